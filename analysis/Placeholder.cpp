@@ -1,0 +1,1 @@
+namespace marvolet_analysis_detail { int placeholder = 0; }

@@ -1,0 +1,1 @@
+namespace marvolet_audio_detail { int placeholder = 0; }

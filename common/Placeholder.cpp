@@ -1,0 +1,1 @@
+namespace marvolet_common_detail { int placeholder = 0; }

@@ -1,0 +1,1 @@
+namespace marvolet_common_ui_detail { int placeholder = 0; }

@@ -1,0 +1,94 @@
+#include "platform/Profile.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <QString>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+std::recursive_mutex g_profileLock;
+std::unique_ptr<QSettings> g_settings;
+QString g_file;
+
+QString DefaultFile()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return base + "/Marvolet Ver.4.1aaa/Marvolet.ini";
+}
+
+QSettings& Settings()
+{
+    if (!g_settings) {
+        QString file = g_file.isEmpty() ? DefaultFile() : g_file;
+        g_settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    }
+    return *g_settings;
+}
+
+QString Key(const char* section, const char* key)
+{
+    return QString::fromUtf8(section) + "/" + QString::fromUtf8(key);
+}
+
+}  // namespace
+
+namespace platform {
+
+void SetProfileFile(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_profileLock);
+    if (g_settings)
+        g_settings->sync();
+    g_settings.reset();
+    g_file = QString::fromStdString(path);
+}
+
+std::string ProfileFile()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_profileLock);
+    return Settings().fileName().toStdString();
+}
+
+void FlushProfile()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_profileLock);
+    Settings().sync();
+}
+
+}  // namespace platform
+
+int GetProfileInt(const char* section, const char* key, int defaultValue)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_profileLock);
+    QVariant v = Settings().value(Key(section, key));
+    if (!v.isValid())
+        return defaultValue;
+    bool ok = false;
+    int n = v.toString().trimmed().toInt(&ok);
+    return ok ? n : defaultValue;
+}
+
+BOOL WriteProfileInt(const char* section, const char* key, int value)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_profileLock);
+    Settings().setValue(Key(section, key), value);
+    return Settings().status() == QSettings::NoError ? TRUE : FALSE;
+}
+
+std::string GetProfileString(const char* section, const char* key, const std::string& defaultValue)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_profileLock);
+    QVariant v = Settings().value(Key(section, key));
+    if (!v.isValid())
+        return defaultValue;
+    return v.toString().toStdString();
+}
+
+BOOL WriteProfileString(const char* section, const char* key, const std::string& value)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_profileLock);
+    Settings().setValue(Key(section, key), QString::fromStdString(value));
+    return Settings().status() == QSettings::NoError ? TRUE : FALSE;
+}

@@ -1,0 +1,1 @@
+namespace marvolet_res_detail { int placeholder = 0; }
