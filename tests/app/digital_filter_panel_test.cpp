@@ -1,0 +1,263 @@
+#include "app/dialogs/DegitalFilterDlg.h"
+#include "app/dialogs/DigitalFilterSettings.h"
+#include "platform/Profile.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A live record as the audio window holds it, a main window and the open panel.
+class FilterPanel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_main = std::make_unique<QWidget>();
+        m_settings.m_pSampleRate = &m_rate;
+        m_settings.m_nFreq1 = 1000;
+        m_settings.m_nFreq2 = 2000;
+        m_settings.m_dCutoffLevel = 1.0;
+        SetFilterPanelMessageHook([this](const std::string& text) { m_messages.push_back(text); });
+    }
+    void TearDown() override
+    {
+        SetFilterPanelMessageHook(nullptr);
+        m_main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void Open(DWORD rate)
+    {
+        m_rate = rate;
+        ToggleDigitalFilterDlg(m_settings, m_panel, m_main.get());
+        ASSERT_TRUE(m_panel);
+    }
+    template <class T> T* Child(const char* name)
+    {
+        T* w = m_panel->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void Type(const char* edit, const QString& text)
+    {
+        Child<QLineEdit>(edit)->setText(text);
+    }
+    void Click(const char* button)
+    {
+        QTest::mouseClick(Child<QAbstractButton>(button), Qt::LeftButton);
+    }
+
+    std::unique_ptr<QWidget> m_main;
+    DWORD m_rate = 44100;
+    DigitalFilterSettings m_settings;
+    QPointer<CDegitalFilterDlg> m_panel;
+    std::vector<std::string> m_messages;
+};
+
+}  // namespace
+
+TEST_F(FilterPanel, SliderRangesFollowTheSampleRate)
+{
+    struct Case {
+        DWORD rate;
+        int half;
+    } cases[] = {{44100, 22050}, {11025, 5512}, {192000, 96000}, {48000, 24000}};
+    for (const Case& c : cases) {
+        Open(c.rate);
+        EXPECT_EQ(m_panel->windowTitle(), QString::fromUtf8("ﾃﾞｼﾞﾀﾙﾌｨﾙﾀｰ"));
+        for (const char* name : {"freq1Slider", "freq2Slider"}) {
+            EXPECT_EQ(Child<QSlider>(name)->minimum(), 0) << c.rate;
+            EXPECT_EQ(Child<QSlider>(name)->maximum(), c.half) << c.rate;
+        }
+        EXPECT_EQ(Child<QSlider>("levelSlider")->minimum(), 1);
+        EXPECT_EQ(Child<QSlider>("levelSlider")->maximum(), 20);
+        EXPECT_EQ(Child<QSlider>("freq1Slider")->value(), 1000);
+        ToggleDigitalFilterDlg(m_settings, m_panel, m_main.get());
+    }
+}
+
+TEST_F(FilterPanel, OpeningAtALowerRatePullsTheCutOffDown)
+{
+    m_settings.m_nFreq1 = 8000;
+    m_settings.m_nFreq2 = -5;
+    m_settings.m_dCutoffLevel = 3.0;
+    Open(11025);
+    EXPECT_EQ(Child<QLineEdit>("freq1Edit")->text(), "5512");
+    EXPECT_EQ(Child<QSlider>("freq1Slider")->value(), 5512);
+    EXPECT_EQ(m_settings.m_nFreq1, 5512);
+    EXPECT_EQ(m_settings.m_nFreq2, 0);
+    EXPECT_EQ(m_settings.m_dCutoffLevel, 2.0);
+    EXPECT_EQ(Child<QLineEdit>("levelEdit")->text(), "2");
+}
+
+TEST_F(FilterPanel, TheTimerFollowsARateChangeWhileOpen)
+{
+    m_settings.m_nFreq2 = 20000;
+    Open(44100);
+    m_rate = 22050;
+    for (int i = 0; i < 40 && m_panel->m_nHalfRate != 11025; ++i)
+        QTest::qWait(50);
+    EXPECT_EQ(Child<QSlider>("freq2Slider")->maximum(), 11025);
+    EXPECT_EQ(m_settings.m_nFreq2, 11025);
+    EXPECT_EQ(Child<QLineEdit>("freq2Edit")->text(), "11025");
+}
+
+TEST_F(FilterPanel, TypedValuesAreCheckedAgainstTheFixedRanges)
+{
+    Open(192000);
+    Click("enableCheck");  // the fields are usable only with the filter on
+    Type("freq1Edit", "30000");
+    Type("freq2Edit", "15000");
+    Click("freq1Apply");
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0], "Please enter an integer between 0 and 22050.");
+    EXPECT_EQ(m_settings.m_nFreq1, 1000);  // refused, and the fields after it are not read
+    EXPECT_EQ(m_settings.m_nFreq2, 2000);
+    EXPECT_EQ(Child<QSlider>("freq1Slider")->value(), 1000);
+
+    struct Case {
+        const char* edit;
+        const char* text;
+        const char* message;  // nullptr: taken
+    } cases[] = {
+        {"freq2Edit", "abc", "Please enter an integer."},
+        {"levelEdit", "2.5", "Please enter a number between 0.1 and 2."},
+        {"levelEdit", "nan", "Please enter a number between 0.1 and 2."},
+        {"levelEdit", "x", "Please enter a number."},
+        {"levelEdit", " 0.15 ", nullptr},
+    };
+    Type("freq1Edit", "20000");
+    for (const Case& c : cases) {
+        m_messages.clear();
+        Type("freq2Edit", "3000");
+        Type(c.edit, c.text);
+        Click("levelApply");
+        if (c.message) {
+            ASSERT_EQ(m_messages.size(), 1u) << c.text;
+            EXPECT_EQ(m_messages[0], c.message) << c.text;
+        } else {
+            EXPECT_TRUE(m_messages.empty()) << c.text;
+        }
+    }
+    EXPECT_EQ(m_settings.m_nFreq1, 20000);
+    EXPECT_EQ(m_settings.m_nFreq2, 3000);
+    // A tolerance of 0.15 puts the slider at 1; the value stays until the slider moves.
+    EXPECT_EQ(m_settings.m_dCutoffLevel, 0.15);
+    EXPECT_EQ(Child<QSlider>("levelSlider")->value(), 1);
+    Child<QSlider>("levelSlider")->setValue(7);
+    EXPECT_EQ(m_settings.m_dCutoffLevel, 0.7);
+    EXPECT_EQ(Child<QLineEdit>("levelEdit")->text(), "0.7");
+    Child<QSlider>("freq2Slider")->setValue(12345);
+    EXPECT_EQ(m_settings.m_nFreq2, 12345);
+    EXPECT_EQ(Child<QLineEdit>("freq2Edit")->text(), "12345");
+
+    // Enter in a field applies it and leaves the panel open.
+    Type("freq1Edit", "4000");
+    QTest::keyClick(Child<QLineEdit>("freq1Edit"), Qt::Key_Return);
+    EXPECT_EQ(Child<QSlider>("freq1Slider")->value(), 4000);
+    EXPECT_EQ(m_settings.m_bOpen, 1);
+    EXPECT_EQ(m_settings.m_bEnable, 1);
+}
+
+TEST_F(FilterPanel, TheSwitchEnablesTheControls)
+{
+    Open(44100);
+    EXPECT_FALSE(Child<QSlider>("freq1Slider")->isEnabled());
+    EXPECT_FALSE(Child<QCheckBox>("playCheck")->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>("closeButton")->isEnabled());
+    Click("enableCheck");
+    EXPECT_EQ(m_settings.m_bEnable, 1);
+    EXPECT_TRUE(Child<QSlider>("freq1Slider")->isEnabled());
+    EXPECT_TRUE(Child<QLineEdit>("levelEdit")->isEnabled());
+    Click("playCheck");
+    EXPECT_EQ(m_settings.m_bPlay, 1);
+
+    m_settings.SetTitle("Digital Filter OK");  // the live filter's verdict on the open panel
+    EXPECT_EQ(m_panel->windowTitle(), "Digital Filter OK");
+}
+
+TEST_F(FilterPanel, EveryWayOfClosingSwitchesTheFilterOff)
+{
+    enum Way { CloseButton, CloseBox, Escape, Command, MainWindowGoes };
+    for (Way way : {CloseButton, CloseBox, Escape, Command, MainWindowGoes}) {
+        if (!m_main)
+            m_main = std::make_unique<QWidget>();
+        Open(44100);
+        Click("enableCheck");
+        ASSERT_EQ(m_settings.m_bEnable, 1);
+        ASSERT_EQ(m_settings.m_bOpen, 1);
+        switch (way) {
+        case CloseButton: Click("closeButton"); break;
+        case CloseBox: m_panel->close(); break;
+        case Escape: QTest::keyClick(m_panel.data(), Qt::Key_Escape); break;
+        case Command: ToggleDigitalFilterDlg(m_settings, m_panel, m_main.get()); break;
+        case MainWindowGoes: m_main.reset(); break;
+        }
+        EXPECT_EQ(m_settings.m_bEnable, 0) << way;
+        EXPECT_EQ(m_settings.m_bOpen, 0) << way;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(m_panel.isNull()) << way;
+        m_settings.SetTitle("Digital Filter NG");  // no window: nothing happens
+    }
+
+    // Reopening shows the stored values with the filter off and its controls disabled.
+    m_main = std::make_unique<QWidget>();
+    Open(44100);
+    EXPECT_FALSE(Child<QCheckBox>("enableCheck")->isChecked());
+    EXPECT_FALSE(Child<QLineEdit>("freq1Edit")->isEnabled());
+    EXPECT_EQ(Child<QLineEdit>("freq2Edit")->text(), "2000");
+}
+
+TEST(FilterSettings, ProfileSectionRoundTripsAndCopyKeepsTheWiring)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("p.ini").toStdString();
+    platform::SetProfileFile(file);
+
+    DigitalFilterSettings s;
+    s.LoadProfile();  // no keys: the defaults
+    EXPECT_EQ(s.m_bEnable, 0);
+    EXPECT_EQ(s.m_nFreq1, 1000);
+    EXPECT_EQ(s.m_nFreq2, 2000);
+    EXPECT_EQ(s.m_dCutoffLevel, 1.0);
+    EXPECT_EQ(s.m_bPlay, 0);
+
+    s.m_bEnable = 1;
+    s.m_nFreq1 = 125;
+    s.m_nFreq2 = 17000;
+    s.m_dCutoffLevel = 0.15;
+    s.m_bPlay = 1;
+    s.SaveProfile();
+    platform::FlushProfile();
+    EXPECT_EQ(GetProfileString("Filter", "CutoffLevel", ""), "0.150000");
+
+    platform::SetProfileFile(file);  // read back from disk
+    DigitalFilterSettings t;
+    t.LoadProfile();
+    EXPECT_EQ(t.m_bEnable, 1);
+    EXPECT_EQ(t.m_nFreq1, 125);
+    EXPECT_EQ(t.m_nFreq2, 17000);
+    EXPECT_EQ(t.m_dCutoffLevel, 0.15);
+    EXPECT_EQ(t.m_bPlay, 1);
+
+    DWORD rate = 48000;
+    DigitalFilterSettings applied;
+    applied.m_pSampleRate = &rate;
+    t.m_bOpen = 1;
+    applied.CopySettings(t);
+    EXPECT_EQ(applied.m_bOpen, 1);
+    EXPECT_EQ(applied.m_nFreq2, 17000);
+    EXPECT_EQ(applied.m_dCutoffLevel, 0.15);
+    EXPECT_EQ(applied.m_pSampleRate, &rate);
+    platform::SetProfileFile("");
+}
