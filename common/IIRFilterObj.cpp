@@ -1,0 +1,247 @@
+#include "common/IIRFilterObj.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace {
+
+using cplx = std::complex<double>;
+
+// A factor of the numerator or the denominator: two roots (a conjugate pair or two real roots)
+// or one real root.
+struct RootUnit {
+    cplx r1, r2;
+    bool quad = false;
+    double Radius() const { return std::max(std::abs(r1), quad ? std::abs(r2) : 0.0); }
+};
+
+// Groups conjugate pairs, then real roots two by two; an odd count of real roots leaves one
+// first-order factor.
+bool GroupRoots(const cplx* roots, int n, RootUnit* out, int& count)
+{
+    double reals[CFilterObj::kMaxCoef];
+    int nr = 0, npos = 0, nneg = 0;
+    count = 0;
+    for (int i = 0; i < n; ++i) {
+        if (roots[i].imag() > 0) {
+            out[count++] = {roots[i], std::conj(roots[i]), true};
+            ++npos;
+        } else if (roots[i].imag() < 0) {
+            ++nneg;
+        } else {
+            reals[nr++] = roots[i].real();
+        }
+    }
+    if (npos != nneg)
+        return false;
+    std::sort(reals, reals + nr);
+    for (int i = 0; i + 1 < nr; i += 2)
+        out[count++] = {cplx(reals[i]), cplx(reals[i + 1]), true};
+    if (nr % 2)
+        out[count++] = {cplx(reals[nr - 1]), cplx(), false};
+    return true;
+}
+
+void FactorCoefficients(const RootUnit& u, double& c0, double& c1, double& c2)
+{
+    c0 = 1.0;
+    if (u.quad) {
+        c1 = -(u.r1 + u.r2).real();
+        c2 = (u.r1 * u.r2).real();
+    } else {
+        c1 = -u.r1.real();
+        c2 = 0.0;
+    }
+}
+
+double Distance(const RootUnit& a, const RootUnit& b)
+{
+    return std::min(std::abs(a.r1 - b.r1), std::abs(a.r1 - b.r2));
+}
+
+}  // namespace
+
+CIIRFilterObj::CIIRFilterObj() = default;
+
+CIIRFilterObj::~CIIRFilterObj() = default;
+
+BOOL CIIRFilterObj::Off()
+{
+    m_nCoef = 0;
+    return FALSE;
+}
+
+BOOL CIIRFilterObj::Setup(float f1, float f2, float fs)
+{
+    const float fN = fs / 2;
+    if (f1 <= 0) {
+        if (f2 > 0 && f2 < fN)
+            return SetupLowPass(f2, fs);
+        return Off();
+    }
+    if (f1 >= fN) {
+        if (f2 > 0 && f2 < fN)
+            return SetupHighPass(f2, fs);
+        return Off();
+    }
+    if (f2 <= 0)
+        return SetupLowPass(f1, fs);
+    if (f2 >= fN)
+        return SetupHighPass(f1, fs);
+
+    // Both cut-offs inside (0, fN).
+    if (std::fabs(f1 - f2) < 10)
+        return Off();
+    if (f1 < 10)
+        f1 = 0;
+    if (f2 > fN - 10)
+        f2 = fN + 10;
+    float stop;
+    if (f2 < f1) {  // band-pass from f2 to f1, stop edge above it
+        stop = 1.5f * f1;
+        if (stop > fN)
+            stop = 1.05f * f1;
+        if (stop > fN)
+            stop = fN;  // refused by the designer
+    } else {  // band-stop from f1 to f2, stop edge inside it
+        if (1.5f * f1 < f2)
+            stop = 1.5f * f1;
+        else if (1.05f * f1 < f2)
+            stop = 1.05f * f1;
+        else
+            return Off();
+    }
+    m_design.SetParam(0.05, fs / 1000.0, f2 / 1000.0, f1 / 1000.0, stop / 1000.0, 40);
+    return Commit(m_design.MakeFilter());
+}
+
+BOOL CIIRFilterObj::SetupLowPass(float fc, float fs)
+{
+    const float fN = fs / 2;
+    const float factor = fc <= 300 ? 1.5f : 1.1f;
+    float pass, stop;
+    if (fc <= fN - 100) {
+        pass = fc;
+        stop = factor * fc;
+        if (stop >= fN)
+            stop = fN - 50;
+    } else {
+        stop = fN - 100;
+        pass = 0.95f * stop;
+    }
+    m_design.SetParam(0.05, fs / 1000.0, 0, pass / 1000.0, stop / 1000.0, 40);
+    return Commit(m_design.MakeFilter());
+}
+
+BOOL CIIRFilterObj::SetupHighPass(float fc, float fs)
+{
+    // Realised as a band-pass from fc to just below the stop edge c.
+    const float c = fs / 2 - 200;
+    const float upper = 0.99f * c;
+    if (fc >= upper)
+        return Off();  // the band would turn over
+    m_design.SetParam(0.05, fs / 1000.0, fc / 1000.0, upper / 1000.0, c / 1000.0, 40);
+    return Commit(m_design.MakeFilter());
+}
+
+BOOL CIIRFilterObj::Commit(BOOL designed)
+{
+    const int count = m_design.m_nCoef;
+    if (!designed || count <= 0 || count > kMaxCoef || !BuildSections())
+        return Off();
+    std::fill(std::begin(m_a), std::end(m_a), 0.0);
+    std::fill(std::begin(m_b), std::end(m_b), 0.0);
+    std::copy(m_design.m_den, m_design.m_den + count, m_a);
+    std::copy(m_design.m_num, m_design.m_num + count, m_b);
+    m_nCoef = count;
+    Reset();
+    return TRUE;
+}
+
+BOOL CIIRFilterObj::BuildSections()
+{
+    const int n = m_design.m_nZRoots;
+    RootUnit zeros[CFilterObj::kMaxCoef], poles[CFilterObj::kMaxCoef];
+    int nz = 0, np = 0;
+    if (n <= 0 || !GroupRoots(m_design.m_zZero, n, zeros, nz) ||
+        !GroupRoots(m_design.m_zPole, n, poles, np) || nz != np || np > kMaxSections)
+        return FALSE;
+
+    // Most resonant poles choose their zeros first; the sections then run from the least
+    // resonant to the most resonant.
+    int order[CFilterObj::kMaxCoef];
+    for (int i = 0; i < np; ++i)
+        order[i] = i;
+    std::sort(order, order + np,
+              [&](int a, int b) { return poles[a].Radius() > poles[b].Radius(); });
+    bool used[CFilterObj::kMaxCoef] = {};
+    int zeroOf[CFilterObj::kMaxCoef];
+    for (int oi = 0; oi < np; ++oi) {
+        const int p = order[oi];
+        int best = -1;
+        for (int z = 0; z < nz; ++z) {
+            if (used[z] || zeros[z].quad != poles[p].quad)
+                continue;
+            if (best < 0 || Distance(poles[p], zeros[z]) < Distance(poles[p], zeros[best]))
+                best = z;
+        }
+        if (best < 0)
+            return FALSE;
+        used[best] = true;
+        zeroOf[p] = best;
+    }
+
+    for (int si = 0; si < np; ++si) {
+        const int p = order[np - 1 - si];
+        CIIRSection& s = m_sec[si];
+        double a0;
+        FactorCoefficients(poles[p], a0, s.a1, s.a2);
+        FactorCoefficients(zeros[zeroOf[p]], s.b0, s.b1, s.b2);
+        s.s1 = s.s2 = 0;
+    }
+    m_sec[0].b0 *= m_design.m_dRootGain;
+    m_sec[0].b1 *= m_design.m_dRootGain;
+    m_sec[0].b2 *= m_design.m_dRootGain;
+    m_nSections = np;
+    return TRUE;
+}
+
+void CIIRFilterObj::SetSections(const CIIRSection* sections, int count)
+{
+    count = std::clamp(count, 0, kMaxSections);
+    std::copy(sections, sections + count, m_sec);
+    m_nSections = count;
+    m_nCoef = count > 0 ? 2 * count + 1 : 0;
+    Reset();
+}
+
+double CIIRFilterObj::Filter(double x)
+{
+    if (m_nCoef == 0)
+        return x;
+    double y = x;
+    for (int i = 0; i < m_nSections; ++i) {
+        CIIRSection& s = m_sec[i];
+        const double out = s.b0 * y + s.s1;
+        s.s1 = s.b1 * y - s.a1 * out + s.s2;
+        s.s2 = s.b2 * y - s.a2 * out;
+        y = out;
+    }
+    // A NaN counts as out of range too.
+    if (!(y >= -kClamp)) {
+        y = -kClamp;
+        m_nCoef = 0;
+    } else if (y > kClamp) {
+        y = kClamp;
+        m_nCoef = 0;
+    }
+    m_dLastOut = y;
+    return y;
+}
+
+void CIIRFilterObj::Reset()
+{
+    for (CIIRSection& s : m_sec)
+        s.s1 = s.s2 = 0;
+}
