@@ -1,1 +1,0 @@
-namespace marvolet_audio_detail { int placeholder = 0; }
