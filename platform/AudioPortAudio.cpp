@@ -1,0 +1,258 @@
+// The PortAudio backend: the host's devices in PortAudio's order, one callback stream per
+// open device. The callback only runs AudioStreamCore (no lock, no allocation, no Qt).
+#include "platform/AudioCore.h"
+
+#include <portaudio.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+std::string HostErrorText(PaError err)
+{
+    std::string t = Pa_GetErrorText(err);
+    if (err == paUnanticipatedHostError) {
+        if (const PaHostErrorInfo* h = Pa_GetLastHostErrorInfo(); h && h->errorText && *h->errorText)
+            t = h->errorText;
+    }
+    return t;
+}
+
+AudioStatus StatusFor(PaError err)
+{
+    switch (err) {
+    case paNoError: return AUDIO_OK;
+    case paInvalidChannelCount:
+    case paInvalidSampleRate:
+    case paSampleFormatNotSupported:
+    case paBadIODeviceCombination:
+    case paIncompatibleStreamHostApi: return AUDIO_BAD_FORMAT;
+    case paDeviceUnavailable: return AUDIO_BUSY;
+    case paInsufficientMemory: return AUDIO_NO_MEMORY;
+    case paNotInitialized: return AUDIO_NO_BACKEND;
+    case paInvalidDevice: return AUDIO_BAD_DEVICE;
+    default: return AUDIO_ERROR;
+    }
+}
+
+AudioStatus Fail(PaError err)
+{
+    AudioSetHostText(HostErrorText(err));
+    return StatusFor(err);
+}
+
+PaSampleFormat SampleFormat(const WAVEFORMATEX& wfx)
+{
+    switch (wfx.wBitsPerSample) {
+    case 8: return paUInt8;
+    case 16: return paInt16;
+    default: return paInt24;  // packed 3-byte little-endian
+    }
+}
+
+class PaSystem {
+public:
+    ~PaSystem()
+    {
+        if (m_init)
+            Pa_Terminate();
+    }
+    bool Ensure()
+    {
+        if (!m_init && !m_tried) {
+            m_tried = true;
+            const PaError err = Pa_Initialize();
+            if (err != paNoError) {
+                AudioSetHostText(HostErrorText(err));
+                return false;
+            }
+            m_init = true;
+            Build();
+        }
+        return m_init;
+    }
+    void Refresh()
+    {
+        if (m_init)
+            Pa_Terminate();
+        m_init = false;
+        m_tried = false;
+        m_devices[0].clear();
+        m_devices[1].clear();
+        Ensure();
+    }
+    const std::vector<PaDeviceIndex>& Devices(AudioDir dir)
+    {
+        Ensure();
+        return m_devices[int(dir)];
+    }
+
+private:
+    void Build()
+    {
+        const PaDeviceIndex n = Pa_GetDeviceCount();
+        for (PaDeviceIndex i = 0; i < n; ++i) {
+            const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+            if (!info)
+                continue;
+            if (info->maxInputChannels > 0)
+                m_devices[0].push_back(i);
+            if (info->maxOutputChannels > 0)
+                m_devices[1].push_back(i);
+        }
+    }
+
+    bool m_init = false;
+    bool m_tried = false;
+    std::vector<PaDeviceIndex> m_devices[2];
+};
+
+PaSystem& System()
+{
+    static PaSystem system;
+    return system;
+}
+
+PaStreamParameters Parameters(AudioDir dir, PaDeviceIndex pa, const WAVEFORMATEX& wfx)
+{
+    PaStreamParameters p{};
+    p.device = pa;
+    p.channelCount = wfx.nChannels;
+    p.sampleFormat = SampleFormat(wfx);
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(pa);
+    p.suggestedLatency = info ? (dir == AudioDir::Input ? info->defaultHighInputLatency
+                                                        : info->defaultHighOutputLatency)
+                              : 0.1;
+    p.hostApiSpecificStreamInfo = nullptr;
+    return p;
+}
+
+class PaAudioDevice final : public AudioDeviceBase {
+public:
+    PaAudioDevice(AudioDir dir, const WAVEFORMATEX& wfx, AudioListener* listener)
+        : AudioDeviceBase(dir, wfx, listener)
+    {
+    }
+    ~PaAudioDevice() override { Shutdown(); }
+
+    AudioStatus OpenStream(PaDeviceIndex pa)
+    {
+        const PaStreamParameters p = Parameters(m_dir, pa, m_wfx);
+        const bool in = m_dir == AudioDir::Input;
+        PaError err = Pa_OpenStream(&m_stream, in ? &p : nullptr, in ? nullptr : &p, double(m_wfx.nSamplesPerSec),
+                                    paFramesPerBufferUnspecified, paClipOff | paDitherOff, &Callback, this);
+        if (err != paNoError) {
+            m_stream = nullptr;
+            return Fail(err);
+        }
+        err = Pa_SetStreamFinishedCallback(m_stream, &Finished);
+        if (err != paNoError)
+            return Fail(err);
+        return AUDIO_OK;
+    }
+
+protected:
+    AudioStatus HostStart() override
+    {
+        if (!m_stream)
+            return AUDIO_DEVICE_LOST;
+        m_stopping.store(false);
+        const PaError err = Pa_StartStream(m_stream);
+        return err == paNoError ? AUDIO_OK : Fail(err);
+    }
+    void HostStop() override
+    {
+        if (!m_stream)
+            return;
+        m_stopping.store(true);
+        if (Pa_IsStreamStopped(m_stream) == 0)
+            Pa_AbortStream(m_stream);  // returns after the callback thread has ended
+    }
+    void HostClose() override
+    {
+        if (m_stream) {
+            m_stopping.store(true);
+            Pa_CloseStream(m_stream);
+            m_stream = nullptr;
+        }
+    }
+
+private:
+    static int Callback(const void* in, void* out, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                        PaStreamCallbackFlags, void* user)
+    {
+        AudioStreamCore& core = static_cast<PaAudioDevice*>(user)->m_core;
+        if (out)
+            core.ProcessOutput(static_cast<BYTE*>(out), frames);
+        else
+            core.ProcessInput(static_cast<const BYTE*>(in), frames);
+        return paContinue;
+    }
+    // The stream has become inactive. Unless the layer stopped it, the host stream died.
+    static void Finished(void* user)
+    {
+        auto* d = static_cast<PaAudioDevice*>(user);
+        if (!d->m_stopping.load())
+            d->m_core.ReportFailure(AUDIO_DEVICE_LOST);
+    }
+
+    PaStream* m_stream = nullptr;
+    std::atomic<bool> m_stopping{false};
+};
+
+class PaBackend final : public AudioBackendImpl {
+public:
+    int Count(AudioDir dir) override { return int(System().Devices(dir).size()); }
+
+    AudioStatus Describe(AudioDir dir, int index, AudioDeviceInfo& info) override
+    {
+        const PaDeviceInfo* d = Pa_GetDeviceInfo(System().Devices(dir)[std::size_t(index)]);
+        if (!d) {
+            info.readable = FALSE;
+            return AUDIO_OK;
+        }
+        info.name = d->name ? d->name : "";
+        info.channels = dir == AudioDir::Input ? d->maxInputChannels : d->maxOutputChannels;
+        info.readable = TRUE;
+        return AUDIO_OK;
+    }
+
+    AudioStatus Check(AudioDir dir, int index, const WAVEFORMATEX& wfx) override
+    {
+        const PaStreamParameters p = Parameters(dir, System().Devices(dir)[std::size_t(index)], wfx);
+        const bool in = dir == AudioDir::Input;
+        const PaError err = Pa_IsFormatSupported(in ? &p : nullptr, in ? nullptr : &p, double(wfx.nSamplesPerSec));
+        if (err == paFormatIsSupported)
+            return AUDIO_OK;
+        AudioSetHostText(HostErrorText(err));
+        const AudioStatus s = StatusFor(err);
+        return s == AUDIO_ERROR ? AUDIO_BAD_FORMAT : s;
+    }
+
+    AudioStatus Open(AudioDir dir, int index, const WAVEFORMATEX& wfx, AudioListener* listener,
+                     std::unique_ptr<AudioDeviceBase>& device) override
+    {
+        const PaDeviceIndex pa = System().Devices(dir)[std::size_t(index)];
+        auto d = std::make_unique<PaAudioDevice>(dir, wfx, listener);
+        if (AudioStatus s = d->OpenStream(pa); s != AUDIO_OK)
+            return s;
+        device = std::move(d);
+        return AUDIO_OK;
+    }
+
+    void Refresh() override { System().Refresh(); }
+};
+
+}  // namespace
+
+AudioBackendImpl& PortAudioBackendImpl()
+{
+    static PaBackend backend;
+    return backend;
+}
+
+}  // namespace platform

@@ -1,0 +1,484 @@
+// The simulated backend: devices from a configuration, sources rendered in the device format,
+// a memory sink, a fault plan, and a manual or real-time clock.
+#include "platform/AudioSim.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+namespace platform {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct SimState {
+    std::vector<AudioSimDeviceSpec> specs[2];
+    std::vector<AudioSimSource> sources;  // per input index
+    std::vector<AudioSimSink> sinks;      // per output index
+    AudioSimFaults faults;
+    QTimer* timer = nullptr;
+    QElapsedTimer wall;
+    qint64 lastMs = 0;
+};
+
+std::vector<AudioSimDeviceSpec> DefaultSpecs(const char* name)
+{
+    AudioSimDeviceSpec s;
+    s.name = name;
+    return {s};
+}
+
+SimState& State()
+{
+    static SimState state = [] {
+        SimState s;
+        s.specs[0] = DefaultSpecs("Simulated Input");
+        s.specs[1] = DefaultSpecs("Simulated Output");
+        return s;
+    }();
+    return state;
+}
+
+void WriteSample(BYTE* p, int bits, double v)
+{
+    v = std::clamp(v, -1.0, 1.0);
+    if (bits == 8) {
+        p[0] = BYTE(128 + std::lround(v * 127.0));
+    } else if (bits == 16) {
+        const long s = std::lround(v * 32767.0);
+        p[0] = BYTE(s & 0xFF);
+        p[1] = BYTE((s >> 8) & 0xFF);
+    } else {
+        const long s = std::lround(v * 8388607.0);
+        p[0] = BYTE(s & 0xFF);
+        p[1] = BYTE((s >> 8) & 0xFF);
+        p[2] = BYTE((s >> 16) & 0xFF);
+    }
+}
+
+class SimDevice;
+std::vector<SimDevice*> g_simDevices;
+
+class SimDevice final : public AudioDeviceBase {
+public:
+    SimDevice(AudioDir dir, int index, const WAVEFORMATEX& wfx, AudioListener* listener)
+        : AudioDeviceBase(dir, wfx, listener), m_index(index)
+    {
+        g_simDevices.push_back(this);
+        if (dir == AudioDir::Input) {
+            m_source = State().sources[std::size_t(index)];
+            m_noise = m_source.seed ? m_source.seed : 1;
+        } else {
+            State().sinks[std::size_t(index)] = AudioSimSink{};
+        }
+        const AudioSimFaults& f = State().faults;
+        DeliveryFaults().holdTurns = f.holdTurns;
+        SyncFaults();
+    }
+    ~SimDevice() override
+    {
+        Shutdown();
+        g_simDevices.erase(std::remove(g_simDevices.begin(), g_simDevices.end(), this), g_simDevices.end());
+    }
+
+    void SyncFaults()
+    {
+        const AudioSimFaults& f = State().faults;
+        DeliveryFaults().oneAtATime = f.slowConsumer;
+        DeliveryFaults().lateResetNotices = f.lateResetNotices;
+    }
+
+    void AdvanceMs(double ms)
+    {
+        m_msFrames += ms * double(m_wfx.nSamplesPerSec) / 1000.0;
+        const double whole = std::floor(m_msFrames);
+        m_msFrames -= whole;
+        Advance(std::int64_t(whole));
+    }
+
+    void Advance(std::int64_t frames)
+    {
+        SyncFaults();
+        if (!IsOpen() || !HostRunning() || m_dead || frames <= 0)
+            return;
+        const AudioSimFaults& f = State().faults;
+        bool lose = false;
+        if (f.loseAfterFrames >= 0 && m_frames + frames >= f.loseAfterFrames) {
+            frames = std::max<std::int64_t>(0, f.loseAfterFrames - m_frames);
+            lose = true;
+        }
+        while (frames > 0) {
+            const std::int64_t step = std::min<std::int64_t>(frames, 4096);
+            if (m_dir == AudioDir::Input)
+                Record(step);
+            else
+                Play(step);
+            m_frames += step;
+            frames -= step;
+        }
+        if (lose) {
+            m_dead = true;
+            m_core.ReportFailure(AUDIO_DEVICE_LOST);
+        }
+        Drain();
+    }
+
+    std::int64_t Frames() const { return m_frames; }
+    int Index() const { return m_index; }
+
+protected:
+    AudioStatus HostStart() override
+    {
+        if (m_dead)
+            return AUDIO_DEVICE_LOST;
+        return State().faults.startStatus;
+    }
+    void HostStop() override {}
+    void HostClose() override {}
+    AudioStatus InjectedFault(const char* call) override
+    {
+        const AudioSimFaults& f = State().faults;
+        const std::string c = call;
+        if (c == "add")
+            return f.addStatus;
+        if (c == "write")
+            return f.writeStatus;
+        if (c == "start")
+            return f.startStatus;
+        return AUDIO_OK;
+    }
+    void OnDrained(const AudioCompletion& c) override
+    {
+        if (m_dir == AudioDir::Output && c.kind == AudioCompletion::Done)
+            State().sinks[std::size_t(m_index)].buffers.push_back(c);
+    }
+
+private:
+    void Record(std::int64_t frames)
+    {
+        const int bpf = m_wfx.nBlockAlign;
+        m_scratch.resize(std::size_t(frames) * std::size_t(bpf));
+        Render(m_scratch.data(), frames);
+        // A planned overrun: the frames in the window are lost.
+        const AudioSimFaults& f = State().faults;
+        std::int64_t lostFrom = frames, lostTo = frames;
+        if (f.overrunAtFrame >= 0 && f.overrunFrames > 0) {
+            const std::int64_t a = std::clamp<std::int64_t>(f.overrunAtFrame - m_frames, 0, frames);
+            const std::int64_t b = std::clamp<std::int64_t>(f.overrunAtFrame + f.overrunFrames - m_frames, 0, frames);
+            lostFrom = a;
+            lostTo = b;
+        }
+        if (lostFrom > 0)
+            m_core.ProcessInput(m_scratch.data(), (unsigned long)lostFrom);
+        if (lostTo > lostFrom)
+            m_core.overrunFrames.fetch_add(lostTo - lostFrom);
+        if (frames > lostTo)
+            m_core.ProcessInput(m_scratch.data() + std::size_t(lostTo) * bpf, (unsigned long)(frames - lostTo));
+    }
+
+    void Play(std::int64_t frames)
+    {
+        if (m_core.paused.load())
+            return;  // a paused device plays nothing
+        const std::size_t n = std::size_t(frames) * m_wfx.nBlockAlign;
+        m_scratch.resize(n);
+        m_core.ProcessOutput(m_scratch.data(), (unsigned long)frames);
+        AudioSimSink& sink = State().sinks[std::size_t(m_index)];
+        sink.bytes.insert(sink.bytes.end(), m_scratch.begin(), m_scratch.end());
+    }
+
+    void Render(BYTE* out, std::int64_t frames)
+    {
+        const int ch = m_wfx.nChannels;
+        const int bits = m_wfx.wBitsPerSample;
+        const int bps = bits / 8;
+        const double rate = double(m_wfx.nSamplesPerSec);
+        const BYTE silence = m_core.Silence();
+        for (std::int64_t i = 0; i < frames; ++i, ++m_sourceFrame) {
+            BYTE* frame = out + std::size_t(i) * m_wfx.nBlockAlign;
+            switch (m_source.kind) {
+            case AudioSimSource::Silence:
+                std::fill(frame, frame + m_wfx.nBlockAlign, silence);
+                break;
+            case AudioSimSource::Tone:
+                for (int c = 0; c < ch; ++c)
+                    WriteSample(frame + c * bps, bits,
+                                m_source.amp[c] * std::sin(2.0 * kPi * m_source.freq[c] * double(m_sourceFrame) / rate));
+                break;
+            case AudioSimSource::Noise:
+                for (int c = 0; c < ch; ++c) {
+                    m_noise ^= m_noise << 13;
+                    m_noise ^= m_noise >> 17;
+                    m_noise ^= m_noise << 5;
+                    const double u = double(m_noise) / 4294967295.0 * 2.0 - 1.0;
+                    WriteSample(frame + c * bps, bits, m_source.amp[c] * u);
+                }
+                break;
+            case AudioSimSource::Sweep: {
+                const double period = std::max(1.0, m_source.sweepSeconds * rate);
+                const double t = std::fmod(double(m_sourceFrame), period) / rate;
+                const double sec = period / rate;
+                const double phase =
+                    2.0 * kPi * (m_source.sweepFrom * t + (m_source.sweepTo - m_source.sweepFrom) * t * t / (2.0 * sec));
+                for (int c = 0; c < ch; ++c)
+                    WriteSample(frame + c * bps, bits, m_source.amp[c] * std::sin(phase));
+                break;
+            }
+            case AudioSimSource::WavData:
+            case AudioSimSource::Script:
+                for (int b = 0; b < m_wfx.nBlockAlign; ++b) {
+                    if (m_bytePos >= m_source.bytes.size() && m_source.loop && !m_source.bytes.empty())
+                        m_bytePos = 0;
+                    frame[b] = m_bytePos < m_source.bytes.size() ? m_source.bytes[m_bytePos++] : silence;
+                }
+                break;
+            }
+        }
+    }
+
+    int m_index;
+    AudioSimSource m_source;
+    std::uint32_t m_noise = 1;
+    std::int64_t m_frames = 0;
+    std::int64_t m_sourceFrame = 0;
+    std::size_t m_bytePos = 0;
+    double m_msFrames = 0.0;
+    bool m_dead = false;
+    std::vector<BYTE> m_scratch;
+};
+
+bool SpecAccepts(const AudioSimDeviceSpec& s, const WAVEFORMATEX& wfx)
+{
+    if (wfx.nChannels > s.channels)
+        return false;
+    if (!s.rates.empty() && std::find(s.rates.begin(), s.rates.end(), wfx.nSamplesPerSec) == s.rates.end())
+        return false;
+    if (!s.bits.empty() && std::find(s.bits.begin(), s.bits.end(), wfx.wBitsPerSample) == s.bits.end())
+        return false;
+    return true;
+}
+
+class SimBackend final : public AudioBackendImpl {
+public:
+    int Count(AudioDir dir) override
+    {
+        EnsureSlots();
+        return int(State().specs[int(dir)].size());
+    }
+    AudioStatus Describe(AudioDir dir, int index, AudioDeviceInfo& info) override
+    {
+        const AudioSimDeviceSpec& s = State().specs[int(dir)][std::size_t(index)];
+        info.name = s.name;
+        info.channels = s.readable ? s.channels : 0;
+        info.readable = s.readable;
+        return AUDIO_OK;
+    }
+    AudioStatus Check(AudioDir dir, int index, const WAVEFORMATEX& wfx) override
+    {
+        if (State().faults.formatStatus != AUDIO_OK)
+            return State().faults.formatStatus;
+        return SpecAccepts(State().specs[int(dir)][std::size_t(index)], wfx) ? AUDIO_OK : AUDIO_BAD_FORMAT;
+    }
+    AudioStatus Open(AudioDir dir, int index, const WAVEFORMATEX& wfx, AudioListener* listener,
+                     std::unique_ptr<AudioDeviceBase>& device) override
+    {
+        EnsureSlots();
+        if (State().faults.openStatus != AUDIO_OK)
+            return State().faults.openStatus;
+        if (AudioStatus s = Check(dir, index, wfx); s != AUDIO_OK)
+            return s;
+        device = std::make_unique<SimDevice>(dir, index, wfx, listener);
+        return AUDIO_OK;
+    }
+    void Refresh() override { EnsureSlots(); }
+
+    static void EnsureSlots()
+    {
+        SimState& st = State();
+        st.sources.resize(st.specs[0].size());
+        st.sinks.resize(st.specs[1].size());
+    }
+};
+
+}  // namespace
+
+AudioBackendImpl& SimAudioBackendImpl()
+{
+    static SimBackend backend;
+    return backend;
+}
+
+AudioSimSource AudioSimSource::MakeTone(double f1, double a1, double f2, double a2)
+{
+    AudioSimSource s;
+    s.kind = Tone;
+    s.freq[0] = f1;
+    s.amp[0] = a1;
+    s.freq[1] = f2;
+    s.amp[1] = a2;
+    return s;
+}
+
+AudioSimSource AudioSimSource::MakeNoise(std::uint32_t seed, double amp)
+{
+    AudioSimSource s;
+    s.kind = Noise;
+    s.seed = seed;
+    s.amp[0] = s.amp[1] = amp;
+    return s;
+}
+
+AudioSimSource AudioSimSource::MakeSweep(double from, double to, double seconds, double amp)
+{
+    AudioSimSource s;
+    s.kind = Sweep;
+    s.sweepFrom = from;
+    s.sweepTo = to;
+    s.sweepSeconds = seconds;
+    s.amp[0] = s.amp[1] = amp;
+    return s;
+}
+
+AudioSimSource AudioSimSource::MakeScript(std::vector<BYTE> bytes, bool loop)
+{
+    AudioSimSource s;
+    s.kind = Script;
+    s.bytes = std::move(bytes);
+    s.loop = loop;
+    return s;
+}
+
+bool AudioSimSource::MakeWavData(const std::string& path, AudioSimSource& source, bool loop)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        return false;
+    std::vector<BYTE> all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    auto u32 = [&](std::size_t at) {
+        return DWORD(all[at]) | (DWORD(all[at + 1]) << 8) | (DWORD(all[at + 2]) << 16) | (DWORD(all[at + 3]) << 24);
+    };
+    if (all.size() < 12 || std::string(all.begin(), all.begin() + 4) != "RIFF" ||
+        std::string(all.begin() + 8, all.begin() + 12) != "WAVE")
+        return false;
+    std::size_t at = 12;
+    while (at + 8 <= all.size()) {
+        const std::string id(all.begin() + std::ptrdiff_t(at), all.begin() + std::ptrdiff_t(at + 4));
+        const std::uint64_t size = u32(at + 4);
+        const std::size_t body = at + 8;
+        if (id == "data") {
+            const std::size_t end = std::size_t(std::min<std::uint64_t>(all.size(), body + size));
+            source = AudioSimSource{};
+            source.kind = WavData;
+            source.bytes.assign(all.begin() + std::ptrdiff_t(body), all.begin() + std::ptrdiff_t(end));
+            source.loop = loop;
+            return true;
+        }
+        at = std::size_t(body + size + (size & 1));
+    }
+    return false;
+}
+
+BOOL AudioSim::Configure(const std::vector<AudioSimDeviceSpec>& inputs, const std::vector<AudioSimDeviceSpec>& outputs)
+{
+    if (!g_simDevices.empty())
+        return FALSE;
+    State().specs[0] = inputs;
+    State().specs[1] = outputs;
+    State().sources.assign(inputs.size(), AudioSimSource{});
+    State().sinks.assign(outputs.size(), AudioSimSink{});
+    return TRUE;
+}
+
+void AudioSim::ResetAll()
+{
+    SetRealTime(false);
+    State().faults = AudioSimFaults{};
+    Configure(DefaultSpecs("Simulated Input"), DefaultSpecs("Simulated Output"));
+    AudioCounters() = AudioCallCounters{};
+}
+
+void AudioSim::SetSource(int inputIndex, const AudioSimSource& source)
+{
+    SimBackend::EnsureSlots();
+    if (inputIndex >= 0 && inputIndex < int(State().sources.size()))
+        State().sources[std::size_t(inputIndex)] = source;
+}
+
+const AudioSimSink& AudioSim::Sink(int outputIndex)
+{
+    SimBackend::EnsureSlots();
+    static const AudioSimSink empty;
+    if (outputIndex < 0 || outputIndex >= int(State().sinks.size()))
+        return empty;
+    return State().sinks[std::size_t(outputIndex)];
+}
+
+void AudioSim::ClearSink(int outputIndex)
+{
+    SimBackend::EnsureSlots();
+    if (outputIndex >= 0 && outputIndex < int(State().sinks.size()))
+        State().sinks[std::size_t(outputIndex)] = AudioSimSink{};
+}
+
+AudioSimFaults& AudioSim::Faults() { return State().faults; }
+
+void AudioSim::AdvanceFrames(std::int64_t frames)
+{
+    const std::vector<SimDevice*> devices = g_simDevices;
+    for (SimDevice* d : devices)
+        if (std::find(g_simDevices.begin(), g_simDevices.end(), d) != g_simDevices.end())
+            d->Advance(frames);
+}
+
+void AudioSim::AdvanceMs(double ms)
+{
+    const std::vector<SimDevice*> devices = g_simDevices;
+    for (SimDevice* d : devices)
+        if (std::find(g_simDevices.begin(), g_simDevices.end(), d) != g_simDevices.end())
+            d->AdvanceMs(ms);
+}
+
+void AudioSim::RunUntilQuiet() { AudioDispatcherRunUntilQuiet(); }
+
+void AudioSim::SetRealTime(bool on)
+{
+    SimState& st = State();
+    if (!on) {
+        if (st.timer) {
+            st.timer->stop();
+            delete st.timer;
+            st.timer = nullptr;
+        }
+        return;
+    }
+    if (st.timer || !QCoreApplication::instance())
+        return;
+    st.timer = new QTimer(QCoreApplication::instance());
+    st.timer->setInterval(5);
+    st.wall.start();
+    st.lastMs = 0;
+    QObject::connect(st.timer, &QTimer::timeout, [] {
+        SimState& s = State();
+        const qint64 now = s.wall.elapsed();
+        const qint64 dt = now - s.lastMs;
+        s.lastMs = now;
+        AudioSim::AdvanceMs(double(dt));
+    });
+    QObject::connect(st.timer, &QObject::destroyed, [] { State().timer = nullptr; });
+    st.timer->start();
+}
+
+std::int64_t AudioSim::FramesProcessed(AudioDir dir, int index)
+{
+    for (SimDevice* d : g_simDevices)
+        if (d->Direction() == dir && d->Index() == index && d->IsOpen())
+            return d->Frames();
+    return 0;
+}
+
+}  // namespace platform

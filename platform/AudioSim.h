@@ -1,0 +1,98 @@
+// The simulated sound card (MARVOLET_AUDIO=sim, or SetAudioBackend(AudioBackendKind::Simulated)):
+// configured devices behind the interface of platform/AudioDevice.h, with a manual clock for
+// tests or a real-time clock for demonstrations, input sources, output into a memory sink, a
+// fault plan and call counters. Everything runs on the user-interface thread; the devices go
+// through the same stream core, queues and delivery as the PortAudio backend.
+#pragma once
+
+#include "platform/AudioCore.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// One simulated device. Empty rate or bit lists accept every rate or bit depth of the layer.
+struct AudioSimDeviceSpec {
+    std::string name;
+    int channels = 2;
+    BOOL readable = TRUE;
+    std::vector<DWORD> rates;
+    std::vector<WORD> bits;
+};
+
+// What an input device records.
+struct AudioSimSource {
+    enum Kind { Silence, Tone, Noise, Sweep, WavData, Script };
+    Kind kind = Silence;
+    // Tone: a sine of freq[ch] Hz at amplitude amp[ch] (1.0 is full scale) per channel.
+    double freq[2] = {1000.0, 1000.0};
+    double amp[2] = {0.5, 0.5};
+    // Noise: uniform noise of amplitude amp[ch] from a 32-bit seed.
+    std::uint32_t seed = 1;
+    // Sweep: a linear sweep from sweepFrom to sweepTo Hz over sweepSeconds, then again.
+    double sweepFrom = 20.0, sweepTo = 20000.0, sweepSeconds = 1.0;
+    // WavData / Script: these bytes unchanged (device format), then silence, or again if loop.
+    std::vector<BYTE> bytes;
+    bool loop = false;
+
+    static AudioSimSource MakeTone(double f1, double a1, double f2, double a2);
+    static AudioSimSource MakeNoise(std::uint32_t seed, double amp);
+    static AudioSimSource MakeSweep(double from, double to, double seconds, double amp);
+    static AudioSimSource MakeScript(std::vector<BYTE> bytes, bool loop);
+    // The data chunk's bytes of a RIFF WAV file; false when the file cannot be read.
+    static bool MakeWavData(const std::string& path, AudioSimSource& source, bool loop = false);
+};
+
+// What an output device has played.
+struct AudioSimSink {
+    std::vector<BYTE> bytes;              // every byte played, silence included
+    std::vector<AudioCompletion> buffers; // every completed buffer, in completion order
+};
+
+// Faults. Statuses other than AUDIO_OK make that call fail while they are set.
+struct AudioSimFaults {
+    AudioStatus openStatus = AUDIO_OK;    // AudioOpenInput / AudioOpenOutput
+    AudioStatus formatStatus = AUDIO_OK;  // AudioCheckFormat and the format check at open
+    AudioStatus addStatus = AUDIO_OK;     // AddBuffer
+    AudioStatus writeStatus = AUDIO_OK;   // WriteBuffer
+    AudioStatus startStatus = AUDIO_OK;   // Start, and the start of an output stream at open
+    std::int64_t loseAfterFrames = -1;    // the host stream dies after this many frames
+    std::int64_t overrunAtFrame = -1;     // input: from this frame on ...
+    std::int64_t overrunFrames = 0;       // ... this many frames are lost (counted as overrun)
+    bool slowConsumer = false;            // one notice per event-loop turn
+    bool lateResetNotices = false;        // notices of a reset arrive after a later session's
+    int holdTurns = 0;                    // notices are held for this many turns after open
+};
+
+class AudioSim {
+public:
+    // Replaces the device lists (only while no device is open). The default is one stereo
+    // input "Simulated Input" and one stereo output "Simulated Output".
+    static BOOL Configure(const std::vector<AudioSimDeviceSpec>& inputs,
+                          const std::vector<AudioSimDeviceSpec>& outputs);
+    // Back to the default devices, sources, faults, manual clock; empties sinks and counters.
+    static void ResetAll();
+
+    static void SetSource(int inputIndex, const AudioSimSource& source);
+    // Sink of output device index (the device's last opening).
+    static const AudioSimSink& Sink(int outputIndex);
+    static void ClearSink(int outputIndex);
+    static AudioSimFaults& Faults();
+    static AudioCallCounters& Counters() { return AudioCounters(); }
+
+    // Manual clock: every running device moves on by frames of its own rate, or by ms.
+    static void AdvanceFrames(std::int64_t frames);
+    static void AdvanceMs(double ms);
+    // Runs the event loop until no notice is left to deliver.
+    static void RunUntilQuiet();
+    // Real-time clock: the devices move with the wall clock (a timer on the user-interface
+    // thread); false returns to the manual clock.
+    static void SetRealTime(bool on);
+
+    // Frames the device has processed since it was opened (running time only).
+    static std::int64_t FramesProcessed(AudioDir dir, int index);
+};
+
+}  // namespace platform
