@@ -1,0 +1,244 @@
+// The device layer on the real PortAudio backend, without a sound card: ALSA PCMs declared in a
+// temporary $HOME/.asoundrc. A "type file" PCM records a known sine from its infile; a "type
+// null" PCM takes playback.
+#include "platform/AudioDevice.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <portaudio.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kToneFrames = 3 * kRate;  // longer than any capture below
+
+// The known signal of the infile: 1 kHz at 10000 on the left, 250 Hz at 5000 on the right.
+std::int16_t ToneSample(int frame, int ch)
+{
+    const double f = ch == 0 ? 1000.0 : 250.0;
+    const double a = ch == 0 ? 10000.0 : 5000.0;
+    return std::int16_t(std::lround(a * std::sin(2.0 * M_PI * f * frame / kRate)));
+}
+
+WAVEFORMATEX Pcm(DWORD rate, WORD bits, WORD channels)
+{
+    WAVEFORMATEX w;
+    w.nChannels = channels;
+    w.nSamplesPerSec = rate;
+    w.wBitsPerSample = bits;
+    w.nBlockAlign = WORD(channels * bits / 8);
+    w.nAvgBytesPerSec = rate * w.nBlockAlign;
+    return w;
+}
+
+class Collector : public AudioListener {
+public:
+    std::vector<AudioNotice> notices;
+    std::vector<BYTE> bytes;
+    bool offThread = false;
+    int failures = 0;
+
+    void OnAudioBuffer(AudioDevice& d, const AudioNotice& n) override
+    {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            offThread = true;
+        notices.push_back(n);
+        if (d.Direction() == AudioDir::Input && !n.reset) {
+            const BYTE* p = d.Buffer(n.buffer);
+            bytes.insert(bytes.end(), p, p + n.bytes);
+        }
+    }
+    void OnAudioDeviceFailed(AudioDevice&, std::uint64_t, AudioStatus) override { ++failures; }
+};
+
+// Runs the event loop until done() or a generous guard time has passed.
+void RunUntil(const std::function<bool()>& done, int guardMs = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < guardMs) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+int FindDevice(AudioDir dir, const std::string& name)
+{
+    for (int i = 0; i < AudioDeviceCount(dir); ++i) {
+        AudioDeviceInfo info;
+        if (AudioDescribeDevice(dir, i, info) == AUDIO_OK && info.name == name)
+            return i;
+    }
+    return -1;
+}
+
+class AudioPortAudioTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_home = new QTemporaryDir;
+        const QString dir = s_home->path();
+        std::vector<BYTE> raw;
+        for (int f = 0; f < kToneFrames; ++f)
+            for (int ch = 0; ch < 2; ++ch) {
+                const std::int16_t s = ToneSample(f, ch);
+                raw.push_back(BYTE(s & 0xFF));
+                raw.push_back(BYTE((s >> 8) & 0xFF));
+            }
+        QFile tone(dir + "/tone.raw");
+        tone.open(QIODevice::WriteOnly);
+        tone.write(reinterpret_cast<const char*>(raw.data()), qint64(raw.size()));
+        tone.close();
+        QFile rc(dir + "/.asoundrc");
+        rc.open(QIODevice::WriteOnly);
+        rc.write(QString("pcm.marvolet_tone {\n"
+                         "  type file\n"
+                         "  slave.pcm \"marvolet_null\"\n"
+                         "  file \"/dev/null\"\n"
+                         "  infile \"%1/tone.raw\"\n"
+                         "  format \"raw\"\n"
+                         "}\n"
+                         "pcm.marvolet_null {\n"
+                         "  type null\n"
+                         "}\n")
+                     .arg(dir)
+                     .toUtf8());
+        rc.close();
+        setenv("HOME", dir.toUtf8().constData(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        setenv("JACK_NO_START_SERVER", "1", 1);
+        SetAudioBackend(AudioBackendKind::PortAudio);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_home;
+        s_home = nullptr;
+    }
+    void SetUp() override
+    {
+        // Skipped only when PortAudio itself cannot run here.
+        if (Pa_Initialize() != paNoError)
+            GTEST_SKIP() << "PortAudio cannot be initialised on this machine";
+        const bool alsa = Pa_HostApiTypeIdToHostApiIndex(paALSA) >= 0;
+        Pa_Terminate();
+        if (!alsa)
+            GTEST_SKIP() << "PortAudio has no ALSA host API on this machine";
+    }
+    static QTemporaryDir* s_home;
+};
+
+QTemporaryDir* AudioPortAudioTest::s_home = nullptr;
+
+}  // namespace
+
+TEST_F(AudioPortAudioTest, DeclaredPcmsAreListedInBothDirections)
+{
+    ASSERT_TRUE(AudioRefreshDevices());
+    const int tone = FindDevice(AudioDir::Input, "marvolet_tone");
+    ASSERT_GE(tone, 0);
+    ASSERT_GE(FindDevice(AudioDir::Output, "marvolet_null"), 0);
+    AudioDeviceInfo info;
+    ASSERT_EQ(AudioDescribeDevice(AudioDir::Input, tone, info), AUDIO_OK);
+    EXPECT_TRUE(info.readable);
+    EXPECT_GE(info.channels, 2);
+    EXPECT_EQ(AudioCheckFormat(AudioDir::Input, tone, Pcm(48000, 16, 2)), AUDIO_OK);
+    EXPECT_EQ(AudioCheckFormat(AudioDir::Input, tone, Pcm(48000, 32, 2)), AUDIO_BAD_FORMAT);
+    EXPECT_EQ(AudioDeviceCount(AudioDir::Input), AudioDeviceCount(AudioDir::Input));  // stable
+}
+
+TEST_F(AudioPortAudioTest, CaptureOfOneSecondDeliversTheInfileSamples)
+{
+    const int index = FindDevice(AudioDir::Input, "marvolet_tone");
+    ASSERT_GE(index, 0);
+    Collector c;
+    std::unique_ptr<AudioDevice> d;
+    ASSERT_EQ(AudioOpenInput(index, Pcm(kRate, 16, 2), &c, d), AUDIO_OK) << AudioErrorText(AUDIO_ERROR);
+    // A null slave runs as fast as it is read, not in real time: every buffer of the second is
+    // queued before the start, so that none of it can be lost to a slow event loop.
+    const std::size_t wanted = std::size_t(kRate) * 4;  // 1 s of 16-bit stereo
+    const int buffers = int(wanted / 4096) + 2;
+    ASSERT_EQ(d->AllocateBuffers(buffers, 4096), AUDIO_OK);  // 1024 frames each
+    for (int i = 0; i < buffers; ++i)
+        ASSERT_EQ(d->AddBuffer(i), AUDIO_OK);
+    ASSERT_EQ(d->Start(), AUDIO_OK);
+    RunUntil([&] { return c.bytes.size() >= wanted; });
+    EXPECT_EQ(d->Stop(), AUDIO_OK);
+    EXPECT_EQ(d->Reset(), AUDIO_OK);
+    RunUntil([&] { return d->QueuedCount() == 0 && int(c.notices.size()) >= buffers; }, 2000);
+    EXPECT_EQ(int(c.notices.size()), buffers);
+    ASSERT_EQ(d->Close(), AUDIO_OK);
+    EXPECT_FALSE(c.offThread);
+    EXPECT_EQ(c.failures, 0);
+    ASSERT_GE(c.bytes.size(), wanted);
+    for (std::size_t k = 1; k < c.notices.size(); ++k)
+        EXPECT_EQ(c.notices[k].buffer, c.notices[k - 1].buffer + 1);
+
+    auto sample = [&](std::size_t frame, int ch) {
+        const std::size_t at = (frame * 2 + std::size_t(ch)) * 2;
+        return int(std::int16_t(c.bytes[at] | (c.bytes[at + 1] << 8)));
+    };
+    for (int f = 0; f < 64; ++f)
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_EQ(sample(std::size_t(f), ch), ToneSample(f, ch)) << "frame " << f << " channel " << ch;
+    double sum[2] = {0, 0};
+    for (int f = 0; f < kRate; ++f)
+        for (int ch = 0; ch < 2; ++ch)
+            sum[ch] += double(sample(std::size_t(f), ch)) * sample(std::size_t(f), ch);
+    EXPECT_NEAR(std::sqrt(sum[0] / kRate), 10000.0 / std::sqrt(2.0), 1.0);
+    EXPECT_NEAR(std::sqrt(sum[1] / kRate), 5000.0 / std::sqrt(2.0), 1.0);
+    int mismatches = 0;
+    for (int f = 0; f < kRate; ++f)
+        mismatches += sample(std::size_t(f), 0) != ToneSample(f, 0) || sample(std::size_t(f), 1) != ToneSample(f, 1);
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(AudioPortAudioTest, PlaybackIntoANullPcmCompletesEveryBufferInOrder)
+{
+    const int index = FindDevice(AudioDir::Output, "marvolet_null");
+    ASSERT_GE(index, 0);
+    Collector c;
+    std::unique_ptr<AudioDevice> d;
+    ASSERT_EQ(AudioOpenOutput(index, Pcm(44100, 24, 2), &c, d), AUDIO_OK) << AudioErrorText(AUDIO_ERROR);
+    ASSERT_EQ(d->AllocateBuffers(12, 6 * 1024), AUDIO_OK);
+    for (int i = 0; i < 12; ++i) {
+        std::memset(d->Buffer(i), i, d->BufferBytes());
+        ASSERT_EQ(d->WriteBuffer(i, i == 11 ? 600 : d->BufferBytes()), AUDIO_OK);
+    }
+    RunUntil([&] { return c.notices.size() >= 12; });
+    ASSERT_EQ(c.notices.size(), 12u);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(c.notices[i].buffer, i);
+        EXPECT_EQ(c.notices[i].bytes, i == 11 ? 600u : 6144u);
+        EXPECT_FALSE(c.notices[i].reset);
+        EXPECT_EQ(c.notices[i].session, d->Session());
+    }
+    EXPECT_FALSE(c.offThread);
+    // The queue is empty: the device plays silence and keeps running.
+    RunUntil([&] { return d->UnderrunFrames() > 0; });
+    EXPECT_GT(d->UnderrunFrames(), 0);
+    EXPECT_EQ(c.failures, 0);
+    ASSERT_EQ(d->WriteBuffer(0, 6144), AUDIO_OK);
+    ASSERT_EQ(d->Pause(), AUDIO_OK);
+    ASSERT_EQ(d->Reset(), AUDIO_OK);
+    RunUntil([&] { return c.notices.size() >= 13; });
+    ASSERT_EQ(c.notices.size(), 13u);
+    EXPECT_TRUE(c.notices[12].reset);
+    EXPECT_EQ(d->Close(), AUDIO_OK);
+}
