@@ -46,6 +46,11 @@ void BM_DeliveryRecordsPerSecond(benchmark::State& state)
 {
     const int buffers = int(state.range(0));
     const unsigned long frames = 64;  // small buffers: the cost is in the delivery, not the copy
+    static int argc = 1;
+    static char name[] = "bench_audio";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);  // lives to the end of the program
     SetAudioBackend(AudioBackendKind::Simulated);
     AudioSim::ResetAll();
     Requeue listener;
@@ -128,11 +133,4 @@ BENCHMARK(BM_CallbackCostPerBuffer)->Arg(0)->Arg(1)->ArgName("output")->UseManua
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -11,6 +11,19 @@
 //   close       Close() (fails while buffers are queued), or destroy the object
 //   errors      AudioErrorText(status): one English sentence, at most 127 characters
 //
+// For code written in waveform-audio terms, call for call:
+//   waveInGetNumDevs / waveOutGetNumDevs      AudioDeviceCount(AudioDir::Input / Output)
+//   waveInGetDevCaps / waveOutGetDevCaps      AudioDescribeDevice (fails or !readable: no caps)
+//   waveInOpen / waveOutOpen, CALLBACK_WINDOW AudioOpenInput / AudioOpenOutput with a listener
+//   HeapAlloc of the headers and buffers      AllocateBuffers; the buffer number is the header
+//   waveIn/OutPrepareHeader, UnprepareHeader  nothing (buffers are always ready)
+//   waveInAddBuffer, waveInStart/Stop/Reset   AddBuffer, Start, Stop, Reset
+//   waveOutWrite, Pause, Restart, Reset       WriteBuffer, Pause, Restart, Reset
+//   waveInClose / waveOutClose                Close
+//   MM_WIM_DATA / MM_WOM_DONE                 AudioListener::OnAudioBuffer (already on the
+//                                             user-interface thread, already "posted")
+//   waveInGetErrorText / waveOutGetErrorText  AudioErrorText
+//
 // Every call returns at once; no call ever waits for the hardware and no call ever runs a
 // listener. Each buffer handed to a device comes back exactly once as a notice on the
 // user-interface thread (see AudioListener).

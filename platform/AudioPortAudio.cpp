@@ -127,7 +127,6 @@ PaStreamParameters Parameters(AudioDir dir, PaDeviceIndex pa, const WAVEFORMATEX
     p.suggestedLatency = info ? (dir == AudioDir::Input ? info->defaultHighInputLatency
                                                         : info->defaultHighOutputLatency)
                               : 0.1;
-    p.hostApiSpecificStreamInfo = nullptr;
     return p;
 }
 
@@ -144,7 +143,7 @@ public:
         const PaStreamParameters p = Parameters(m_dir, pa, m_wfx);
         const bool in = m_dir == AudioDir::Input;
         PaError err = Pa_OpenStream(&m_stream, in ? &p : nullptr, in ? nullptr : &p, double(m_wfx.nSamplesPerSec),
-                                    paFramesPerBufferUnspecified, paClipOff | paDitherOff, &Callback, this);
+                                    0 /* the host chooses the callback size */, paClipOff | paDitherOff, &Callback, this);
         if (err != paNoError) {
             m_stream = nullptr;
             return Fail(err);

@@ -17,7 +17,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 struct SimState {
-    std::vector<AudioSimDeviceSpec> specs[2];
+    std::vector<AudioSimDeviceConfig> devices[2];
     std::vector<AudioSimSource> sources;  // per input index
     std::vector<AudioSimSink> sinks;      // per output index
     AudioSimFaults faults;
@@ -26,9 +26,9 @@ struct SimState {
     qint64 lastMs = 0;
 };
 
-std::vector<AudioSimDeviceSpec> DefaultSpecs(const char* name)
+std::vector<AudioSimDeviceConfig> DefaultDevices(const char* name)
 {
-    AudioSimDeviceSpec s;
+    AudioSimDeviceConfig s;
     s.name = name;
     return {s};
 }
@@ -37,8 +37,8 @@ SimState& State()
 {
     static SimState state = [] {
         SimState s;
-        s.specs[0] = DefaultSpecs("Simulated Input");
-        s.specs[1] = DefaultSpecs("Simulated Output");
+        s.devices[0] = DefaultDevices("Simulated Input");
+        s.devices[1] = DefaultDevices("Simulated Output");
         return s;
     }();
     return state;
@@ -252,7 +252,7 @@ private:
     std::vector<BYTE> m_scratch;
 };
 
-bool SpecAccepts(const AudioSimDeviceSpec& s, const WAVEFORMATEX& wfx)
+bool DeviceAccepts(const AudioSimDeviceConfig& s, const WAVEFORMATEX& wfx)
 {
     if (wfx.nChannels > s.channels)
         return false;
@@ -268,11 +268,11 @@ public:
     int Count(AudioDir dir) override
     {
         EnsureSlots();
-        return int(State().specs[int(dir)].size());
+        return int(State().devices[int(dir)].size());
     }
     AudioStatus Describe(AudioDir dir, int index, AudioDeviceInfo& info) override
     {
-        const AudioSimDeviceSpec& s = State().specs[int(dir)][std::size_t(index)];
+        const AudioSimDeviceConfig& s = State().devices[int(dir)][std::size_t(index)];
         info.name = s.name;
         info.channels = s.readable ? s.channels : 0;
         info.readable = s.readable;
@@ -282,7 +282,7 @@ public:
     {
         if (State().faults.formatStatus != AUDIO_OK)
             return State().faults.formatStatus;
-        return SpecAccepts(State().specs[int(dir)][std::size_t(index)], wfx) ? AUDIO_OK : AUDIO_BAD_FORMAT;
+        return DeviceAccepts(State().devices[int(dir)][std::size_t(index)], wfx) ? AUDIO_OK : AUDIO_BAD_FORMAT;
     }
     AudioStatus Open(AudioDir dir, int index, const WAVEFORMATEX& wfx, AudioListener* listener,
                      std::unique_ptr<AudioDeviceBase>& device) override
@@ -300,8 +300,8 @@ public:
     static void EnsureSlots()
     {
         SimState& st = State();
-        st.sources.resize(st.specs[0].size());
-        st.sinks.resize(st.specs[1].size());
+        st.sources.resize(st.devices[0].size());
+        st.sinks.resize(st.devices[1].size());
     }
 };
 
@@ -383,12 +383,12 @@ bool AudioSimSource::MakeWavData(const std::string& path, AudioSimSource& source
     return false;
 }
 
-BOOL AudioSim::Configure(const std::vector<AudioSimDeviceSpec>& inputs, const std::vector<AudioSimDeviceSpec>& outputs)
+BOOL AudioSim::Configure(const std::vector<AudioSimDeviceConfig>& inputs, const std::vector<AudioSimDeviceConfig>& outputs)
 {
     if (!g_simDevices.empty())
         return FALSE;
-    State().specs[0] = inputs;
-    State().specs[1] = outputs;
+    State().devices[0] = inputs;
+    State().devices[1] = outputs;
     State().sources.assign(inputs.size(), AudioSimSource{});
     State().sinks.assign(outputs.size(), AudioSimSink{});
     return TRUE;
@@ -398,7 +398,7 @@ void AudioSim::ResetAll()
 {
     SetRealTime(false);
     State().faults = AudioSimFaults{};
-    Configure(DefaultSpecs("Simulated Input"), DefaultSpecs("Simulated Output"));
+    Configure(DefaultDevices("Simulated Input"), DefaultDevices("Simulated Output"));
     AudioCounters() = AudioCallCounters{};
 }
 

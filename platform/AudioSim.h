@@ -14,7 +14,7 @@
 namespace platform {
 
 // One simulated device. Empty rate or bit lists accept every rate or bit depth of the layer.
-struct AudioSimDeviceSpec {
+struct AudioSimDeviceConfig {
     std::string name;
     int channels = 2;
     BOOL readable = TRUE;
@@ -70,8 +70,8 @@ class AudioSim {
 public:
     // Replaces the device lists (only while no device is open). The default is one stereo
     // input "Simulated Input" and one stereo output "Simulated Output".
-    static BOOL Configure(const std::vector<AudioSimDeviceSpec>& inputs,
-                          const std::vector<AudioSimDeviceSpec>& outputs);
+    static BOOL Configure(const std::vector<AudioSimDeviceConfig>& inputs,
+                          const std::vector<AudioSimDeviceConfig>& outputs);
     // Back to the default devices, sources, faults, manual clock; empties sinks and counters.
     static void ResetAll();
 

@@ -486,7 +486,7 @@ TEST_F(AudioSimTest, FormatsOutsideTheSupportedSetAreRefused)
         EXPECT_EQ(d != nullptr, c.status == AUDIO_OK);
     }
     // A device that offers less: one channel, 48000 Hz, 16 bit only.
-    AudioSimDeviceSpec small{"Small", 1, TRUE, {48000}, {16}};
+    AudioSimDeviceConfig small{"Small", 1, TRUE, {48000}, {16}};
     ASSERT_TRUE(AudioSim::Configure({small}, {small}));
     EXPECT_EQ(AudioCheckFormat(AudioDir::Output, 0, Pcm(48000, 16, 1)), AUDIO_OK);
     EXPECT_EQ(AudioCheckFormat(AudioDir::Output, 0, Pcm(48000, 16, 2)), AUDIO_BAD_FORMAT);
@@ -497,9 +497,9 @@ TEST_F(AudioSimTest, FormatsOutsideTheSupportedSetAreRefused)
 
 TEST_F(AudioSimTest, DevicesAreListedAndDescribedInAStableOrder)
 {
-    AudioSimDeviceSpec a{"Line In", 2, TRUE, {}, {}};
-    AudioSimDeviceSpec b{"USB マイク", 1, TRUE, {}, {}};
-    AudioSimDeviceSpec broken{"Broken", 2, FALSE, {}, {}};
+    AudioSimDeviceConfig a{"Line In", 2, TRUE, {}, {}};
+    AudioSimDeviceConfig b{"USB マイク", 1, TRUE, {}, {}};
+    AudioSimDeviceConfig broken{"Broken", 2, FALSE, {}, {}};
     ASSERT_TRUE(AudioSim::Configure({a, b, broken}, {a}));
     EXPECT_EQ(AudioDeviceCount(AudioDir::Input), 3);
     EXPECT_EQ(AudioDeviceCount(AudioDir::Output), 1);
