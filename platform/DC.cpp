@@ -1,0 +1,848 @@
+#include "platform/DC.h"
+
+#include "platform/DCRaster.h"
+#include "platform/ScreenSurface.h"
+
+#include <QBuffer>
+#include <QFontMetrics>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+#include <QPrinter>
+#include <QSvgGenerator>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+using platform::DCKind;
+
+namespace {
+
+// The stock objects; built once and never destroyed (fonts must not outlive the application's
+// font database at exit).
+struct StockObjects {
+    CPen blackPen{PS_SOLID, 0, RGB(0, 0, 0)};
+    CPen whitePen{PS_SOLID, 0, RGB(255, 255, 255)};
+    CPen nullPen{PS_NULL, 0, RGB(0, 0, 0)};
+    CBrush whiteBrush{RGB(255, 255, 255)};
+    CBrush ltgrayBrush{RGB(192, 192, 192)};
+    CBrush grayBrush{RGB(128, 128, 128)};
+    CBrush dkgrayBrush{RGB(64, 64, 64)};
+    CBrush blackBrush{RGB(0, 0, 0)};
+    CBrush nullBrush;
+    CFont systemFont;
+    CBitmap noBitmap;  // what a memory DC holds at rest: nothing to draw into
+
+    StockObjects()
+    {
+        nullBrush.CreateNullBrush();
+        LOGFONTW lf;
+        lf.lfHeight = -12;
+        lf.lfCharSet = SHIFTJIS_CHARSET;
+        systemFont.CreateFontIndirect(&lf);
+        noBitmap.CreateCompatibleBitmap(nullptr, 0, 0);
+    }
+};
+
+StockObjects& Stock()
+{
+    static StockObjects* s = new StockObjects;
+    return *s;
+}
+
+RECT Normalized(int l, int t, int r, int b)
+{
+    return RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+}
+
+QRect ToQRect(const RECT& r)
+{
+    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
+
+bool Inverting(int rop) { return rop == R2_NOT || rop == R2_XORPEN || rop == R2_NOTXORPEN; }
+
+}  // namespace
+
+// ---- objects ----
+
+BOOL CGdiObject::DeleteObject()
+{
+    const bool was = m_created;
+    m_created = false;
+    return was ? TRUE : FALSE;
+}
+
+CPen::CPen(int style, int width, COLORREF color) : CGdiObject(Type::Pen)
+{
+    CreatePen(style, width, color);
+}
+
+BOOL CPen::CreatePen(int style, int width, COLORREF color)
+{
+    if (width < 0)
+        return FALSE;
+    m_style = style;
+    m_width = width;
+    m_color = color & 0xFFFFFF;
+    m_created = true;
+    return TRUE;
+}
+
+CBrush::CBrush(COLORREF color) : CGdiObject(Type::Brush) { CreateSolidBrush(color); }
+
+BOOL CBrush::CreateSolidBrush(COLORREF color)
+{
+    m_color = color & 0xFFFFFF;
+    m_null = false;
+    m_created = true;
+    return TRUE;
+}
+
+BOOL CBrush::CreateNullBrush()
+{
+    m_null = true;
+    m_created = true;
+    return TRUE;
+}
+
+BOOL CFont::CreateFontIndirect(const LOGFONTW* lf)
+{
+    if (!lf)
+        return FALSE;
+    m_lf = *lf;
+    m_qfont = platform::MakeQFont(m_lf);
+    m_created = true;
+    return TRUE;
+}
+
+int CFont::GetLogFont(LOGFONTW* lf) const
+{
+    if (!m_created || !lf)
+        return 0;
+    *lf = m_lf;
+    return int(sizeof(LOGFONTW));
+}
+
+BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height)
+{
+    if (width < 0 || height < 0)
+        return FALSE;
+    auto img = std::make_shared<QImage>();
+    if (width > 0 && height > 0) {
+        *img = QImage(width, height, QImage::Format_RGB32);
+        if (img->isNull())
+            return FALSE;
+        img->fill(0xFF000000u);
+    }
+    m_image = std::move(img);
+    m_created = true;
+    return TRUE;
+}
+
+BOOL CBitmap::DeleteObject()
+{
+    m_image.reset();
+    return CGdiObject::DeleteObject();
+}
+
+SIZE CBitmap::GetSize() const
+{
+    if (!m_image)
+        return SIZE{};
+    return SIZE{m_image->width(), m_image->height()};
+}
+
+// ---- raster access ----
+
+// The image a raster DC draws into, with the surface's drawing lock held while it exists; asks
+// the view for a repaint afterwards when the surface was drawn on.
+class CDC::RasterAccess {
+public:
+    explicit RasterAccess(const CDC& dc) : m_dc(dc)
+    {
+        if (dc.m_kind == DCKind::Window && dc.m_surface) {
+            m_lock.emplace(dc.m_surface->DrawLock());
+            m_img = &dc.m_surface->Image();
+        } else if (dc.m_kind == DCKind::Memory && dc.m_bitmapImage) {
+            m_img = dc.m_bitmapImage.get();
+        }
+        if (m_img && m_img->isNull())
+            m_img = nullptr;
+    }
+    ~RasterAccess()
+    {
+        if (m_img && m_changed && m_dc.m_kind == DCKind::Window)
+            m_dc.m_surface->RequestRepaint();
+    }
+    QImage* Image() { return m_img; }
+    void Changed() { m_changed = true; }
+
+private:
+    const CDC& m_dc;
+    std::optional<std::lock_guard<std::recursive_mutex>> m_lock;
+    QImage* m_img = nullptr;
+    bool m_changed = false;
+};
+
+// ---- the DC ----
+
+CDC::CDC() { ResetState(); }
+
+CDC::~CDC() = default;
+
+void CDC::ResetState()
+{
+    StockObjects& s = Stock();
+    m_textColor = 0x000000;
+    m_bkColor = 0xFFFFFF;
+    m_bkMode = OPAQUE;
+    m_textAlign = TA_LEFT | TA_TOP;
+    m_rop2 = R2_COPYPEN;
+    m_cp = POINT{};
+    m_pPen = nullptr;
+    m_pBrush = nullptr;
+    m_pFont = nullptr;
+    SelectObject(&s.blackPen);
+    SelectObject(&s.whiteBrush);
+    SelectObject(&s.systemFont);
+    m_pBitmap = &s.noBitmap;
+    m_bitmapImage.reset();
+}
+
+BOOL CDC::CreateWindowDC(std::shared_ptr<platform::ScreenSurface> surface)
+{
+    if (!surface)
+        return FALSE;
+    DeleteDC();
+    ResetState();
+    m_kind = DCKind::Window;
+    m_surface = std::move(surface);
+    return TRUE;
+}
+
+BOOL CDC::CreateCompatibleDC(CDC* dc)
+{
+    const int dpiX = dc ? dc->GetDeviceCaps(LOGPIXELSX) : 96;
+    const int dpiY = dc ? dc->GetDeviceCaps(LOGPIXELSY) : 96;
+    DeleteDC();
+    ResetState();
+    m_kind = DCKind::Memory;
+    m_dpiX = dpiX > 0 ? dpiX : 96;
+    m_dpiY = dpiY > 0 ? dpiY : 96;
+    return TRUE;
+}
+
+BOOL CDC::CreatePrinterDC(QPainter* painter, QPrinter* printer)
+{
+    if (!painter || !printer || !painter->isActive())
+        return FALSE;
+    DeleteDC();
+    ResetState();
+    m_kind = DCKind::Printer;
+    m_painter = painter;
+    m_dpiX = m_dpiY = printer->resolution();
+    return TRUE;
+}
+
+BOOL CDC::CreatePictureDC(QPainter* painter)
+{
+    if (!painter || !painter->isActive())
+        return FALSE;
+    DeleteDC();
+    ResetState();
+    m_kind = DCKind::Picture;
+    m_painter = painter;
+    m_dpiX = m_dpiY = 0;
+    return TRUE;
+}
+
+void CDC::InitStateOnly(DCKind kind, int dpi)
+{
+    DeleteDC();
+    ResetState();
+    m_kind = kind;
+    m_stateOnly = true;
+    m_dpiX = m_dpiY = kind == DCKind::Picture ? 0 : dpi;
+}
+
+BOOL CDC::DeleteDC()
+{
+    const bool had = m_kind != DCKind::None;
+    m_kind = DCKind::None;
+    m_stateOnly = false;
+    m_surface.reset();
+    m_bitmapImage.reset();
+    m_pBitmap = &Stock().noBitmap;
+    m_painter = nullptr;
+    return had ? TRUE : FALSE;
+}
+
+const void* CDC::GetSafeHdc() const { return m_kind == DCKind::None ? nullptr : this; }
+
+BOOL CDC::IsPrinting() const { return m_kind == DCKind::Printer ? TRUE : FALSE; }
+
+BOOL CDC::HasAttribDC() const
+{
+    return (m_kind != DCKind::None && m_kind != DCKind::Picture) ? TRUE : FALSE;
+}
+
+bool CDC::IsRaster() const { return m_kind == DCKind::Window || m_kind == DCKind::Memory; }
+
+int CDC::GetDeviceCaps(int index) const
+{
+    if (index == TECHNOLOGY) {
+        switch (m_kind) {
+        case DCKind::Printer: return DT_RASPRINTER;
+        case DCKind::Picture: return DT_METAFILE;
+        case DCKind::None: return 0;
+        default: return DT_RASDISPLAY;
+        }
+    }
+    if (m_kind == DCKind::None || m_kind == DCKind::Picture)
+        return 0;
+    int dpiX = m_dpiX, dpiY = m_dpiY;
+    int w = 0, h = 0;
+    if (m_kind == DCKind::Window && m_surface && !m_stateOnly) {
+        dpiX = dpiY = m_surface->Dpi();
+        const QSize s = m_surface->Size();
+        w = s.width();
+        h = s.height();
+    } else if (m_kind == DCKind::Memory && m_bitmapImage) {
+        w = m_bitmapImage->width();
+        h = m_bitmapImage->height();
+    } else if (m_kind == DCKind::Printer && m_painter && m_painter->device()) {
+        w = m_painter->device()->width();
+        h = m_painter->device()->height();
+    }
+    switch (index) {
+    case LOGPIXELSX: return dpiX;
+    case LOGPIXELSY: return dpiY;
+    case HORZRES: return w;
+    case VERTRES: return h;
+    case HORZSIZE: return dpiX > 0 ? int(std::lround(w * 25.4 / dpiX)) : 0;
+    case VERTSIZE: return dpiY > 0 ? int(std::lround(h * 25.4 / dpiY)) : 0;
+    case BITSPIXEL: return IsRaster() ? 32 : 24;
+    default: return 0;
+    }
+}
+
+COLORREF CDC::SetTextColor(COLORREF c)
+{
+    const COLORREF old = m_textColor;
+    m_textColor = c & 0xFFFFFF;
+    return old;
+}
+
+COLORREF CDC::SetBkColor(COLORREF c)
+{
+    const COLORREF old = m_bkColor;
+    m_bkColor = c & 0xFFFFFF;
+    return old;
+}
+
+int CDC::SetBkMode(int mode)
+{
+    if (mode != OPAQUE && mode != TRANSPARENT)
+        return 0;
+    const int old = m_bkMode;
+    m_bkMode = mode;
+    return old;
+}
+
+UINT CDC::SetTextAlign(UINT flags)
+{
+    const UINT old = m_textAlign;
+    m_textAlign = flags;
+    return old;
+}
+
+int CDC::SetROP2(int mode)
+{
+    if (mode < R2_BLACK || mode > R2_WHITE)
+        return 0;
+    const int old = m_rop2;
+    m_rop2 = mode;
+    return old;
+}
+
+CPen* CDC::SelectObject(CPen* pen)
+{
+    if (!pen || !pen->IsCreated())
+        return nullptr;
+    CPen* old = m_pPen;
+    m_pPen = pen;
+    m_pen = PenState{pen->Style(), pen->Width(), pen->Color()};
+    return old;
+}
+
+CBrush* CDC::SelectObject(CBrush* brush)
+{
+    if (!brush || !brush->IsCreated())
+        return nullptr;
+    CBrush* old = m_pBrush;
+    m_pBrush = brush;
+    m_brush = BrushState{brush->Color(), brush->IsNull() == TRUE};
+    return old;
+}
+
+CFont* CDC::SelectObject(CFont* font)
+{
+    if (!font || !font->IsCreated())
+        return nullptr;
+    CFont* old = m_pFont;
+    m_pFont = font;
+    m_font = font->GetQFont();
+    return old;
+}
+
+CBitmap* CDC::SelectObject(CBitmap* bitmap)
+{
+    if (!bitmap || !bitmap->IsCreated() || m_kind != DCKind::Memory)
+        return nullptr;
+    CBitmap* old = m_pBitmap;
+    m_pBitmap = bitmap;
+    m_bitmapImage = bitmap->m_image;
+    return old;
+}
+
+CGdiObject* CDC::SelectObject(CGdiObject* object)
+{
+    if (!object)
+        return nullptr;
+    switch (object->GetObjectType()) {
+    case CGdiObject::Type::Pen: return SelectObject(static_cast<CPen*>(object));
+    case CGdiObject::Type::Brush: return SelectObject(static_cast<CBrush*>(object));
+    case CGdiObject::Type::Font: return SelectObject(static_cast<CFont*>(object));
+    case CGdiObject::Type::Bitmap: return SelectObject(static_cast<CBitmap*>(object));
+    }
+    return nullptr;
+}
+
+CGdiObject* CDC::SelectStockObject(int index)
+{
+    StockObjects& s = Stock();
+    switch (index) {
+    case WHITE_BRUSH: return SelectObject(&s.whiteBrush);
+    case LTGRAY_BRUSH: return SelectObject(&s.ltgrayBrush);
+    case GRAY_BRUSH: return SelectObject(&s.grayBrush);
+    case DKGRAY_BRUSH: return SelectObject(&s.dkgrayBrush);
+    case BLACK_BRUSH: return SelectObject(&s.blackBrush);
+    case NULL_BRUSH: return SelectObject(&s.nullBrush);
+    case WHITE_PEN: return SelectObject(&s.whitePen);
+    case BLACK_PEN: return SelectObject(&s.blackPen);
+    case NULL_PEN: return SelectObject(&s.nullPen);
+    case SYSTEM_FONT:
+    case DEFAULT_GUI_FONT: return SelectObject(&s.systemFont);
+    default: return nullptr;
+    }
+}
+
+POINT CDC::MoveTo(int x, int y)
+{
+    const POINT old = m_cp;
+    m_cp = POINT{x, y};
+    return old;
+}
+
+namespace {
+
+QPen MakeQPen(int style, int width, COLORREF color)
+{
+    if (style == PS_NULL)
+        return QPen(Qt::NoPen);
+    QPen pen(platform::ColorRefToQColor(color));
+    pen.setWidth(width <= 1 ? 0 : width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+}  // namespace
+
+void CDC::DrawVectorLine(POINT a, POINT b)
+{
+    if (!m_painter || m_rop2 == R2_NOP || m_pen.style == PS_NULL)
+        return;
+    m_painter->setPen(MakeQPen(m_pen.style, m_pen.width, m_pen.color));
+    m_painter->drawLine(QPoint(a.x, a.y), QPoint(b.x, b.y));
+}
+
+BOOL CDC::LineTo(int x, int y)
+{
+    const POINT a = m_cp;
+    const POINT b{x, y};
+    m_cp = b;
+    if (m_kind == DCKind::None)
+        return FALSE;
+    if (m_pen.style == PS_NULL)
+        return TRUE;
+    if (IsRaster()) {
+        RasterAccess r(*this);
+        if (QImage* img = r.Image()) {
+            platform::raster::DrawLine(*img, a, b, m_pen.width,
+                                       platform::ColorRefToQRgb(m_pen.color), m_rop2);
+            r.Changed();
+        }
+    } else {
+        DrawVectorLine(a, b);
+    }
+    return TRUE;
+}
+
+BOOL CDC::Polyline(const POINT* points, int count)
+{
+    if (m_kind == DCKind::None || !points || count < 2)
+        return FALSE;
+    if (m_pen.style == PS_NULL)
+        return TRUE;
+    if (IsRaster()) {
+        RasterAccess r(*this);
+        if (QImage* img = r.Image()) {
+            const QRgb c = platform::ColorRefToQRgb(m_pen.color);
+            for (int i = 0; i + 1 < count; ++i)
+                platform::raster::DrawLine(*img, points[i], points[i + 1], m_pen.width, c, m_rop2);
+            r.Changed();
+        }
+    } else if (m_painter && m_rop2 != R2_NOP) {
+        QPolygon poly;
+        for (int i = 0; i < count; ++i)
+            poly << QPoint(points[i].x, points[i].y);
+        m_painter->setPen(MakeQPen(m_pen.style, m_pen.width, m_pen.color));
+        m_painter->drawPolyline(poly);
+    }
+    return TRUE;
+}
+
+BOOL CDC::Polygon(const POINT* points, int count)
+{
+    if (m_kind == DCKind::None || !points || count < 2)
+        return FALSE;
+    const bool pen = m_pen.style != PS_NULL;
+    const bool brush = !m_brush.null;
+    if (IsRaster()) {
+        // Inverting a shape of no area (a box with two equal corners) changes nothing, so that
+        // a selection band of zero width neither shows nor leaves a trace.
+        if (Inverting(m_rop2)) {
+            std::int64_t area2 = 0;
+            for (int i = 0; i < count; ++i) {
+                const POINT& p = points[i];
+                const POINT& q = points[(i + 1) % count];
+                area2 += std::int64_t(p.x) * q.y - std::int64_t(q.x) * p.y;
+            }
+            if (area2 == 0)
+                return TRUE;
+        }
+        RasterAccess r(*this);
+        QImage* img = r.Image();
+        if (!img)
+            return TRUE;
+        std::int64_t l = points[0].x, t = points[0].y, rr = l, b = t;
+        for (int i = 1; i < count; ++i) {
+            l = std::min<std::int64_t>(l, points[i].x);
+            rr = std::max<std::int64_t>(rr, points[i].x);
+            t = std::min<std::int64_t>(t, points[i].y);
+            b = std::max<std::int64_t>(b, points[i].y);
+        }
+        const std::int64_t m = m_pen.width / 2 + 1;
+        auto clampI = [&](std::int64_t v, std::int64_t lo, std::int64_t hi) {
+            return int(std::clamp(v, lo, hi));
+        };
+        const int x0 = clampI(l - m, 0, img->width()), x1 = clampI(rr + m, -1, img->width() - 1);
+        const int y0 = clampI(t - m, 0, img->height()), y1 = clampI(b + m, -1, img->height() - 1);
+        if (x0 > x1 || y0 > y1)
+            return TRUE;
+        platform::raster::Coverage cov(*img, QRect(QPoint(x0, y0), QPoint(x1, y1)));
+        if (brush)
+            cov.FillPolygon(points, count);
+        if (pen)
+            for (int i = 0; i < count; ++i)
+                cov.AddLine(points[i], points[(i + 1) % count], m_pen.width);
+        cov.Apply(*img, platform::ColorRefToQRgb(m_pen.color),
+                  platform::ColorRefToQRgb(m_brush.color), m_rop2);
+        r.Changed();
+    } else if (m_painter && m_rop2 != R2_NOP) {
+        QPolygon poly;
+        for (int i = 0; i < count; ++i)
+            poly << QPoint(points[i].x, points[i].y);
+        m_painter->setPen(MakeQPen(m_pen.style, m_pen.width, m_pen.color));
+        m_painter->setBrush(brush ? QBrush(platform::ColorRefToQColor(m_brush.color))
+                                  : QBrush(Qt::NoBrush));
+        m_painter->drawPolygon(poly, Qt::OddEvenFill);
+        m_painter->setBrush(Qt::NoBrush);
+    }
+    return TRUE;
+}
+
+BOOL CDC::Rectangle(int l, int t, int r, int b)
+{
+    if (m_kind == DCKind::None)
+        return FALSE;
+    const RECT rc = Normalized(l, t, r, b);
+    if (rc.right <= rc.left || rc.bottom <= rc.top)
+        return TRUE;
+    const bool pen = m_pen.style != PS_NULL;
+    const bool brush = !m_brush.null;
+    const QRect all = ToQRect(rc);
+    if (IsRaster()) {
+        RasterAccess ra(*this);
+        QImage* img = ra.Image();
+        if (!img)
+            return TRUE;
+        platform::raster::Coverage cov(*img, all);
+        if (brush)
+            cov.SetRect(all, platform::raster::Coverage::Brush);
+        if (pen) {
+            // The outline lies inside the rectangle, one pen width thick.
+            const int w = std::max(1, m_pen.width);
+            const int L = all.left(), T = all.top(), R = all.right(), B = all.bottom();
+            using C = platform::raster::Coverage;
+            cov.SetRect(QRect(QPoint(L, T), QPoint(R, std::min(B, T + w - 1))), C::Pen);
+            cov.SetRect(QRect(QPoint(L, std::max(T, B - w + 1)), QPoint(R, B)), C::Pen);
+            cov.SetRect(QRect(QPoint(L, T), QPoint(std::min(R, L + w - 1), B)), C::Pen);
+            cov.SetRect(QRect(QPoint(std::max(L, R - w + 1), T), QPoint(R, B)), C::Pen);
+        }
+        cov.Apply(*img, platform::ColorRefToQRgb(m_pen.color),
+                  platform::ColorRefToQRgb(m_brush.color), m_rop2);
+        ra.Changed();
+    } else if (m_painter && m_rop2 != R2_NOP) {
+        if (brush)
+            m_painter->fillRect(all, platform::ColorRefToQColor(m_brush.color));
+        if (pen) {
+            const int w = std::max(1, m_pen.width);
+            m_painter->setPen(MakeQPen(m_pen.style, m_pen.width, m_pen.color));
+            m_painter->setBrush(Qt::NoBrush);
+            const double inset = w / 2.0;
+            m_painter->drawRect(QRectF(rc.left + inset, rc.top + inset,
+                                       rc.right - rc.left - 2 * inset,
+                                       rc.bottom - rc.top - 2 * inset));
+        }
+    }
+    return TRUE;
+}
+
+void CDC::FillRect(const RECT* rc, CBrush* brush)
+{
+    if (!rc || !brush || !brush->IsCreated() || brush->IsNull())
+        return;
+    CDC::FillSolidRect(rc, brush->Color());
+}
+
+void CDC::FillSolidRect(const RECT* rc, COLORREF color)
+{
+    if (!rc || m_kind == DCKind::None)
+        return;
+    const RECT n = Normalized(rc->left, rc->top, rc->right, rc->bottom);
+    if (n.right <= n.left || n.bottom <= n.top)
+        return;
+    if (IsRaster()) {
+        RasterAccess r(*this);
+        if (QImage* img = r.Image()) {
+            platform::raster::Fill(*img, ToQRect(n), platform::ColorRefToQRgb(color));
+            r.Changed();
+        }
+    } else if (m_painter) {
+        m_painter->fillRect(ToQRect(n), platform::ColorRefToQColor(color));
+    }
+}
+
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
+{
+    const RECT rc{x, y, x + cx, y + cy};
+    FillSolidRect(&rc, color);
+}
+
+void CDC::TextCell(const std::string& text, int* left, int* top, int* width, int* height,
+                   int* ascent, int x, int y) const
+{
+    const QString s = QString::fromStdString(text);
+    const QFontMetrics fm = (m_painter && m_painter->device())
+                                ? QFontMetrics(m_font, m_painter->device())
+                                : QFontMetrics(m_font);
+    const int adv = fm.horizontalAdvance(s);
+    const int asc = fm.ascent();
+    const int cell = fm.ascent() + fm.descent();
+    int x0 = x;
+    if ((m_textAlign & TA_CENTER) == TA_CENTER)
+        x0 = x - adv / 2;
+    else if (m_textAlign & TA_RIGHT)
+        x0 = x - adv;
+    int y0 = y;
+    if ((m_textAlign & TA_BASELINE) == TA_BASELINE)
+        y0 = y - asc;
+    else if (m_textAlign & TA_BOTTOM)
+        y0 = y - cell;
+    *left = x0;
+    *top = y0;
+    *width = adv;
+    *height = cell;
+    *ascent = asc;
+}
+
+BOOL CDC::TextOut(int x, int y, const std::string& text)
+{
+    if (m_kind == DCKind::None)
+        return FALSE;
+    if (text.empty())
+        return TRUE;
+    int left, top, width, height, ascent;
+    TextCell(text, &left, &top, &width, &height, &ascent, x, y);
+    const QString s = QString::fromStdString(text);
+    const QRect cell(left, top, width, height);
+    if (IsRaster()) {
+        RasterAccess r(*this);
+        QImage* img = r.Image();
+        if (!img)
+            return TRUE;
+        if (m_bkMode == OPAQUE)
+            platform::raster::Fill(*img, cell, platform::ColorRefToQRgb(m_bkColor));
+        QFont f = m_font;
+        f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::NoAntialias));
+        QPainter p(img);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setRenderHint(QPainter::TextAntialiasing, false);
+        p.setFont(f);
+        p.setPen(platform::ColorRefToQColor(m_textColor));
+        p.drawText(QPoint(left, top + ascent), s);
+        p.end();
+        r.Changed();
+    } else if (m_painter) {
+        if (m_bkMode == OPAQUE)
+            m_painter->fillRect(cell, platform::ColorRefToQColor(m_bkColor));
+        m_painter->setFont(m_font);
+        m_painter->setPen(platform::ColorRefToQColor(m_textColor));
+        m_painter->drawText(QPoint(left, top + ascent), s);
+    }
+    return TRUE;
+}
+
+SIZE CDC::GetTextExtent(const std::string& text) const
+{
+    int left, top, width, height, ascent;
+    TextCell(text, &left, &top, &width, &height, &ascent, 0, 0);
+    return SIZE{width, height};
+}
+
+BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const
+{
+    if (!tm || !HasAttribDC())
+        return FALSE;
+    const QFontMetrics fm = (m_painter && m_painter->device())
+                                ? QFontMetrics(m_font, m_painter->device())
+                                : QFontMetrics(m_font);
+    tm->tmAscent = fm.ascent();
+    tm->tmDescent = fm.descent();
+    tm->tmHeight = fm.ascent() + fm.descent();
+    const int em = m_font.pixelSize();
+    tm->tmInternalLeading = em > 0 ? std::max(0, tm->tmHeight - em) : 0;
+    tm->tmExternalLeading = std::max(0, fm.leading());
+    tm->tmAveCharWidth = fm.averageCharWidth();
+    tm->tmMaxCharWidth = fm.maxWidth();
+    tm->tmWeight = m_font.weight();
+    return TRUE;
+}
+
+BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop)
+{
+    if (m_kind == DCKind::None)
+        return FALSE;
+    if (rop == BLACKNESS || rop == WHITENESS) {
+        const COLORREF c = rop == BLACKNESS ? RGB(0, 0, 0) : RGB(255, 255, 255);
+        const RECT rc{x, y, x + std::max(0, width), y + std::max(0, height)};
+        FillSolidRect(&rc, c);
+        return TRUE;
+    }
+    if (rop != SRCCOPY || !src || !src->IsRaster())
+        return FALSE;
+    if (width <= 0 || height <= 0)
+        return TRUE;
+    RasterAccess from(*src);
+    const QImage* srcImg = from.Image();
+    if (!srcImg)
+        return TRUE;
+    if (IsRaster()) {
+        RasterAccess to(*this);
+        if (QImage* img = to.Image()) {
+            platform::raster::Blit(*img, x, y, width, height, *srcImg, xSrc, ySrc);
+            to.Changed();
+        }
+    } else if (m_painter) {
+        m_painter->drawImage(QRect(x, y, width, height), *srcImg,
+                             QRect(xSrc, ySrc, width, height));
+    }
+    return TRUE;
+}
+
+BOOL CDC::ScrollDC(int dx, int dy, const RECT* scroll, const RECT* clip, void*, RECT* update)
+{
+    if (update)
+        *update = RECT{};
+    if (!IsRaster())
+        return FALSE;
+    RasterAccess r(*this);
+    QImage* img = r.Image();
+    if (!img)
+        return TRUE;
+    QRect area = img->rect();
+    if (scroll) {
+        const RECT n = Normalized(scroll->left, scroll->top, scroll->right, scroll->bottom);
+        area = n.right > n.left && n.bottom > n.top ? ToQRect(n) : QRect();
+    }
+    QRect clipR = img->rect();
+    if (clip) {
+        const RECT n = Normalized(clip->left, clip->top, clip->right, clip->bottom);
+        clipR = n.right > n.left && n.bottom > n.top ? ToQRect(n) : QRect();
+    }
+    const QRect u = platform::raster::Scroll(*img, area, clipR, dx, dy);
+    r.Changed();
+    if (update && !u.isEmpty())
+        *update = RECT{u.left(), u.top(), u.left() + u.width(), u.top() + u.height()};
+    return TRUE;
+}
+
+// ---- picture DC ----
+
+CPictureDC::CPictureDC() = default;
+
+CPictureDC::~CPictureDC() { Close(); }
+
+BOOL CPictureDC::Create(int logicalWidth, int logicalHeight, int widthMm)
+{
+    Close();
+    if (logicalWidth <= 0 || logicalHeight <= 0 || widthMm <= 0)
+        return FALSE;
+    m_buffer = std::make_unique<QBuffer>();
+    m_buffer->open(QIODevice::WriteOnly);
+    m_generator = std::make_unique<QSvgGenerator>();
+    m_generator->setOutputDevice(m_buffer.get());
+    m_generator->setSize(QSize(logicalWidth, logicalHeight));
+    m_generator->setViewBox(QRect(0, 0, logicalWidth, logicalHeight));
+    // The resolution that makes logicalWidth units widthMm millimetres wide.
+    m_generator->setResolution(int(std::lround(logicalWidth * 25.4 / widthMm)));
+    m_painterOwned = std::make_unique<QPainter>();
+    if (!m_painterOwned->begin(m_generator.get())) {
+        m_painterOwned.reset();
+        m_generator.reset();
+        m_buffer.reset();
+        return FALSE;
+    }
+    return CreatePictureDC(m_painterOwned.get());
+}
+
+QByteArray CPictureDC::Close()
+{
+    QByteArray out;
+    if (m_painterOwned) {
+        m_painterOwned->end();
+        m_painterOwned.reset();
+    }
+    DeleteDC();
+    if (m_buffer) {
+        out = m_buffer->data();
+        m_buffer.reset();
+    }
+    m_generator.reset();
+    return out;
+}

@@ -1,0 +1,293 @@
+#include "platform/DCRaster.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace platform::raster {
+namespace {
+
+using i64 = std::int64_t;
+
+// Visits the pixels of the thin line from a to b without b: step i along the major axis puts
+// the minor coordinate at the nearest pixel (halves rounded away from the start) of the exact
+// line. Only pixels with x in [xlo, xhi] and y in [ylo, yhi] are visited, and steps whose major
+// coordinate lies outside its range are skipped without being walked, so a line far larger than
+// the target costs no more than one that fits.
+template <class F>
+void VisitLine(POINT a, POINT b, i64 xlo, i64 xhi, i64 ylo, i64 yhi, F&& f)
+{
+    const i64 dx = i64(b.x) - a.x;
+    const i64 dy = i64(b.y) - a.y;
+    const i64 adx = dx < 0 ? -dx : dx;
+    const i64 ady = dy < 0 ? -dy : dy;
+    const i64 n = std::max(adx, ady);
+    if (n == 0)
+        return;
+    const bool xMajor = adx >= ady;
+    const i64 m0 = xMajor ? a.x : a.y;
+    const i64 sm = (xMajor ? dx : dy) < 0 ? -1 : 1;
+    const i64 q0 = xMajor ? a.y : a.x;
+    const i64 sq = (xMajor ? dy : dx) < 0 ? -1 : 1;
+    const i64 am = xMajor ? ady : adx;
+    const i64 lo = xMajor ? xlo : ylo;
+    const i64 hi = xMajor ? xhi : yhi;
+    const i64 qlo = xMajor ? ylo : xlo;
+    const i64 qhi = xMajor ? yhi : xhi;
+
+    i64 i0 = sm > 0 ? lo - m0 : m0 - hi;
+    i64 i1 = sm > 0 ? hi - m0 : m0 - lo;
+    i0 = std::max<i64>(i0, 0);
+    i1 = std::min<i64>(i1, n - 1);
+    if (i0 > i1)
+        return;
+
+    // off(i) = floor((2 i am + n) / 2n), stepped incrementally from i0.
+    const __int128 num = __int128(2) * i0 * am + n;
+    const i64 den = 2 * n;
+    i64 off = i64(num / den);
+    i64 rem = i64(num % den);
+    for (i64 i = i0; i <= i1; ++i) {
+        const i64 major = m0 + sm * i;
+        const i64 minor = q0 + sq * off;
+        if (minor >= qlo && minor <= qhi) {
+            if (xMajor)
+                f(major, minor);
+            else
+                f(minor, major);
+        }
+        rem += 2 * am;
+        while (rem >= den) {
+            rem -= den;
+            ++off;
+        }
+    }
+}
+
+// The pixels of a wide line inside box, as one span per row: the union of width x width
+// squares centred on the pixels of the thin line. Consecutive thin-line pixels are neighbours,
+// so the union is one run in every row.
+template <class Emit>
+void WideLine(POINT a, POINT b, int width, const QRect& box, Emit&& out)
+{
+    if (box.isEmpty())
+        return;
+    const int off = width / 2;
+    const int rows = box.height();
+    std::vector<i64> mn(rows, INT64_MAX), mx(rows, INT64_MIN);
+    VisitLine(a, b, i64(box.left()) - width, i64(box.right()) + width, i64(box.top()) - width,
+              i64(box.bottom()) + width, [&](i64 px, i64 py) {
+                  const i64 y0 = std::max<i64>(py - off, box.top());
+                  const i64 y1 = std::min<i64>(py - off + width - 1, box.bottom());
+                  for (i64 y = y0; y <= y1; ++y) {
+                      const size_t r = size_t(y - box.top());
+                      mn[r] = std::min(mn[r], px - off);
+                      mx[r] = std::max(mx[r], px - off + width - 1);
+                  }
+              });
+    for (int r = 0; r < rows; ++r) {
+        if (mn[r] > mx[r])
+            continue;
+        const i64 x0 = std::max<i64>(mn[r], box.left());
+        const i64 x1 = std::min<i64>(mx[r], box.right());
+        if (x0 <= x1)
+            out(box.top() + r, int(x0), int(x1));
+    }
+}
+
+std::uint32_t* Row(QImage& img, int y) { return reinterpret_cast<std::uint32_t*>(img.scanLine(y)); }
+
+}  // namespace
+
+void DrawLine(QImage& img, POINT a, POINT b, int width, std::uint32_t rgb, int rop)
+{
+    if (img.isNull())
+        return;
+    if (width <= 1) {
+        const i64 w = img.width(), h = img.height();
+        VisitLine(a, b, 0, w - 1, 0, h - 1, [&](i64 x, i64 y) {
+            std::uint32_t& p = Row(img, int(y))[x];
+            p = Rop2(rop, rgb, p);
+        });
+        return;
+    }
+    WideLine(a, b, width, img.rect(), [&](int y, int x0, int x1) {
+        std::uint32_t* row = Row(img, y);
+        for (int x = x0; x <= x1; ++x)
+            row[x] = Rop2(rop, rgb, row[x]);
+    });
+}
+
+Coverage::Coverage(const QImage& img, const QRect& bounds)
+    : m_box(bounds.intersected(img.rect()))
+{
+    if (!m_box.isEmpty())
+        m_mask.assign(size_t(m_box.width()) * size_t(m_box.height()), None);
+}
+
+void Coverage::Set(int x, int y, std::uint8_t value)
+{
+    std::uint8_t& m =
+        m_mask[size_t(y - m_box.top()) * size_t(m_box.width()) + size_t(x - m_box.left())];
+    m = std::max(m, value);
+}
+
+void Coverage::SetRect(const QRect& r, std::uint8_t value)
+{
+    const QRect c = r.intersected(m_box);
+    for (int y = c.top(); y <= c.bottom(); ++y)
+        for (int x = c.left(); x <= c.right(); ++x)
+            Set(x, y, value);
+}
+
+void Coverage::FillPolygon(const POINT* pts, int n)
+{
+    if (m_box.isEmpty() || n < 3)
+        return;
+    std::vector<double> xs;
+    for (int y = m_box.top(); y <= m_box.bottom(); ++y) {
+        const double yc = y + 0.5;
+        xs.clear();
+        for (int i = 0; i < n; ++i) {
+            const POINT& p = pts[i];
+            const POINT& q = pts[(i + 1) % n];
+            if (p.y == q.y)
+                continue;
+            const double ya = std::min(p.y, q.y), yb = std::max(p.y, q.y);
+            if (yc < ya || yc >= yb)
+                continue;
+            xs.push_back(p.x + (yc - p.y) * (double(q.x) - p.x) / (double(q.y) - p.y));
+        }
+        std::sort(xs.begin(), xs.end());
+        for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+            // Pixels whose centre x + 0.5 lies in [xs[k], xs[k+1]).
+            const double from = std::ceil(xs[k] - 0.5);
+            const double to = std::ceil(xs[k + 1] - 0.5) - 1;
+            const double x0 = std::max<double>(from, m_box.left());
+            const double x1 = std::min<double>(to, m_box.right());
+            for (int x = int(x0); x0 <= x1 && x <= int(x1); ++x)
+                Set(x, y, Brush);
+        }
+    }
+}
+
+void Coverage::AddLine(POINT a, POINT b, int width)
+{
+    if (m_box.isEmpty())
+        return;
+    if (width <= 1) {
+        VisitLine(a, b, m_box.left(), m_box.right(), m_box.top(), m_box.bottom(),
+                  [&](i64 x, i64 y) { Set(int(x), int(y), Pen); });
+        return;
+    }
+    WideLine(a, b, width, m_box, [&](int y, int x0, int x1) {
+        for (int x = x0; x <= x1; ++x)
+            Set(x, y, Pen);
+    });
+}
+
+void Coverage::Apply(QImage& img, std::uint32_t penRgb, std::uint32_t brushRgb, int rop) const
+{
+    if (m_box.isEmpty())
+        return;
+    for (int y = m_box.top(); y <= m_box.bottom(); ++y) {
+        const std::uint8_t* m = &m_mask[size_t(y - m_box.top()) * size_t(m_box.width())];
+        std::uint32_t* row = Row(img, y) + m_box.left();
+        for (int i = 0; i < m_box.width(); ++i) {
+            if (m[i] == Pen)
+                row[i] = Rop2(rop, penRgb, row[i]);
+            else if (m[i] == Brush)
+                row[i] = Rop2(rop, brushRgb, row[i]);
+        }
+    }
+}
+
+void Fill(QImage& img, const QRect& r, std::uint32_t rgb)
+{
+    const QRect c = r.intersected(img.rect());
+    for (int y = c.top(); y <= c.bottom(); ++y) {
+        std::uint32_t* row = Row(img, y);
+        std::fill(row + c.left(), row + c.left() + c.width(), rgb | 0xFF000000u);
+    }
+}
+
+void Blit(QImage& dst, int x, int y, int width, int height, const QImage& src, int xs, int ys)
+{
+    if (width <= 0 || height <= 0 || dst.isNull() || src.isNull())
+        return;
+    const i64 ox = i64(xs) - x, oy = i64(ys) - y;  // source = destination + offset
+    QRect d(x, y, width, height);
+    d = d.intersected(dst.rect());
+    if (d.isEmpty())
+        return;
+    // Keep the part whose source lies inside src.
+    const i64 l = std::max<i64>(d.left(), -ox);
+    const i64 t = std::max<i64>(d.top(), -oy);
+    const i64 r = std::min<i64>(d.right(), i64(src.width()) - 1 - ox);
+    const i64 b = std::min<i64>(d.bottom(), i64(src.height()) - 1 - oy);
+    if (l > r || t > b)
+        return;
+    const QRect dr(int(l), int(t), int(r - l + 1), int(b - t + 1));
+    const QRect sr(int(l + ox), int(t + oy), dr.width(), dr.height());
+    QImage tmp;
+    const QImage* from = &src;
+    if (src.constBits() == dst.constBits()) {
+        tmp = src.copy(sr);
+        from = &tmp;
+    }
+    const int fx = from == &tmp ? 0 : sr.left();
+    const int fy = from == &tmp ? 0 : sr.top();
+    const QImage::Format f = QImage::Format_RGB32;
+    QImage converted;
+    if (from->format() != f && from->format() != QImage::Format_ARGB32) {
+        converted = from->convertToFormat(f);
+        from = &converted;
+    }
+    for (int row = 0; row < dr.height(); ++row) {
+        const std::uint32_t* s =
+            reinterpret_cast<const std::uint32_t*>(from->constScanLine(fy + row)) + fx;
+        std::uint32_t* o = Row(dst, dr.top() + row) + dr.left();
+        for (int i = 0; i < dr.width(); ++i)
+            o[i] = s[i] | 0xFF000000u;
+    }
+}
+
+QRect Scroll(QImage& img, const QRect& area, const QRect& clip, int dx, int dy)
+{
+    const QRect a = area.intersected(img.rect());
+    const QRect c = a.intersected(clip);
+    if (c.isEmpty())
+        return QRect();
+    const QRect d = a.translated(dx, dy).intersected(c);
+    if (d.isEmpty())
+        return c;
+    img.bits();  // detach once before taking row pointers
+    const int bytes = d.width() * int(sizeof(std::uint32_t));
+    auto move = [&](int y) {
+        std::memmove(Row(img, y) + d.left(), Row(img, y - dy) + (d.left() - dx), size_t(bytes));
+    };
+    if (dy > 0)
+        for (int y = d.bottom(); y >= d.top(); --y)
+            move(y);
+    else
+        for (int y = d.top(); y <= d.bottom(); ++y)
+            move(y);
+
+    // Bounding rectangle of c without d (d is c's rectangle moved, so one side or an L).
+    if (d == c)
+        return QRect();
+    if (d.left() == c.left() && d.right() == c.right()) {
+        if (d.top() > c.top())
+            return QRect(c.left(), c.top(), c.width(), d.top() - c.top());
+        return QRect(c.left(), d.bottom() + 1, c.width(), c.bottom() - d.bottom());
+    }
+    if (d.top() == c.top() && d.bottom() == c.bottom()) {
+        if (d.left() > c.left())
+            return QRect(c.left(), c.top(), d.left() - c.left(), c.height());
+        return QRect(d.right() + 1, c.top(), c.right() - d.right(), c.height());
+    }
+    return c;
+}
+
+}  // namespace platform::raster

@@ -1,0 +1,60 @@
+// The rasteriser behind raster device contexts: lines without their end pixel, polygon and
+// rectangle coverage in which every pixel is changed once, the sixteen mix modes, fills, block
+// copies and scrolling, all on RGB32 images. Every operation clips to the image.
+#pragma once
+
+#include "common/WinTypes.h"
+
+#include <QImage>
+#include <QRect>
+#include <cstdint>
+#include <vector>
+
+namespace platform::raster {
+
+// The mix mode rop (R2_BLACK..R2_WHITE) of pen colour p and destination d, both 0xFFRRGGBB;
+// the result keeps alpha 0xFF.
+inline std::uint32_t Rop2(int rop, std::uint32_t p, std::uint32_t d)
+{
+    const unsigned v = unsigned(rop - 1) & 15u;
+    std::uint32_t r = 0;
+    if (v & 8u) r |= p & d;
+    if (v & 4u) r |= p & ~d;
+    if (v & 2u) r |= ~p & d;
+    if (v & 1u) r |= ~p & ~d;
+    return r | 0xFF000000u;
+}
+
+// A line from a to b without the pixel at b; width 0 or 1 is one pixel, a wider pen covers a
+// width x width square around every pixel of the thin line (each covered pixel changed once).
+void DrawLine(QImage& img, POINT a, POINT b, int width, std::uint32_t rgb, int rop);
+
+// Pixels covered by a filled shape: brush interior and pen outline, each pixel once, the pen
+// winning where both cover it. The box is the part of the image the shape may touch.
+class Coverage {
+public:
+    enum : std::uint8_t { None = 0, Brush = 1, Pen = 2 };
+    Coverage(const QImage& img, const QRect& bounds);
+    // Alternate-rule interior: pixel centres inside the polygon (left and top edges in,
+    // right and bottom edges out).
+    void FillPolygon(const POINT* pts, int n);
+    // Pixels of a line as DrawLine would draw them.
+    void AddLine(POINT a, POINT b, int width);
+    void SetRect(const QRect& r, std::uint8_t value);
+    void Apply(QImage& img, std::uint32_t penRgb, std::uint32_t brushRgb, int rop) const;
+
+private:
+    void Set(int x, int y, std::uint8_t value);
+    QRect m_box;
+    std::vector<std::uint8_t> m_mask;
+};
+
+// Fills r (clipped) with rgb as a copy.
+void Fill(QImage& img, const QRect& r, std::uint32_t rgb);
+// Copies width x height pixels of src at (xs, ys) to dst at (x, y); src may be dst.
+void Blit(QImage& dst, int x, int y, int width, int height, const QImage& src, int xs, int ys);
+// Moves the pixels of area by (dx, dy) inside area ∩ clip; returns the bounding rectangle of
+// the part of area ∩ clip that received no moved pixel.
+QRect Scroll(QImage& img, const QRect& area, const QRect& clip, int dx, int dy);
+
+}  // namespace platform::raster

@@ -1,0 +1,66 @@
+// The persistent screen surface of a view: an RGB32 image of the client size in device pixels
+// that every window DC draws into and that the view's paint only copies to the screen. It keeps
+// its content between drawing passes.
+//
+// One recursive drawing lock serialises everything that touches the surface: drawing passes
+// (which hold it for the whole pass), pointer cursors drawn from mouse handlers, the blit in the
+// view's paint and resizing. Window DCs take it around each primitive as well.
+//
+// A drawing thread never waits for the user-interface thread: it asks for a repaint with
+// RequestRepaint, a queued call that does not block.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class QPainter;
+class QWidget;
+
+namespace platform {
+
+class ScreenSurface {
+public:
+    // owner is the view that shows the surface (null for a surface without a window, in tests).
+    explicit ScreenSurface(QWidget* owner = nullptr);
+    ~ScreenSurface();
+    ScreenSurface(const ScreenSurface&) = delete;
+    ScreenSurface& operator=(const ScreenSurface&) = delete;
+
+    std::recursive_mutex& DrawLock() { return m_lock; }
+
+    // Makes the surface logicalSize x devicePixelRatio device pixels (nothing when unchanged).
+    // The old picture stays at the top left; new parts are white.
+    void Resize(const QSize& logicalSize, double devicePixelRatio);
+    QSize Size() const;  // device pixels
+    double DevicePixelRatio() const;
+    // Pixels per inch of the surface: the design value 96 times the device pixel ratio.
+    int Dpi() const;
+
+    // The pixels; only with the drawing lock held.
+    QImage& Image() { return m_image; }
+
+    // Copies the surface to painter (the view's paint), scaled to the logical size, under the
+    // drawing lock. Parts of exposed that the surface does not cover are painted white.
+    void Paint(QPainter& painter, const QRect& exposed);
+
+    // Asks the owner for a repaint; callable from any thread, never blocks, coalesces requests.
+    void RequestRepaint();
+    // The owner is going away: no repaint is requested from now on.
+    void DetachOwner();
+
+private:
+    mutable std::recursive_mutex m_lock;
+    QImage m_image;
+    double m_dpr = 1.0;
+    std::mutex m_ownerLock;
+    QWidget* m_owner = nullptr;
+    std::atomic<bool> m_repaintPending{false};
+};
+
+using DrawLocker = std::lock_guard<std::recursive_mutex>;
+
+}  // namespace platform

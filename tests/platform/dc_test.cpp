@@ -1,0 +1,573 @@
+// Pixel checks of the raster device context on a bitmap, and the other DC kinds.
+#include "platform/DC.h"
+#include "platform/RecordingDC.h"
+#include "platform/ScreenSurface.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <climits>
+#include <gtest/gtest.h>
+#include <set>
+
+using platform::ColorRefToQRgb;
+
+namespace {
+
+// A memory DC with a w x h bitmap selected, filled with a pattern so that every mix mode shows.
+struct Canvas {
+    CDC dc;
+    CBitmap bmp;
+    Canvas(int w = 40, int h = 30, bool pattern = true)
+    {
+        dc.CreateCompatibleDC(nullptr);
+        bmp.CreateCompatibleBitmap(&dc, w, h);
+        dc.SelectObject(&bmp);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                img().setPixel(x, y, pattern ? qRgb(x * 6, y * 8, (x * y) & 0xFF) : 0xFFFFFFFF);
+    }
+    QImage& img() { return *bmp.GetImage(); }
+    COLORREF at(int x, int y) { return platform::QRgbToColorRef(img().pixel(x, y)); }
+    // Pixels that differ from before.
+    std::set<std::pair<int, int>> Changed(const QImage& before)
+    {
+        std::set<std::pair<int, int>> out;
+        for (int y = 0; y < img().height(); ++y)
+            for (int x = 0; x < img().width(); ++x)
+                if (img().pixel(x, y) != before.pixel(x, y))
+                    out.insert({x, y});
+        return out;
+    }
+};
+
+void FillBox(CDC& dc, int x1, int y1, int x2, int y2, COLORREF c)
+{
+    CBrush brush(c);
+    CPen pen(PS_SOLID, 0, c);
+    CBrush* ob = dc.SelectObject(&brush);
+    CPen* op = dc.SelectObject(&pen);
+    const POINT p[5] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
+    dc.Polygon(p, 5);
+    dc.SelectObject(ob);
+    dc.SelectObject(op);
+}
+
+}  // namespace
+
+TEST(DCColour, ColorRefLowByteIsRedBothWays)
+{
+    EXPECT_EQ(ColorRefToQRgb(0x0000FF), qRgb(255, 0, 0));
+    EXPECT_EQ(ColorRefToQRgb(0xFF0000), qRgb(0, 0, 255));
+    EXPECT_EQ(platform::QRgbToColorRef(qRgb(0x12, 0x34, 0x56)), RGB(0x12, 0x34, 0x56));
+    EXPECT_EQ(platform::QColorToColorRef(QColor(Qt::green)), 0x00FF00u);
+
+    Canvas c(4, 4);
+    c.dc.FillSolidRect(0, 0, 4, 4, 0x0000FF);
+    EXPECT_EQ(QColor(c.img().pixel(2, 2)), QColor(Qt::red));
+    EXPECT_EQ(qAlpha(c.img().pixel(2, 2)), 255);
+}
+
+TEST(DCLine, LeavesOutTheEndPixelAndChainedJointsOnce)
+{
+    struct Case {
+        POINT a, b;
+        int count;  // pixels drawn
+    };
+    const Case cases[] = {
+        {{2, 5}, {12, 5}, 10}, {{12, 5}, {2, 5}, 10}, {{5, 2}, {5, 20}, 18},
+        {{3, 3}, {13, 8}, 10}, {{13, 20}, {3, 3}, 17}, {{7, 7}, {7, 7}, 0},
+    };
+    for (const Case& k : cases) {
+        Canvas c(40, 30, false);
+        const QImage before = c.img().copy();
+        c.dc.MoveTo(k.a);
+        c.dc.LineTo(k.b);
+        const auto changed = c.Changed(before);
+        EXPECT_EQ(int(changed.size()), k.count) << k.a.x << "," << k.a.y;
+        EXPECT_FALSE(changed.count({k.b.x, k.b.y}));
+        if (k.count) {
+            EXPECT_TRUE(changed.count({k.a.x, k.a.y}));
+        }
+        const POINT cp = c.dc.GetCurrentPosition();
+        EXPECT_EQ(cp.x, k.b.x);
+        EXPECT_EQ(cp.y, k.b.y);
+    }
+
+    // Under XOR, a chain of lines and a polyline invert each joint exactly once.
+    for (int usePolyline = 0; usePolyline < 2; ++usePolyline) {
+        Canvas c(40, 30, false);
+        CPen pen(PS_SOLID, 0, RGB(255, 255, 255));
+        c.dc.SelectObject(&pen);
+        c.dc.SetROP2(R2_XORPEN);
+        const POINT p[4] = {{2, 2}, {20, 2}, {20, 15}, {5, 25}};
+        if (usePolyline) {
+            c.dc.Polyline(p, 4);
+        } else {
+            c.dc.MoveTo(p[0]);
+            for (int i = 1; i < 4; ++i)
+                c.dc.LineTo(p[i]);
+        }
+        EXPECT_EQ(c.at(20, 2), 0x000000u);   // joint: white ^ white once
+        EXPECT_EQ(c.at(20, 15), 0x000000u);
+        EXPECT_EQ(c.at(5, 25), 0xFFFFFFu);   // the last end point is not drawn
+        EXPECT_EQ(c.at(10, 2), 0x000000u);
+    }
+}
+
+TEST(DCLine, FarOutsideCoordinatesDrawOnlyTheVisiblePart)
+{
+    Canvas c(40, 30, false);
+    c.dc.MoveTo(INT_MIN, 10);
+    c.dc.LineTo(INT_MAX, 10);
+    for (int x = 0; x < 40; ++x)
+        EXPECT_EQ(c.at(x, 10), 0x000000u);
+    EXPECT_EQ(c.at(5, 11), 0xFFFFFFu);
+    c.dc.MoveTo(-1000000000, -1000000000);
+    c.dc.LineTo(1000000000, 1000000000);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(c.at(i, i), 0x000000u);
+}
+
+TEST(DCMix, ShapesDrawnTwiceUnderXorOrNotRestoreTheImage)
+{
+    enum Shape { Line, WideLine, Box, Quad, Rect, Poly };
+    for (int rop : {R2_XORPEN, R2_NOT}) {
+        for (Shape s : {Line, WideLine, Box, Quad, Rect, Poly}) {
+            Canvas c;
+            const QImage before = c.img().copy();
+            CPen pen(PS_SOLID, s == WideLine ? 3 : 0, RGB(0x35, 0xC0, 0x7A));
+            CBrush brush(RGB(0x90, 0x21, 0xEE));
+            c.dc.SelectObject(&pen);
+            c.dc.SelectObject(&brush);
+            c.dc.SetROP2(rop);
+            bool changedOnce = false;
+            for (int pass = 0; pass < 2; ++pass) {
+                switch (s) {
+                case Line:
+                case WideLine:
+                    c.dc.MoveTo(3, 27);
+                    c.dc.LineTo(36, 4);
+                    break;
+                case Box: FillBox(c.dc, 30, 20, 5, 3, RGB(0xFF, 0x80, 0x01)); break;
+                case Quad: {
+                    const POINT q[4] = {{2, 2}, {30, 6}, {36, 26}, {8, 20}};
+                    c.dc.Polygon(q, 4);
+                    break;
+                }
+                case Rect: c.dc.Rectangle(4, 5, 33, 25); break;
+                case Poly: {
+                    const POINT star[5] = {{20, 1}, {30, 28}, {3, 10}, {37, 10}, {9, 28}};
+                    c.dc.Polygon(star, 5);
+                    break;
+                }
+                }
+                if (pass == 0)
+                    changedOnce = !c.Changed(before).empty();
+            }
+            EXPECT_TRUE(changedOnce) << "rop " << rop << " shape " << s;
+            EXPECT_TRUE(c.Changed(before).empty()) << "rop " << rop << " shape " << s;
+        }
+    }
+}
+
+TEST(DCMix, XorBoxInvertsEveryCoveredPixelOnceAndADegenerateBoxNothing)
+{
+    Canvas c(40, 30, false);
+    c.dc.FillSolidRect(0, 0, 40, 30, 0x000000);
+    c.dc.SetROP2(R2_XORPEN);
+    FillBox(c.dc, 25, 20, 5, 4, 0xFFFFFF);  // inverted corners
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool inside = x >= 5 && x <= 25 && y >= 4 && y <= 20;
+            ASSERT_EQ(c.at(x, y), inside ? 0xFFFFFFu : 0u) << x << "," << y;
+        }
+
+    Canvas d;
+    const QImage before = d.img().copy();
+    d.dc.SetROP2(R2_XORPEN);
+    FillBox(d.dc, 10, 3, 10, 25, 0xFFFFFF);
+    FillBox(d.dc, 4, 9, 30, 9, 0xFFFFFF);
+    EXPECT_TRUE(d.Changed(before).empty());
+    // In copy mode the same box is a one-pixel line.
+    d.dc.SetROP2(R2_COPYPEN);
+    FillBox(d.dc, 10, 3, 10, 25, 0xFFFFFF);
+    EXPECT_EQ(d.Changed(before).size(), 23u);
+}
+
+TEST(DCShapes, RectangleCoversLeftToRightMinusOneWithPenOutlineAndBrushInterior)
+{
+    Canvas c(40, 30, false);
+    CPen pen(PS_SOLID, 0, 0x0000FF);
+    CBrush brush(0x00FF00);
+    c.dc.SelectObject(&pen);
+    c.dc.SelectObject(&brush);
+    c.dc.Rectangle(20, 15, 5, 3);  // normalised to 5..19 x 3..14
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            COLORREF want = 0xFFFFFF;
+            if (x >= 5 && x <= 19 && y >= 3 && y <= 14)
+                want = (x == 5 || x == 19 || y == 3 || y == 14) ? 0x0000FF : 0x00FF00;
+            ASSERT_EQ(c.at(x, y), want) << x << "," << y;
+        }
+}
+
+TEST(DCShapes, FillRectIsACopyWhateverTheMixMode)
+{
+    Canvas c;
+    c.dc.SetROP2(R2_XORPEN);
+    CBrush brush(0x123456);
+    const RECT rc{3, 4, 9, 7};
+    c.dc.FillRect(&rc, &brush);
+    const QImage once = c.img().copy();
+    c.dc.FillRect(&rc, &brush);
+    EXPECT_TRUE(c.Changed(once).empty());
+    EXPECT_EQ(c.at(3, 4), 0x123456u);
+    EXPECT_EQ(c.at(8, 6), 0x123456u);
+    EXPECT_NE(c.at(9, 6), 0x123456u);
+    EXPECT_NE(c.at(8, 7), 0x123456u);
+}
+
+TEST(DCShapes, PolygonFillsByTheAlternateRuleAndCoversItsOutline)
+{
+    Canvas c(40, 40, false);
+    CPen pen(PS_SOLID, 0, 0x0000FF);
+    CBrush brush(0x00FF00);
+    c.dc.SelectObject(&pen);
+    c.dc.SelectObject(&brush);
+    const POINT star[5] = {{20, 1}, {32, 36}, {2, 13}, {38, 13}, {8, 36}};
+    c.dc.Polygon(star, 5);
+    EXPECT_EQ(c.at(20, 8), 0x00FF00u);    // a point of the star
+    EXPECT_EQ(c.at(20, 20), 0xFFFFFFu);   // the centre is outside by the alternate rule
+    EXPECT_EQ(c.at(38, 13), 0x0000FFu);   // vertices are on the outline
+    EXPECT_EQ(c.at(8, 36), 0x0000FFu);
+}
+
+TEST(DCBlit, BitBltCopiesExactlyAndClips)
+{
+    Canvas src(20, 20);
+    Canvas dst(30, 30, false);
+    EXPECT_TRUE(dst.dc.BitBlt(25, 4, 10, 8, &src.dc, 3, 5, SRCCOPY));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const bool in = x >= 25 && y >= 4 && y < 12;
+            ASSERT_EQ(dst.img().pixel(x, y),
+                      in ? src.img().pixel(x - 22, y + 1) : 0xFFFFFFFFu)
+                << x << "," << y;
+        }
+
+    // Overlapping copy inside one bitmap reads the source as it was.
+    Canvas same(20, 20);
+    const QImage before = same.img().copy();
+    same.dc.BitBlt(2, 3, 12, 12, &same.dc, 0, 0, SRCCOPY);
+    for (int y = 3; y < 15; ++y)
+        for (int x = 2; x < 14; ++x)
+            ASSERT_EQ(same.img().pixel(x, y), before.pixel(x - 2, y - 3));
+
+    // Into a window DC.
+    auto surface = std::make_shared<platform::ScreenSurface>();
+    surface->Resize(QSize(16, 16), 1.0);
+    CDC win;
+    win.CreateWindowDC(surface);
+    win.BitBlt(0, 0, 16, 16, &src.dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(surface->Image().pixel(7, 9), src.img().pixel(7, 9));
+}
+
+TEST(DCScroll, OverlappingMovesOfEitherSignLeaveTheUncoveredStrip)
+{
+    struct Case {
+        int dx, dy;
+    };
+    for (const Case k : {Case{-3, 0}, Case{4, 0}, Case{0, -5}, Case{0, 2}, Case{2, -3}}) {
+        Canvas c(40, 30);
+        const QImage before = c.img().copy();
+        const RECT area{5, 4, 35, 26};
+        RECT update{};
+        EXPECT_TRUE(c.dc.ScrollDC(k.dx, k.dy, &area, &area, nullptr, &update));
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const bool inArea = x >= 5 && x < 35 && y >= 4 && y < 26;
+                const int sx = x - k.dx, sy = y - k.dy;
+                const bool fromArea = sx >= 5 && sx < 35 && sy >= 4 && sy < 26;
+                const QRgb want = inArea && fromArea ? before.pixel(sx, sy) : before.pixel(x, y);
+                ASSERT_EQ(c.img().pixel(x, y), want) << k.dx << "," << k.dy << " at " << x << "," << y;
+            }
+        if (k.dx == -3) {
+            EXPECT_EQ(update.left, 32);
+            EXPECT_EQ(update.right, 35);
+            EXPECT_EQ(update.top, 4);
+            EXPECT_EQ(update.bottom, 26);
+        }
+    }
+}
+
+TEST(DCText, AlignmentPlacesTheCellAndOpaqueFillsIt)
+{
+    LOGFONTW lf;
+    lf.lfHeight = -16;
+    SetFaceName(lf, "ＭＳ Ｐゴシック");
+    CFont font;
+    ASSERT_TRUE(font.CreateFontIndirect(&lf));
+    struct Case {
+        UINT align;
+        int wantLeftFromX;  // in units: 0 = x, 1 = x - w/2, 2 = x - w
+        int wantTop;        // 0 = y, 1 = y - height, 2 = y - ascent
+    };
+    const Case cases[] = {
+        {TA_LEFT | TA_TOP, 0, 0},     {TA_CENTER | TA_TOP, 1, 0}, {TA_RIGHT | TA_TOP, 2, 0},
+        {TA_LEFT | TA_BOTTOM, 0, 1},  {TA_RIGHT | TA_BASELINE, 2, 2},
+        {TA_CENTER | TA_BASELINE, 1, 2},
+    };
+    for (const Case& k : cases) {
+        Canvas c(300, 80, false);
+        c.dc.SelectObject(&font);
+        c.dc.SetBkMode(OPAQUE);
+        c.dc.SetBkColor(0x00FF00);
+        c.dc.SetTextColor(0x0000FF);
+        c.dc.SetTextAlign(k.align);
+        const std::string text = "Ch1 -12.5 dB";
+        const SIZE ext = c.dc.GetTextExtent(text);
+        TEXTMETRIC tm;
+        ASSERT_TRUE(c.dc.GetTextMetrics(&tm));
+        ASSERT_GT(ext.cx, 0);
+        ASSERT_EQ(ext.cy, tm.tmHeight);
+        const int x = 150, y = 40;
+        const POINT cpBefore = c.dc.GetCurrentPosition();
+        ASSERT_TRUE(c.dc.TextOut(x, y, text));
+        const int left = k.wantLeftFromX == 0 ? x : k.wantLeftFromX == 1 ? x - ext.cx / 2 : x - ext.cx;
+        const int top = k.wantTop == 0 ? y : k.wantTop == 1 ? y - tm.tmHeight : y - tm.tmAscent;
+        int minX = INT_MAX, minY = INT_MAX, maxX = -1, maxY = -1, red = 0;
+        for (int py = 0; py < 80; ++py)
+            for (int px = 0; px < 300; ++px) {
+                const COLORREF p = c.at(px, py);
+                if (p == 0xFFFFFF)
+                    continue;
+                ASSERT_TRUE(p == 0x00FF00 || p == 0x0000FF) << std::hex << p;  // no blending
+                red += p == 0x0000FF;
+                minX = std::min(minX, px), maxX = std::max(maxX, px);
+                minY = std::min(minY, py), maxY = std::max(maxY, py);
+            }
+        EXPECT_EQ(minX, left) << k.align;
+        EXPECT_EQ(maxX, left + ext.cx - 1) << k.align;
+        EXPECT_EQ(minY, top) << k.align;
+        EXPECT_EQ(maxY, top + tm.tmHeight - 1) << k.align;
+        EXPECT_GT(red, 20);
+        EXPECT_EQ(c.dc.GetCurrentPosition().x, cpBefore.x);
+    }
+
+    // Transparent: only glyph pixels change, in the text colour, also under XOR.
+    Canvas t(200, 80, false);
+    t.dc.SelectObject(&font);
+    t.dc.SetBkMode(TRANSPARENT);
+    t.dc.SetTextColor(0x0000FF);
+    t.dc.SetROP2(R2_XORPEN);
+    t.dc.TextOut(10, 10, "Hz");
+    std::set<COLORREF> seen;
+    for (int py = 0; py < 80; ++py)
+        for (int px = 0; px < 200; ++px)
+            seen.insert(t.at(px, py));
+    EXPECT_EQ(seen, (std::set<COLORREF>{0xFFFFFF, 0x0000FF}));
+}
+
+TEST(DCText, JapaneseTextRendersWithNonZeroWidthGlyphs)
+{
+    LOGFONTW lf;
+    lf.lfHeight = -13;
+    lf.lfCharSet = SHIFTJIS_CHARSET;
+    SetFaceName(lf, "ＭＳ Ｐゴシック");
+    EXPECT_EQ(GetFaceName(lf), "ＭＳ Ｐゴシック");  // the record keeps the face it was given
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    const QFont& qf = font.GetQFont();
+    EXPECT_TRUE(QFontDatabase::families(QFontDatabase::Japanese).contains(QFontInfo(qf).family()))
+        << QFontInfo(qf).family().toStdString();
+    const QString text = QString::fromUtf8("周波数ﾌｧｲﾙの選択");
+    QFontMetrics fm(qf);
+    for (QChar ch : text) {
+        EXPECT_TRUE(fm.inFont(ch)) << int(ch.unicode());
+        EXPECT_GT(fm.horizontalAdvance(ch), 0) << int(ch.unicode());
+    }
+    Canvas c(200, 40, false);
+    c.dc.SelectObject(&font);
+    c.dc.SetBkMode(TRANSPARENT);
+    const QImage before = c.img().copy();
+    c.dc.TextOut(2, 2, text.toStdString());
+    EXPECT_GT(c.Changed(before).size(), 60u);
+    EXPECT_GT(c.dc.GetTextExtent(text.toStdString()).cx, 8 * 6);
+}
+
+TEST(DCFont, RecordHeightsMapToCharacterOrCellHeight)
+{
+    for (int h : {-13, -40, 13, 50}) {
+        LOGFONTW lf;
+        lf.lfHeight = h;
+        lf.lfWeight = FW_BOLD;
+        lf.lfItalic = 1;
+        CFont f;
+        f.CreateFontIndirect(&lf);
+        QFontMetrics fm(f.GetQFont());
+        if (h < 0) {
+            EXPECT_EQ(f.GetQFont().pixelSize(), -h);
+        } else {
+            EXPECT_LE(fm.ascent() + fm.descent(), h);
+            EXPECT_GE(fm.ascent() + fm.descent(), h - 3);
+        }
+        EXPECT_TRUE(f.GetQFont().bold());
+        EXPECT_TRUE(f.GetQFont().italic());
+    }
+    LOGFONTW damaged;
+    damaged.lfHeight = INT_MIN;
+    CFont f;
+    EXPECT_TRUE(f.CreateFontIndirect(&damaged));
+    EXPECT_GT(f.GetQFont().pixelSize(), 0);
+}
+
+TEST(DCState, SettersReturnPreviousValuesAndStatePersistsAcrossBitmapSwaps)
+{
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    EXPECT_EQ(dc.GetTextColor(), 0x000000u);
+    EXPECT_EQ(dc.GetBkColor(), 0xFFFFFFu);
+    EXPECT_EQ(dc.GetBkMode(), OPAQUE);
+    EXPECT_EQ(dc.GetTextAlign(), TA_LEFT | TA_TOP);
+    EXPECT_EQ(dc.GetROP2(), R2_COPYPEN);
+    EXPECT_EQ(dc.SetTextColor(0x112233), 0x000000u);
+    EXPECT_EQ(dc.SetTextColor(0x445566), 0x112233u);
+    EXPECT_EQ(dc.SetBkMode(TRANSPARENT), OPAQUE);
+    EXPECT_EQ(dc.SetBkMode(99), 0);
+    EXPECT_EQ(dc.SetROP2(R2_NOT), R2_COPYPEN);
+    EXPECT_EQ(dc.SetROP2(0), 0);
+    EXPECT_EQ(dc.GetROP2(), R2_NOT);
+
+    CPen pen(PS_SOLID, 2, 0xFF);
+    CPen* oldPen = dc.SelectObject(&pen);
+    ASSERT_NE(oldPen, nullptr);
+    EXPECT_EQ(dc.SelectObject(oldPen), &pen);
+    dc.SelectObject(&pen);
+
+    CBitmap a, b;
+    a.CreateCompatibleBitmap(&dc, 8, 8);
+    b.CreateCompatibleBitmap(&dc, 8, 8);
+    CBitmap* rest = dc.SelectObject(&a);
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(dc.SelectObject(&b), &a);
+    dc.SetROP2(R2_COPYPEN);
+    dc.MoveTo(0, 3);
+    dc.LineTo(8, 3);  // 2-pixel red pen, still selected after the swap
+    EXPECT_EQ(b.GetImage()->pixel(4, 3), qRgb(255, 0, 0));
+    EXPECT_EQ(dc.GetTextColor(), 0x445566u);
+    EXPECT_EQ(dc.SelectObject(rest), &b);
+    dc.MoveTo(0, 0);
+    EXPECT_TRUE(dc.LineTo(8, 8));  // no bitmap: nothing to draw into, no failure
+
+    // A pen destroyed while selected leaves the DC drawing with its copy.
+    {
+        CPen temp(PS_SOLID, 0, 0x00FF00);
+        dc.SelectObject(&temp);
+    }
+    dc.SelectObject(&a);
+    dc.MoveTo(0, 1);
+    dc.LineTo(8, 1);
+    EXPECT_EQ(a.GetImage()->pixel(3, 1), qRgb(0, 255, 0));
+}
+
+TEST(DCKinds, WindowPrinterPictureAndMemoryReportTheirDevices)
+{
+    auto surface = std::make_shared<platform::ScreenSurface>();
+    surface->Resize(QSize(100, 50), 2.0);
+    EXPECT_EQ(surface->Size(), QSize(200, 100));
+    CDC win;
+    ASSERT_TRUE(win.CreateWindowDC(surface));
+    EXPECT_EQ(win.GetDeviceCaps(LOGPIXELSY), 192);
+    EXPECT_EQ(win.GetDeviceCaps(HORZRES), 200);
+    EXPECT_FALSE(win.IsPrinting());
+    CDC mem;
+    mem.CreateCompatibleDC(&win);
+    EXPECT_EQ(mem.GetDeviceCaps(LOGPIXELSX), 192);
+    TEXTMETRIC tm;
+    EXPECT_TRUE(mem.GetTextMetrics(&tm));
+    EXPECT_GT(tm.tmAveCharWidth, 0);
+
+    // Each DC for a message starts from the defaults; drawing reaches the surface.
+    win.SetTextColor(0xFF);
+    CDC again;
+    again.CreateWindowDC(surface);
+    EXPECT_EQ(again.GetTextColor(), 0u);
+    again.FillSolidRect(0, 0, 10, 10, 0x0000FF);
+    {
+        platform::DrawLocker lock(surface->DrawLock());
+        EXPECT_EQ(surface->Image().pixel(9, 9), qRgb(255, 0, 0));
+        EXPECT_EQ(surface->Image().pixel(10, 10), qRgb(255, 255, 255));
+    }
+    surface->Resize(QSize(120, 50), 2.0);  // the picture stays at the top left
+    EXPECT_EQ(surface->Image().pixel(9, 9), qRgb(255, 0, 0));
+    EXPECT_EQ(surface->Image().pixel(230, 5), qRgb(255, 255, 255));
+
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("p.pdf"));
+    QPainter painter(&printer);
+    CDC prn;
+    ASSERT_TRUE(prn.CreatePrinterDC(&painter, &printer));
+    EXPECT_TRUE(prn.IsPrinting());
+    EXPECT_TRUE(prn.HasAttribDC());
+    EXPECT_EQ(prn.GetDeviceCaps(LOGPIXELSY), printer.resolution());
+    EXPECT_TRUE(prn.GetTextMetrics(&tm));
+    EXPECT_TRUE(prn.Rectangle(100, 100, 2000, 1000));
+    EXPECT_TRUE(prn.TextOut(200, 200, "印刷"));
+    EXPECT_FALSE(prn.ScrollDC(1, 0, nullptr, nullptr));
+    painter.end();
+
+    CPictureDC pic;
+    ASSERT_TRUE(pic.Create());
+    EXPECT_FALSE(pic.HasAttribDC());
+    EXPECT_FALSE(pic.GetTextMetrics(&tm));
+    EXPECT_EQ(pic.GetDeviceCaps(LOGPIXELSY), 0);
+    CPen pen(PS_SOLID, 0, 0x0000FF);
+    pic.SelectObject(&pen);
+    pic.MoveTo(0, 0);
+    pic.LineTo(1600, 800);
+    pic.TextOut(10, 10, "周波数");
+    const QByteArray svg = pic.Close();
+    EXPECT_TRUE(svg.contains("width=\"160mm\"")) << svg.left(400).toStdString();
+    EXPECT_TRUE(svg.contains("height=\"80mm\""));
+    EXPECT_TRUE(svg.contains("viewBox=\"0 0 1600 800\""));
+}
+
+TEST(RecordingDC, LogsPrimitivesWithTheirStateAndBehavesLikeItsKind)
+{
+    CRecordingDC dc;
+    CPen pen(PS_SOLID, 2, 0x0000FF);
+    dc.SelectObject(&pen);
+    dc.SetROP2(R2_NOT);
+    dc.MoveTo(1, 2);
+    dc.LineTo(5, 2);
+    dc.SetROP2(R2_COPYPEN);
+    dc.SetTextAlign(TA_RIGHT | TA_BOTTOM);
+    dc.SetTextColor(0x00FFFF);
+    dc.SetBkColor(0x202020);
+    dc.TextOut(50, 60, "Ch1");
+    const RECT area{0, 0, 100, 40};
+    dc.ScrollDC(-3, 0, &area, &area);
+    dc.FillSolidRect(97, 0, 3, 40, 0xFFFFFF);
+    EXPECT_EQ(dc.Dump(),
+              "line (1,2)-(5,2) pen 0x0000ff w2 rop 6\n"
+              "text (50,60) \"Ch1\" align 10 fg 0x00ffff opaque 0x202020 font  -12\n"
+              "scroll [0,0,100,40] by (-3,0)\n"
+              "fill [97,0,100,40] 0xffffff\n");
+    EXPECT_EQ(dc.GetCurrentPosition().x, 5);
+    TEXTMETRIC tm;
+    EXPECT_TRUE(dc.GetTextMetrics(&tm));
+    EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSY), 96);
+
+    CRecordingDC printer(platform::DCKind::Printer, 600);
+    EXPECT_TRUE(printer.IsPrinting());
+    EXPECT_EQ(printer.GetDeviceCaps(LOGPIXELSX), 600);
+    CRecordingDC picture(platform::DCKind::Picture);
+    EXPECT_FALSE(picture.HasAttribDC());
+    EXPECT_FALSE(picture.GetTextMetrics(&tm));
+}
