@@ -1,12 +1,15 @@
+#include "app/MainFrm.h"
+#include "app/QuitSignals.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle("Marvolet");
-    w.resize(900, 600);
-    w.show();
-    return app.exec();
+    app::InstallQuitSignals();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Marvolet"));
+    CMainFrame frame;
+    app::ConnectQuitSignals([&frame] { frame.close(); });
+    frame.show();
+    return application.exec();
 }

@@ -1,0 +1,35 @@
+// The view: shows the screen surface that every window DC of the program draws into.
+#pragma once
+
+#include "common/WinTypes.h"
+
+#include <QWidget>
+#include <memory>
+
+class CDC;
+namespace platform {
+class ScreenSurface;
+}
+
+class CQuorvelView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CQuorvelView(QWidget* parent = nullptr);
+    ~CQuorvelView() override;
+
+    // The surface the view's window DCs draw into; it has the client size in device pixels.
+    const std::shared_ptr<platform::ScreenSurface>& Surface() const { return m_surface; }
+    // A window DC of the view in the default state (the DC of one mouse or key message).
+    std::unique_ptr<CDC> GetDC();
+    // The client rectangle in device pixels (the coordinates window DCs draw in).
+    void GetClientRect(RECT* rc) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FitSurface();
+    std::shared_ptr<platform::ScreenSurface> m_surface;
+};
