@@ -26,8 +26,8 @@ public:
     BOOL IsRunning() const;
     // TRUE while a thread object exists that has not been joined.
     BOOL Exists() const { return m_thread ? TRUE : FALSE; }
-    // Joins the thread without a time limit and releases it; nothing when none exists or when
-    // called on the drawing thread itself.
+    // Joins the thread without a time limit and releases it; nothing when none exists.
+    // Start and Wait are for the user-interface thread only.
     void Wait();
 
 private:
