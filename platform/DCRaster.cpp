@@ -44,10 +44,17 @@ void VisitLine(POINT a, POINT b, i64 xlo, i64 xhi, i64 ylo, i64 yhi, F&& f)
         return;
 
     // off(i) = floor((2 i am + n) / 2n), stepped incrementally from i0.
-    const __int128 num = __int128(2) * i0 * am + n;
     const i64 den = 2 * n;
-    i64 off = i64(num / den);
-    i64 rem = i64(num % den);
+    i64 off, rem;
+    if (n <= (i64(1) << 30)) {
+        const i64 num = 2 * i0 * am + n;
+        off = num / den;
+        rem = num % den;
+    } else {
+        const __int128 num = __int128(2) * i0 * am + n;
+        off = i64(num / den);
+        rem = i64(num % den);
+    }
     for (i64 i = i0; i <= i1; ++i) {
         const i64 major = m0 + sm * i;
         const i64 minor = q0 + sq * off;
@@ -106,8 +113,10 @@ void DrawLine(QImage& img, POINT a, POINT b, int width, std::uint32_t rgb, int r
         return;
     if (width <= 1) {
         const i64 w = img.width(), h = img.height();
+        uchar* bits = img.bits();
+        const qsizetype bpl = img.bytesPerLine();
         VisitLine(a, b, 0, w - 1, 0, h - 1, [&](i64 x, i64 y) {
-            std::uint32_t& p = Row(img, int(y))[x];
+            std::uint32_t& p = reinterpret_cast<std::uint32_t*>(bits + y * bpl)[x];
             p = Rop2(rop, rgb, p);
         });
         return;
@@ -248,8 +257,12 @@ void Blit(QImage& dst, int x, int y, int width, int height, const QImage& src, i
         const std::uint32_t* s =
             reinterpret_cast<const std::uint32_t*>(from->constScanLine(fy + row)) + fx;
         std::uint32_t* o = Row(dst, dr.top() + row) + dr.left();
-        for (int i = 0; i < dr.width(); ++i)
-            o[i] = s[i] | 0xFF000000u;
+        if (from->format() == QImage::Format_RGB32) {
+            std::memmove(o, s, size_t(dr.width()) * sizeof(std::uint32_t));
+        } else {
+            for (int i = 0; i < dr.width(); ++i)
+                o[i] = s[i] | 0xFF000000u;
+        }
     }
 }
 

@@ -16,6 +16,12 @@ namespace platform::raster {
 // the result keeps alpha 0xFF.
 inline std::uint32_t Rop2(int rop, std::uint32_t p, std::uint32_t d)
 {
+    switch (rop) {  // the modes the program draws with
+    case 13: return p | 0xFF000000u;                // R2_COPYPEN
+    case 7: return (p ^ d) | 0xFF000000u;           // R2_XORPEN
+    case 6: return (~d) | 0xFF000000u;              // R2_NOT
+    default: break;
+    }
     const unsigned v = unsigned(rop - 1) & 15u;
     std::uint32_t r = 0;
     if (v & 8u) r |= p & d;

@@ -1,0 +1,105 @@
+// Cost of the raster DC's primitives on a view-sized bitmap (1600 x 800).
+#include "platform/DC.h"
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+struct View {
+    CDC dc;
+    CBitmap bmp;
+    View()
+    {
+        dc.CreateCompatibleDC(nullptr);
+        bmp.CreateCompatibleBitmap(&dc, 1600, 800);
+        dc.SelectObject(&bmp);
+    }
+};
+
+void BM_PolylineWaveform(benchmark::State& s)
+{
+    View v;
+    std::vector<POINT> pts(size_t(s.range(0)));
+    for (size_t i = 0; i < pts.size(); ++i)
+        pts[i] = POINT{int(i * 1600 / pts.size()), int(400 + 350 * std::sin(i * 0.05))};
+    for (auto _ : s)
+        v.dc.Polyline(pts.data(), int(pts.size()));
+    s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+BENCHMARK(BM_PolylineWaveform)->Arg(4000)->Arg(32000);
+
+void BM_XorCrossHair(benchmark::State& s)
+{
+    View v;
+    v.dc.SetROP2(R2_NOT);
+    for (auto _ : s) {
+        v.dc.MoveTo(800, 0);
+        v.dc.LineTo(800, 800);
+        v.dc.MoveTo(0, 400);
+        v.dc.LineTo(1600, 400);
+    }
+}
+BENCHMARK(BM_XorCrossHair);
+
+void BM_XorSelectionBand(benchmark::State& s)
+{
+    View v;
+    v.dc.SetROP2(R2_XORPEN);
+    CBrush brush(0xFFFFFF);
+    CPen pen(PS_SOLID, 0, 0xFFFFFF);
+    v.dc.SelectObject(&brush);
+    v.dc.SelectObject(&pen);
+    const POINT band[5] = {{100, 50}, {900, 50}, {900, 750}, {100, 750}, {100, 50}};
+    for (auto _ : s)
+        v.dc.Polygon(band, 5);
+}
+BENCHMARK(BM_XorSelectionBand);
+
+void BM_TextOutLabel(benchmark::State& s)
+{
+    View v;
+    LOGFONTW lf;
+    lf.lfHeight = -13;
+    SetFaceName(lf, "ＭＳ Ｐゴシック");
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    v.dc.SelectObject(&font);
+    v.dc.SetTextAlign(TA_RIGHT | TA_BASELINE);
+    for (auto _ : s)
+        v.dc.TextOut(200, 300, "-12.5 dB 周波数");
+}
+BENCHMARK(BM_TextOutLabel);
+
+void BM_ScrollLivePane(benchmark::State& s)
+{
+    View v;
+    const RECT area{100, 50, 1500, 750};
+    for (auto _ : s)
+        v.dc.ScrollDC(-1, 0, &area, &area);
+}
+BENCHMARK(BM_ScrollLivePane);
+
+void BM_BitBltView(benchmark::State& s)
+{
+    View src, dst;
+    for (auto _ : s)
+        dst.dc.BitBlt(0, 0, 1600, 800, &src.dc, 0, 0, SRCCOPY);
+}
+BENCHMARK(BM_BitBltView);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
