@@ -72,6 +72,8 @@ QString JapaneseFamilyFor(const QString& face)
                                "IPAPGothic"};
     const QStringList mincho = {"IPAPMincho", "IPAexMincho", "IPAMincho", "Noto Serif CJK JP",
                                 "TakaoPMincho"};
+    const QStringList fixedMincho = {"IPAMincho", "TakaoMincho", "IPAPMincho", "IPAexMincho",
+                                     "Noto Serif CJK JP"};
     QString pick;
     const bool isMincho = face.contains(QString::fromUtf8("明朝")) ||
                           face.contains("Mincho", Qt::CaseInsensitive);
@@ -81,7 +83,7 @@ QString JapaneseFamilyFor(const QString& face)
     const bool isGothic =
         face.contains(QString::fromUtf8("ゴシック")) || face.contains("Gothic", Qt::CaseInsensitive);
     if (isMincho)
-        pick = FirstInstalled(mincho, japanese);
+        pick = FirstInstalled(isProportional ? mincho : fixedMincho, japanese);
     else if (isGothic && !isProportional)
         pick = FirstInstalled(fixed, japanese);
     if (pick.isEmpty())

@@ -399,6 +399,31 @@ TEST(DCText, JapaneseTextRendersWithNonZeroWidthGlyphs)
     EXPECT_GT(c.dc.GetTextExtent(text.toStdString()).cx, 8 * 6);
 }
 
+TEST(DCFont, FacesThatAreNotInstalledMapToAJapaneseFamilyOfTheirKind)
+{
+    // The set-up installs the IPA fonts.
+    const struct {
+        const char* face;
+        const char* family;
+    } cases[] = {
+        {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"ＭＳ ゴシック", "IPAGothic"},
+        {"ＭＳ Ｐ明朝", "IPAPMincho"},     {"ＭＳ 明朝", "IPAMincho"},
+        {"MS UI Gothic", "IPAPGothic"},    {"", "IPAPGothic"},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(platform::JapaneseFamilyFor(QString::fromUtf8(k.face)).toStdString(), k.family)
+            << k.face;
+        LOGFONTW lf;
+        lf.lfHeight = -13;
+        SetFaceName(lf, k.face);
+        EXPECT_EQ(QFontInfo(platform::MakeQFont(lf)).family().toStdString(), k.family) << k.face;
+    }
+    // The record keeps at most 31 UTF-16 units.
+    LOGFONTW lf;
+    SetFaceName(lf, std::string(40, 'a'));
+    EXPECT_EQ(GetFaceName(lf), std::string(31, 'a'));
+}
+
 TEST(DCFont, RecordHeightsMapToCharacterOrCellHeight)
 {
     for (int h : {-13, -40, 13, 50}) {
