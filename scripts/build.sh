@@ -4,5 +4,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 "$PWD/scripts/setup.sh"
 jobs=$(nproc)
+# AUTOMOC in an existing build tree does not always notice QObject classes in headers that a
+# checkout or merge has added; when the set of source files changes, have it scan everything again.
+mkdir -p build
+sources=$(find common platform audio analysis app res tools tests bench -name '*.h' -o -name '*.cpp' | sort)
+if [ "$sources" != "$(cat build/.source-list 2>/dev/null)" ]; then
+  find build -path '*_autogen*' \( -name ParseCache.txt -o -name timestamp \) -delete 2>/dev/null || true
+  printf '%s' "$sources" > build/.source-list
+fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
