@@ -18,13 +18,7 @@ namespace {
 
 WAVEFORMATEX Pcm(DWORD rate, WORD bits, WORD channels)
 {
-    WAVEFORMATEX w;
-    w.nChannels = channels;
-    w.nSamplesPerSec = rate;
-    w.wBitsPerSample = bits;
-    w.nBlockAlign = WORD(channels * bits / 8);
-    w.nAvgBytesPerSec = rate * w.nBlockAlign;
-    return w;
+    return MakePcmFormat(DWORD(rate), WORD(bits), WORD(channels));
 }
 
 // Requeues every buffer at once and tells the producer that a buffer is free again.

@@ -20,13 +20,7 @@ constexpr int64 kDataBytes = 64LL << 20;
 
 WAVEFORMATEX Fmt(int channels, int bits)
 {
-    WAVEFORMATEX w;
-    w.nChannels = WORD(channels);
-    w.wBitsPerSample = WORD(bits);
-    w.nBlockAlign = WORD(channels * bits / 8);
-    w.nSamplesPerSec = 44100;
-    w.nAvgBytesPerSec = 44100u * w.nBlockAlign;
-    return w;
+    return MakePcmFormat(44100, WORD(bits), WORD(channels));
 }
 
 // A 64 MiB 16-bit stereo file, written once and read once so that it sits in the page cache.

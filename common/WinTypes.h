@@ -59,3 +59,18 @@ struct WAVEFORMATEX {
     WORD wBitsPerSample = 0;
     WORD cbSize = 0;
 };
+
+// A PCM format with the block alignment and byte rate that follow from rate, bits and channels
+// (the form in which the program builds every capture and playback format).
+constexpr WAVEFORMATEX MakePcmFormat(DWORD rate, WORD bits, WORD channels)
+{
+    WAVEFORMATEX w;
+    w.wFormatTag = WAVE_FORMAT_PCM;
+    w.nChannels = channels;
+    w.nSamplesPerSec = rate;
+    w.wBitsPerSample = bits;
+    w.nBlockAlign = WORD(channels * bits / 8);
+    w.nAvgBytesPerSec = rate * w.nBlockAlign;
+    w.cbSize = 0;
+    return w;
+}

@@ -8,13 +8,7 @@ namespace {
 
 WAVEFORMATEX Format(DWORD rate, WORD bits, WORD channels)
 {
-    WAVEFORMATEX w;
-    w.nChannels = channels;
-    w.nSamplesPerSec = rate;
-    w.wBitsPerSample = bits;
-    w.nBlockAlign = WORD(bits * channels / 8);
-    w.nAvgBytesPerSec = rate * w.nBlockAlign;
-    return w;
+    return MakePcmFormat(DWORD(rate), WORD(bits), WORD(channels));
 }
 
 }  // namespace

@@ -10,13 +10,7 @@ namespace {
 
 WAVEFORMATEX Fmt(int channels, int bits)
 {
-    WAVEFORMATEX w;
-    w.nChannels = WORD(channels);
-    w.wBitsPerSample = WORD(bits);
-    w.nBlockAlign = WORD(channels * bits / 8);
-    w.nSamplesPerSec = 44100;
-    w.nAvgBytesPerSec = 44100u * w.nBlockAlign;
-    return w;
+    return MakePcmFormat(44100, WORD(bits), WORD(channels));
 }
 
 // Sample code v of a depth as its little-endian bytes (8 bit: the unsigned byte).

@@ -34,13 +34,7 @@ const char* const kMsgTag3 =
 
 WAVEFORMATEX Fmt(int channels, int bits, DWORD rate = 44100)
 {
-    WAVEFORMATEX w;
-    w.nChannels = WORD(channels);
-    w.wBitsPerSample = WORD(bits);
-    w.nBlockAlign = WORD(channels * bits / 8);
-    w.nSamplesPerSec = rate;
-    w.nAvgBytesPerSec = rate * w.nBlockAlign;
-    return w;
+    return MakePcmFormat(DWORD(rate), WORD(bits), WORD(channels));
 }
 
 // Little-endian byte builder for hand-made files.

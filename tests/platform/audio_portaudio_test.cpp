@@ -38,13 +38,7 @@ std::int16_t ToneSample(int frame, int ch)
 
 WAVEFORMATEX Pcm(DWORD rate, WORD bits, WORD channels)
 {
-    WAVEFORMATEX w;
-    w.nChannels = channels;
-    w.nSamplesPerSec = rate;
-    w.wBitsPerSample = bits;
-    w.nBlockAlign = WORD(channels * bits / 8);
-    w.nAvgBytesPerSec = rate * w.nBlockAlign;
-    return w;
+    return MakePcmFormat(DWORD(rate), WORD(bits), WORD(channels));
 }
 
 class Collector : public AudioListener {

@@ -19,15 +19,7 @@ namespace {
 
 WAVEFORMATEX Pcm(DWORD rate, WORD bits, WORD channels)
 {
-    WAVEFORMATEX w;
-    w.wFormatTag = WAVE_FORMAT_PCM;
-    w.nChannels = channels;
-    w.nSamplesPerSec = rate;
-    w.wBitsPerSample = bits;
-    w.nBlockAlign = WORD(channels * bits / 8);
-    w.nAvgBytesPerSec = rate * w.nBlockAlign;
-    w.cbSize = 0;
-    return w;
+    return MakePcmFormat(DWORD(rate), WORD(bits), WORD(channels));
 }
 
 struct Got {
