@@ -146,7 +146,9 @@ inline void ButterflyV(__m256& xr, __m256& xi, __m256& yr, __m256& yi, __m256 c,
     xi = _mm256_add_ps(xi, ti);
 }
 
-// One stage of span b (a multiple of 8) over the groups [g0, g1).
+// One stage of span b (a multiple of 8) over the groups [g0, g1). With ImZero the imaginary
+// parts are taken as 0 without being read (the first stage of a real block).
+template <bool ImZero>
 void StageVec(float* re, float* im, int b, int g0, int g1, const float* gc, const float* gs)
 {
     for (int g = g0; g < g1; ++g) {
@@ -155,8 +157,8 @@ void StageVec(float* re, float* im, int b, int g0, int g1, const float* gc, cons
         float* r = re + 2 * b * g;
         float* i = im + 2 * b * g;
         for (int j = 0; j < b; j += 8) {
-            __m256 xr = _mm256_loadu_ps(r + j), xi = _mm256_loadu_ps(i + j);
-            __m256 yr = _mm256_loadu_ps(r + j + b), yi = _mm256_loadu_ps(i + j + b);
+            __m256 xr = _mm256_loadu_ps(r + j), xi = ImZero ? _mm256_setzero_ps() : _mm256_loadu_ps(i + j);
+            __m256 yr = _mm256_loadu_ps(r + j + b), yi = ImZero ? _mm256_setzero_ps() : _mm256_loadu_ps(i + j + b);
             ButterflyV(xr, xi, yr, yi, c, sn);
             _mm256_storeu_ps(r + j, xr);
             _mm256_storeu_ps(i + j, xi);
@@ -167,6 +169,7 @@ void StageVec(float* re, float* im, int b, int g0, int g1, const float* gc, cons
 }
 
 // Stages b and b/2 (b a multiple of 16) over the groups [g0, g1) of stage b.
+template <bool ImZero>
 void Stage2Vec(float* re, float* im, int b, int g0, int g1, const float* gc, const float* gs)
 {
     const int h = b / 2;
@@ -177,10 +180,11 @@ void Stage2Vec(float* re, float* im, int b, int g0, int g1, const float* gc, con
         float* r = re + 2 * b * g;
         float* i = im + 2 * b * g;
         for (int j = 0; j < h; j += 8) {
-            __m256 r0 = _mm256_loadu_ps(r + j), i0 = _mm256_loadu_ps(i + j);
-            __m256 r1 = _mm256_loadu_ps(r + j + h), i1 = _mm256_loadu_ps(i + j + h);
-            __m256 r2 = _mm256_loadu_ps(r + j + b), i2 = _mm256_loadu_ps(i + j + b);
-            __m256 r3 = _mm256_loadu_ps(r + j + b + h), i3 = _mm256_loadu_ps(i + j + b + h);
+            const __m256 z = _mm256_setzero_ps();
+            __m256 r0 = _mm256_loadu_ps(r + j), i0 = ImZero ? z : _mm256_loadu_ps(i + j);
+            __m256 r1 = _mm256_loadu_ps(r + j + h), i1 = ImZero ? z : _mm256_loadu_ps(i + j + h);
+            __m256 r2 = _mm256_loadu_ps(r + j + b), i2 = ImZero ? z : _mm256_loadu_ps(i + j + b);
+            __m256 r3 = _mm256_loadu_ps(r + j + b + h), i3 = ImZero ? z : _mm256_loadu_ps(i + j + b + h);
             ButterflyV(r0, i0, r2, i2, c, sn);
             ButterflyV(r1, i1, r3, i3, c, sn);
             ButterflyV(r0, i0, r1, i1, ca, sa);
@@ -281,6 +285,86 @@ void GatherVec(const float* src, const std::int32_t* pos, int count, float scale
         out[k] = src[pos[k]] * scale;
 }
 
+// c[j][u] = r[u][j]: an 8x8 transpose.
+inline void Transpose8(__m256 r[8])
+{
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 s0 = _mm256_shuffle_ps(t0, t2, 0x44), s1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    const __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44), s3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    const __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44), s5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+    const __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44), s7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+    r[0] = _mm256_permute2f128_ps(s0, s4, 0x20);
+    r[1] = _mm256_permute2f128_ps(s1, s5, 0x20);
+    r[2] = _mm256_permute2f128_ps(s2, s6, 0x20);
+    r[3] = _mm256_permute2f128_ps(s3, s7, 0x20);
+    r[4] = _mm256_permute2f128_ps(s0, s4, 0x31);
+    r[5] = _mm256_permute2f128_ps(s1, s5, 0x31);
+    r[6] = _mm256_permute2f128_ps(s2, s6, 0x31);
+    r[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
+}
+
+inline __m256 MagnitudeV(__m256 a, __m256 b)
+{
+    const __m256d a0 = _mm256_cvtps_pd(_mm256_castps256_ps128(a));
+    const __m256d a1 = _mm256_cvtps_pd(_mm256_extractf128_ps(a, 1));
+    const __m256d b0 = _mm256_cvtps_pd(_mm256_castps256_ps128(b));
+    const __m256d b1 = _mm256_cvtps_pd(_mm256_extractf128_ps(b, 1));
+    const __m256d m0 = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(a0, a0), _mm256_mul_pd(b0, b0)));
+    const __m256d m1 = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(a1, a1), _mm256_mul_pd(b1, b1)));
+    return _mm256_set_m128(_mm256_cvtpd_ps(m1), _mm256_cvtpd_ps(m0));
+}
+
+// The first half of the bins, in natural order and scaled, from the tail layout of an N-point
+// transform (N >= 128), as magnitudes into outA or as real and imaginary parts into outA and
+// outB. Element i = h*N/8 + mid*8 + q is bin rev3(q)*N/8 + rev(mid)*8 + rev3(h); the even
+// positions q of chunks mid and mid+1 lie together in one vector, and an 8x8 transpose of the
+// vectors of h = rev3(0..7) gives eight runs of eight consecutive bins.
+void HalfSpectrumVec(const float* re, const float* im, int log2N, float scale, float* outA, float* outB)
+{
+    const int N = 1 << log2N;
+    const int eighth = N / 8;
+    static const int kRev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const __m256 sc = _mm256_set1_ps(scale);
+    const int midBits = log2N - 6;
+    for (int mid = 0; mid < N / 64; mid += 2) {
+        const int revMid = BitReverse(mid, midBits);
+        const int revNext = revMid + N / 128;  // rev(mid + 1), mid being even
+        const int at = 16 * (mid >> 1);        // the even positions of chunks mid, mid + 1
+        __m256 vr[8], vi[8];
+        for (int u = 0; u < 8; ++u) {
+            const int base = kRev3[u] * eighth + at;  // chunk h*N/64 + mid, h = rev3(u)
+            vr[u] = _mm256_mul_ps(_mm256_loadu_ps(re + base), sc);
+            vi[u] = _mm256_mul_ps(_mm256_loadu_ps(im + base), sc);
+        }
+        Transpose8(vr);
+        Transpose8(vi);
+        for (int j = 0; j < 8; ++j) {
+            const int dst = (j & 3) * eighth + 8 * (j < 4 ? revMid : revNext);
+            if (outB) {
+                _mm256_storeu_ps(outA + dst, vr[j]);
+                _mm256_storeu_ps(outB + dst, vi[j]);
+            } else {
+                _mm256_storeu_ps(outA + dst, MagnitudeV(vr[j], vi[j]));
+            }
+        }
+    }
+}
+
+// out[i] = in[i] * w[i] for i in [1, n-1), with both ends 0.
+void WindowCopyVec(const float* in, const float* w, int n, float* out)
+{
+    out[0] = 0.0f;
+    int i = 1;
+    for (; i + 8 <= n - 1; i += 8)
+        _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_loadu_ps(in + i), _mm256_loadu_ps(w + i)));
+    for (; i < n - 1; ++i)
+        out[i] = in[i] * w[i];
+    out[n - 1] = 0.0f;
+}
+
 #pragma GCC pop_options
 #endif
 
@@ -309,6 +393,40 @@ void Gather(const float* src, const std::int32_t* pos, int count, float scale, f
 #endif
     for (int k = 0; k < count; ++k)
         out[k] = src[pos[k]] * scale;
+}
+
+// The first half of the bins in natural order, scaled: magnitudes into outA, or real and
+// imaginary parts into outA and outB.
+void HalfSpectrum(const float* re, const float* im, const std::int32_t* pos, int log2N, float scale,
+                  float* outA, float* outB)
+{
+    const int K = (1 << log2N) / 2;
+#if MARVOLET_FFT_X86
+    if (UseVectorPath() && log2N >= 7) {
+        HalfSpectrumVec(re, im, log2N, scale, outA, outB);
+        return;
+    }
+#endif
+    if (outB) {
+        Gather(re, pos, K, scale, outA);
+        Gather(im, pos, K, scale, outB);
+    } else {
+        Magnitudes(re, im, pos, K, scale, outA);
+    }
+}
+
+void WindowCopy(const float* in, const float* w, int n, float* out)
+{
+#if MARVOLET_FFT_X86
+    if (UseVectorPath()) {
+        WindowCopyVec(in, w, n, out);
+        return;
+    }
+#endif
+    out[0] = 0.0f;  // both end samples are set to zero, not weighted
+    for (int i = 1; i < n - 1; ++i)
+        out[i] = in[i] * w[i];
+    out[n - 1] = 0.0f;
 }
 
 }  // namespace
@@ -445,26 +563,31 @@ void CFFTEngine::MakeTables(int N)
     m_nTableLen = N;
 }
 
-void CFFTEngine::Butterflies(float* re, float* im, int log2N, bool topsOnly)
+void CFFTEngine::Butterflies(float* re, float* im, int log2N, bool topsOnly, bool imZero)
 {
     const int N = Pow2(log2N);
     const float* gc = m_groupCos.data();
     const float* gs = m_groupSin.data();
+    const bool vec = UseVectorPath();
+    if (imZero && (!vec || N < 16)) {
+        std::memset(im, 0, sizeof(float) * N);
+        imZero = false;
+    }
     if (N < 16) {
         for (int b = N / 2, groups = 1; b >= 1; b /= 2, groups *= 2)
             StageScalar(re, im, b, 0, groups, gc, gs);
         return;
     }
-    const bool vec = UseVectorPath();
-    (void)topsOnly;
-    // Stages b (and b/2) over the groups [g0, g1) of stage b.
+    // Stages b (and b/2) over the groups [g0, g1) of stage b; the first one may take the
+    // imaginary parts as 0 without reading them.
     auto stage = [&](int b, int g0, int g1) {
 #if MARVOLET_FFT_X86
         if (vec) {
             if (b >= 16)
-                Stage2Vec(re, im, b, g0, g1, gc, gs);
+                imZero ? Stage2Vec<true>(re, im, b, g0, g1, gc, gs) : Stage2Vec<false>(re, im, b, g0, g1, gc, gs);
             else
-                StageVec(re, im, b, g0, g1, gc, gs);
+                imZero ? StageVec<true>(re, im, b, g0, g1, gc, gs) : StageVec<false>(re, im, b, g0, g1, gc, gs);
+            imZero = false;
             return;
         }
 #endif
@@ -514,7 +637,7 @@ void CFFTEngine::Transform(float* re, float* im, int log2N)
         return;  // a single sample has no butterflies and no half length to scale by
     const int N = Pow2(log2N);
     MakeTables(N);
-    Butterflies(re, im, log2N, false);
+    Butterflies(re, im, log2N, false, false);
     float* tr = Aligned(m_workRe, N);
     float* ti = Aligned(m_workIm, N);
     const float scale = 1.0f / static_cast<float>(N / 2);
@@ -556,21 +679,16 @@ int CFFTEngine::Prepare(const float* data, int n, int windowType, int zeroMode)
     MakeTables(M);
 
     float* re = Aligned(m_workRe, M);
-    float* im = Aligned(m_workIm, M);
+    Aligned(m_workIm, M);  // sized here; filled by the butterflies
     std::memset(re, 0, sizeof(float) * s);
     if (IsWeightedWindow(windowType)) {
         BuildWindow(n, windowType);
-        const float* w = m_window.data();
-        re[s] = 0.0f;  // both end samples are set to zero, not weighted
-        for (int i = 1; i < n - 1; ++i)
-            re[s + i] = data[i] * w[i];
-        re[s + n - 1] = 0.0f;
+        WindowCopy(data, m_window.data(), n, re + s);
     } else {
         std::memcpy(re + s, data, sizeof(float) * n);
     }
     std::memset(re + s + n, 0, sizeof(float) * (M - s - n));
-    std::memset(im, 0, sizeof(float) * M);
-    return M;
+    return M;  // the imaginary parts are all 0; the butterflies take them so
 }
 
 int CFFTEngine::MagnitudeSpectrum(float* data, int n, int windowType, int zeroMode)
@@ -578,10 +696,9 @@ int CFFTEngine::MagnitudeSpectrum(float* data, int n, int windowType, int zeroMo
     const int M = Prepare(data, n, windowType, zeroMode);
     float* re = Aligned(m_workRe, M);
     float* im = Aligned(m_workIm, M);
-    Butterflies(re, im, Log2(M), true);
-    const int K = M / 2;
-    Magnitudes(re, im, m_binPos.data(), K, 1.0f / static_cast<float>(M / 2), data);
-    return K;
+    Butterflies(re, im, Log2(M), true, true);
+    HalfSpectrum(re, im, m_binPos.data(), Log2(M), 1.0f / static_cast<float>(M / 2), data, nullptr);
+    return M / 2;
 }
 
 int CFFTEngine::ComplexSpectrum(float* data, float* imOut, int n, int windowType, int zeroMode)
@@ -589,10 +706,7 @@ int CFFTEngine::ComplexSpectrum(float* data, float* imOut, int n, int windowType
     const int M = Prepare(data, n, windowType, zeroMode);
     float* re = Aligned(m_workRe, M);
     float* im = Aligned(m_workIm, M);
-    Butterflies(re, im, Log2(M), true);
-    const int K = M / 2;
-    const float scale = 1.0f / static_cast<float>(M / 2);
-    Gather(re, m_binPos.data(), K, scale, data);
-    Gather(im, m_binPos.data(), K, scale, imOut);
-    return K;
+    Butterflies(re, im, Log2(M), true, true);
+    HalfSpectrum(re, im, m_binPos.data(), Log2(M), 1.0f / static_cast<float>(M / 2), data, imOut);
+    return M / 2;
 }

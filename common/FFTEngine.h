@@ -75,7 +75,7 @@ public:
 private:
     int Prepare(const float* data, int n, int windowType, int zeroMode);
     void BuildWindow(int n, int type);
-    void Butterflies(float* re, float* im, int log2N, bool topsOnly);
+    void Butterflies(float* re, float* im, int log2N, bool topsOnly, bool imZero);
 
     int m_nTableLen = 0;
     std::unique_ptr<float[]> m_pSinTable;
