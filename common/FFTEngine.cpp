@@ -25,7 +25,11 @@
 // - the butterflies of one group are done eight at a time in vector registers;
 // - the last three stages (spans 4, 2, 1) are done on two 8-element chunks at once, the data
 //   shuffled between the stages; their results stay in the shuffled order inside each
-//   16-element block, and the final bit-reversal reads them through m_binPos.
+//   16-element block (TailPosition);
+// - the final bit reversal is a read-out: the half spectrum by 8x8 transposes of that layout
+//   (HalfSpectrumVec), the full transform and short lengths through m_binPos;
+// - the spectrum operations skip the lower half of the last stage, which only feeds the upper
+//   half of the bins, and never read the zero imaginary parts of their input.
 // Scaling by 2/N is a multiplication by the exact power of two 1/(N/2), which rounds exactly as
 // the division does.
 
@@ -569,6 +573,7 @@ void CFFTEngine::Butterflies(float* re, float* im, int log2N, bool topsOnly, boo
     const float* gc = m_groupCos.data();
     const float* gs = m_groupSin.data();
     const bool vec = UseVectorPath();
+    (void)topsOnly;  // only the vector code makes use of it
     if (imZero && (!vec || N < 16)) {
         std::memset(im, 0, sizeof(float) * N);
         imZero = false;
