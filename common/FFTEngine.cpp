@@ -399,14 +399,17 @@ void Gather(const float* src, const std::int32_t* pos, int count, float scale, f
         out[k] = src[pos[k]] * scale;
 }
 
+bool HalfSpectrumReadsPositions(int log2N) { return !(UseVectorPath() && log2N >= 7); }
+
 // The first half of the bins in natural order, scaled: magnitudes into outA, or real and
-// imaginary parts into outA and outB.
+// imaginary parts into outA and outB. pos (the bin positions) is read only where
+// HalfSpectrumReadsPositions says so.
 void HalfSpectrum(const float* re, const float* im, const std::int32_t* pos, int log2N, float scale,
                   float* outA, float* outB)
 {
     const int K = (1 << log2N) / 2;
 #if MARVOLET_FFT_X86
-    if (UseVectorPath() && log2N >= 7) {
+    if (!HalfSpectrumReadsPositions(log2N)) {
         HalfSpectrumVec(re, im, log2N, scale, outA, outB);
         return;
     }
@@ -557,14 +560,23 @@ void CFFTEngine::MakeTables(int N)
         d += f;
     }
 
-    // Where natural-order bin k sits after the butterflies.
-    const int bits = Log2(N);
-    m_binPos.resize(N);
-    for (int k = 0; k < N; ++k) {
-        const int element = BitReverse(k, bits);
-        m_binPos[k] = N >= 16 ? TailPosition(element) : element;
-    }
     m_nTableLen = N;
+}
+
+// Where natural-order bin k sits after the butterflies; built when first needed for a length.
+const std::int32_t* CFFTEngine::BinPositions()
+{
+    const int N = m_nTableLen;
+    if (m_binPosLen != N) {
+        const int bits = Log2(N);
+        m_binPos.resize(N);
+        for (int k = 0; k < N; ++k) {
+            const int element = BitReverse(k, bits);
+            m_binPos[k] = N >= 16 ? TailPosition(element) : element;
+        }
+        m_binPosLen = N;
+    }
+    return m_binPos.data();
 }
 
 void CFFTEngine::Butterflies(float* re, float* im, int log2N, bool topsOnly, bool imZero)
@@ -646,8 +658,9 @@ void CFFTEngine::Transform(float* re, float* im, int log2N)
     float* tr = Aligned(m_workRe, N);
     float* ti = Aligned(m_workIm, N);
     const float scale = 1.0f / static_cast<float>(N / 2);
-    Gather(re, m_binPos.data(), N, scale, tr);
-    Gather(im, m_binPos.data(), N, scale, ti);
+    const std::int32_t* pos = BinPositions();
+    Gather(re, pos, N, scale, tr);
+    Gather(im, pos, N, scale, ti);
     std::memcpy(re, tr, sizeof(float) * N);
     std::memcpy(im, ti, sizeof(float) * N);
 }
@@ -702,7 +715,9 @@ int CFFTEngine::MagnitudeSpectrum(float* data, int n, int windowType, int zeroMo
     float* re = Aligned(m_workRe, M);
     float* im = Aligned(m_workIm, M);
     Butterflies(re, im, Log2(M), true, true);
-    HalfSpectrum(re, im, m_binPos.data(), Log2(M), 1.0f / static_cast<float>(M / 2), data, nullptr);
+    const int log2M = Log2(M);
+    const std::int32_t* pos = HalfSpectrumReadsPositions(log2M) ? BinPositions() : nullptr;
+    HalfSpectrum(re, im, pos, log2M, 1.0f / static_cast<float>(M / 2), data, nullptr);
     return M / 2;
 }
 
@@ -712,6 +727,8 @@ int CFFTEngine::ComplexSpectrum(float* data, float* imOut, int n, int windowType
     float* re = Aligned(m_workRe, M);
     float* im = Aligned(m_workIm, M);
     Butterflies(re, im, Log2(M), true, true);
-    HalfSpectrum(re, im, m_binPos.data(), Log2(M), 1.0f / static_cast<float>(M / 2), data, imOut);
+    const int log2M = Log2(M);
+    const std::int32_t* pos = HalfSpectrumReadsPositions(log2M) ? BinPositions() : nullptr;
+    HalfSpectrum(re, im, pos, log2M, 1.0f / static_cast<float>(M / 2), data, imOut);
     return M / 2;
 }

@@ -76,17 +76,19 @@ private:
     int Prepare(const float* data, int n, int windowType, int zeroMode);
     void BuildWindow(int n, int type);
     void Butterflies(float* re, float* im, int log2N, bool topsOnly, bool imZero);
+    const std::int32_t* BinPositions();
 
     int m_nTableLen = 0;
     std::unique_ptr<float[]> m_pSinTable;
     std::unique_ptr<float[]> m_pCosTable;
 
     // Derived from the tables for m_nTableLen: the twiddles of the groups of a stage in the
-    // order the groups use them (a stage with g groups uses the first g), and the position of
-    // natural-order bin k in the butterflies' output layout.
+    // order the groups use them (a stage with g groups uses the first g), and, built when a
+    // read-out needs it, the position of natural-order bin k in the butterflies' output layout.
     std::vector<float> m_groupCos;
     std::vector<float> m_groupSin;
     std::vector<std::int32_t> m_binPos;
+    int m_binPosLen = 0;
 
     // Cached window weights for the last (length, type) of a spectrum operation.
     std::vector<float> m_window;
