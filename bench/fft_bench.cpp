@@ -74,8 +74,9 @@ void BM_PlainSpectrum(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_MagnitudeSpectrum)->RangeMultiplier(2)->Range(1024, 262144);
-BENCHMARK(BM_Fftw)->RangeMultiplier(2)->Range(1024, 262144);
+// A short warm-up, so that the first size is not timed on a cold processor.
+BENCHMARK(BM_MagnitudeSpectrum)->RangeMultiplier(2)->Range(1024, 262144)->MinWarmUpTime(0.1);
+BENCHMARK(BM_Fftw)->RangeMultiplier(2)->Range(1024, 262144)->MinWarmUpTime(0.1);
 BENCHMARK(BM_PlainSpectrum)->RangeMultiplier(2)->Range(1024, 262144);
 
 // The console report, followed by the time of each against FFTW per size.
