@@ -1,0 +1,24 @@
+// Level and peak helpers shared by the analysis, the graphs and the dialogs. Levels in dB are
+// amplitude levels, 20*log10 of a value over a reference. All are pure functions of their
+// arguments (FindPeaks and RemoveDcOffset write only the caller's arrays).
+#pragma once
+
+// The level of value over reference in dB (a reference of 0 divides by nothing). A value of 0
+// gives -160 dB; a negative ratio gives the level of its magnitude with the sign inverted.
+double ToDecibel(double value, double reference);
+
+// reference * 10^(level / 20).
+double FromDecibel(double level, double reference);
+
+// Hysteresis peak picker over values[start..end] (end inclusive): a peak is a maximum that
+// stands more than threshold above the lowest point since the previous peak and more than
+// threshold above the lowest point after it. Writes at most maxCount ascending indices to out
+// and returns their number; the first of equal maxima is reported.
+int FindPeaks(const float* values, int start, int end, int maxCount, int* out, float threshold);
+
+// Subtracts the single-precision mean from values[0..count).
+void RemoveDcOffset(int count, float* values);
+
+// The fractional bin of frequency in a spectrum of n bins at rate samples per second (0 is
+// taken as 44100), clamped to [0, n-1]; callers round by adding 0.5 and truncating.
+double FreqToBin(double frequency, int n, int rate);

@@ -1,1 +1,0 @@
-namespace marvolet_common_detail { int placeholder = 0; }
