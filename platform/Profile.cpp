@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <memory>
 #include <mutex>
 
@@ -25,6 +27,15 @@ QSettings& Settings()
         g_settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
     }
     return *g_settings;
+}
+
+// The stored text of a value. An INI value with unquoted commas (hand-edited, or written by
+// another program) is read by QSettings as a list; it is one text here.
+QString Text(const QVariant& v)
+{
+    if (v.userType() == QMetaType::QStringList)
+        return v.toStringList().join(QLatin1Char(','));
+    return v.toString();
 }
 
 QString Key(const char* section, const char* key)
@@ -66,7 +77,7 @@ int GetProfileInt(const char* section, const char* key, int defaultValue)
     if (!v.isValid())
         return defaultValue;
     bool ok = false;
-    int n = v.toString().trimmed().toInt(&ok);
+    int n = Text(v).trimmed().toInt(&ok);
     return ok ? n : defaultValue;
 }
 
@@ -83,7 +94,7 @@ std::string GetProfileString(const char* section, const char* key, const std::st
     QVariant v = Settings().value(Key(section, key));
     if (!v.isValid())
         return defaultValue;
-    return v.toString().toStdString();
+    return Text(v).toStdString();
 }
 
 BOOL WriteProfileString(const char* section, const char* key, const std::string& value)

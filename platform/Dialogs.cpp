@@ -1,0 +1,213 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+QtDialogs g_qtDialogs;
+IDialogs* g_dialogs = &g_qtDialogs;
+
+QColor ToQColor(COLORREF c)
+{
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+COLORREF FromQColor(const QColor& c)
+{
+    return RGB(c.red(), c.green(), c.blue());
+}
+
+// "desc (pattern)" as Qt's name filters want it; descriptions that already end with the
+// pattern in brackets are kept as they are.
+QString NameFilter(const std::pair<std::string, std::string>& f)
+{
+    QString desc = QString::fromStdString(f.first);
+    QString pattern = QString::fromStdString(f.second);
+    if (desc.endsWith("(" + pattern + ")"))
+        return desc;
+    return desc + " (" + pattern + ")";
+}
+
+}  // namespace
+
+FileDialogResult QtDialogs::ChooseFile(const FileDialogRequest& r)
+{
+    QFileDialog dlg(QApplication::activeWindow(), QString::fromStdString(r.title), QString::fromStdString(r.folder));
+    dlg.setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dlg.setFileMode(r.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !r.overwritePrompt);
+    QStringList filters;
+    for (const auto& f : r.filters)
+        filters << NameFilter(f);
+    if (!filters.isEmpty()) {
+        dlg.setNameFilters(filters);
+        if (r.filterIndex >= 0 && r.filterIndex < filters.size())
+            dlg.selectNameFilter(filters[r.filterIndex]);
+    }
+    if (!r.defaultExtension.empty())
+        dlg.setDefaultSuffix(QString::fromStdString(r.defaultExtension));
+    if (!r.fileName.empty())
+        dlg.selectFile(QString::fromStdString(r.fileName));
+    FileDialogResult result;
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return result;
+    result.ok = true;
+    result.path = dlg.selectedFiles().first().toStdString();
+    result.filterIndex = std::max<int>(0, int(filters.indexOf(dlg.selectedNameFilter())));
+    return result;
+}
+
+BOOL QtDialogs::ChooseColor(COLORREF& color, std::array<COLORREF, 16>& custom)
+{
+    for (int i = 0; i < 16 && i < QColorDialog::customCount(); ++i)
+        QColorDialog::setCustomColor(i, ToQColor(custom[i]));
+    QColorDialog dlg(ToQColor(color), QApplication::activeWindow());
+    if (dlg.exec() != QDialog::Accepted)
+        return FALSE;
+    for (int i = 0; i < 16 && i < QColorDialog::customCount(); ++i)
+        custom[i] = FromQColor(QColorDialog::customColor(i));
+    color = FromQColor(dlg.selectedColor());
+    return TRUE;
+}
+
+BOOL QtDialogs::ChooseFont(FontChoice& font, COLORREF& /*color*/)
+{
+    QFont f(QString::fromStdString(font.faceName));
+    f.setPixelSize(std::max(1, std::abs(font.height)));
+    f.setWeight(QFont::Weight(std::clamp(font.weight, 1, 1000)));
+    f.setItalic(font.italic);
+    f.setUnderline(font.underline);
+    f.setStrikeOut(font.strikeOut);
+    QFontDialog dlg(f, QApplication::activeWindow());
+    if (dlg.exec() != QDialog::Accepted)
+        return FALSE;
+    QFont c = dlg.selectedFont();
+    int px = c.pixelSize();
+    if (px <= 0)
+        px = int(std::lround(c.pointSizeF() * 96.0 / 72.0));
+    font.height = -std::max(px, 1);
+    font.weight = int(c.weight());
+    font.italic = c.italic();
+    font.underline = c.underline();
+    font.strikeOut = c.strikeOut();
+    font.faceName = c.family().toStdString();
+    return TRUE;
+}
+
+BOOL QtDialogs::Print(QPrinter& printer)
+{
+    QPrintDialog dlg(&printer, QApplication::activeWindow());
+    return dlg.exec() == QDialog::Accepted ? TRUE : FALSE;
+}
+
+BOOL QtDialogs::PageSetup(QPrinter& printer, RECT& m)
+{
+    printer.setPageMargins(QMarginsF(m.left / 100.0, m.top / 100.0, m.right / 100.0, m.bottom / 100.0),
+                           QPageLayout::Millimeter);
+    QPageSetupDialog dlg(&printer, QApplication::activeWindow());
+    if (dlg.exec() != QDialog::Accepted)
+        return FALSE;
+    QMarginsF mm = printer.pageLayout().margins(QPageLayout::Millimeter);
+    m.left = int(std::lround(mm.left() * 100.0));
+    m.top = int(std::lround(mm.top() * 100.0));
+    m.right = int(std::lround(mm.right() * 100.0));
+    m.bottom = int(std::lround(mm.bottom() * 100.0));
+    return TRUE;
+}
+
+PrinterInfo QtDialogs::DefaultPrinter()
+{
+    QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) {
+        QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
+        if (!all.isEmpty())
+            info = all.first();
+    }
+    if (info.isNull())
+        return {true, true, "PDF"};  // the PDF file printer stands in for a missing printer
+    return {true, false, info.printerName().toStdString()};
+}
+
+// ---- scripted
+
+FileDialogResult ScriptedDialogs::ChooseFile(const FileDialogRequest& request)
+{
+    fileRequests.push_back(request);
+    if (m_files.empty())
+        return {};
+    FileDialogResult r = m_files.front();
+    m_files.pop_front();
+    return r;
+}
+
+BOOL ScriptedDialogs::ChooseColor(COLORREF& color, std::array<COLORREF, 16>& /*custom*/)
+{
+    ++colorRequests;
+    if (m_colors.empty())
+        return FALSE;
+    ColorAnswer a = m_colors.front();
+    m_colors.pop_front();
+    if (a.ok)
+        color = a.color;
+    return a.ok ? TRUE : FALSE;
+}
+
+BOOL ScriptedDialogs::ChooseFont(FontChoice& font, COLORREF& color)
+{
+    ++fontRequests;
+    if (m_fonts.empty())
+        return FALSE;
+    FontAnswer a = m_fonts.front();
+    m_fonts.pop_front();
+    if (a.ok) {
+        font = a.font;
+        color = a.color;
+    }
+    return a.ok ? TRUE : FALSE;
+}
+
+BOOL ScriptedDialogs::Print(QPrinter& /*printer*/)
+{
+    ++printRequests;
+    if (m_prints.empty())
+        return FALSE;
+    bool ok = m_prints.front();
+    m_prints.pop_front();
+    return ok ? TRUE : FALSE;
+}
+
+BOOL ScriptedDialogs::PageSetup(QPrinter& /*printer*/, RECT& margins)
+{
+    ++pageSetupRequests;
+    if (m_pages.empty())
+        return FALSE;
+    PageAnswer a = m_pages.front();
+    m_pages.pop_front();
+    if (a.ok)
+        margins = a.margins;
+    return a.ok ? TRUE : FALSE;
+}
+
+IDialogs& Dialogs()
+{
+    return *g_dialogs;
+}
+
+void SetDialogs(IDialogs* dialogs)
+{
+    g_dialogs = dialogs ? dialogs : &g_qtDialogs;
+}
+
+}  // namespace platform

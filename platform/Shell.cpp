@@ -1,0 +1,283 @@
+#include "platform/Shell.h"
+
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+std::string g_helpFolder;
+QPointer<QTextBrowser> g_helpWindow;
+
+const char* const kWavTypes[] = {"audio/x-wav", "audio/wav", "audio/vnd.wave"};
+const char* const kEntryName = "marvolet.desktop";
+
+bool IsFolder(const std::string& p)
+{
+    std::error_code ec;
+    return !p.empty() && std::filesystem::is_directory(p, ec);
+}
+
+std::string XdgHome(const char* variable, const char* fallback)
+{
+    const char* v = std::getenv(variable);
+    if (v && v[0] == '/')
+        return v;
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/" + fallback;
+}
+
+// A path as one argument of an Exec line: quoted, with the characters that are special inside
+// the quotes escaped, then escaped again as a desktop-entry string, '%' doubled.
+std::string ExecArgument(const std::string& s)
+{
+    std::string quoted = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    std::string out;
+    for (char c : quoted) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '%')
+            out += "%%";
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool WriteWhole(const QString& path, const std::string& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(text.data(), qint64(text.size()));
+    return f.commit();
+}
+
+// mimeapps.list with marvolet.desktop added to each WAV type under [Added Associations].
+std::string AddAssociations(const std::string& old)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(old);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    size_t section = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == "[Added Associations]")
+            section = i;
+    if (section == lines.size()) {
+        if (!lines.empty() && !lines.back().empty())
+            lines.push_back("");
+        lines.push_back("[Added Associations]");
+    }
+    size_t endOfSection = section + 1;
+    while (endOfSection < lines.size() && !(lines[endOfSection].size() > 0 && lines[endOfSection][0] == '['))
+        ++endOfSection;
+    for (const char* type : kWavTypes) {
+        const std::string key = std::string(type) + "=";
+        bool found = false;
+        for (size_t i = section + 1; i < endOfSection; ++i) {
+            if (lines[i].compare(0, key.size(), key) != 0)
+                continue;
+            found = true;
+            if (lines[i].find(kEntryName) == std::string::npos) {
+                if (!lines[i].empty() && lines[i].back() != ';' && lines[i].size() > key.size())
+                    lines[i] += ';';
+                lines[i] += std::string(kEntryName) + ";";
+            }
+        }
+        if (!found) {
+            lines.insert(lines.begin() + long(endOfSection), key + kEntryName + ";");
+            ++endOfSection;
+        }
+    }
+    std::string out;
+    for (const std::string& l : lines)
+        out += l + "\n";
+    return out;
+}
+
+// The program named by the Exec line of an installed entry, empty when there is none.
+std::string InstalledProgram(const std::string& entryPath)
+{
+    std::ifstream in(entryPath);
+    for (std::string l; std::getline(in, l);) {
+        if (l.rfind("Exec=", 0) != 0)
+            continue;
+        // Undo the desktop-entry string escapes and the doubled '%'.
+        std::string s;
+        for (size_t i = 5; i < l.size(); ++i) {
+            if (l[i] == '\\' && i + 1 < l.size()) {
+                char c = l[++i];
+                s += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+            } else if (l[i] == '%' && i + 1 < l.size() && l[i + 1] == '%') {
+                s += '%';
+                ++i;
+            } else {
+                s += l[i];
+            }
+        }
+        if (s.empty() || s[0] != '"')
+            return {};
+        std::string p;
+        for (size_t i = 1; i < s.size(); ++i) {
+            if (s[i] == '\\' && i + 1 < s.size())
+                p += s[++i];
+            else if (s[i] == '"')
+                return p;
+            else
+                p += s[i];
+        }
+        return {};
+    }
+    return {};
+}
+
+}  // namespace
+
+// ---- help
+
+void SetHelpFolder(const std::string& folder)
+{
+    g_helpFolder = folder;
+}
+
+std::string HelpFolder()
+{
+    if (!g_helpFolder.empty())
+        return g_helpFolder;
+    if (const char* env = std::getenv("MARVOLET_HELP_DIR"); env && IsFolder(env))
+        return env;
+    const std::string program = ProgramFolder();
+    for (const char* rel : {"/help", "/../share/marvolet/help", "/../res/help"}) {
+        std::string candidate = program + rel;
+        if (!program.empty() && IsFolder(candidate))
+            return std::filesystem::path(candidate).lexically_normal().string();
+    }
+    return "/usr/share/marvolet/help";
+}
+
+std::string HelpPagePath(int topic)
+{
+    return HelpFolder() + "/" + std::to_string(topic) + ".html";
+}
+
+BOOL ShowHelpTopic(int topic)
+{
+    if (!g_helpWindow) {
+        g_helpWindow = new QTextBrowser;
+        g_helpWindow->setAttribute(Qt::WA_DeleteOnClose);
+        g_helpWindow->setOpenExternalLinks(false);
+        g_helpWindow->setWindowTitle(QString::fromUtf8("Marvolet ヘルプ"));
+        g_helpWindow->resize(720, 560);
+    }
+    const QString page = QString::fromStdString(HelpPagePath(topic));
+    const bool exists = QFileInfo(page).isFile();
+    g_helpWindow->setSearchPaths({QString::fromStdString(HelpFolder())});
+    if (exists)
+        g_helpWindow->setSource(QUrl::fromLocalFile(page));
+    else
+        g_helpWindow->setPlainText(QString::fromUtf8("ヘルプのページが見つかりません。(%1)").arg(page));
+    g_helpWindow->show();
+    g_helpWindow->raise();
+    g_helpWindow->activateWindow();
+    return exists ? TRUE : FALSE;
+}
+
+QWidget* HelpWindow()
+{
+    return g_helpWindow;
+}
+
+// ---- desktop entry
+
+std::string DesktopEntryText(const std::string& executable)
+{
+    std::string mime;
+    for (const char* t : kWavTypes)
+        mime += std::string(t) + ";";
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Marvolet\n"
+           "GenericName=Acoustic analyser\n"
+           "GenericName[ja]=音声解析ソフト\n"
+           "Comment=Records, plays and analyses one or two audio channels\n"
+           "Exec=" + ExecArgument(executable) + " %f\n"
+           "Terminal=false\n"
+           "Categories=AudioVideo;Audio;\n"
+           "MimeType=" + mime + "\n";
+}
+
+std::string DesktopEntryPath(const std::string& dataHome)
+{
+    std::string data = dataHome.empty() ? XdgHome("XDG_DATA_HOME", ".local/share") : dataHome;
+    return data + "/applications/" + kEntryName;
+}
+
+BOOL InstallDesktopEntry(const std::string& executable, const std::string& dataHome, const std::string& configHome)
+{
+    if (executable.empty() || executable[0] != '/' || executable.find_first_of("\r\n") != std::string::npos)
+        return FALSE;
+    if (!WriteWhole(QString::fromStdString(DesktopEntryPath(dataHome)), DesktopEntryText(executable)))
+        return FALSE;
+    std::string config = configHome.empty() ? XdgHome("XDG_CONFIG_HOME", ".config") : configHome;
+    const QString list = QString::fromStdString(config + "/mimeapps.list");
+    std::string old;
+    QFile f(list);
+    if (f.exists()) {
+        if (!f.open(QIODevice::ReadOnly))
+            return FALSE;
+        old = f.readAll().toStdString();
+        f.close();
+    }
+    return WriteWhole(list, AddAssociations(old)) ? TRUE : FALSE;
+}
+
+BOOL EnsureDesktopEntry(const std::string& executable, const std::string& dataHome, const std::string& configHome)
+{
+    const std::string entry = DesktopEntryPath(dataHome);
+    std::error_code ec;
+    if (std::filesystem::exists(entry, ec)) {
+        std::string program = InstalledProgram(entry);
+        if (!program.empty() && std::filesystem::exists(program, ec))
+            return TRUE;
+    }
+    return InstallDesktopEntry(executable, dataHome, configHome);
+}
+
+// ---- dropped files
+
+std::vector<std::string> DroppedLocalFiles(const QMimeData* mime)
+{
+    std::vector<std::string> files;
+    if (!mime || !mime->hasUrls())
+        return files;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile() && url.host().isEmpty())
+            files.push_back(url.toLocalFile().toStdString());
+    return files;
+}
+
+}  // namespace platform

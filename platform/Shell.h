@@ -1,0 +1,46 @@
+// Shell services: the help window, the desktop entry that makes the program a WAV file handler,
+// and files dropped on a window.
+#pragma once
+
+#include "common/WinTypes.h"
+
+#include <string>
+#include <vector>
+
+class QMimeData;
+class QWidget;
+
+namespace platform {
+
+// ---- help
+// The program's help pages are HTML files named by topic id ("50.html") in the help folder:
+// $MARVOLET_HELP_DIR, else help/ beside the program, ../share/marvolet/help from it, or the
+// source tree's res/help when run from the build folder.
+void SetHelpFolder(const std::string& folder);  // empty: back to the search above
+std::string HelpFolder();
+std::string HelpPagePath(int topic);
+// Shows the topic's page in the program's help window (created on first use, then raised).
+// FALSE when the page does not exist; the window then says that the page is missing.
+BOOL ShowHelpTopic(int topic);
+// The help window, null before the first ShowHelpTopic.
+QWidget* HelpWindow();
+
+// ---- desktop entry
+// The entry text for the program at executable: the menu entry and the WAV MIME types.
+std::string DesktopEntryText(const std::string& executable);
+// Writes marvolet.desktop into dataHome/applications and adds it to the WAV types under
+// [Added Associations] of configHome/mimeapps.list (other lines kept, nobody's default changed).
+// Empty folders mean $XDG_DATA_HOME / $XDG_CONFIG_HOME or their defaults. FALSE on a failure or an
+// executable path that cannot be written into an entry (not absolute, a line break).
+BOOL InstallDesktopEntry(const std::string& executable, const std::string& dataHome = {},
+                         const std::string& configHome = {});
+// Installs the entry when it is missing or names a program that no longer exists (at start).
+BOOL EnsureDesktopEntry(const std::string& executable, const std::string& dataHome = {},
+                        const std::string& configHome = {});
+std::string DesktopEntryPath(const std::string& dataHome = {});
+
+// ---- dropped files
+// The local files among the URLs of a drop, in order; other URLs (http, ...) are left out.
+std::vector<std::string> DroppedLocalFiles(const QMimeData* mime);
+
+}  // namespace platform

@@ -1,1 +1,0 @@
-namespace marvolet_res_detail { int placeholder = 0; }
