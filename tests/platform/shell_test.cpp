@@ -1,0 +1,90 @@
+#include "platform/Shell.h"
+
+#include <QDir>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(DesktopEntry, InstallsTheEntryAndAddsTheWavAssociationKeepingOtherLines)
+{
+    QTemporaryDir dir;
+    const std::string data = dir.filePath("data").toStdString();
+    const std::string config = dir.filePath("config").toStdString();
+    std::filesystem::create_directories(config);
+    std::ofstream(config + "/mimeapps.list") << "[Default Applications]\naudio/x-wav=other.desktop\n\n"
+                                                "[Added Associations]\naudio/wav=other.desktop;\n";
+    const std::string exe = "/opt/my $dir/\"mar\"volet%";
+    ASSERT_TRUE(platform::InstallDesktopEntry(exe, data, config));
+    const std::string entry = ReadAll(data + "/applications/marvolet.desktop");
+    EXPECT_NE(entry.find("Exec=\"/opt/my \\\\$dir/\\\\\"mar\\\\\"volet%%\" %f\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("MimeType=audio/x-wav;audio/wav;audio/vnd.wave;\n"), std::string::npos);
+    ASSERT_TRUE(platform::InstallDesktopEntry(exe, data, config));  // a second install adds nothing
+    EXPECT_EQ(ReadAll(config + "/mimeapps.list"),
+              "[Default Applications]\naudio/x-wav=other.desktop\n\n"
+              "[Added Associations]\naudio/wav=other.desktop;marvolet.desktop;\n"
+              "audio/x-wav=marvolet.desktop;\naudio/vnd.wave=marvolet.desktop;\n");
+    EXPECT_FALSE(platform::InstallDesktopEntry("marvolet", data, config));
+    EXPECT_FALSE(platform::InstallDesktopEntry("/a\nExec=/bin/sh", data, config));
+}
+
+TEST(DesktopEntry, RefreshedAtStartOnlyWhenMissingOrStale)
+{
+    QTemporaryDir dir;
+    const std::string data = dir.filePath("data").toStdString();
+    const std::string config = dir.filePath("config").toStdString();
+    const std::string entry = platform::DesktopEntryPath(data);
+    ASSERT_TRUE(platform::EnsureDesktopEntry("/bin/true", data, config));
+    ASSERT_TRUE(std::filesystem::exists(entry));
+    std::ofstream(entry, std::ios::app) << "X-Mark=kept\n";
+    ASSERT_TRUE(platform::EnsureDesktopEntry("/bin/true", data, config));
+    EXPECT_NE(ReadAll(entry).find("X-Mark=kept"), std::string::npos);  // left alone
+    std::ofstream(entry) << "[Desktop Entry]\nExec=\"/no/such/marvolet\" %f\n";
+    ASSERT_TRUE(platform::EnsureDesktopEntry("/bin/true", data, config));
+    EXPECT_NE(ReadAll(entry).find("Exec=\"/bin/true\" %f"), std::string::npos);
+}
+
+TEST(Drop, OnlyLocalFilesAreTaken)
+{
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile("/home/u/録音 1.wav"), QUrl("https://example.org/a.wav"),
+                  QUrl("file://otherhost/share/b.wav"), QUrl::fromLocalFile("/tmp/c.wav")});
+    EXPECT_EQ(platform::DroppedLocalFiles(&mime), (std::vector<std::string>{"/home/u/録音 1.wav", "/tmp/c.wav"}));
+    QMimeData text;
+    text.setText("/tmp/c.wav");
+    EXPECT_TRUE(platform::DroppedLocalFiles(&text).empty());
+    EXPECT_TRUE(platform::DroppedLocalFiles(nullptr).empty());
+}
+
+TEST(Help, ShowsThePageOfATopicInTheHelpWindow)
+{
+    QTemporaryDir dir;
+    std::ofstream(dir.filePath("50.html").toStdString()) << "<html><body><h1>設定</h1></body></html>";
+    platform::SetHelpFolder(dir.path().toStdString());
+    EXPECT_TRUE(platform::ShowHelpTopic(50));
+    auto* browser = qobject_cast<QTextBrowser*>(platform::HelpWindow());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->isVisible());
+    EXPECT_TRUE(browser->toPlainText().contains(QString::fromUtf8("設定")));
+    EXPECT_FALSE(platform::ShowHelpTopic(4));
+    EXPECT_EQ(platform::HelpWindow(), browser);  // the same window
+    EXPECT_TRUE(browser->toPlainText().contains("4.html"));
+    platform::HelpWindow()->close();
+    platform::SetHelpFolder("");
+}
+
+}  // namespace
