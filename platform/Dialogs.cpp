@@ -29,15 +29,14 @@ COLORREF FromQColor(const QColor& c)
     return RGB(c.red(), c.green(), c.blue());
 }
 
-// "desc (pattern)" as Qt's name filters want it; descriptions that already end with the
-// pattern in brackets are kept as they are.
+// A name filter as Qt wants it: the description as shown, then the patterns in brackets, which
+// the dialog hides (HideNameFilterDetails). "*.*" means every file, names without a dot too.
 QString NameFilter(const std::pair<std::string, std::string>& f)
 {
-    QString desc = QString::fromStdString(f.first);
     QString pattern = QString::fromStdString(f.second);
-    if (desc.endsWith("(" + pattern + ")"))
-        return desc;
-    return desc + " (" + pattern + ")";
+    if (pattern == "*.*")
+        pattern = "*";
+    return QString::fromStdString(f.first) + " (" + pattern + ")";
 }
 
 }  // namespace
@@ -48,6 +47,7 @@ FileDialogResult QtDialogs::ChooseFile(const FileDialogRequest& r)
     dlg.setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dlg.setFileMode(r.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dlg.setOption(QFileDialog::DontConfirmOverwrite, !r.overwritePrompt);
+    dlg.setOption(QFileDialog::HideNameFilterDetails, true);
     QStringList filters;
     for (const auto& f : r.filters)
         filters << NameFilter(f);

@@ -1,1 +1,0 @@
-namespace marvolet_common_ui_detail { int placeholder = 0; }
