@@ -153,6 +153,8 @@ BOOL File::Open(const std::string& path, UINT flags)
     Close();
     int oflags = (flags & modeReadWrite) ? O_RDWR : (flags & modeWrite) ? O_WRONLY : O_RDONLY;
     if (flags & modeCreate) {
+        if (oflags == O_RDONLY)
+            oflags = O_WRONLY;  // a created file is always written
         oflags |= O_CREAT;
         if (!(flags & modeNoTruncate))
             oflags |= O_TRUNC;

@@ -68,9 +68,12 @@ std::string DocumentsFolder()
 {
     QString d = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     std::error_code ec;
-    if (d.isEmpty() || !fs::is_directory(d.toStdString(), ec))
-        return {};
-    return d.toStdString();
+    if (!d.isEmpty() && fs::is_directory(d.toStdString(), ec))
+        return d.toStdString();
+    QString home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    if (!home.isEmpty() && fs::is_directory(home.toStdString(), ec))
+        return home.toStdString();
+    return {};
 }
 
 std::string CurrentFolder()

@@ -20,7 +20,7 @@ BOOL QueryFreeBytes(const std::string& path, int64& bytes);
 // different spellings included); when neither exists, the same normalised absolute path.
 BOOL IsSameFile(const std::string& a, const std::string& b);
 
-// The user's documents folder (XDG), empty when there is none.
+// The user's documents folder (XDG), else the home folder; empty when neither exists.
 std::string DocumentsFolder();
 // The current folder at the time of the call, empty when it cannot be read.
 std::string CurrentFolder();

@@ -1,5 +1,6 @@
 #include "platform/Shell.h"
 
+#include "platform/Launcher.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -189,7 +190,15 @@ BOOL ShowHelpTopic(int topic)
     if (!g_helpWindow) {
         g_helpWindow = new QTextBrowser;
         g_helpWindow->setAttribute(Qt::WA_DeleteOnClose);
-        g_helpWindow->setOpenExternalLinks(false);
+        // Links between the pages stay in the window; web and mail links go to the browser.
+        g_helpWindow->setOpenLinks(false);
+        QObject::connect(g_helpWindow, &QTextBrowser::anchorClicked, g_helpWindow, [](const QUrl& url) {
+            QUrl target = g_helpWindow->source().resolved(url);
+            if (target.isLocalFile())
+                g_helpWindow->setSource(target);
+            else
+                OpenUrl(url.toString().toStdString());
+        });
         g_helpWindow->setWindowTitle(QString::fromUtf8("Marvolet ヘルプ"));
         g_helpWindow->resize(720, 560);
     }

@@ -22,6 +22,7 @@ TEST_F(FileIOTest, DiskFillsAfterNBytesWithAPartialWrite)
     for (int err : {ENOSPC, EDQUOT, EFBIG, EIO}) {
         platform::FileFaultPlan plan;
         plan.writeLimit = 150;
+        plan.maxWriteChunk = 7;  // the system takes each write in small parts
         plan.writeErrno = err;
         io.SetPlan(plan);
         platform::File f;
