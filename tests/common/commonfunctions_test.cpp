@@ -15,7 +15,7 @@ TEST(PathParts, TableOfPosixPaths)
         const char* ext;
         const char* csv;
     } cases[] = {
-        {"/data/spec.csv", "spec.csv", "/data", "/data/spec", "csv", "/data/spec.csv"},
+        {"/data/level.csv", "level.csv", "/data", "/data/level", "csv", "/data/level.csv"},
         {"/data/rec_Ch1.CSV", "rec_Ch1.CSV", "/data", "/data/rec_Ch1", "CSV", "/data/rec_Ch1.csv"},
         {"/data/a.b.wav", "a.b.wav", "/data", "/data/a.b", "wav", "/data/a.b.csv"},
         // A dot in a folder name starts no extension.
@@ -27,7 +27,7 @@ TEST(PathParts, TableOfPosixPaths)
         {"rec.wav", "rec.wav", "", "rec", "wav", "rec.csv"},
         {"rec", "rec", "", "rec", "", "rec.csv"},
         {"/rec.wav", "rec.wav", "", "/rec", "wav", "/rec.csv"},
-        {"c:spec.csv", "c:spec.csv", "", "c:spec", "csv", "c:spec.csv"},  // ':' separates nothing
+        {"c:level.csv", "c:level.csv", "", "c:level", "csv", "c:level.csv"},  // ':' separates nothing
         {"", "", "", "", "", ".csv"},
     };
     for (const Case& c : cases) {

@@ -25,7 +25,7 @@ protected:
     }
     QTemporaryDir dir;
     std::string folder = dir.path().toStdString();
-    std::string existing = folder + "/spec.csv";
+    std::string existing = folder + "/level.csv";
     std::string suggested = folder + "/test.csv";
     platform::ScriptedDialogs dialogs;
     platform::ScriptedMessageBoxes boxes;
