@@ -82,14 +82,12 @@ BOOL QtDialogs::ChooseColor(COLORREF& color, std::array<COLORREF, 16>& custom)
     return TRUE;
 }
 
-BOOL QtDialogs::ChooseFont(FontChoice& font, COLORREF& /*color*/)
+// Qt's font dialog has no colour field; the text colour stays as it was.
+BOOL QtDialogs::ChooseFont(LOGFONTW& font, COLORREF& /*color*/)
 {
-    QFont f(QString::fromStdString(font.faceName));
-    f.setPixelSize(std::max(1, std::abs(font.height)));
-    f.setWeight(QFont::Weight(std::clamp(font.weight, 1, 1000)));
-    f.setItalic(font.italic);
-    f.setUnderline(font.underline);
-    f.setStrikeOut(font.strikeOut);
+    QFont f = MakeQFont(font);
+    if (font.lfHeight == 0)
+        f.setPixelSize(13);
     QFontDialog dlg(f, QApplication::activeWindow());
     if (dlg.exec() != QDialog::Accepted)
         return FALSE;
@@ -97,12 +95,12 @@ BOOL QtDialogs::ChooseFont(FontChoice& font, COLORREF& /*color*/)
     int px = c.pixelSize();
     if (px <= 0)
         px = int(std::lround(c.pointSizeF() * 96.0 / 72.0));
-    font.height = -std::max(px, 1);
-    font.weight = int(c.weight());
-    font.italic = c.italic();
-    font.underline = c.underline();
-    font.strikeOut = c.strikeOut();
-    font.faceName = c.family().toStdString();
+    font.lfHeight = -std::max(px, 1);
+    font.lfWeight = int(c.weight());
+    font.lfItalic = c.italic() ? 1 : 0;
+    font.lfUnderline = c.underline() ? 1 : 0;
+    font.lfStrikeOut = c.strikeOut() ? 1 : 0;
+    SetFaceName(font, c.family().toStdString());
     return TRUE;
 }
 
@@ -164,7 +162,7 @@ BOOL ScriptedDialogs::ChooseColor(COLORREF& color, std::array<COLORREF, 16>& /*c
     return a.ok ? TRUE : FALSE;
 }
 
-BOOL ScriptedDialogs::ChooseFont(FontChoice& font, COLORREF& color)
+BOOL ScriptedDialogs::ChooseFont(LOGFONTW& font, COLORREF& color)
 {
     ++fontRequests;
     if (m_fonts.empty())

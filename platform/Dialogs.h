@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/WinTypes.h"
+#include "platform/Font.h"
 
 #include <array>
 #include <deque>
@@ -32,16 +33,6 @@ struct FileDialogResult {
     int filterIndex = 0;
 };
 
-// The font dialog's record: height < 0 is the character height in pixels, > 0 the cell height.
-struct FontChoice {
-    int height = -13;
-    int weight = 400;
-    bool italic = false;
-    bool underline = false;
-    bool strikeOut = false;
-    std::string faceName;
-};
-
 struct PrinterInfo {
     bool available = false;  // a printer (or, without one, the PDF file printer) can be used
     bool pdfFile = false;    // it is the PDF file printer
@@ -54,8 +45,9 @@ public:
     virtual FileDialogResult ChooseFile(const FileDialogRequest& request) = 0;
     // color in and out; custom holds the 16 custom colours in and out. FALSE on Cancel.
     virtual BOOL ChooseColor(COLORREF& color, std::array<COLORREF, 16>& custom) = 0;
-    // font and color in and out. FALSE on Cancel.
-    virtual BOOL ChooseFont(FontChoice& font, COLORREF& color) = 0;
+    // The font record and its text colour, in and out (height, weight, italic, underline,
+    // strike-out and face change; the other fields are kept). FALSE on Cancel.
+    virtual BOOL ChooseFont(LOGFONTW& font, COLORREF& color) = 0;
     // The print dialog on printer. FALSE on Cancel.
     virtual BOOL Print(QPrinter& printer) = 0;
     // Page setup on printer with the margins in hundredths of a millimetre (in and out).
@@ -67,7 +59,7 @@ class QtDialogs : public IDialogs {
 public:
     FileDialogResult ChooseFile(const FileDialogRequest& request) override;
     BOOL ChooseColor(COLORREF& color, std::array<COLORREF, 16>& custom) override;
-    BOOL ChooseFont(FontChoice& font, COLORREF& color) override;
+    BOOL ChooseFont(LOGFONTW& font, COLORREF& color) override;
     BOOL Print(QPrinter& printer) override;
     BOOL PageSetup(QPrinter& printer, RECT& marginsHundredthsMm) override;
     PrinterInfo DefaultPrinter() override;
@@ -78,7 +70,7 @@ class ScriptedDialogs : public IDialogs {
 public:
     FileDialogResult ChooseFile(const FileDialogRequest& request) override;
     BOOL ChooseColor(COLORREF& color, std::array<COLORREF, 16>& custom) override;
-    BOOL ChooseFont(FontChoice& font, COLORREF& color) override;
+    BOOL ChooseFont(LOGFONTW& font, COLORREF& color) override;
     BOOL Print(QPrinter& printer) override;
     BOOL PageSetup(QPrinter& printer, RECT& marginsHundredthsMm) override;
     PrinterInfo DefaultPrinter() override { return printer; }
@@ -88,7 +80,7 @@ public:
     void CancelFile() { m_files.push_back({}); }
     void AnswerColor(COLORREF c) { m_colors.push_back({true, c}); }
     void CancelColor() { m_colors.push_back({false, 0}); }
-    void AnswerFont(const FontChoice& f, COLORREF c) { m_fonts.push_back({true, f, c}); }
+    void AnswerFont(const LOGFONTW& f, COLORREF c) { m_fonts.push_back({true, f, c}); }
     void AnswerPrint(bool ok) { m_prints.push_back(ok); }
     void AnswerPageSetup(const RECT& margins) { m_pages.push_back({true, margins}); }
     void CancelPageSetup() { m_pages.push_back({false, {}}); }
@@ -102,7 +94,7 @@ public:
 
 private:
     struct ColorAnswer { bool ok; COLORREF color; };
-    struct FontAnswer { bool ok; FontChoice font; COLORREF color; };
+    struct FontAnswer { bool ok; LOGFONTW font; COLORREF color; };
     struct PageAnswer { bool ok; RECT margins; };
     std::deque<FileDialogResult> m_files;
     std::deque<ColorAnswer> m_colors;
