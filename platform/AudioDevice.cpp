@@ -1,6 +1,7 @@
 // The device layer's common part: backend choice, the device base, the stream core and the
 // delivery of notices on the user-interface thread.
 #include "platform/AudioCore.h"
+#include "platform/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -239,6 +240,8 @@ void AudioDispatcher::Turn()
             }
             const bool oneAtATime = d->DeliveryFaults().oneAtATime;
             AudioListener* l = d->Listener();
+            // A plain message box raised by the handler waits for the next event-loop turn.
+            DeviceHandlerScope handlerScope;
             if (c.kind == AudioCompletion::Failed) {
                 l->OnAudioDeviceFailed(*d, c.session, AudioStatus(c.status));
             } else {

@@ -1,12 +1,13 @@
 #include "app/dialogs/DegitalFilterDlg.h"
 
+#include "platform/MessageBox.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 
@@ -14,20 +15,10 @@ namespace {
 
 constexpr int kSyncIntervalMs = 500;
 
-std::function<void(const std::string&)>& MessageHook()
-{
-    static std::function<void(const std::string&)> hook;
-    return hook;
-}
-
 // The one place the panel shows a message box.
-void ShowFieldMessage(QWidget* pParent, const std::string& text)
+void ShowFieldMessage(QWidget*, const std::string& text)
 {
-    if (MessageHook()) {
-        MessageHook()(text);
-        return;
-    }
-    QMessageBox::warning(pParent, QStringLiteral("Marvolet"), QString::fromStdString(text));
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 QString RealText(double v)
@@ -100,11 +91,6 @@ QSlider* Slider(const char* name)
 }
 
 }  // namespace
-
-void SetFilterPanelMessageHook(std::function<void(const std::string&)> hook)
-{
-    MessageHook() = std::move(hook);
-}
 
 CDegitalFilterDlg::CDegitalFilterDlg(DigitalFilterSettings& settings, QWidget* pParent)
     : QDialog(pParent), m_settings(settings)

@@ -5,12 +5,11 @@
 // it (its close button, the close box, Escape, the toggle command, destruction) switches it off.
 #pragma once
 
-#include "app/dialogs/DigitalFilterSettings.h"
+#include "audio/DigitalFilterSettings.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
-#include <functional>
 #include <string>
 
 class QCheckBox;
@@ -88,7 +87,3 @@ private:
 // otherwise destroys it (the filter goes off). panel keeps the open window.
 void ToggleDigitalFilterDlg(DigitalFilterSettings& settings, QPointer<CDegitalFilterDlg>& panel,
                             QWidget* pParent);
-
-// The panel's field messages go through this one function; a test may catch them instead of
-// showing a message box (an empty function shows them again).
-void SetFilterPanelMessageHook(std::function<void(const std::string&)> hook);

@@ -1,5 +1,5 @@
 #include "app/dialogs/DegitalFilterDlg.h"
-#include "app/dialogs/DigitalFilterSettings.h"
+#include "audio/DigitalFilterSettings.h"
 #include "platform/Profile.h"
 
 #include <QApplication>
@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include "platform/MessageBox.h"
+
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -27,11 +29,11 @@ protected:
         m_settings.m_nFreq1 = 1000;
         m_settings.m_nFreq2 = 2000;
         m_settings.m_dCutoffLevel = 1.0;
-        SetFilterPanelMessageHook([this](const std::string& text) { m_messages.push_back(text); });
+        platform::SetMessageBoxes(&m_boxes);
     }
     void TearDown() override
     {
-        SetFilterPanelMessageHook(nullptr);
+        platform::SetMessageBoxes(nullptr);
         m_main.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -61,7 +63,14 @@ protected:
     DWORD m_rate = 44100;
     DigitalFilterSettings m_settings;
     QPointer<CDegitalFilterDlg> m_panel;
-    std::vector<std::string> m_messages;
+    platform::ScriptedMessageBoxes m_boxes;
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& shown : m_boxes.Log())
+            texts.push_back(shown.text);
+        return texts;
+    }
 };
 
 }  // namespace
@@ -119,8 +128,9 @@ TEST_F(FilterPanel, TypedValuesAreCheckedAgainstTheFixedRanges)
     Type("freq1Edit", "30000");
     Type("freq2Edit", "15000");
     Click("freq1Apply");
-    ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0], "Please enter an integer between 0 and 22050.");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "Please enter an integer between 0 and 22050.");
+    EXPECT_EQ(m_boxes.Log()[0].icon, MB_ICONEXCLAMATION);
     EXPECT_EQ(m_settings.m_nFreq1, 1000);  // refused, and the fields after it are not read
     EXPECT_EQ(m_settings.m_nFreq2, 2000);
     EXPECT_EQ(Child<QSlider>("freq1Slider")->value(), 1000);
@@ -138,15 +148,15 @@ TEST_F(FilterPanel, TypedValuesAreCheckedAgainstTheFixedRanges)
     };
     Type("freq1Edit", "20000");
     for (const Case& c : cases) {
-        m_messages.clear();
+        m_boxes.Clear();
         Type("freq2Edit", "3000");
         Type(c.edit, c.text);
         Click("levelApply");
         if (c.message) {
-            ASSERT_EQ(m_messages.size(), 1u) << c.text;
-            EXPECT_EQ(m_messages[0], c.message) << c.text;
+            ASSERT_EQ(Messages().size(), 1u) << c.text;
+            EXPECT_EQ(Messages()[0], c.message) << c.text;
         } else {
-            EXPECT_TRUE(m_messages.empty()) << c.text;
+            EXPECT_TRUE(Messages().empty()) << c.text;
         }
     }
     EXPECT_EQ(m_settings.m_nFreq1, 20000);
@@ -239,7 +249,7 @@ TEST(FilterSettings, ProfileSectionRoundTripsAndCopyKeepsTheWiring)
     s.m_bPlay = 1;
     s.SaveProfile();
     platform::FlushProfile();
-    EXPECT_EQ(GetProfileString("Filter", "CutoffLevel", ""), "0.150000");
+    EXPECT_EQ(GetProfileString("Filter", "CutoffLevel", ""), "0.15");  // C-locale, round-trip text
 
     platform::SetProfileFile(file);  // read back from disk
     DigitalFilterSettings t;

@@ -2,6 +2,7 @@
 // rules, formats, faults and error texts.
 #include "platform/AudioDevice.h"
 #include "platform/AudioSim.h"
+#include "platform/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -682,4 +683,32 @@ TEST(AudioErrorText, IsOneSentenceWithTheHostTextAndAtMost127Bytes)
     ASSERT_EQ(t.compare(0, prefix.size(), prefix), 0);
     EXPECT_EQ((t.size() - prefix.size()) % 3, 0u);  // whole three-byte characters only
     AudioSetHostText("");
+}
+
+TEST_F(AudioSimTest, MessageRaisedInABufferHandlerIsShownAfterTheHandlerReturns)
+{
+    ScriptedMessageBoxes boxes;
+    SetMessageBoxes(&boxes);
+    Recorder r;
+    int shownDuringHandler = -1;
+    r.hook = [&](AudioDevice&, const AudioNotice&) {
+        if (shownDuringHandler < 0) {
+            EXPECT_EQ(AfxMessageBox("disk full", MB_OK | MB_ICONEXCLAMATION), IDOK);
+            shownDuringHandler = int(boxes.Log().size());
+        }
+    };
+    auto d = OpenIn(Pcm(44100, 16, 2), &r, 2, 512);
+    ASSERT_EQ(d->AddBuffer(0), AUDIO_OK);
+    ASSERT_EQ(d->Start(), AUDIO_OK);
+    AudioSim::AdvanceFrames(128);
+    AudioSim::RunUntilQuiet();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownDuringHandler, 0);
+    ASSERT_EQ(boxes.Log().size(), 1u);
+    EXPECT_EQ(boxes.Log()[0].text, "disk full");
+    EXPECT_TRUE(boxes.Log()[0].deferred);
+    EXPECT_EQ(d->Stop(), AUDIO_OK);
+    EXPECT_EQ(d->Reset(), AUDIO_OK);
+    AudioSim::RunUntilQuiet();
+    SetMessageBoxes(nullptr);
 }
