@@ -1,7 +1,11 @@
-// The main window: title, and the view as its central widget.
+// The main window: title, status bar, the view as its central widget, and dropped files.
 #pragma once
 
+#include "audio/WaveFile.h"
+#include "common/WinTypes.h"
+
 #include <QMainWindow>
+#include <string>
 
 class CQuorvelView;
 
@@ -14,6 +18,20 @@ public:
 
     CQuorvelView* GetActiveView() const { return m_view; }
 
+    // Opens a WAV or RF64 file: only the extension "wav" (any case) is taken, and the header must
+    // pass the file checks; a refused file shows its message and leaves the current file as it
+    // was. On success the title names the file and the status bar shows its format and length.
+    BOOL OpenWaveFile(const std::string& path);
+    // The file that is open (empty: none) and what its header says.
+    const std::string& WavePath() const { return m_strWavePath; }
+    const WaveFileInfo& WaveInfo() const { return m_waveInfo; }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     CQuorvelView* m_view = nullptr;
+    std::string m_strWavePath;
+    WaveFileInfo m_waveInfo;
 };

@@ -1,13 +1,18 @@
 // The program skeleton: the main window with its view, and the executable starting and quitting.
 #include "app/MainFrm.h"
 #include "app/QuorvelView.h"
+#include "audio/RawFile.h"
+#include "audio/WaveFile.h"
 #include "platform/DC.h"
+#include "platform/MessageBox.h"
 #include "platform/ScreenSurface.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -69,6 +74,10 @@ TEST(Skeleton, ProgramStartsOffscreenAndQuitsCleanlyOnSigterm)
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // The program installs its desktop entry at start: keep it out of the real home.
+    QTemporaryDir home;
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(MARVOLET_EXE, {});
@@ -82,4 +91,59 @@ TEST(Skeleton, ProgramStartsOffscreenAndQuitsCleanlyOnSigterm)
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
+}
+
+namespace {
+
+// A WAV file of the given format holding one second of silence.
+std::string WriteWave(const QTemporaryDir& dir, const char* name, const WAVEFORMATEX& wfx)
+{
+    const std::string path = dir.filePath(name).toStdString();
+    CRawFile f;
+    EXPECT_TRUE(f.Open(path, CRawFile::modeCreate));
+    const int64 bytes = int64(wfx.nAvgBytesPerSec);
+    EXPECT_TRUE(WriteWaveFileHeader(f, wfx, bytes, 1700000000));
+    std::vector<BYTE> silence(std::size_t(bytes), 0);
+    EXPECT_TRUE(f.WriteAt(kWaveHeaderBytes, silence.data(), silence.size()));
+    f.Close();
+    return path;
+}
+
+}  // namespace
+
+TEST(Skeleton, OpensWaveFilesAndRefusesOthersWithTheirMessages)
+{
+    QTemporaryDir dir;
+    platform::ScriptedMessageBoxes boxes;
+    platform::SetMessageBoxes(&boxes);
+    CMainFrame frame;
+
+    const std::string good = WriteWave(dir, "take.WAV", MakePcmFormat(48000, 16, 2));
+    ASSERT_TRUE(frame.OpenWaveFile(good));
+    EXPECT_TRUE(boxes.Log().empty());
+    EXPECT_EQ(frame.windowTitle(), "take.WAV - Marvolet");
+    EXPECT_EQ(frame.statusBar()->currentMessage(), "48000 Hz  16 bit  Stereo  1.00 s");
+    EXPECT_EQ(frame.WaveInfo().llDataLength, 192000);
+
+    struct Case {
+        std::string path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {dir.filePath("take.wave").toStdString(), "WAVE ファイル以外は処理できません。"},
+        {WriteWave(dir, "odd.wav", MakePcmFormat(32000, 16, 1)), nullptr},
+        {dir.filePath("missing.wav").toStdString(), nullptr},
+    };
+    for (const Case& c : cases) {
+        boxes.Clear();
+        EXPECT_FALSE(frame.OpenWaveFile(c.path)) << c.path;
+        ASSERT_EQ(boxes.Log().size(), 1u) << c.path;
+        if (c.message) {
+            EXPECT_EQ(boxes.Log()[0].text, c.message);
+        }
+        // The file that was open stays open.
+        EXPECT_EQ(frame.WavePath(), good);
+        EXPECT_EQ(frame.windowTitle(), "take.WAV - Marvolet");
+    }
+    platform::SetMessageBoxes(nullptr);
 }
