@@ -1,0 +1,18 @@
+// The font record of the scale-and-readout font and the channel-header font: a LOGFONTW and its
+// text colour, with its profile form (one section per record). The controller's font load and
+// save forward to LoadFontRecord and SaveFontRecord.
+#pragma once
+
+#include "common/WinTypes.h"
+#include "platform/Font.h"
+
+struct FontRecord {
+    LOGFONTW lf;
+    COLORREF color = 0;
+};
+
+// Reads a record from the profile section; index 0 gives the defaults of the scale font,
+// index 1 those of the header font.
+void LoadFontRecord(FontRecord& font, const char* section, int index);
+// Writes every key of the record to the profile section.
+void SaveFontRecord(const FontRecord& font, const char* section);

@@ -1,0 +1,237 @@
+#include "analysis/FrameSet.h"
+
+#include "analysis/FrameSetSupport.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Zeroed, so that pages never written cost no memory.
+float* AllocateStore()
+{
+    return static_cast<float*>(std::calloc(FRAME_STORE_FLOATS, sizeof(float)));
+}
+
+void FreeStore(float*& store)
+{
+    std::free(store);
+    store = nullptr;
+}
+
+}  // namespace
+
+CFrameSet::CFrameSet()
+{
+    m_tTimeStamp = 0;
+}
+
+CFrameSet::~CFrameSet()
+{
+    // Exit has freed the stores already; this only guards a start-up that ended early.
+    FreeBuffers();
+}
+
+void CFrameSet::SetOwner(const WAVEFORMATEX* currentFormat, CWaveWnd* waveWnd, QWidget* view)
+{
+    m_pOwnerFormat = currentFormat;
+    m_pOwnerWave = waveWnd;
+    m_pOwnerView = view;
+}
+
+BOOL CFrameSet::AllocateStores()
+{
+    bool ok = true;
+    auto take = [&ok](float*& store) {
+        store = AllocateStore();
+        if (!store)
+            ok = false;
+    };
+    for (OverlaySpectrum& slot : m_overlays) {
+        take(slot.pData[0]);
+        take(slot.pData[1]);
+    }
+    take(m_pCrossRe);
+    take(m_pCrossIm);
+    take(m_pInputPower);
+    for (int ch = 0; ch < 2; ++ch) {
+        take(m_pTransRe[ch]);
+        take(m_pTransIm[ch]);
+        take(m_pTransResult[ch]);
+        take(m_pBlock[ch]);
+        take(m_pSpectrum[ch]);
+        take(m_pWaveWindow[ch]);
+        for (float*& store : m_pAverageStore[ch])
+            take(store);
+        take(m_pPeakHold[ch]);
+        take(m_pAverage[ch]);
+        take(m_pAverageSum[ch]);
+        take(m_pSpec3D[ch]);
+    }
+    return ok ? TRUE : FALSE;
+}
+
+BOOL CFrameSet::Init()
+{
+    m_nSelOverlay = -1;
+    m_llSpecPos[0] = m_llSpecPos[1] = -1;
+    m_bSelectionPending[0] = m_bSelectionPending[1] = 0;
+    m_llDispStart = m_llDispEnd = -1;
+    m_bRedraw = 0;
+    m_bOverlayRequest[0] = m_bOverlayRequest[1] = 0;
+    m_bOverlayMode = 0;
+    m_bLButtonDown = m_bRButtonDown = 0;
+    m_bMouseCaptured = 0;
+    m_nCapturedKind = 0;
+    m_bRepaintPending = 0;
+    m_llBlockPos = 0;
+    m_fSpectrumSum[0] = m_fSpectrumSum[1] = 0.0f;
+    m_bAverageStarted[0] = m_bAverageStarted[1] = 0;
+    m_nAverageIndex[0] = m_nAverageIndex[1] = 0;
+    m_bSpecInDB = 0;
+    m_nWindowLen = 0;
+    m_nRunMode = 0;
+    m_nSliceStep = 1;
+    m_bNeedWavelet = 0;
+    m_llAnalysisPos = 0;
+
+    for (OverlaySpectrum& slot : m_overlays) {
+        slot.bInUse[0] = slot.bInUse[1] = 0;
+        slot.name.clear();
+        slot.bDB[0] = slot.bDB[1] = 0;
+    }
+    if (!AllocateStores()) {
+        FreeBuffers();
+        frameset::ShowMessage("メモリが不足しているため、起動できません。");
+        return FALSE;
+    }
+
+    m_nTransCount = 0;
+    ResetPeakHold();
+    ResetAverageHold();
+    m_nAverageCount = 0;
+
+    LoadProfile();
+
+    m_nBlockLen = 0;
+    m_nSpecPoints = 0;
+    m_nSelPoints = 0;
+    m_nBlockFirst = m_nWindowFirst = 10;
+    m_nBlockLast = m_nWindowLast = 2000;
+
+    for (int ch = 0; ch < 2; ++ch) {
+        m_pFrames[ch][FRAME_WAVE] = &m_waveFrame[ch];
+        m_pFrames[ch][FRAME_FFT2D] = &m_fft2DFrame[ch];
+        m_pFrames[ch][FRAME_TRANS] = &m_transFrame[ch];
+        m_pFrames[ch][FRAME_FFT3D] = &m_fft3DFrame[ch];
+        m_pFrames[ch][FRAME_MAP] = &m_fftMapFrame[ch];
+        m_pFrames[ch][FRAME_WAVELET] = &m_waveletFrame[ch];
+        m_waveFrame[ch].Init();
+        m_fft2DFrame[ch].Init();
+        m_fft3DFrame[ch].Init();
+        m_fftMapFrame[ch].Init();
+        m_waveletFrame[ch].Init();
+        m_transFrame[ch].Init();
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        for (CWaveFrame* frame : m_pFrames[ch])
+            frame->m_nChannel = ch;
+    return TRUE;
+}
+
+void CFrameSet::Exit()
+{
+    WaitDrawThread();
+    FreeBuffers();
+    SaveProfile();
+    for (int ch = 0; ch < 2; ++ch) {
+        m_waveFrame[ch].Exit();
+        m_transFrame[ch].Exit();
+        m_fft2DFrame[ch].Exit();
+        m_fft3DFrame[ch].Exit();
+        m_fftMapFrame[ch].Exit();
+        m_waveletFrame[ch].Exit();
+    }
+}
+
+void CFrameSet::FreeBuffers()
+{
+    FreeStore(m_pCrossRe);
+    FreeStore(m_pCrossIm);
+    FreeStore(m_pInputPower);
+    for (int ch = 0; ch < 2; ++ch) {
+        FreeStore(m_pBlock[ch]);
+        FreeStore(m_pSpectrum[ch]);
+        FreeStore(m_pWaveWindow[ch]);
+        FreeStore(m_pPeakHold[ch]);
+        FreeStore(m_pAverage[ch]);
+        FreeStore(m_pAverageSum[ch]);
+        FreeStore(m_pSpec3D[ch]);
+        for (float*& store : m_pAverageStore[ch])
+            FreeStore(store);
+        FreeStore(m_pTransRe[ch]);
+        FreeStore(m_pTransIm[ch]);
+        FreeStore(m_pTransResult[ch]);
+    }
+    for (OverlaySpectrum& slot : m_overlays) {
+        FreeStore(slot.pData[0]);
+        FreeStore(slot.pData[1]);
+    }
+    m_nAverageCount = 0;
+    m_nAverageExtent = 0;
+}
+
+void CFrameSet::WaitDrawThread()
+{
+    m_drawThread.Wait();
+}
+
+void CFrameSet::SetWaveFormat(const WAVEFORMATEX* wfx)
+{
+    if (wfx)
+        m_wfx = *wfx;
+}
+
+void CFrameSet::SetGraphRect(int left, int top, int right, int bottom)
+{
+    m_rcGraph.left = left;
+    m_rcGraph.top = top;
+    m_rcGraph.right = right;
+    m_rcGraph.bottom = bottom;
+}
+
+void CFrameSet::ResetWaveRange()
+{
+    m_nBlockFirst = 0;
+    m_nBlockLast = m_nBlockLen - 1;
+    m_nWindowFirst = 0;
+    m_nWindowLast = m_nWindowLen - 1;
+}
+
+void CFrameSet::SetupFrames(int runMode)
+{
+    if (m_pOwnerFormat)
+        m_wfx = *m_pOwnerFormat;
+    for (int ch = 0; ch < 2; ++ch) {
+        for (CWaveFrame* frame : m_pFrames[ch]) {
+            if (!frame)
+                continue;
+            frame->SetWaveFormat(&m_wfx);
+            // By meaning: the third trace is the average curve, the last colour the cursor and
+            // the peak marks.
+            frame->SetColors(AppColor, FrameColor, BaseColor, SpecColor, SpecColor2, SpecColor3,
+                             PeakColor);
+            frame->SetWaveWnd(m_pOwnerWave);
+            frame->SetView(m_pOwnerView);
+            frame->SetInactive(runMode);
+            frame->SetReadoutFont(&m_memFont);
+            frame->m_nSliceNo = 0;
+            frame->m_bFullRedraw = 1;
+            frame->m_bCrossDrawn = 0;
+            frame->m_bDrawn = 0;
+            frame->m_bDB = YDsp;
+            const int own = frame->m_nChannel == 1 ? 1 : 0;
+            frame->m_dDBRef[own] = DBConst[own];
+            frame->m_bHarmonicDrawn = 0;
+        }
+    }
+}

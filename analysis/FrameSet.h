@@ -1,0 +1,333 @@
+// CFrameSet: the analysis and display object. It owns the twelve graph frames (one of each
+// class per channel), the per-channel sample and result stores, the analysis state (spectra,
+// holds, averages, peak lists, transfer function), the eight overlay slots, the display and
+// analysis settings with their profile sections, the FFT engine and the wavelet filter bank.
+//
+// The controller, the settings record, the level meter, the calibration dialog and the frames
+// read and write the settings and state members directly. Everything runs on the user-interface
+// thread except the drawing pass, which reads the members without a lock while the controller
+// computes nothing.
+#pragma once
+
+#include "analysis/FFT2DFrame.h"
+#include "analysis/FFT3DFrame.h"
+#include "analysis/FFTMapFrame.h"
+#include "analysis/FontRecord.h"
+#include "analysis/TransFrame.h"
+#include "analysis/WaveFrame.h"
+#include "analysis/WaveletFrame.h"
+#include "common/FFTEngine.h"
+#include "common/WaveletFilterBank.h"
+#include "common/WinTypes.h"
+#include "platform/DC.h"
+#include "platform/DrawThread.h"
+
+#include <cstdio>
+#include <string>
+
+class CWaveWnd;
+class QWidget;
+class CFrameSet;
+
+// Every store holds this many floats: 12 s at 192,000 samples per second, the largest block,
+// spectrum, selection, waveform window and overlay the frame set holds per channel.
+constexpr int FRAME_STORE_FLOATS = 2304000;
+constexpr int FRAME_MAX_PEAKS = 50;
+constexpr int FRAME_AVERAGE_STORES = 16;
+constexpr int FRAME_OVERLAYS = 8;
+constexpr int FRAME_ZOOM_LEVELS = 10;
+
+// One entry of a channel's peak list, which is ordered by bin.
+struct PeakEntry {
+    int bin = 0;
+    float level = 0.0f;  // the spectrum value at the bin (magnitude, not dB)
+    int order = 1;       // 1 a fundamental, 2..10 the harmonic of base
+    int base = 0;        // index in the same list of the peak this one is a harmonic of
+};
+
+// One overlay slot. Name, count, rate and time belong to the slot; both channels of one
+// spectrum are stored under one name in the same slot.
+struct OverlaySpectrum {
+    int bInUse[2] = {0, 0};
+    std::string name;
+    float* pData[2] = {nullptr, nullptr};
+    int bDB[2] = {0, 0};
+    COLORREF color = 0;
+    int nCount = 0;
+    int nSampleRate = 0;
+    double dTime = 0.0;  // seconds from the start of the data; 0 for a spectrum from a file
+};
+
+// What one drawing pass is given.
+struct DrawParam {
+    CFrameSet* owner = nullptr;
+    QWidget* view = nullptr;
+    RECT rect;
+    WAVEFORMATEX format;
+    CDC* target = nullptr;
+    int synchronous = 0;
+    int selector = -1;
+};
+
+class CFrameSet {
+public:
+    CFrameSet();
+    ~CFrameSet();
+    CFrameSet(const CFrameSet&) = delete;
+    CFrameSet& operator=(const CFrameSet&) = delete;
+
+    // --- structure, start-up and settings -----------------------------------------------------
+    // The controller's current format, its audio window and the view, which SetupFrames pushes
+    // into the frames. The controller sets them before Init.
+    void SetOwner(const WAVEFORMATEX* currentFormat, CWaveWnd* waveWnd, QWidget* view);
+    // Allocates the stores (zeroed), resets the state, loads the settings and starts the frames.
+    // FALSE, after a message and with every store freed again, when memory runs out; the
+    // controller then ends start-up.
+    BOOL Init();
+    // Waits for the drawing thread, frees the stores, writes the settings, shuts the frames down.
+    void Exit();
+    void FreeBuffers();
+    void SetWaveFormat(const WAVEFORMATEX* wfx);
+    void SetGraphRect(int left, int top, int right, int bottom);
+    void ResetWaveRange();
+    // Pushes the shared state into all twelve frames; each must be drawn again before it reacts
+    // to the pointer.
+    void SetupFrames(int runMode);
+    void LoadProfile();
+    void SaveProfile();
+    // Waits without a time limit for a drawing thread that still runs and releases it.
+    void WaitDrawThread();
+
+    // --- spectrum analysis ---------------------------------------------------------------------
+    int CalcSpectrum(int ch);
+    void AverageSpectrum(int ch);
+    void RunningAverage(int ch);
+    void MovingAverage(int ch);
+    void CalcPeakList(int ch);
+    int PickPeaks(int ch);
+    static int PickBestPeaks(int maxCount, PeakEntry* list, const float* values, int from, int to,
+                             float threshold);
+    static void SortPeaks(PeakEntry* entries, int n, int mode);
+    static void MarkHarmonics(PeakEntry* entries, int n);
+    float SumSpectrum(const float* spectrum) const;
+    void UpdatePeakHold();
+    void UpdateAverageHold();
+    void HoldMax(int ch);
+    void AccumulateAverage(int ch);
+    void ResetPeakHold();
+    void ResetAverageHold();
+
+    // --- transfer function ---------------------------------------------------------------------
+    void UpdateTransFunc();
+    void CalcTransFunc(int n, const float* output, const float* input);
+
+    // --- overlays and the spectrum text file ---------------------------------------------------
+    void AddOverlay(int ch, const float* data, int count, const std::string& name, int sampleRate,
+                    int bDB, double time);
+    void ClearOverlays();
+    BOOL SaveSpectrumFile(const std::string& path, int slot);
+    BOOL OpenSpectrumFile(const std::string& path);
+
+    // 1. pointer state
+    int m_bMouseCaptured = 0;
+    int m_nCapturedKind = 0;
+    int m_bRedraw = 0;
+    // 2. transfer-function settings
+    int TransChFlg = 0;
+    int TransAveMugen = 0;
+    int TransAveNo = 100;
+    double TransDBConst = 1.0;
+    int TransYAuto = 0;
+    float TransYMax = 20.0f;
+    float TransYMin = -40.0f;
+    // 3. text metrics: index 0 the scale font, 1 the header font
+    int m_nCharWidth[2] = {0, 0};
+    int m_nCharHeight[2] = {0, 0};
+    // 4. level calibration per channel
+    double m_dTimeConst[2] = {1.0, 1.0};
+    double m_dCorrectConst[2] = {0.1, 0.1};
+    double m_dSignalDB[2] = {94.0, 94.0};
+    // 5. time of the first sample
+    int AbsTimeFlg = 0;
+    int m_bHasTimeStamp = 0;
+    int64 m_tTimeStamp = 0;
+    // 6.
+    float m_fHoldCheckValue = 1.0f;
+    // 7.
+    int m_nActiveCh = 0;
+    int m_nChMode = 2;
+    // 8.
+    int m_nAverageCount = 0;
+    int m_nSelOverlay = -1;
+    int64 m_llSelectionPos = 0;
+    int m_bOverlayRequest[2] = {0, 0};
+    int m_bOverlayMode = 0;
+    int m_nContextKind = 0;
+    int m_bLButtonDown = 0;
+    int m_bRButtonDown = 0;
+    // 9. the frame objects, index = channel
+    CWaveFrame m_waveFrame[2];
+    CFFT2DFrame m_fft2DFrame[2];
+    CFFT3DFrame m_fft3DFrame[2];
+    CFFTMapFrame m_fftMapFrame[2];
+    CWaveletFrame m_waveletFrame[2];
+    CTransFrame m_transFrame[2];
+    // 10.
+    int m_bRepaintPending = 0;
+    // 11. zoom
+    int64 m_llZoomStack[FRAME_ZOOM_LEVELS] = {};
+    int m_nFreqZoomDepth = 0;
+    // 12.
+    int64 m_llBlockPos = 0;
+    // 13. spectrum stores; m_pSpec3D[0] is also the scratch array of the peak search
+    float* m_pSpec3D[2] = {nullptr, nullptr};
+    float m_fSpectrumSum[2] = {0.0f, 0.0f};
+    int64 m_tPeakHoldStart = 0;
+    int64 m_tAverageHoldStart = 0;
+    int m_nAverageIndex[2] = {0, 0};
+    float* m_pPeakHold[2] = {nullptr, nullptr};
+    float* m_pAverage[2] = {nullptr, nullptr};
+    float* m_pAverageSum[2] = {nullptr, nullptr};
+    float* m_pAverageStore[2][FRAME_AVERAGE_STORES] = {};
+    int m_bAverageStarted[2] = {0, 0};
+    int m_nAverageExtent = 0;  // points of the average-hold arrays written since their reset
+    int bHoldFlag = 1;
+    int bHoldAllFlag = 1;
+    int nHoldTime = 10;
+    int bHoldFlag2 = 1;
+    int bHoldAllFlag2 = 1;
+    int nHoldTime2 = 10;
+    int nAverage = 0;
+    int nNoOfAve = 8;
+    int nMeasureTime = 10;
+    int m_nPeakCount[2] = {0, 0};
+    PeakEntry m_peaks[2][FRAME_MAX_PEAKS];
+    // 14. m_bSpecInDB: the spectra have been converted to dB by a drawing pass.
+    // m_llSpecPos: the analysis position the channel's spectrum belongs to (-1 none).
+    // m_bSelectionPending: a waveform selection waits in m_pSpectrum for its transform.
+    int m_bSpecInDB = 0;
+    int64 m_llSpecPos[2] = {-1, -1};
+    int m_bSelectionPending[2] = {0, 0};
+    // 15. the frames by channel and kind
+    CWaveFrame* m_pFrames[2][FRAME_KINDS] = {};
+    // 16.
+    int64 m_llDispStart = -1;
+    int64 m_llDispEnd = -1;
+    int m_nRunMode = 0;
+    int m_nSliceStep = 1;
+    // 17. 3-D and map settings (keys "3DMapTime", "3DSpecTime", "3DFreqTime", "3DOctTime",
+    // "3DDirection")
+    int n3DMapTime = 200;
+    int n3DSpecTime = 200;
+    int n3DFreqTime = 100;
+    int n3DOctTime = 200;
+    int n3DDirection = 1;
+    // 18. wavelet display settings
+    int Wavelet = 0;
+    int CommonScaleFlg = 0;
+    int StartLevel = 1;
+    int EndLevel = 15;
+    int GraphMethod = 1;
+    double dTotalMax = 100.0;
+    double dTotalMin = -100.0;
+    double dWaveletMax = 100.0;
+    double dWaveletMin = -100.0;
+    int bAutoWaveletScaleFlg = 1;
+    // 19. the engines of the frame set's own analyses
+    CWaveletFilterBank m_wavelet;
+    CFFTEngine m_fft;
+    // 20.
+    int m_bNeedWavelet = 0;
+    int FreqMax[FRAME_ZOOM_LEVELS] = {96000};
+    int FreqMin[FRAME_ZOOM_LEVELS] = {0};
+    int AutoScale = 0;
+    double LinearMin = 0.0;
+    double LinearMax = 10.0;
+    double LogMin = 0.0;
+    double LogMax = 100.0;
+    int XDsp = 0;
+    int YDsp = 1;
+    double DBConst[2] = {1e-5, 1e-5};
+    int Graph = 0;
+    int NoOfPeak = 10;
+    float PeakLevel = 20.0f;
+    int PeakPick = 0;
+    int HarmonicTime = 5;
+    int HarmonicCursor = 0;
+    int m_nSpecPoints = 0;
+    int m_nSelPoints = 0;
+    int WinFunc = 0;
+    int Zero = 0;
+    int m_bNeedSpectrum = 0;
+    int m_bNeedTransFunc = 0;
+    int m_nFrameMode = 2;
+    int m_nSelectFrame = 0;
+    int m_nFrameKind[2] = {0, 1};
+    // 21.
+    int m_nStartTick = 0;
+    // 22. colours
+    COLORREF AppColor = 0x808040;
+    COLORREF FrameColor = 0xC0C0C0;
+    COLORREF BaseColor = 0x000000;
+    COLORREF SpecColor = 0x00FF00;
+    COLORREF SpecColor2 = 0x0000FF;
+    COLORREF SpecColor3 = 0xFF00FF;
+    COLORREF PeakColor = 0x00FFFF;
+    // 23.
+    int64 m_llAnalysisPos = 0;
+    // 24. the memory device context and the view's client device context (the controller
+    // creates and deletes both)
+    CDC m_dcMem;
+    CDC* m_pClientDC = nullptr;
+    // 25.
+    int m_nCaptureMs = 0;
+    // 26. waveform settings
+    int Wave16Min = -100;
+    int Wave16Max = 100;
+    int WaveAutoScaleFlg = 0;
+    int WaveFitFlg = 0;
+    double m_dWaveRange[FRAME_ZOOM_LEVELS] = {10.0};
+    int m_nZoomDepth = 0;
+    // 27. fonts: the scale-and-readout font and the channel-header font
+    FontRecord m_memFont;
+    FontRecord m_dspFont;
+    // 28. the drawing parameters and the drawing thread
+    DrawParam m_drawParam;
+    platform::DrawThread m_drawThread;
+    // 29. block and waveform window
+    int m_nBlockLen = 0;
+    int m_nBlockFirst = 0;
+    int m_nBlockLast = 0;
+    int m_nWindowFirst = 0;
+    int m_nWindowLast = 0;
+    int m_nWindowLen = 0;
+    struct {
+        int left = 0, right = 0, top = 0, bottom = 0;
+    } m_rcGraph;
+    // 30. sample stores
+    float* m_pBlock[2] = {nullptr, nullptr};
+    float* m_pSpectrum[2] = {nullptr, nullptr};
+    float* m_pWaveWindow[2] = {nullptr, nullptr};
+    // 31. transfer-function stores: the averages, the spectra of output and input, and the
+    // results (index 0 gain in dB, index 1 phase in degrees)
+    float* m_pCrossRe = nullptr;
+    float* m_pCrossIm = nullptr;
+    float* m_pInputPower = nullptr;
+    float* m_pTransRe[2] = {nullptr, nullptr};
+    float* m_pTransIm[2] = {nullptr, nullptr};
+    float* m_pTransResult[2] = {nullptr, nullptr};
+    int m_nTransCount = 0;
+    // 32.
+    OverlaySpectrum m_overlays[FRAME_OVERLAYS];
+    // 33. the format of the data being analysed and drawn
+    WAVEFORMATEX m_wfx;
+
+private:
+    BOOL AllocateStores();
+    void CaptureOverlay(int ch, double seconds);
+    int TransformInPlace(float* data, int n);
+
+    const WAVEFORMATEX* m_pOwnerFormat = nullptr;
+    CWaveWnd* m_pOwnerWave = nullptr;
+    QWidget* m_pOwnerView = nullptr;
+};

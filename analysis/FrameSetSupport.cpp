@@ -1,0 +1,82 @@
+#include "analysis/FrameSetSupport.h"
+
+#include "common/ui/CommonUi.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+
+#include <charconv>
+#include <climits>
+#include <cstring>
+
+namespace frameset {
+
+int64 NowSeconds()
+{
+    return platform::Clock().WallMs() / 1000;
+}
+
+void ShowMessage(const std::string& text)
+{
+    AfxMessageBox(text, MB_OK);
+}
+
+double ReadProfileReal(const char* section, const char* key, double defaultValue)
+{
+    return GetProfileDouble(section, key, defaultValue);
+}
+
+void WriteProfileReal(const char* section, const char* key, double value)
+{
+    WriteProfileDouble(section, key, value);
+}
+
+std::string FormatFixed(double value, int decimals)
+{
+    char buffer[400];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc())
+        return "0";
+    return std::string(buffer, result.ptr);
+}
+
+namespace {
+
+const char* SkipBlanks(const char* text)
+{
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f' || *text == '\v')
+        ++text;
+    return text;
+}
+
+}  // namespace
+
+double ParseReal(const char* text)
+{
+    return ParseProfileDouble(text);
+}
+
+int ParseInt(const char* text)
+{
+    const char* p = SkipBlanks(text);
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    long long value = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (value < INT_MAX + 1LL)
+            value = value * 10 + (*p - '0');
+        ++p;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return int(value);
+}
+
+}  // namespace frameset

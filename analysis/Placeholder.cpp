@@ -1,1 +1,0 @@
-namespace marvolet_analysis_detail { int placeholder = 0; }

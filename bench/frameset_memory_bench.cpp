@@ -1,0 +1,83 @@
+// Resident memory of an idle frame set: after Init, and after the analysis of a block of an open
+// 10-second stereo file at 44.1 kHz (waveform window, spectra, transfer function, holds). The
+// stores take about 650 MB of address space; untouched pages must cost nothing.
+#include "analysis/FrameSet.h"
+#include "platform/Profile.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+double StatusMb(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stod(line.substr(key.size())) / 1024.0;
+    return 0.0;
+}
+
+void BM_IdleFrameSetResidentMemory(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    platform::SetProfileFile(dir.filePath("bench.ini").toStdString());
+    WAVEFORMATEX wfx;
+    wfx.nChannels = 2;
+    wfx.wBitsPerSample = 16;
+    wfx.nSamplesPerSec = 44100;
+    wfx.nBlockAlign = 4;
+    wfx.nAvgBytesPerSec = 176400;
+    for (auto _ : state) {
+        const double before = StatusMb("VmRSS");
+        auto set = std::make_unique<CFrameSet>();
+        set->SetOwner(&wfx, nullptr, nullptr);
+        if (!set->Init()) {
+            state.SkipWithError("Init failed");
+            break;
+        }
+        set->SetupFrames(0);
+        const double afterInit = StatusMb("VmRSS");
+        // A file is open: its 10-second waveform window and one block of 4096 frames analysed.
+        set->m_nWindowLen = 441000;
+        set->m_nBlockLen = 4096;
+        for (int ch = 0; ch < 2; ++ch) {
+            for (int i = 0; i < set->m_nWindowLen; ++i)
+                set->m_pWaveWindow[ch][i] = float(std::sin(0.01 * i * (ch + 1)));
+            for (int i = 0; i < set->m_nBlockLen; ++i)
+                set->m_pBlock[ch][i] = set->m_pWaveWindow[ch][i];
+            set->CalcSpectrum(ch);
+        }
+        set->UpdateTransFunc();
+        set->UpdatePeakHold();
+        set->UpdateAverageHold();
+        const double afterFile = StatusMb("VmRSS");
+        state.counters["rss_before_MB"] = before;
+        state.counters["rss_after_init_MB"] = afterInit;
+        state.counters["rss_file_open_MB"] = afterFile;
+        state.counters["vm_size_MB"] = StatusMb("VmSize");
+        set->Exit();
+    }
+    platform::SetProfileFile("");
+}
+BENCHMARK(BM_IdleFrameSetResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,71 @@
+// A frame set on a temporary profile, with scripted message boxes and a clock moved by hand.
+#pragma once
+
+#include "analysis/FrameSet.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+
+#include <QTemporaryDir>
+#include <clocale>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+class FrameSetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_profile = Path("Marvolet.ini");
+        platform::SetProfileFile(m_profile);
+        platform::SetMessageBoxes(&m_boxes);
+        platform::SetClock(&m_clock);
+    }
+    void TearDown() override
+    {
+        if (m_set && m_started)
+            m_set->Exit();
+        m_set.reset();
+        platform::SetProfileFile("");
+        platform::SetMessageBoxes(nullptr);
+        platform::SetClock(nullptr);
+        std::setlocale(LC_ALL, "C");
+    }
+    // A started frame set.
+    CFrameSet& Started()
+    {
+        m_set = std::make_unique<CFrameSet>();
+        m_set->SetOwner(&m_format, nullptr, nullptr);
+        EXPECT_TRUE(m_set->Init());
+        m_started = true;
+        return *m_set;
+    }
+    std::string Path(const char* name) const { return m_dir.filePath(name).toStdString(); }
+    // Switches to a locale that writes a decimal comma; FALSE when none is installed.
+    static bool CommaLocale()
+    {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
+            if (std::setlocale(LC_ALL, name))
+                return true;
+        return false;
+    }
+    static WAVEFORMATEX Format(int channels, int bits, int rate)
+    {
+        WAVEFORMATEX f;
+        f.nChannels = WORD(channels);
+        f.wBitsPerSample = WORD(bits);
+        f.nSamplesPerSec = DWORD(rate);
+        f.nBlockAlign = WORD(channels * bits / 8);
+        f.nAvgBytesPerSec = f.nSamplesPerSec * f.nBlockAlign;
+        return f;
+    }
+
+    QTemporaryDir m_dir;
+    std::string m_profile;
+    platform::ScriptedMessageBoxes m_boxes;
+    platform::ManualClock m_clock{0, 1700000000000LL};
+    WAVEFORMATEX m_format = Format(2, 16, 44100);
+    std::unique_ptr<CFrameSet> m_set;
+    bool m_started = false;
+};

@@ -1,0 +1,120 @@
+// Start-up of the frame set (the frame table, the initial state, a failed allocation) and the
+// pushing of the shared state into the frames.
+#include "FrameSetFixture.h"
+
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+
+TEST_F(FrameSetTest, InitBuildsTheFrameTableInKindOrderWithItsChannels)
+{
+    CFrameSet& set = Started();
+    const int classes[FRAME_KINDS] = {0, 1, 1, 3, 4, 2};
+    for (int ch = 0; ch < 2; ++ch) {
+        EXPECT_EQ(set.m_pFrames[ch][FRAME_WAVE], &set.m_waveFrame[ch]);
+        EXPECT_EQ(set.m_pFrames[ch][FRAME_FFT2D], &set.m_fft2DFrame[ch]);
+        EXPECT_EQ(set.m_pFrames[ch][FRAME_TRANS], &set.m_transFrame[ch]);
+        EXPECT_EQ(set.m_pFrames[ch][FRAME_FFT3D], &set.m_fft3DFrame[ch]);
+        EXPECT_EQ(set.m_pFrames[ch][FRAME_MAP], &set.m_fftMapFrame[ch]);
+        EXPECT_EQ(set.m_pFrames[ch][FRAME_WAVELET], &set.m_waveletFrame[ch]);
+        for (int kind = 0; kind < FRAME_KINDS; ++kind) {
+            EXPECT_EQ(set.m_pFrames[ch][kind]->m_nFrameKind, kind);
+            EXPECT_EQ(set.m_pFrames[ch][kind]->m_nFrameClass, classes[kind]);
+            EXPECT_EQ(set.m_pFrames[ch][kind]->m_nChannel, ch);
+        }
+    }
+    EXPECT_EQ(set.m_nSelOverlay, -1);
+    EXPECT_EQ(set.m_llSpecPos[0], -1);
+    EXPECT_EQ(set.m_llDispEnd, -1);
+    EXPECT_EQ(set.m_nSliceStep, 1);
+    EXPECT_EQ(set.m_nBlockFirst, 10);
+    EXPECT_EQ(set.m_nWindowLast, 2000);
+    EXPECT_EQ(set.m_tPeakHoldStart, 1700000000);
+    for (int ch = 0; ch < 2; ++ch) {
+        EXPECT_EQ(set.m_pPeakHold[ch][0], -200.0f);
+        EXPECT_EQ(set.m_pPeakHold[ch][FRAME_STORE_FLOATS - 1], -200.0f);
+        EXPECT_EQ(set.m_pAverage[ch][FRAME_STORE_FLOATS - 1], 0.0f);
+        EXPECT_NE(set.m_overlays[7].pData[ch], nullptr);
+        EXPECT_NE(set.m_pAverageStore[ch][15], nullptr);
+    }
+    set.Exit();
+    m_started = false;
+    EXPECT_EQ(set.m_pBlock[1], nullptr);
+    EXPECT_EQ(set.m_overlays[0].pData[0], nullptr);
+    EXPECT_EQ(set.m_pAverageStore[1][15], nullptr);
+}
+
+TEST_F(FrameSetTest, SetupFramesPushesTheColoursByMeaningAndResetsThePerFrameFlags)
+{
+    CFrameSet& set = Started();
+    set.AppColor = 1;
+    set.FrameColor = 2;
+    set.BaseColor = 3;
+    set.SpecColor = 4;
+    set.SpecColor2 = 5;
+    set.SpecColor3 = 6;
+    set.PeakColor = 7;
+    set.YDsp = 0;
+    set.DBConst[0] = 0.5;
+    set.DBConst[1] = 2.0;
+    m_format = Format(1, 8, 11025);
+    for (int ch = 0; ch < 2; ++ch) {
+        for (CWaveFrame* f : set.m_pFrames[ch]) {
+            f->m_bDrawn = 1;
+            f->m_bCrossDrawn = 1;
+            f->m_bHarmonicDrawn = 1;
+            f->m_nSliceNo = 9;
+            f->m_bFullRedraw = 0;
+            f->m_bDB = 1;
+        }
+    }
+    set.SetupFrames(2);
+    EXPECT_EQ(set.m_wfx.nSamplesPerSec, 11025u);
+    for (int ch = 0; ch < 2; ++ch) {
+        for (const CWaveFrame* f : set.m_pFrames[ch]) {
+            SCOPED_TRACE(ch * 10 + f->m_nFrameKind);
+            EXPECT_EQ(f->m_crWindow, 1u);
+            EXPECT_EQ(f->m_crFrame, 2u);
+            EXPECT_EQ(f->m_crPlot, 3u);
+            EXPECT_EQ(f->m_crTrace, 4u);
+            EXPECT_EQ(f->m_crTrace2, 5u);
+            EXPECT_EQ(f->m_crTrace3, 6u);  // the average curve
+            EXPECT_EQ(f->m_crCursor, 7u);  // the cursor and peak marks
+            EXPECT_EQ(f->m_nRunMode, 2);
+            EXPECT_EQ(f->m_wfx.nChannels, 1);
+            EXPECT_EQ(f->m_pFont, &set.m_memFont);
+            EXPECT_EQ(f->m_bDrawn, 0);
+            EXPECT_EQ(f->m_bCrossDrawn, 0);
+            EXPECT_EQ(f->m_bHarmonicDrawn, 0);
+            EXPECT_EQ(f->m_nSliceNo, 0);
+            EXPECT_EQ(f->m_bFullRedraw, 1);
+            EXPECT_EQ(f->m_bDB, 0);
+            EXPECT_EQ(f->m_dDBRef[ch], ch == 0 ? 0.5 : 2.0);
+            EXPECT_EQ(f->m_dDBRef[1 - ch], 0.0);  // only the frame's own channel entry
+        }
+    }
+}
+
+TEST_F(FrameSetTest, FailedAllocationEndsStartUpWithAMessageAndNoStoresLeft)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto body = [this] {
+        // Leave room for far less than the stores' 650 MB of address space.
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        long vmKb = 0;
+        while (std::getline(status, line))
+            if (line.rfind("VmSize:", 0) == 0)
+                std::istringstream(line.substr(7)) >> vmKb;
+        rlimit limit;
+        limit.rlim_cur = limit.rlim_max = rlim_t(vmKb + 200 * 1024) * 1024;
+        setrlimit(RLIMIT_AS, &limit);
+        CFrameSet set;
+        const BOOL ok = set.Init();
+        const bool cleared = set.m_pBlock[0] == nullptr && set.m_pCrossRe == nullptr &&
+                             set.m_overlays[0].pData[0] == nullptr &&
+                             set.m_pAverageStore[1][15] == nullptr;
+        std::exit(!ok && cleared && m_boxes.Log().size() == 1 ? 0 : 1);
+    };
+    EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
+}

@@ -1,0 +1,189 @@
+// Spectrum analysis: running and moving averages, the hold timers, the peak list with its
+// harmonic marks, and a waveform selection's spectrum.
+#include "FrameSetFixture.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+void Fill(CFrameSet& set, int ch, float value)
+{
+    for (int i = 0; i < set.m_nSpecPoints; ++i)
+        set.m_pSpectrum[ch][i] = value;
+}
+
+}  // namespace
+
+TEST_F(FrameSetTest, AveragesFollowTheirWeights)
+{
+    struct Case {
+        int method;
+        int depth;
+        std::vector<float> blocks;    // a constant spectrum per block
+        std::vector<float> expected;  // the averaged spectrum after each block
+    };
+    const Case cases[] = {
+        // Running: the plain mean of the first 8 blocks, then each new block weighs 1/8.
+        {1, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1, 1.5f, 2, 2.5f, 3, 3.5f, 4, 4.5f, 5.0625f, 5.6796875f}},
+        // Moving with a depth above 16 uses 16 arrays; the empty ones count as zeros.
+        {2, 20, {16, 32}, {1, 3}},
+        {2, 2, {1, 3, 5, 7}, {0.5f, 2, 4, 6}},
+        {0, 8, {1, 3}, {1, 3}},
+    };
+    CFrameSet& set = Started();
+    set.m_nSpecPoints = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method * 100 + c.depth);
+        set.nAverage = c.method;
+        set.nNoOfAve = c.depth;
+        set.m_bAverageStarted[1] = 0;
+        for (size_t b = 0; b < c.blocks.size(); ++b) {
+            Fill(set, 1, c.blocks[b]);
+            set.AverageSpectrum(1);
+            EXPECT_EQ(set.m_pSpectrum[1][0], c.expected[b]) << "block " << b + 1;
+            EXPECT_EQ(set.m_pSpectrum[1][3], c.expected[b]);
+        }
+    }
+    // The meter reset clears the started flag: the next block starts afresh.
+    set.nAverage = 1;
+    set.m_bAverageStarted[1] = 0;
+    Fill(set, 1, 42);
+    set.AverageSpectrum(1);
+    EXPECT_EQ(set.m_pSpectrum[1][2], 42.0f);
+}
+
+TEST_F(FrameSetTest, PeakHoldRestartsOnItsTimerOnlyForANewSpectrum)
+{
+    CFrameSet& set = Started();
+    set.bHoldAllFlag = 0;
+    set.nHoldTime = 10;
+    set.m_nSpecPoints = 4;
+    const float first[4] = {1, 5, 1, 1};
+    std::copy(first, first + 4, set.m_pSpectrum[0]);
+    set.UpdatePeakHold();
+    EXPECT_EQ(set.m_pPeakHold[0][1], 5.0f);
+    EXPECT_EQ(set.m_pPeakHold[1][1], 0.0f);  // both channels, whatever is shown
+
+    m_clock.Advance(11000);
+    set.UpdatePeakHold();  // a repaint of the same spectrum
+    EXPECT_EQ(set.m_pPeakHold[0][1], 5.0f);
+
+    set.ResetPeakHold();  // restart at t0 + 11 s
+    std::copy(first, first + 4, set.m_pSpectrum[0]);
+    set.UpdatePeakHold();
+    set.m_pSpectrum[0][1] = 0.25f;
+    m_clock.Advance(10000);  // exactly the period: not yet
+    set.UpdatePeakHold();
+    EXPECT_EQ(set.m_pPeakHold[0][1], 5.0f);
+    set.m_pSpectrum[0][1] = 0.5f;
+    m_clock.Advance(1000);
+    set.UpdatePeakHold();
+    EXPECT_EQ(set.m_pPeakHold[0][1], 0.5f);
+    EXPECT_EQ(set.m_pPeakHold[0][FRAME_STORE_FLOATS - 1], -200.0f);
+
+    // Holding over all time never restarts.
+    set.bHoldAllFlag = 1;
+    set.m_pSpectrum[0][1] = 0.125f;
+    m_clock.Advance(60000);
+    set.UpdatePeakHold();
+    EXPECT_EQ(set.m_pPeakHold[0][1], 0.5f);
+}
+
+TEST_F(FrameSetTest, AverageHoldCountsTheRestartingPassAsItsFirst)
+{
+    CFrameSet& set = Started();
+    set.bHoldAllFlag2 = 0;
+    set.nHoldTime2 = 10;
+    set.m_nSpecPoints = 3;
+    Fill(set, 0, 2);
+    set.UpdateAverageHold();
+    Fill(set, 0, 4);
+    set.UpdateAverageHold();
+    EXPECT_EQ(set.m_pAverage[0][0], 3.0f);
+    EXPECT_EQ(set.m_nAverageCount, 2);
+    m_clock.Advance(11000);
+    Fill(set, 0, 8);
+    set.UpdateAverageHold();
+    EXPECT_EQ(set.m_nAverageCount, 1);
+    EXPECT_EQ(set.m_pAverage[0][2], 8.0f);
+    EXPECT_EQ(set.m_pAverageSum[0][2], 8.0f);
+}
+
+TEST_F(FrameSetTest, PeakListIsOrderedByBinWithHarmonicOrdersAndBases)
+{
+    CFrameSet& set = Started();
+    set.m_nSpecPoints = 512;
+    Fill(set, 0, 1e-4f);  // 20 dB against 1e-5
+    const int bins[] = {4, 100, 200, 300, 310};
+    for (int b : bins)
+        set.m_pSpectrum[0][b] = 1.0f;  // 100 dB
+    set.m_pSpectrum[0][200] = 0.5f;
+    set.CalcPeakList(0);
+    ASSERT_EQ(set.m_nPeakCount[0], 5);
+    const int orders[] = {1, 1, 2, 3, 3};
+    const int bases[] = {0, 1, 1, 1, 1};  // bin 4 is never a base
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(set.m_peaks[0][i].bin, bins[i]);
+        EXPECT_EQ(set.m_peaks[0][i].order, orders[i]);
+        EXPECT_EQ(set.m_peaks[0][i].base, bases[i]);
+    }
+    EXPECT_EQ(set.m_peaks[0][2].level, 0.5f);  // the magnitude, not the level in dB
+}
+
+TEST_F(FrameSetTest, PeakListKeepsTheHighestCandidatesAndNeverMoreThanFifty)
+{
+    CFrameSet& set = Started();
+    set.m_nSpecPoints = 1000;
+    Fill(set, 1, 1e-5f);
+    const float levels[] = {0.1f, 1.0f, 0.2f, 0.9f, 0.5f};
+    for (int i = 0; i < 5; ++i)
+        set.m_pSpectrum[1][10 * (i + 1)] = levels[i];
+    set.NoOfPeak = 3;
+    set.CalcPeakList(1);
+    ASSERT_EQ(set.m_nPeakCount[1], 3);
+    EXPECT_EQ(set.m_peaks[1][0].bin, 20);
+    EXPECT_EQ(set.m_peaks[1][1].bin, 40);
+    EXPECT_EQ(set.m_peaks[1][2].bin, 50);
+
+    for (int i = 0; i < 60; ++i)
+        set.m_pSpectrum[1][7 + 16 * i] = 1.0f;
+    set.NoOfPeak = 80;  // beyond what the settings page offers
+    set.CalcPeakList(1);
+    EXPECT_EQ(set.m_nPeakCount[1], FRAME_MAX_PEAKS);
+}
+
+TEST_F(FrameSetTest, SelectionSpectrumStaysAtItsPositionEvenAtBytePositionOne)
+{
+    // In an 8-bit mono file byte 1 is a real frame position.
+    m_format = Format(1, 8, 11025);
+    CFrameSet& set = Started();
+    set.SetupFrames(0);
+    ASSERT_TRUE(CommaLocale());
+    set.m_nBlockLen = 1024;
+    for (int i = 0; i < 1024; ++i)
+        set.m_pBlock[0][i] = float(std::sin(0.3 * i));
+    for (int i = 0; i < 512; ++i)
+        set.m_pSpectrum[0][i] = float(std::cos(0.2 * i));
+    set.m_nSelPoints = 512;
+    set.m_bSelectionPending[0] = 1;
+    set.m_llSelectionPos = 11025;
+    set.m_llAnalysisPos = 1;
+    set.m_bOverlayMode = 1;
+    set.m_bOverlayRequest[0] = 1;
+    ASSERT_EQ(set.CalcSpectrum(0), 256);
+    EXPECT_EQ(set.m_overlays[0].name, "1.000 sec");
+    EXPECT_EQ(set.m_overlays[0].nCount, 256);
+    EXPECT_EQ(set.m_bOverlayRequest[0], 0);
+    const std::vector<float> selection(set.m_pSpectrum[0], set.m_pSpectrum[0] + 256);
+
+    // A redraw at the same position keeps the selection's spectrum as it is.
+    ASSERT_EQ(set.CalcSpectrum(0), 256);
+    EXPECT_EQ(std::vector<float>(set.m_pSpectrum[0], set.m_pSpectrum[0] + 256), selection);
+
+    // Moving on analyses the block again.
+    set.m_llAnalysisPos = 1025;
+    EXPECT_EQ(set.CalcSpectrum(0), 512);
+    EXPECT_EQ(CFrameSet().CalcSpectrum(0), 0);  // no block
+}
