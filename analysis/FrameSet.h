@@ -22,7 +22,6 @@
 #include "platform/DC.h"
 #include "platform/DrawThread.h"
 
-#include <cstdio>
 #include <string>
 
 class CWaveWnd;

@@ -3,11 +3,9 @@
 #include "common/ui/CommonUi.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "platform/Profile.h"
 
 #include <charconv>
 #include <climits>
-#include <cstring>
 
 namespace frameset {
 
