@@ -97,6 +97,9 @@ TEST_F(FrameSetTest, SetupFramesPushesTheColoursByMeaningAndResetsThePerFrameFla
 
 TEST_F(FrameSetTest, FailedAllocationEndsStartUpWithAMessageAndNoStoresLeft)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer's allocator aborts instead of failing an allocation";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto body = [this] {
         // Leave room for far less than the stores' 650 MB of address space.
