@@ -124,7 +124,10 @@ public:
     void AddOverlay(int ch, const float* data, int count, const std::string& name, int sampleRate,
                     int bDB, double time);
     void ClearOverlays();
+    // Writes the current spectra, or in overlay mode the overlay slot, as a spectrum text file.
     BOOL SaveSpectrumFile(const std::string& path, int slot);
+    // Adds the two spectra of a spectrum text file as overlays; the overlay mode becomes the
+    // result.
     BOOL OpenSpectrumFile(const std::string& path);
 
     // 1. pointer state
@@ -323,6 +326,7 @@ public:
 
 private:
     BOOL AllocateStores();
+    BOOL ReadSpectrumFile(const std::string& path);
     void CaptureOverlay(int ch, double seconds);
     int TransformInPlace(float* data, int n);
 

@@ -197,6 +197,13 @@ BOOL CFrameSet::SaveSpectrumFile(const std::string& path, int slotIndex)
 
 BOOL CFrameSet::OpenSpectrumFile(const std::string& path)
 {
+    // The overlays are shown after a good read; a failed read turns the overlay mode off.
+    m_bOverlayMode = ReadSpectrumFile(path);
+    return m_bOverlayMode;
+}
+
+BOOL CFrameSet::ReadSpectrumFile(const std::string& path)
+{
     platform::File file;
     if (!file.Open(path, platform::File::modeRead))
         return FALSE;

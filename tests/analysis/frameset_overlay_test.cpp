@@ -148,7 +148,9 @@ TEST_F(FrameSetTest, ReaderAcceptsOnlyWholeCrLfLinesOfBoundedFields)
         m_boxes.Clear();
         const std::string path = Path("in.txt");
         WriteAll(path, c.text);
+        set.m_bOverlayMode = 1;
         EXPECT_EQ(set.OpenSpectrumFile(path), c.read ? TRUE : FALSE);
+        EXPECT_EQ(set.m_bOverlayMode, c.read ? 1 : 0);
         EXPECT_EQ(set.m_overlays[0].bInUse[0], c.read ? 1 : 0);
         ASSERT_EQ(m_boxes.Log().size(), c.message ? 1u : 0u);
         if (c.message) {
