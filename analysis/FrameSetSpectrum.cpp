@@ -15,6 +15,8 @@ constexpr int kMaxCandidates = 1000;
 
 }  // namespace
 
+// The engine extends and interpolates the block in its own work arrays and writes back only
+// max(n, K) floats, K <= 2,097,152: a selection of up to 2,304,000 samples stays in its store.
 int CFrameSet::TransformInPlace(float* data, int n)
 {
     if (n < 2)
