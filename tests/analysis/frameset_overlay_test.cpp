@@ -38,7 +38,7 @@ TEST_F(FrameSetTest, SpectrumFileTextIsExactUnderACommaLocale)
     std::copy(ch1, ch1 + 4, set.m_pSpectrum[0]);
     std::copy(ch2, ch2 + 4, set.m_pSpectrum[1]);
     set.m_bSpecInDB = 1;
-    const std::string path = Path("spec.txt");
+    const std::string path = Path("overlay.txt");
     ASSERT_TRUE(set.SaveSpectrumFile(path, 0));
     EXPECT_EQ(ReadAll(path),
               "Resolution(Hz),5512.50\r\n"
