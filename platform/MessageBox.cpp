@@ -22,13 +22,13 @@ bool g_showingDeferred = false;
 std::mutex g_captionLock;
 std::string g_caption = "Marvolet";
 
-struct ButtonSpec {
+struct ButtonDef {
     int result;
     const char* label;
     QMessageBox::ButtonRole role;
 };
 
-std::vector<ButtonSpec> ButtonsOf(UINT type)
+std::vector<ButtonDef> ButtonsOf(UINT type)
 {
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:
@@ -62,7 +62,7 @@ int CloseResult(UINT type)
 
 int DefaultButtonResult(UINT type)
 {
-    std::vector<ButtonSpec> buttons = ButtonsOf(type);
+    std::vector<ButtonDef> buttons = ButtonsOf(type);
     size_t index = (type & MB_DEFMASK) == MB_DEFBUTTON2 ? 1 : (type & MB_DEFMASK) == MB_DEFBUTTON3 ? 2 : 0;
     if (index >= buttons.size())
         index = 0;
@@ -91,22 +91,22 @@ int QtMessageBoxes::Show(const std::string& text, const std::string& caption, UI
         box.setIcon(QMessageBox::NoIcon);
         break;
     }
-    std::vector<ButtonSpec> specs = ButtonsOf(type);
+    std::vector<ButtonDef> defs = ButtonsOf(type);
     std::vector<QPushButton*> buttons;
     const int def = DefaultButtonResult(type);
-    for (const ButtonSpec& s : specs) {
+    for (const ButtonDef& s : defs) {
         QPushButton* b = box.addButton(QString::fromUtf8(s.label), s.role);
         buttons.push_back(b);
         if (s.result == def)
             box.setDefaultButton(b);
-        if (s.result == IDCANCEL || (specs.size() == 1))
+        if (s.result == IDCANCEL || (defs.size() == 1))
             box.setEscapeButton(b);
     }
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (size_t i = 0; i < buttons.size(); ++i)
         if (clicked == buttons[i])
-            return specs[i].result;
+            return defs[i].result;
     return CloseResult(type);
 }
 
