@@ -98,7 +98,10 @@ public:
             const auto slash = name.find('/');
             if (slash == std::string::npos)
                 continue;
-            m_times[name.substr(slash + 1)][name.substr(0, slash)] = run.GetAdjustedRealTime();
+            // The size is the first argument; options such as min_warmup_time follow it.
+            std::string size = name.substr(slash + 1);
+            size = size.substr(0, size.find('/'));
+            m_times[std::stol(size)][name.substr(0, slash)] = run.GetAdjustedRealTime();
         }
     }
     void Finalize() override
@@ -106,10 +109,7 @@ public:
         ConsoleReporter::Finalize();
         std::printf("\n%8s %14s %14s %14s %10s %10s\n", "N", "engine", "FFTW r2c+mag", "plain", "engine/FFTW",
                     "plain/FFTW");
-        std::map<long, std::map<std::string, double>> bySize;
-        for (const auto& [size, times] : m_times)
-            bySize[std::stol(size)] = times;
-        for (const auto& [size, t] : bySize) {
+        for (const auto& [size, t] : m_times) {
             const auto get = [&](const char* k) { auto it = t.find(k); return it == t.end() ? 0.0 : it->second; };
             const double e = get("BM_MagnitudeSpectrum"), f = get("BM_Fftw"), p = get("BM_PlainSpectrum");
             std::printf("%8ld %14.1f %14.1f %14.1f %10.2f %10.2f\n", size, e, f, p, f > 0 ? e / f : 0.0,
@@ -119,7 +119,7 @@ public:
     }
 
 private:
-    std::map<std::string, std::map<std::string, double>> m_times;
+    std::map<long, std::map<std::string, double>> m_times;
 };
 
 }  // namespace
