@@ -43,6 +43,7 @@ BOOL CMainFrame::OpenWaveFile(const std::string& path)
     }
     m_strWavePath = path;
     m_waveInfo = r.info;
+    m_view->m_obj.TakeFileFormat(r.info.wfx);
     setWindowTitle(QString::fromStdString(GetFileNamePart(path)) + QStringLiteral(" - Marvolet"));
 
     const WAVEFORMATEX& w = r.info.wfx;

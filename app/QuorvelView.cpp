@@ -15,9 +15,15 @@ CQuorvelView::CQuorvelView(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     FitSurface();
+    m_obj.OnCreate(this);
 }
 
-CQuorvelView::~CQuorvelView() { m_surface->DetachOwner(); }
+CQuorvelView::~CQuorvelView()
+{
+    // The controller shuts down while the window still has its place on the screen.
+    m_obj.OnDestroy();
+    m_surface->DetachOwner();
+}
 
 std::unique_ptr<CDC> CQuorvelView::GetDC()
 {
@@ -30,6 +36,12 @@ void CQuorvelView::GetClientRect(RECT* rc) const
 {
     const QSize s = m_surface->Size();
     *rc = RECT{0, 0, s.width(), s.height()};
+}
+
+void CQuorvelView::GetWindowRect(RECT* rc) const
+{
+    const QPoint topLeft = mapToGlobal(QPoint(0, 0));
+    *rc = RECT{topLeft.x(), topLeft.y(), topLeft.x() + width(), topLeft.y() + height()};
 }
 
 void CQuorvelView::FitSurface() { m_surface->Resize(size(), devicePixelRatioF()); }

@@ -1,6 +1,8 @@
-// The view: shows the screen surface that every window DC of the program draws into.
+// The view: shows the screen surface that every window DC of the program draws into, and holds
+// the controller, which starts when the view is created and shuts down before it is destroyed.
 #pragma once
 
+#include "app/QuorvelObj.h"
 #include "common/WinTypes.h"
 
 #include <QWidget>
@@ -24,6 +26,10 @@ public:
     std::unique_ptr<CDC> GetDC();
     // The client rectangle in device pixels (the coordinates window DCs draw in).
     void GetClientRect(RECT* rc) const;
+    // The view's rectangle on the screen (logical pixels; right and bottom exclusive).
+    void GetWindowRect(RECT* rc) const;
+
+    // Declared after the surface, so that it is constructed after it and destroyed before it.
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,4 +38,7 @@ protected:
 private:
     void FitSurface();
     std::shared_ptr<platform::ScreenSurface> m_surface;
+
+public:
+    CQuorvelObj m_obj;
 };

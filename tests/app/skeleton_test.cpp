@@ -5,6 +5,7 @@
 #include "audio/WaveFile.h"
 #include "platform/DC.h"
 #include "platform/MessageBox.h"
+#include "platform/Profile.h"
 #include "platform/ScreenSurface.h"
 
 #include <QApplication>
@@ -17,8 +18,20 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
+namespace {
+
+// The controller reads and writes the profile: keep the tests on a temporary one.
+struct TemporaryProfile {
+    QTemporaryDir dir;
+    TemporaryProfile() { platform::SetProfileFile(dir.filePath("Marvolet.ini").toStdString()); }
+    ~TemporaryProfile() { platform::SetProfileFile(""); }
+};
+
+}  // namespace
+
 TEST(Skeleton, MainWindowShowsTheViewWhosePaintBlitsTheScreenSurface)
 {
+    TemporaryProfile profile;
     CMainFrame frame;
     frame.show();
     QApplication::processEvents();
@@ -113,6 +126,7 @@ std::string WriteWave(const QTemporaryDir& dir, const char* name, const WAVEFORM
 
 TEST(Skeleton, OpensWaveFilesAndRefusesOthersWithTheirMessages)
 {
+    TemporaryProfile profile;
     QTemporaryDir dir;
     platform::ScriptedMessageBoxes boxes;
     platform::SetMessageBoxes(&boxes);
