@@ -1,4 +1,5 @@
 // Cost of the raster DC's primitives on a view-sized bitmap (1600 x 800).
+#include "bench/BenchMain.h"
 #include "platform/DC.h"
 
 #include <QGuiApplication>
@@ -93,13 +94,4 @@ BENCHMARK(BM_BitBltView);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksWithQt(argc, argv); }

@@ -1,6 +1,7 @@
 // Resident memory of an idle frame set: after Init, and after the analysis of a block of an open
 // 10-second stereo file at 44.1 kHz (waveform window, spectra, transfer function, holds). The
 // stores take about 650 MB of address space; untouched pages must cost nothing.
+#include "bench/BenchMain.h"
 #include "analysis/FrameSet.h"
 #include "platform/Profile.h"
 
@@ -71,13 +72,4 @@ BENCHMARK(BM_IdleFrameSetResidentMemory)->Iterations(1)->Unit(benchmark::kMillis
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksWithQt(argc, argv); }

@@ -1,10 +1,7 @@
 // Start-up of the frame set (the frame table, the initial state, a failed allocation) and the
 // pushing of the shared state into the frames.
 #include "FrameSetFixture.h"
-
-#include <fstream>
-#include <sstream>
-#include <sys/resource.h>
+#include "tests/support/TestSupport.h"
 
 TEST_F(FrameSetTest, InitBuildsTheFrameTableInKindOrderWithItsChannels)
 {
@@ -102,16 +99,8 @@ TEST_F(FrameSetTest, FailedAllocationEndsStartUpWithAMessageAndNoStoresLeft)
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto body = [this] {
-        // Leave room for far less than the stores' 650 MB of address space.
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        long vmKb = 0;
-        while (std::getline(status, line))
-            if (line.rfind("VmSize:", 0) == 0)
-                std::istringstream(line.substr(7)) >> vmKb;
-        rlimit limit;
-        limit.rlim_cur = limit.rlim_max = rlim_t(vmKb + 200 * 1024) * 1024;
-        setrlimit(RLIMIT_AS, &limit);
+        // Far less address space than the frame set's stores need.
+        testsupport::LimitAddressSpace(200 * 1024);
         CFrameSet set;
         const BOOL ok = set.Init();
         const bool cleared = set.m_pBlock[0] == nullptr && set.m_pCrossRe == nullptr &&

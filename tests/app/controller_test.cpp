@@ -12,10 +12,10 @@
 
 #include <QTemporaryDir>
 #include <fstream>
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 #include <memory>
-#include <sstream>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -186,16 +186,8 @@ TEST_F(ControllerTest, AFrameSetThatCannotStartEndsStartUpWithItsMessageAndWrite
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto body = [this] {
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        long vmKb = 0;
-        while (std::getline(status, line))
-            if (line.rfind("VmSize:", 0) == 0)
-                std::istringstream(line.substr(7)) >> vmKb;
         // Far less address space than the frame set's stores need.
-        rlimit limit;
-        limit.rlim_cur = limit.rlim_max = rlim_t(vmKb + 200 * 1024) * 1024;
-        setrlimit(RLIMIT_AS, &limit);
+        testsupport::LimitAddressSpace(200 * 1024);
         BOOL started = TRUE;
         {
             CQuorvelView view;
