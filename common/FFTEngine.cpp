@@ -480,17 +480,24 @@ int CFFTEngine::Log2(int n)
     return halvings - 1;
 }
 
+namespace {
+// Moves the n samples at data[0] to data[offset] and zeroes the rest of data[0..length).
+void PlaceInZeros(float* data, int n, int offset, int length)
+{
+    for (int i = n - 1; i >= 0; --i)
+        data[i + offset] = data[i];
+    for (int i = 0; i < offset; ++i)
+        data[i] = 0.0f;
+    for (int i = offset + n; i < length; ++i)
+        data[i] = 0.0f;
+}
+}  // namespace
+
 int CFFTEngine::PadToPow2(int n, float* data)
 {
     const int M = Pow2(Log2(n) + 1);
-    const int s = M / 2 - n / 2;
-    for (int i = n - 1; i >= 0; --i)
-        data[i + s] = data[i];
-    for (int i = 0; i < s; ++i)
-        data[i] = 0.0f;
-    // Up to M only: for an odd n, s + n + s is M + 1.
-    for (int i = s + n; i < M; ++i)
-        data[i] = 0.0f;
+    // Up to M only: for an odd n, s + n + s would be M + 1.
+    PlaceInZeros(data, n, M / 2 - n / 2, M);
     return M;
 }
 
@@ -520,12 +527,7 @@ int CFFTEngine::ZeroPad(float* data, int n, int mode)
     ZeroPadShape(n, mode, length, offset);
     if (length == n)
         return n;
-    for (int i = n - 1; i >= 0; --i)
-        data[i + offset] = data[i];
-    for (int i = 0; i < offset; ++i)
-        data[i] = 0.0f;
-    for (int i = offset + n; i < length; ++i)
-        data[i] = 0.0f;
+    PlaceInZeros(data, n, offset, length);
     return length;
 }
 

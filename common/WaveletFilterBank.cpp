@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -477,27 +478,28 @@ void CWaveletFilterBank::TransformPyramid(const float* in, int stride, int n, in
     }
 }
 
-BOOL CWaveletFilterBank::Transform(const float* in, int n, int forward, int index, float* out)
+BOOL CWaveletFilterBank::RunOnPowerOfTwo(const float* in, int n, float* out,
+                                         const std::function<void(const float*, float*, int)>& chain)
 {
     if (n <= 1) {
         CopyValues(in, n, out);
         return TRUE;
     }
-    const WaveletFilterPair* pair = GetFilter(index);
     try {
         if (IsPowerOfTwo(n)) {
             ScratchScope scope(*this, n);
-            TransformPyramid(in, 1, n, forward, pair, out);
+            chain(in, out, n);
             return TRUE;
         }
         if (n > kMaxExtendedLength)
             throw std::bad_alloc();
-        // Zero-extend to the next power of two and keep the first n values.
+        // The chain runs on the block zero-extended to the next power of two, so that an inverse
+        // undoes the forward transform; the first n values are kept.
         const int full = static_cast<int>(std::bit_ceil(static_cast<unsigned>(n)));
         std::vector<float> block(static_cast<std::size_t>(full), 0.0f);
         std::memcpy(block.data(), in, static_cast<std::size_t>(n) * sizeof(float));
         ScratchScope scope(*this, full);
-        TransformPyramid(block.data(), 1, full, forward, pair, block.data());
+        chain(block.data(), block.data(), full);
         std::memcpy(out, block.data(), static_cast<std::size_t>(n) * sizeof(float));
         return TRUE;
     } catch (const std::bad_alloc&) {
@@ -506,43 +508,26 @@ BOOL CWaveletFilterBank::Transform(const float* in, int n, int forward, int inde
     }
 }
 
+BOOL CWaveletFilterBank::Transform(const float* in, int n, int forward, int index, float* out)
+{
+    const WaveletFilterPair* pair = GetFilter(index);
+    return RunOnPowerOfTwo(in, n, out, [&](const float* src, float* dst, int len) {
+        TransformPyramid(src, 1, len, forward, pair, dst);
+    });
+}
+
 BOOL CWaveletFilterBank::FilterBlock(const float* in, int n, int index, const double* gains,
                                      int nLevels, float* out)
 {
-    if (n <= 1) {
-        CopyValues(in, n, out);
-        return TRUE;
-    }
     if (gains == nullptr)
         nLevels = 0;
     const WaveletFilterPair* pair = GetFilter(index);
-    try {
-        if (IsPowerOfTwo(n)) {
-            ScratchScope scope(*this, n);
-            TransformPyramid(in, 1, n, TRUE, pair, out);
-            for (int m = 0; m < nLevels; ++m)
-                ScaleLevel(n, out, gains[m], m);
-            TransformPyramid(out, 1, n, FALSE, pair, out);
-            return TRUE;
-        }
-        if (n > kMaxExtendedLength)
-            throw std::bad_alloc();
-        // The whole chain runs on the block zero-extended to the next power of two, so that
-        // the inverse undoes the forward transform; the first n values are kept.
-        const int full = static_cast<int>(std::bit_ceil(static_cast<unsigned>(n)));
-        std::vector<float> block(static_cast<std::size_t>(full), 0.0f);
-        std::memcpy(block.data(), in, static_cast<std::size_t>(n) * sizeof(float));
-        ScratchScope scope(*this, full);
-        TransformPyramid(block.data(), 1, full, TRUE, pair, block.data());
+    return RunOnPowerOfTwo(in, n, out, [&](const float* src, float* dst, int len) {
+        TransformPyramid(src, 1, len, TRUE, pair, dst);
         for (int m = 0; m < nLevels; ++m)
-            ScaleLevel(full, block.data(), gains[m], m);
-        TransformPyramid(block.data(), 1, full, FALSE, pair, block.data());
-        std::memcpy(out, block.data(), static_cast<std::size_t>(n) * sizeof(float));
-        return TRUE;
-    } catch (const std::bad_alloc&) {
-        CopyValues(in, n, out);
-        return FALSE;
-    }
+            ScaleLevel(len, dst, gains[m], m);
+        TransformPyramid(dst, 1, len, FALSE, pair, dst);
+    });
 }
 
 BOOL CWaveletFilterBank::ScaleLevel(int n, float* coeffs, double gain, int level)

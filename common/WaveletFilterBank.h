@@ -8,6 +8,8 @@
 
 #include "common/WinTypes.h"
 
+#include <functional>
+
 // One filter pair. The taps are read-only tables of 32-bit floats; the high-pass filters are
 // built from the other side's low-pass filter by reversal with alternating signs.
 struct WaveletFilterPair {
@@ -67,6 +69,12 @@ public:
 
 private:
     class ScratchScope;
+
+    // n <= 1 copies; a power of two runs chain(in, out, n); another length runs chain on a copy
+    // zero-extended to the next power of two and keeps the first n values. On a failed
+    // allocation the output is a copy of the input and the result FALSE.
+    BOOL RunOnPowerOfTwo(const float* in, int n, float* out,
+                         const std::function<void(const float*, float*, int)>& chain);
 
     void InitBattleLemarie();
     void InitBurtAdelson();

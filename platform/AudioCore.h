@@ -189,6 +189,10 @@ public:
     // Opens the device in the dispatcher and, for output, starts the host stream.
     AudioStatus Activate();
 
+private:
+    // Pause and Restart: output devices only.
+    AudioStatus SetPaused(bool paused);
+
 protected:
     virtual AudioStatus HostStart() = 0;   // start the stream
     virtual void HostStop() = 0;           // stop it; the callback has ended when this returns

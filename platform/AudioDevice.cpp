@@ -531,22 +531,22 @@ AudioStatus AudioDeviceBase::WriteBuffer(int i, DWORD bytes)
 AudioStatus AudioDeviceBase::Pause()
 {
     ++AudioCounters().pauses;
-    if (!m_open)
-        return AUDIO_CLOSED;
-    if (m_dir != AudioDir::Output)
-        return AUDIO_WRONG_DIRECTION;
-    m_core.paused.store(true, std::memory_order_release);
-    return AUDIO_OK;
+    return SetPaused(true);
 }
 
 AudioStatus AudioDeviceBase::Restart()
 {
     ++AudioCounters().restarts;
+    return SetPaused(false);
+}
+
+AudioStatus AudioDeviceBase::SetPaused(bool paused)
+{
     if (!m_open)
         return AUDIO_CLOSED;
     if (m_dir != AudioDir::Output)
         return AUDIO_WRONG_DIRECTION;
-    m_core.paused.store(false, std::memory_order_release);
+    m_core.paused.store(paused, std::memory_order_release);
     return AUDIO_OK;
 }
 
