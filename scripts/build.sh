@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 "$PWD/scripts/setup.sh"
-jobs=$(nproc)
+jobs=${MARVOLET_JOBS:-$(nproc)}  # MARVOLET_JOBS limits parallel compiles on a shared machine
 # AUTOMOC in an existing build tree does not always notice QObject classes in headers that a
 # checkout or merge has added; when the set of source files changes, have it scan everything again.
 mkdir -p build

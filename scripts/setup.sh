@@ -8,9 +8,10 @@ packages=(
   qt6-base-dev qt6-svg-dev
   portaudio19-dev libasound2-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-ipafont-gothic locales-all
+  fonts-ipafont-gothic fonts-ipafont-mincho locales-all
   libfftw3-dev libsndfile1-dev
   clang libclang-rt-14-dev
+  libpoppler-qt6-dev sox
 )
 
 missing=()
