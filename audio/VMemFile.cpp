@@ -9,13 +9,19 @@ CVMemFile::~CVMemFile()
     Close();
 }
 
+void* CVMemFile::DefaultRealloc(void* block, size_t, size_t newSize)
+{
+    return std::realloc(block, newSize);
+}
+
 BOOL CVMemFile::Open()
 {
     Close();
     if (m_llCapacityLimit >= kGrowStep)
-        m_pBlock = static_cast<BYTE*>(std::calloc(kGrowStep, 1));
+        m_pBlock = static_cast<BYTE*>(m_pRealloc(nullptr, 0, kGrowStep));
     if (!m_pBlock)
         return FALSE;
+    std::memset(m_pBlock, 0, kGrowStep);
     m_nCapacity = kGrowStep;
     m_nSize = 0;
     m_nPos = 0;
@@ -79,9 +85,10 @@ BOOL CVMemFile::Grow(int64 neededEnd)
     const int64 newCapacity = m_nCapacity + steps * kGrowStep;
     if (newCapacity > INT_MAX || newCapacity > m_llCapacityLimit)
         return FALSE;
-    BYTE* p = static_cast<BYTE*>(std::realloc(m_pBlock, size_t(newCapacity)));
+    BYTE* p = static_cast<BYTE*>(m_pRealloc(m_pBlock, size_t(m_nCapacity), size_t(newCapacity)));
     if (!p)
         return FALSE;
+    // The added bytes are zero whatever the allocator hands back: the sample rings rely on it.
     std::memset(p + m_nCapacity, 0, size_t(newCapacity - m_nCapacity));
     m_pBlock = p;
     m_nCapacity = int(newCapacity);

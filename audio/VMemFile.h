@@ -6,6 +6,7 @@
 #include "common/WinTypes.h"
 
 #include <climits>
+#include <cstddef>
 
 class CVMemFile {
 public:
@@ -39,10 +40,19 @@ public:
     // Largest block the stream may allocate (tests use it to make growth fail).
     void SetCapacityLimit(int64 bytes) { m_llCapacityLimit = bytes; }
 
+    // Resizes a block from oldSize to newSize bytes (block nullptr and oldSize 0 for a new one),
+    // keeping the first oldSize bytes; the rest may hold anything. The block is freed with
+    // std::free, so a replacement allocates with the C allocator. nullptr when out of memory.
+    using Reallocator = void* (*)(void* block, size_t oldSize, size_t newSize);
+    // Tests install an allocator that hands back used memory; nullptr puts std::realloc back.
+    void SetReallocator(Reallocator fn) { m_pRealloc = fn ? fn : &DefaultRealloc; }
+
 private:
     int m_nSize = 0;      // highest position reached by a write since Open
     int m_nCapacity = 0;  // byte size of the block
     BYTE* m_pBlock = nullptr;
     int m_nPos = 0;
     int64 m_llCapacityLimit = INT_MAX;
+    static void* DefaultRealloc(void* block, size_t oldSize, size_t newSize);
+    Reallocator m_pRealloc = &DefaultRealloc;
 };

@@ -187,3 +187,30 @@ TEST_F(FrameSetTest, SelectionSpectrumStaysAtItsPositionEvenAtBytePositionOne)
     EXPECT_EQ(set.CalcSpectrum(0), 512);
     EXPECT_EQ(CFrameSet().CalcSpectrum(0), 0);  // no block
 }
+
+// A higher peak is the j-th harmonic of a lower one only when it lies within max(b / 20, 2) of
+// j times it (integer divisions); peaks at and just beyond the edges of the windows of orders 2
+// and 3, for a fundamental at bin 100 (a tolerance of 5 %) and at bin 10 (the floor of 2 bins).
+TEST(PeakHarmonics, MarksOnlyPeaksInsideTheToleranceWindow)
+{
+    struct Case {
+        int fundamental;
+        int bin;
+        int order;  // 1: not a harmonic of the fundamental
+    };
+    const Case cases[] = {
+        {100, 181, 1}, {100, 182, 2}, {100, 200, 2}, {100, 223, 2}, {100, 224, 1},
+        {100, 260, 1}, {100, 261, 3}, {100, 300, 3}, {100, 353, 3},
+        {10, 15, 1},   {10, 16, 2},   {10, 25, 2},   {10, 26, 3},   {10, 38, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fundamental << " and " << c.bin);
+        PeakEntry peaks[2];
+        peaks[0].bin = c.fundamental;
+        peaks[1].bin = c.bin;
+        CFrameSet::MarkHarmonics(peaks, 2);
+        EXPECT_EQ(peaks[0].order, 1);
+        EXPECT_EQ(peaks[1].order, c.order);
+        EXPECT_EQ(peaks[1].base, c.order == 1 ? 1 : 0);
+    }
+}

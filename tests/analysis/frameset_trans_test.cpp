@@ -1,6 +1,7 @@
 // The transfer function between the channels: gain and phase, the averaging weights, the reset
 // and the swapped channel roles.
 #include "FrameSetFixture.h"
+#include "common/FFTEngine.h"
 
 #include <cmath>
 
@@ -88,4 +89,34 @@ TEST_F(FrameSetTest, TransferAveragesWeighBlocksByCountAndDepthAndRestartOnReset
     set.UpdateTransFunc();
     EXPECT_NEAR(set.m_pTransResult[0][kBin], -20 * std::log10(0.5), 1e-3);
     EXPECT_NEAR(set.m_pTransResult[1][kBin], 0.0, 1e-3);
+}
+
+// Channel 2 (the output) lags channel 1 (the input) by d samples, circularly over the block so
+// that a rectangular window keeps the delay exact: at bin k (k * rate / N Hz) the phase is
+// -360 * f * d / rate = -360 * k * d / N degrees, wrapped into -180..180. A lead would show +.
+TEST_F(FrameSetTest, DelayedOutputShowsAPhaseLagProportionalToFrequency)
+{
+    CFrameSet& set = Started();
+    set.WinFunc = FFT_WINDOW_RECTANGLE;
+    set.Zero = FFT_ZERO_NONE;
+    set.m_nBlockLen = kN;
+    unsigned noise = 987654321u;
+    for (int i = 0; i < kN; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        set.m_pBlock[0][i] = float(double((noise >> 8) & 0xFFFF) / 65536.0 - 0.5);
+    }
+    for (const int delay : {1, 3, 10}) {
+        SCOPED_TRACE(delay);
+        for (int i = 0; i < kN; ++i)
+            set.m_pBlock[1][i] = set.m_pBlock[0][(i - delay + kN) % kN];
+        set.m_nTransCount = 0;
+        set.UpdateTransFunc();
+        ASSERT_EQ(set.m_nSpecPoints, kN / 2);
+        for (const int bin : {5, 40, 100, 200, 333}) {
+            // None of these phases lies near the wrap at 180 degrees.
+            const double expected = std::remainder(-360.0 * bin * delay / kN, 360.0);
+            EXPECT_NEAR(set.m_pTransResult[1][bin], expected, 0.05) << "bin " << bin;
+            EXPECT_NEAR(set.m_pTransResult[0][bin], 0.0, 1e-3) << "bin " << bin;
+        }
+    }
 }

@@ -271,3 +271,37 @@ TEST(FilterSettings, ProfileSectionRoundTripsAndCopyKeepsTheWiring)
     EXPECT_EQ(applied.m_pSampleRate, &rate);
     platform::SetProfileFile("");
 }
+
+// The copy for which the filters were designed must carry every setting, whatever the record
+// held before (both directions, every field different), and keep its own sample-rate wiring.
+TEST(FilterSettings, CopyCarriesEveryFieldAndKeepsTheRatePointer)
+{
+    auto record = [](BOOL open, BOOL enable, int freq1, int freq2, BOOL play, double cutoff) {
+        DigitalFilterSettings s;
+        s.m_bOpen = open;
+        s.m_bEnable = enable;
+        s.m_nFreq1 = freq1;
+        s.m_nFreq2 = freq2;
+        s.m_bPlay = play;
+        s.m_dCutoffLevel = cutoff;
+        return s;
+    };
+    const DigitalFilterSettings a = record(1, 1, 123, 4567, 1, 0.25);
+    const DigitalFilterSettings b = record(0, 0, 7, 8, 0, 3.0);
+    const DigitalFilterSettings* pairs[][2] = {{&a, &b}, {&b, &a}};
+    for (const auto& pair : pairs) {
+        const DigitalFilterSettings& from = *pair[0];
+        SCOPED_TRACE(from.m_nFreq1);
+        DWORD rate = 96000;
+        DigitalFilterSettings to = *pair[1];
+        to.m_pSampleRate = &rate;
+        to.CopySettings(from);
+        EXPECT_EQ(to.m_bOpen, from.m_bOpen);
+        EXPECT_EQ(to.m_bEnable, from.m_bEnable);
+        EXPECT_EQ(to.m_nFreq1, from.m_nFreq1);
+        EXPECT_EQ(to.m_nFreq2, from.m_nFreq2);
+        EXPECT_EQ(to.m_bPlay, from.m_bPlay);
+        EXPECT_EQ(to.m_dCutoffLevel, from.m_dCutoffLevel);
+        EXPECT_EQ(to.m_pSampleRate, &rate);
+    }
+}

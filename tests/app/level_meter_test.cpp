@@ -129,3 +129,39 @@ TEST(LevelMeter, ResponseTimeMapping)
     EXPECT_EQ(CLevelMeter::IndexFromResponseTime(0.5), 3);
     EXPECT_EQ(CLevelMeter::IndexFromResponseTime(0.6300001), 3);  // exact comparison
 }
+
+// Each channel averages with its own coefficient: with response times of 0.125 s on channel 1
+// and 1 s on channel 2, a unit step fed to both in blocks follows each channel's own
+// single-precision recurrence, and channel 1 reaches 0.63 of the step near 0.125 s while
+// channel 2 needs about 1 s. Measured in the callers' order (channel 0, then 1) and reversed.
+TEST(LevelMeter, EachChannelSettlesAtItsOwnResponseTime)
+{
+    constexpr float kRate = 44100.0f;
+    const double times[2] = {0.125, 1.0};
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        CLevelMeter meter;
+        meter.ResetMeters(DWORD(kRate), times);
+        ASSERT_EQ(meter.m_fMeterCoef[0], 5546.0f);
+        ASSERT_EQ(meter.m_fMeterCoef[1], 44356.0f);
+        const std::vector<float> step(441, 1.0f);  // 10 ms blocks
+        float want[2] = {0.0f, 0.0f};
+        int reached[2] = {0, 0};  // samples until the mean square passed 0.63
+        for (int block = 1; block <= 150; ++block) {
+            for (int n = 0; n < 2; ++n) {
+                const int ch = reversed ? 1 - n : n;
+                const float level =
+                    meter.ComputeLevel(int(step.size()), step.data(), ch, kRef[ch]);
+                for (size_t i = 0; i < step.size(); ++i)
+                    want[ch] = ((meter.m_fMeterCoef[ch] - 1.0f) * want[ch] + 1.0f) /
+                               meter.m_fMeterCoef[ch];
+                ASSERT_EQ(meter.m_fMeanSquare[ch], want[ch]) << "block " << block;
+                EXPECT_NEAR(level, 20.0 * std::log10(std::sqrt(double(want[ch])) / 0.1), 1e-4);
+                if (!reached[ch] && want[ch] > 0.63f)
+                    reached[ch] = block * int(step.size());
+            }
+        }
+        EXPECT_NEAR(reached[0] / kRate, 0.125, 0.011);
+        EXPECT_NEAR(reached[1] / kRate, 1.0, 0.011);
+    }
+}

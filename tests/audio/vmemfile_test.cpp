@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -177,4 +179,54 @@ TEST(VMemFile, ReopenReplacesTheBlock)
     ASSERT_EQ(f.Read(buf.data(), 100), 100);
     EXPECT_EQ(buf, std::vector<BYTE>(100, 0));
     // The destructor frees the block of a stream that was never closed.
+}
+
+namespace {
+
+// An allocator that hands back memory full of old data, as a program that has used and freed
+// blocks of this size gets it: every resize moves to a new block filled with 0xA5.
+void* UsedMemoryRealloc(void* block, size_t oldSize, size_t newSize)
+{
+    void* p = std::malloc(newSize);
+    if (!p)
+        return nullptr;
+    std::memset(p, 0xA5, newSize);
+    if (block)
+        std::memcpy(p, block, std::min(oldSize, newSize));
+    std::free(block);
+    return p;
+}
+
+}  // namespace
+
+// The rings read the bytes between the written size and the capacity as silence, so a new block
+// and every grown part are zero whatever the allocator hands back, and the written bytes move
+// with the block.
+TEST(VMemFile, NewAndGrownBytesAreZeroEvenFromUsedMemory)
+{
+    CVMemFile f;
+    f.SetReallocator(&UsedMemoryRealloc);
+    ASSERT_TRUE(f.Open());
+    const std::vector<BYTE> data = Pattern(1000);
+    ASSERT_EQ(f.Write(data.data(), 1000), 1000);
+    f.Seek(1000000, 0);
+    ASSERT_EQ(f.Write(data.data(), 1000), 1000);  // one move to a new block of used memory
+    ASSERT_EQ(f.GetCapacity(), 1200000);
+
+    std::vector<BYTE> buf(size_t(f.GetSize()), 0xEE);
+    f.Seek(0, 0);
+    ASSERT_EQ(f.Read(buf.data(), f.GetSize()), 1001000);
+    EXPECT_EQ(std::memcmp(buf.data(), data.data(), 1000), 0);
+    EXPECT_EQ(std::memcmp(buf.data() + 1000000, data.data(), 1000), 0);
+    int stale = 0;
+    for (size_t i = 1000; i < 1000000; ++i)
+        stale += buf[i] != 0;
+    EXPECT_EQ(stale, 0);
+
+    f.Close();
+    f.SetReallocator(nullptr);  // the ordinary allocator again
+    ASSERT_TRUE(f.Open());
+    f.Seek(299999, 0);
+    ASSERT_EQ(f.Write(data.data(), 1), 1);
+    EXPECT_EQ(f.GetCapacity(), 600000);
 }
