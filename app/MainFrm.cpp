@@ -33,26 +33,28 @@ BOOL CMainFrame::OpenWaveFile(const std::string& path)
         AfxMessageBox("WAVE ファイル以外は処理できません。", MB_OK);
         return FALSE;
     }
-    WaveCheckResult r = CheckWaveFile(path);
-    if (!r.bAccepted) {
-        if (!r.strMessage.empty())
-            AfxMessageBox(r.strMessage, r.nBoxType);
-        else
-            AfxMessageBox("ファイルを開けませんでした。\n" + path, MB_OK | MB_ICONEXCLAMATION);
+    // The audio window checks the header and holds the file; a refusal has shown its message.
+    CQuorvelObj& obj = m_view->m_obj;
+    if (!obj.OpenWaveFile(path))
         return FALSE;
-    }
+    const CWaveWnd& wave = obj.m_wave;
     m_strWavePath = path;
-    m_waveInfo = r.info;
-    m_view->m_obj.TakeFileFormat(r.info.wfx);
+    m_waveInfo = WaveFileInfo{};
+    m_waveInfo.wfx = wave.m_wfx;
+    m_waveInfo.llDataOffset = wave.m_llDataOffset;
+    m_waveInfo.llDataLength = wave.m_llDataLength;
+    m_waveInfo.bHasTime = wave.m_bHasTimeStamp;
+    m_waveInfo.tStart = wave.m_tStart;
+    m_waveInfo.bRf64 = wave.m_bRf64;
     setWindowTitle(QString::fromStdString(GetFileNamePart(path)) + QStringLiteral(" - Marvolet"));
 
-    const WAVEFORMATEX& w = r.info.wfx;
+    const WAVEFORMATEX& w = m_waveInfo.wfx;
     const double seconds =
-        w.nAvgBytesPerSec ? double(r.info.llDataLength) / double(w.nAvgBytesPerSec) : 0.0;
+        w.nAvgBytesPerSec ? double(m_waveInfo.llDataLength) / double(w.nAvgBytesPerSec) : 0.0;
     char text[160];
     std::snprintf(text, sizeof text, "%u Hz  %u bit  %s  %.2f s%s", unsigned(w.nSamplesPerSec),
                   unsigned(w.wBitsPerSample), w.nChannels == 2 ? "Stereo" : "Mono", seconds,
-                  r.info.bRf64 ? "  RF64" : "");
+                  m_waveInfo.bRf64 ? "  RF64" : "");
     statusBar()->showMessage(QString::fromUtf8(text));
     return TRUE;
 }

@@ -5,7 +5,10 @@
 #include "platform/Clock.h"
 #include "platform/DC.h"
 #include "platform/Paths.h"
+#include "platform/MessageBox.h"
 #include "platform/Profile.h"
+
+#include <new>
 
 namespace {
 
@@ -19,6 +22,7 @@ CQuorvelObj::CQuorvelObj()
     m_wfx = CaptureFormat(44100, 16, 1);
     m_frames.m_tTimeStamp = platform::Clock().WallMs() / 1000;
     m_frames.m_bHasTimeStamp = 1;
+    m_wave.m_tStart = m_frames.m_tTimeStamp;
     m_meter.m_fLevel[0] = m_meter.m_fLevel[1] = 0.0f;
 }
 
@@ -45,6 +49,18 @@ WAVEFORMATEX CQuorvelObj::CaptureFormat(int nSampling, int nBit, int nStereo)
     w.nAvgBytesPerSec = w.nSamplesPerSec * w.nBlockAlign;
     w.cbSize = 0;
     return w;
+}
+
+void CQuorvelObj::CheckCaptureSettings(int& nSampling, int& nBit, int& nStereo)
+{
+    switch (nSampling) {
+    case 11025: case 22050: case 44100: case 48000: case 96000: case 192000: break;
+    default: nSampling = 44100;
+    }
+    if (nBit != 8 && nBit != 16 && nBit != 24)
+        nBit = 16;
+    if (nStereo != 0 && nStereo != 1)
+        nStereo = 1;
 }
 
 void CQuorvelObj::LimitCaptureSettings(int nOSMajor, int& nSampling, int& nBit)
@@ -74,6 +90,9 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
     m_strDocumentsDir = platform::DocumentsFolder();
     m_strWorkDir = platform::CurrentFolder();
 
+    // 6
+    LoadMargins();
+
     // 7: the export and save names and the spectrum export values
     m_strFFTSpectrum = GetProfileString(kSpecName, "FFTSpectrum", InDocuments("test.csv"));
     m_strFFTSpectrumOpen = GetProfileString(kSpecName, "FFTSpectrumOpen", InDocuments("test.csv"));
@@ -91,10 +110,8 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
     m_frames.m_pClientDC = m_clientDC.get();
     m_frames.m_dcMem.CreateCompatibleDC(m_clientDC.get());
 
-    // 9: the filter panel follows the rate of the current format. The audio window will own
-    // this record; until it exists the controller holds it and its settings.
-    m_filter.LoadProfile();
-    m_filter.m_pSampleRate = &m_wfx.nSamplesPerSec;
+    // 9: the filter panel follows the rate of the audio window's current format.
+    m_wave.m_dlgFilter.m_pSampleRate = &m_wave.m_wfx.nSamplesPerSec;
 
     m_bDrawn = 0;
 
@@ -102,6 +119,7 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
     m_nSampling = GetProfileInt(kParameter, "Sampling", 44100);
     m_nBit = GetProfileInt(kParameter, "Bit", 16);
     m_nStereo = GetProfileInt(kParameter, "StereoFlg", 1);
+    CheckCaptureSettings(m_nSampling, m_nBit, m_nStereo);
     m_wfx = CaptureFormat(m_nSampling, m_nBit, m_nStereo);
 
     // 12
@@ -112,16 +130,21 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
     GetOSVersion(major, minor);
     LimitCaptureSettings(major, m_nSampling, m_nBit);
 
-    // The block-size index the audio window will keep.
-    m_nBufferFlag = GetProfileInt("Param", "BufferFlag", 3);
-    if (m_nBufferFlag < 0 || m_nBufferFlag > CBlockSizes::kMaxBufferFlag)
-        m_nBufferFlag = 3;
-
-    // 14-15
-    m_frames.SetOwner(&m_wfx, nullptr, pView);
+    // 14: the current format is the audio window's and the frame set's
+    m_wave.m_wfx = m_wfx;
+    m_frames.SetOwner(&m_wfx, &m_wave, pView);
     m_frames.SetWaveFormat(&m_wfx);
+
+    // 15
+    m_wave.SetOwner(this);
+    if (!m_wave.Init())
+        return FALSE;
     if (!m_frames.Init())
         return FALSE;
+    if (!m_wave.PrepareBuffers(CWaveWnd::kIn) || !m_wave.PrepareBuffers(CWaveWnd::kOut)) {
+        AfxMessageBox("メモリが不足しているため、起動できません。", MB_OK);
+        return FALSE;
+    }
     ComputeBlockSizes();
     m_bStarted = TRUE;
     return TRUE;
@@ -163,12 +186,17 @@ void CQuorvelObj::OnDestroy()
             m_pView->GetWindowRect(&rc);
             SaveWindowPos(rc);
         }
-        // 6: the filter settings for the audio window, then the frame set
-        m_filter.SaveProfile();
+        // 6: the audio window, then the frame set. An open filter panel goes first: it edits
+        // the settings the audio window writes.
+        delete m_pFilterDlg.data();
+        m_wave.Exit();
         m_frames.Exit();
         platform::FlushProfile();
+    } else {
+        delete m_pFilterDlg.data();
+        m_wave.FreeBuffers();
     }
-    m_filter.m_pSampleRate = nullptr;
+    m_wave.m_dlgFilter.m_pSampleRate = nullptr;
     m_pView = nullptr;
 }
 
@@ -194,7 +222,61 @@ void CQuorvelObj::SaveWindowPos(const RECT& rc)
 
 BOOL CQuorvelObj::ComputeBlockSizes()
 {
-    return m_sizes.ComputeBlockSizes(m_wfx, m_nBufferFlag, m_frames.Zero, m_nBufferBytes, m_nBlockFrames);
+    int* buf = m_wave.m_nBuf;
+    return m_sizes.ComputeBlockSizes(m_wfx, buf[CWaveWnd::kBufFlag], m_frames.Zero, buf[CWaveWnd::kBufBytes],
+                                     buf[CWaveWnd::kBufBlockFrames]);
+}
+
+BOOL CQuorvelObj::AllocBlockBuffers(int nSet, int nFrames)
+{
+    float** pair = nSet == CWaveWnd::kIn ? m_pInBuf : m_pOutBuf;
+    for (int ch = 0; ch < 2; ++ch) {
+        delete[] pair[ch];
+        pair[ch] = nFrames > 0 ? new (std::nothrow) float[std::size_t(nFrames)]() : nullptr;
+    }
+    if (pair[0] && pair[1])
+        return TRUE;
+    for (int ch = 0; ch < 2; ++ch) {
+        delete[] pair[ch];
+        pair[ch] = nullptr;
+    }
+    return FALSE;
+}
+
+void CQuorvelObj::LoadMargins()
+{
+    m_rcMargin.top = GetProfileInt("Margin", "top", 567);
+    m_rcMargin.bottom = GetProfileInt("Margin", "bottom", 567);
+    m_rcMargin.left = GetProfileInt("Margin", "left", 567);
+    m_rcMargin.right = GetProfileInt("Margin", "right", 567);
+}
+
+void CQuorvelObj::SaveMargins() const
+{
+    WriteProfileInt("Margin", "top", m_rcMargin.top);
+    WriteProfileInt("Margin", "bottom", m_rcMargin.bottom);
+    WriteProfileInt("Margin", "left", m_rcMargin.left);
+    WriteProfileInt("Margin", "right", m_rcMargin.right);
+}
+
+BOOL CQuorvelObj::OpenWaveFile(const std::string& strPath)
+{
+    // The audio window takes the file only when its check passes; a refused file has shown
+    // its message and changed nothing.
+    WAVEFORMATEX wfx;
+    if (!m_wave.CheckWaveFile(strPath, &wfx))
+        return FALSE;
+    m_wave.m_strFile = strPath;
+    m_wave.m_bFileLoaded = 1;
+    m_wave.m_llPosition = 0;
+    m_strWavePath = strPath;
+    m_frames.m_bHasTimeStamp = m_wave.m_bHasTimeStamp ? 1 : 0;
+    if (m_wave.m_bHasTimeStamp)
+        m_frames.m_tTimeStamp = m_wave.m_tStart;
+    TakeFileFormat(wfx);
+    if (!m_wave.PrepareBuffers(CWaveWnd::kIn) || !m_wave.PrepareBuffers(CWaveWnd::kOut))
+        AfxMessageBox("メモリが不足しています。", MB_OK | MB_ICONEXCLAMATION);
+    return TRUE;
 }
 
 int CQuorvelObj::SetCaptureTime(int nIndex) { return CBlockSizes::SetCaptureTime(nIndex, m_frames.m_nCaptureMs); }

@@ -1,46 +1,59 @@
-// CQuorvelObj: the controller, held by value in the view. It owns the frame set, the level
-// meter, the block sizes, the file names and capture settings and the current sound format.
-// OnCreate starts it when the view is created; OnDestroy shuts it down before the view goes.
+// CQuorvelObj: the controller, held by value in the view. It owns the frame set, the audio
+// window, the level meter, the block sizes, the file names and capture settings and the current
+// sound format. OnCreate starts it when the view is created; OnDestroy shuts it down before the
+// view goes.
 #pragma once
 
 #include "analysis/FrameSet.h"
 #include "app/BlockSizes.h"
 #include "app/LevelMeter.h"
 #include "app/TextObj.h"
-#include "audio/DigitalFilterSettings.h"
+#include "app/dialogs/DegitalFilterDlg.h"
+#include "audio/WaveOwner.h"
+#include "audio/WaveWnd.h"
 #include "common/WinTypes.h"
 
+#include <QPointer>
 #include <memory>
 #include <string>
 
 class CDC;
 class CQuorvelView;
 
-class CQuorvelObj {
+class CQuorvelObj : public IWaveOwner {
 public:
     CQuorvelObj();
     virtual ~CQuorvelObj();
     CQuorvelObj(const CQuorvelObj&) = delete;
     CQuorvelObj& operator=(const CQuorvelObj&) = delete;
 
-    // Start-up with the view: folders, settings, device contexts, the current format, the frame
-    // set and the block sizes. FALSE when the frame set cannot start (it has shown why); start-up
-    // ends there and OnDestroy then releases what was made without writing any setting.
+    // Start-up with the view: folders, settings, device contexts, the current format, the audio
+    // window, the frame set and the block sizes. FALSE when the audio window or the frame set
+    // cannot start (it has shown why); start-up ends there and OnDestroy then releases what was
+    // made without writing any setting.
     BOOL OnCreate(CQuorvelView* pView);
-    // Shut-down: the device contexts, the drawing thread, the settings, the window position and
-    // the frame set. Runs once; later calls, and calls without a start-up, do nothing.
+    // Shut-down: the device contexts, the drawing thread, the settings, the window position, the
+    // audio window and the frame set. Runs once; later calls, and calls without a start-up, do nothing.
     void OnDestroy();
     BOOL IsStarted() const { return m_bStarted; }
 
     // Writes "WinPos": "x" the left, "y" the top, "width" the right and "height" the bottom edge.
     static void SaveWindowPos(const RECT& rc);
 
-    // The block-size rule for m_wfx, the current "BufferFlag" and the frame set's "Zero".
-    BOOL ComputeBlockSizes();
+    // The block-size rule for m_wfx, the audio window's "BufferFlag" and the frame set's "Zero";
+    // writes the audio window's buffer bytes and block frames.
+    BOOL ComputeBlockSizes() override;
+    // Frees and allocates, zeroed, the float arrays of one path (0 m_pInBuf, 1 m_pOutBuf).
+    BOOL AllocBlockBuffers(int nSet, int nFrames) override;
     int SetCaptureTime(int nIndex);
     int TimeToBytes(double dSeconds, int nDivisor) const;
     // Resets the level meters and the frame set's spectrum and transfer averaging.
     void ResetMeters();
+    // Opens a WAV file the program was given (command line, drop): the audio window checks it;
+    // a refused file shows its message and leaves the current file as it was. On success the
+    // audio window holds the file at position 0 with both buffer sets sized, and its format and
+    // stamp are the controller's and the frame set's.
+    BOOL OpenWaveFile(const std::string& strPath);
     // A WAV file was accepted: its format becomes the current and the frame set's format, the
     // block sizes follow it and the meters start afresh.
     void TakeFileFormat(const WAVEFORMATEX& wfx);
@@ -49,6 +62,10 @@ public:
     static void LimitCaptureSettings(int nOSMajor, int& nSampling, int& nBit);
     // The format the capture settings describe: PCM, StereoFlg + 1 channels.
     static WAVEFORMATEX CaptureFormat(int nSampling, int nBit, int nStereo);
+    // Stored capture settings that no device can run go back to their defaults: a rate other
+    // than the six to 44100, bits other than 8, 16 or 24 to 16, a stereo flag other than 0 or 1
+    // to 1.
+    static void CheckCaptureSettings(int& nSampling, int& nBit, int& nStereo);
 
     CLevelMeter m_meter;  // m_fLevel, m_fMeterCoef, m_fMeanSquare
     int m_nSavedWaveAuto = 0;
@@ -70,6 +87,7 @@ public:
     CTextObj m_textObj;
     CBlockSizes m_sizes;  // m_nBlockSamples, the restart wait and the remembered capture values
     std::string m_strTempWave;
+    CWaveWnd m_wave;
     WAVEFORMATEX m_wfx;
     int m_bDrawn = 0;
     int m_nSampling = 44100;
@@ -81,15 +99,17 @@ public:
     int64 m_llLastRead[2] = {0, 0};
     float* m_pInBuf[2] = {nullptr, nullptr};   // allocated with new[] when buffers are sized
     float* m_pOutBuf[2] = {nullptr, nullptr};
+    // The open digital filter panel (null while it is closed); destroyed before the audio
+    // window that holds its settings shuts down.
+    QPointer<CDegitalFilterDlg> m_pFilterDlg;
 
-    // Values the audio window will own once it exists; until then the controller holds them:
-    // the "BufferFlag" index ("Param", read here, written by the audio window), the buffer bytes
-    // and block frames the block-size rule sets, and the live digital filter settings (section
-    // "Filter", read at start-up and written at shut-down).
-    int m_nBufferFlag = 3;
-    int m_nBufferBytes = 0;
-    int m_nBlockFrames = 0;
-    DigitalFilterSettings m_filter;
+    // --- print margins ------------------------------------------------------------------------
+    // The four print margins in twips, section "Margin" ("top", "bottom", "left", "right"),
+    // 567 each by default. Read at start-up; written when page setup is confirmed.
+    RECT m_rcMargin{567, 567, 567, 567};
+    void LoadMargins();
+    void SaveMargins() const;
+    // -------------------------------------------------------------------------------------------
 
 private:
     std::string InDocuments(const char* name) const;

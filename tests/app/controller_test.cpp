@@ -65,11 +65,11 @@ TEST_F(ControllerTest, WithoutSettingsTheFileNamesPointIntoTheDocumentsFolder)
     // 44100 Hz, 16 bit, stereo; "BufferFlag" 3 and "Zero" 0.
     EXPECT_TRUE(SameFormat(obj.m_wfx, MakePcmFormat(44100, 16, 2)));
     EXPECT_TRUE(SameFormat(obj.m_frames.m_wfx, obj.m_wfx));
-    EXPECT_EQ(obj.m_nBufferBytes, 2048);
-    EXPECT_EQ(obj.m_nBlockFrames, 4096);
+    EXPECT_EQ(obj.m_wave.m_nBuf[CWaveWnd::kBufBytes], 2048);
+    EXPECT_EQ(obj.m_wave.m_nBuf[CWaveWnd::kBufBlockFrames], 4096);
     EXPECT_EQ(obj.m_sizes.m_nBlockSamples, 4096);
-    ASSERT_NE(obj.m_filter.m_pSampleRate, nullptr);
-    EXPECT_EQ(*obj.m_filter.m_pSampleRate, 44100u);
+    ASSERT_NE(obj.m_wave.m_dlgFilter.m_pSampleRate, nullptr);
+    EXPECT_EQ(*obj.m_wave.m_dlgFilter.m_pSampleRate, 44100u);
     ASSERT_NE(obj.m_frames.m_pClientDC, nullptr);
     EXPECT_TRUE(obj.m_frames.m_pClientDC->GetSafeHdc() != nullptr);
     EXPECT_TRUE(obj.m_frames.m_dcMem.GetSafeHdc() != nullptr);
@@ -112,9 +112,9 @@ TEST_F(ControllerTest, SettingsSurviveAStartAndAShutDown)
         ASSERT_TRUE(obj.IsStarted());
         // 96000 Hz, 24 bit, mono: three bytes a frame, 1024 frames a buffer, "BufferFlag" 2.
         EXPECT_TRUE(SameFormat(obj.m_wfx, MakePcmFormat(96000, 24, 1)));
-        EXPECT_EQ(obj.m_nBufferBytes, 3072);
-        EXPECT_EQ(obj.m_nBlockFrames, 4096);
-        EXPECT_EQ(obj.m_filter.m_nFreq1, 300);
+        EXPECT_EQ(obj.m_wave.m_nBuf[CWaveWnd::kBufBytes], 3072);
+        EXPECT_EQ(obj.m_wave.m_nBuf[CWaveWnd::kBufBlockFrames], 4096);
+        EXPECT_EQ(obj.m_wave.m_dlgFilter.m_nFreq1, 300);
         EXPECT_EQ(obj.m_textObj.SamplingRate, 1600);
         EXPECT_EQ(obj.m_textObj.Kind, 1);  // missing: its default
         view->GetWindowRect(&rc);
@@ -170,8 +170,8 @@ TEST_F(ControllerTest, AnOpenedFileGivesItsFormatAndBlockSizes)
     EXPECT_TRUE(SameFormat(obj.m_wfx, wfx));
     EXPECT_TRUE(SameFormat(obj.m_frames.m_wfx, wfx));
     // 128 frames a buffer at 11025 Hz, eight buffers a block.
-    EXPECT_EQ(obj.m_nBufferBytes, 256);
-    EXPECT_EQ(obj.m_nBlockFrames, 1024);
+    EXPECT_EQ(obj.m_wave.m_nBuf[CWaveWnd::kBufBytes], 256);
+    EXPECT_EQ(obj.m_wave.m_nBuf[CWaveWnd::kBufBlockFrames], 1024);
     EXPECT_GE(obj.m_meter.m_fMeterCoef[0], 1.0f);
 
     // A refused file leaves the format as it was.

@@ -1,7 +1,8 @@
-// The device layer on the real PortAudio backend, without a sound card: ALSA PCMs declared in a
-// temporary $HOME/.asoundrc. A "type file" PCM records a known sine from its infile; a "type
-// null" PCM takes playback.
+// The device layer on the real PortAudio backend, without a sound card: the ALSA PCMs of
+// tests/support/AlsaTestPcms.h (a "type file" PCM records a known sine from its infile; a "type
+// null" PCM takes playback).
 #include "platform/AudioDevice.h"
+#include "tests/support/AlsaTestPcms.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,16 +26,10 @@ using namespace platform;
 
 namespace {
 
-constexpr int kRate = 48000;
-constexpr int kToneFrames = 3 * kRate;  // longer than any capture below
+using Pcms = testsupport::AlsaTestPcms;
+constexpr int kRate = Pcms::kRate;
 
-// The known signal of the infile: 1 kHz at 10000 on the left, 250 Hz at 5000 on the right.
-std::int16_t ToneSample(int frame, int ch)
-{
-    const double f = ch == 0 ? 1000.0 : 250.0;
-    const double a = ch == 0 ? 10000.0 : 5000.0;
-    return std::int16_t(std::lround(a * std::sin(2.0 * M_PI * f * frame / kRate)));
-}
+std::int16_t ToneSample(int frame, int ch) { return Pcms::ToneSample(frame, ch); }
 
 WAVEFORMATEX Pcm(DWORD rate, WORD bits, WORD channels)
 {
@@ -73,72 +68,31 @@ void RunUntil(const std::function<bool()>& done, int guardMs = 20000)
     }
 }
 
-int FindDevice(AudioDir dir, const std::string& name)
-{
-    for (int i = 0; i < AudioDeviceCount(dir); ++i) {
-        AudioDeviceInfo info;
-        if (AudioDescribeDevice(dir, i, info) == AUDIO_OK && info.name == name)
-            return i;
-    }
-    return -1;
-}
+int FindDevice(AudioDir dir, const std::string& name) { return Pcms::FindDevice(dir, name); }
 
 class AudioPortAudioTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_home = new QTemporaryDir;
-        const QString dir = s_home->path();
-        std::vector<BYTE> raw;
-        for (int f = 0; f < kToneFrames; ++f)
-            for (int ch = 0; ch < 2; ++ch) {
-                const std::int16_t s = ToneSample(f, ch);
-                raw.push_back(BYTE(s & 0xFF));
-                raw.push_back(BYTE((s >> 8) & 0xFF));
-            }
-        QFile tone(dir + "/tone.raw");
-        tone.open(QIODevice::WriteOnly);
-        tone.write(reinterpret_cast<const char*>(raw.data()), qint64(raw.size()));
-        tone.close();
-        QFile rc(dir + "/.asoundrc");
-        rc.open(QIODevice::WriteOnly);
-        rc.write(QString("pcm.marvolet_tone {\n"
-                         "  type file\n"
-                         "  slave.pcm \"marvolet_null\"\n"
-                         "  file \"/dev/null\"\n"
-                         "  infile \"%1/tone.raw\"\n"
-                         "  format \"raw\"\n"
-                         "}\n"
-                         "pcm.marvolet_null {\n"
-                         "  type null\n"
-                         "}\n")
-                     .arg(dir)
-                     .toUtf8());
-        rc.close();
-        setenv("HOME", dir.toUtf8().constData(), 1);
-        unsetenv("XDG_CONFIG_HOME");
-        setenv("JACK_NO_START_SERVER", "1", 1);
-        SetAudioBackend(AudioBackendKind::PortAudio);
+        s_pcms = new Pcms;
+        s_pcms->Install();
     }
     static void TearDownTestSuite()
     {
-        delete s_home;
-        s_home = nullptr;
+        delete s_pcms;
+        s_pcms = nullptr;
     }
     void SetUp() override
     {
         // Skipped only when PortAudio itself cannot run here.
-        if (Pa_Initialize() != paNoError)
-            GTEST_SKIP() << "PortAudio cannot be initialised on this machine";
-        const bool alsa = Pa_HostApiTypeIdToHostApiIndex(paALSA) >= 0;
-        Pa_Terminate();
-        if (!alsa)
-            GTEST_SKIP() << "PortAudio has no ALSA host API on this machine";
+        const std::string reason = Pcms::SkipReason();
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
     }
-    static QTemporaryDir* s_home;
+    static Pcms* s_pcms;
 };
 
-QTemporaryDir* AudioPortAudioTest::s_home = nullptr;
+Pcms* AudioPortAudioTest::s_pcms = nullptr;
 
 }  // namespace
 

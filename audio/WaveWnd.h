@@ -1,0 +1,197 @@
+// CWaveWnd: the audio window. It owns the recording and playback devices with their buffers,
+// the per-channel sample rings, the recording, played and filtered-monitor files, the two pairs
+// of live IIR filters, the live and the applied digital filter settings and the wavelet filter
+// bank for filtering files. The controller holds it as m_wave and drives it; the graph frames
+// read its flags and positions directly.
+//
+// The devices report to it as a platform::AudioListener: every notice already arrives on the
+// user-interface thread, after the call that caused it, so no window or posted message stands
+// between a device and the buffer handlers.
+#pragma once
+
+#include "audio/DigitalFilterSettings.h"
+#include "audio/RawFile.h"
+#include "audio/VMemFile.h"
+#include "audio/WaveFile.h"
+#include "audio/WaveOwner.h"
+#include "common/IIRFilterObj.h"
+#include "common/WaveletFilterBank.h"
+#include "common/WinTypes.h"
+#include "platform/AudioDevice.h"
+#include "platform/FileIO.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QObject;
+
+class CWaveWnd : public platform::AudioListener {
+public:
+    // Elements of m_nBuf.
+    enum BufIndex {
+        kBufInAlloc = 0,     // input buffers allocated
+        kBufOutAlloc = 1,    // output buffers allocated
+        kBufInCount = 2,     // input buffer count
+        kBufOutCount = 3,    // output buffer count
+        kBufBytes = 4,       // bytes of one device buffer
+        kBufBlockBytes = 5,  // bytes of one analysis block
+        kBufBlockFrames = 6, // frames of one analysis block
+        kBufFlag = 7,        // the "BufferFlag" setting, 0..8
+    };
+    // Directions, for m_nState and the buffer sets.
+    enum { kIn = 0, kOut = 1 };
+
+    static constexpr int kMaxBuffers = 512;
+    static constexpr int kFilterPcmBytes = 2304000;
+    static constexpr int kFilterFloats = 2304000;
+    static constexpr int kBlockBufBytes = 3145728;
+    static constexpr int kRingBytes = 2304000;
+    static constexpr int kWaveletBands = 15;
+
+    CWaveWnd();
+    ~CWaveWnd() override;
+    CWaveWnd(const CWaveWnd&) = delete;
+    CWaveWnd& operator=(const CWaveWnd&) = delete;
+
+    // The controller, reached for the block-size rule and the block buffers. Set before Init.
+    void SetOwner(IWaveOwner* pOwner) { m_pOwner = pOwner; }
+
+    // --- start-up and shut-down -------------------------------------------------------------
+    // Clears the flags and counts, allocates the conversion and block buffers and reads the
+    // "Param", "Filter" and "Wavelet" settings. FALSE, after the out-of-memory message and with
+    // every buffer freed again, when memory runs out; the controller then ends start-up.
+    BOOL Init();
+    // Closes the devices, frees the buffers and writes the settings.
+    void Exit();
+    // Closes the devices and frees the buffers without writing anything (a failed start-up).
+    void FreeBuffers();
+
+    // Marks the window as created. Called whenever a device is about to be opened.
+    void CreateWnd();
+
+    // --- buffers ------------------------------------------------------------------------------
+    // Sizes one device start (0 recording and monitoring, 1 playback): the block-size rule, the
+    // block bytes, the owner's float arrays of that path and both buffer counts. FALSE, with
+    // nothing allocated, for a format the block-size rule refuses or when memory runs out.
+    BOOL PrepareBuffers(int nSet);
+    // Gives the open device of the direction its buffers (the set's count of the buffer bytes,
+    // zeroed). The buffers live until that device closes. FALSE, with the set freed, when there
+    // is no device or the buffers cannot be had.
+    BOOL AllocHeaders(int nSet);
+    void FreeHeaders(int nSet);
+
+    // --- devices --------------------------------------------------------------------------------
+    // Opens the recording device "SoundCard"/"DevIdNo2" with the given capture format. On
+    // success the format is the window's and goes to pwfx, and the path is the recording target.
+    BOOL OpenWaveIn(const std::string& strPath, int nSampling, int nBit, int nStereo, WAVEFORMATEX* pwfx);
+    // Checks the WAV file and opens the playback device "SoundCard"/"DevIdNo1" with its format.
+    BOOL OpenWaveOut(const std::string& strPath, WAVEFORMATEX* pwfx);
+    // Closes a device of the direction (stopped and reset first).
+    void CloseDevice(int nDir);
+
+    // --- WAV files ----------------------------------------------------------------------------
+    // Checks a file. Only when it is accepted are its format, data offset, data length and
+    // stamp taken (and the format copied to pwfx); a refusal shows its message.
+    BOOL CheckWaveFile(const std::string& strPath, WAVEFORMATEX* pwfx);
+    // Opens m_file on the path at its data for the window's format; shows "data 部がありません。"
+    // when the data cannot be found.
+    BOOL OpenDataFile(const std::string& strPath);
+    // One analysis block from byte position llPos into m_pBlockBuf; returns its byte count.
+    int ReadBlock(const std::string& strPath, int64 llPos);
+    // nCount bytes from byte position llPos into pBuf; returns the bytes read.
+    int ReadBytes(const std::string& strPath, int64 llPos, int nCount, BYTE* pBuf);
+
+    // --- accessors ------------------------------------------------------------------------------
+    void GetWaveFormat(WAVEFORMATEX* pwfx) const;
+    BOOL IsPaused() const { return m_bPaused; }
+    static BOOL FileExists(const std::string& strPath);
+    void SetViewHwnd(QObject* pView) { m_pViewWnd = pView; }
+
+    // --- settings -------------------------------------------------------------------------------
+    void LoadProfile();
+    void SaveProfile() const;
+    static std::string DefaultTempFile();
+    static std::string DefaultTempFilter();
+
+    // --- device notices -------------------------------------------------------------------------
+    void OnAudioBuffer(platform::AudioDevice& device, const platform::AudioNotice& notice) override;
+    void OnAudioDeviceFailed(platform::AudioDevice& device, std::uint64_t session,
+                             platform::AudioStatus status) override;
+
+    // Members (the controller and the frames read the flags and positions directly).
+    int64 m_tStart = 0;            // seconds since 1970 of the recording start or the file stamp
+    BOOL m_bHasTimeStamp = FALSE;  // the file last checked has a stamp (m_tStart holds it)
+    BOOL m_bRf64 = FALSE;          // ... and is in RF64 form
+    int m_nStatusCount = 0;
+    int m_bPlayLineReset = 0;
+    float* m_pWaveletBuf[4] = {nullptr, nullptr, nullptr, nullptr};
+    CWaveletFilterBank m_waveletBank;
+    int m_nWavelet = 0;
+    double m_dWaveletGain[kWaveletBands];
+    int64 m_llPickedPos = -1;
+    int64 m_llPickedAt = -1;
+    int64 m_llLoopStart = 0;
+    int64 m_llLoopEnd = 0;
+    int m_nAnalysisBytes = 0;
+    BYTE* m_pFilterPcm = nullptr;
+    int m_nFilterRingLen = kFilterPcmBytes;
+    int m_nFilterReadPos = 0;
+    int m_bFilterWrapped = 0;
+    int m_nFilterWritePos = 0;
+    platform::File m_fileFilter;
+    std::string m_strTempFilter;
+    int m_bFilterPlayOn = 0;
+    int m_bFilterPlaying = 0;
+    int m_nFilterRate = 0;
+    CIIRFilterObj m_iirLive[2];
+    CIIRFilterObj m_iirPlay[2];
+    DigitalFilterSettings m_dlgFilterApplied;
+    DigitalFilterSettings m_dlgFilter;
+    int m_bRepeatPlay = 0;
+    int m_bPlayRequested = 0;
+    std::string m_strTempFile;
+    BYTE* m_pBlockBuf = nullptr;
+    float* m_pFilterFloat[2] = {nullptr, nullptr};
+    int m_nSilentBuffers = 0;
+    int m_nBuf[8] = {0, 0, 0, 0, 0, 0, 0, 3};
+    int64 m_llDataOffset = 0;
+    int64 m_llPosition = 0;
+    int64 m_llReadPos = 0;
+    int64 m_llCaptured = 0;
+    int64 m_llRecorded = 0;
+    void* m_pStatusBar = nullptr;  // not used: the status line goes through the owner
+    void* m_pSlider = nullptr;     // the position slider, once there is one
+    int64 m_llDataLength = 0;
+    int m_bRecording = 0;
+    int m_bMonitoring = 0;
+    int m_bPlaying = 0;
+    int m_bPaused = 0;
+    WAVEFORMATEX m_wfx;
+    int m_bFileLoaded = 0;
+    std::string m_strFile;
+    CVMemFile m_rings[2];
+    int m_nRingWritePos[2] = {0, 0};
+    int m_bRingWrapped[2] = {0, 0};
+    CRawFile m_fileView;
+    CRawFile m_file;           // the played WAV file
+    platform::File m_fileRec;  // the recording file
+    int64 m_llRecordLimit = 0;
+    int m_bCreated = 0;
+    std::string m_strError;    // the last device error text
+    std::unique_ptr<platform::AudioDevice> m_hWaveIn;
+    std::unique_ptr<platform::AudioDevice> m_hWaveOut;
+    int64 m_llDeviceBytes = 0;
+    int m_nState[2] = {0, 0};  // per direction: 0 running, 1 device error, 2 stopped
+
+private:
+    // Shows a device error text with the exclamation icon and keeps it in m_strError.
+    void ShowDeviceError(platform::AudioStatus status);
+    // The device number in "SoundCard" for the direction, checked against the device count;
+    // -1 after the message when it is out of range.
+    int ChooseDevice(platform::AudioDir dir, const char* key);
+    void FreeConversionBuffers();
+
+    IWaveOwner* m_pOwner = nullptr;
+    QObject* m_pViewWnd = nullptr;
+};
