@@ -1,15 +1,20 @@
-// The time-frequency chart frame (the frame set's start-up and set-up needs only); the full graph class replaces it.
+// CFFTMapFrame: the time-frequency colour chart. Its pointer handling and drawing are its own;
+// until they are built its pointer slots report the event as not handled and it draws its
+// background.
 #pragma once
 
 #include "analysis/FFT3DFrame.h"
 
 class CFFTMapFrame : public CFFT3DFrame {
 public:
-    void Init()
+    ~CFFTMapFrame() override = default;
+    void Init(CFrameSet* owner)
     {
-        CFFT3DFrame::Init();
-        m_nFrameClass = 4;
+        CFFT3DFrame::Init(owner);
+        m_nFrameClass = FRAME_CLASS_MAP;
         m_nFrameKind = FRAME_MAP;
     }
     void Exit() { CFFT3DFrame::Exit(); }
+
+    BOOL OnRButtonDown(CDC*, UINT, POINT, QWidget*) override { return Nothing(); }
 };

@@ -125,12 +125,12 @@ BOOL CFrameSet::Init()
         m_pFrames[ch][FRAME_FFT3D] = &m_fft3DFrame[ch];
         m_pFrames[ch][FRAME_MAP] = &m_fftMapFrame[ch];
         m_pFrames[ch][FRAME_WAVELET] = &m_waveletFrame[ch];
-        m_waveFrame[ch].Init();
-        m_fft2DFrame[ch].Init();
-        m_fft3DFrame[ch].Init();
-        m_fftMapFrame[ch].Init();
-        m_waveletFrame[ch].Init();
-        m_transFrame[ch].Init();
+        m_waveFrame[ch].Init(this);
+        m_fft2DFrame[ch].Init(this);
+        m_fft3DFrame[ch].Init(this);
+        m_fftMapFrame[ch].Init(this);
+        m_waveletFrame[ch].Init(this);
+        m_transFrame[ch].Init(this);
     }
     for (int ch = 0; ch < 2; ++ch)
         for (CWaveFrame* frame : m_pFrames[ch])
@@ -224,6 +224,7 @@ void CFrameSet::SetupFrames(int runMode)
             frame->SetView(m_pOwnerView);
             frame->SetInactive(runMode);
             frame->SetReadoutFont(&m_memFont);
+            frame->SetFrameSet(this);
             frame->m_nSliceNo = 0;
             frame->m_bFullRedraw = 1;
             frame->m_bCrossDrawn = 0;

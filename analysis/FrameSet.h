@@ -79,6 +79,8 @@ public:
     // The controller's current format, its audio window and the view, which SetupFrames pushes
     // into the frames. The controller sets them before Init.
     void SetOwner(const WAVEFORMATEX* currentFormat, CWaveWnd* waveWnd, QWidget* view);
+    QWidget* View() const { return m_pOwnerView; }
+    CWaveWnd* WaveWnd() const { return m_pOwnerWave; }
     // Allocates the stores (zeroed), resets the state, loads the settings and starts the frames.
     // FALSE, after a message and with every store freed again, when memory runs out; the
     // controller then ends start-up.

@@ -1,14 +1,15 @@
-// The transfer-function frame (the frame set's start-up and set-up needs only); the full graph class replaces it.
+// CTransFrame: the transfer-function graph (gain on the frame of channel index 0, phase on that
+// of channel index 1); it draws and follows the pointer as the spectrum frame does.
 #pragma once
 
 #include "analysis/FFT2DFrame.h"
 
 class CTransFrame : public CFFT2DFrame {
 public:
-    void Init()
+    ~CTransFrame() override = default;
+    void Init(CFrameSet* owner)
     {
-        CFFT2DFrame::Init();
-        m_nFrameClass = 1;
+        CFFT2DFrame::Init(owner);
         m_nFrameKind = FRAME_TRANS;
     }
     void Exit() { CFFT2DFrame::Exit(); }

@@ -1,19 +1,155 @@
 #include "analysis/WaveFrame.h"
 
-CWaveFrame::CWaveFrame() = default;
+#include "analysis/FrameSet.h"
+#include "analysis/FrameSetSupport.h"
+#include "common/Saturate.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+CWaveFrame::CWaveFrame()
+{
+    m_ptDragStart = POINT{0, 0};
+    m_ptDragEnd = POINT{0, 0};
+}
+
 CWaveFrame::~CWaveFrame() = default;
 
-void CWaveFrame::Init()
+void CWaveFrame::Init(CFrameSet* owner)
 {
+    m_nCursor = -1;
+    m_nLastDBFlag = -1;
     m_bCrossDrawn = 0;
     m_bDrawn = 0;
     m_bHarmonicDrawn = 0;
     m_nRunMode = 0;
-    m_nFrameClass = 0;
+    m_bDragging = 0;
+    m_bRightDragging = 0;
+    m_nFrameClass = FRAME_CLASS_WAVE;
     m_nFrameKind = FRAME_WAVE;
+    m_rcFrame = RECT{10, 10, 200, 100};
+    m_pData = m_pData2 = m_pData3 = nullptr;
+    m_nPoints = 4096;
+    m_nFirst = m_nLast = 0;
+    m_fYMax = 100.0f;
+    m_fYMin = -100.0f;
+    m_bAutoScale = 0;
+    m_pFrameSet = owner;
+    if (owner) {
+        m_pView = owner->View();
+        m_wfx = owner->m_wfx;
+    }
+    m_dSkew = frameset::ReadProfileReal("3DWave", "dXFPar", 0.262);
+    m_dDepth = frameset::ReadProfileReal("3DWave", "dYFPar", 0.134);
 }
 
-void CWaveFrame::Exit() {}
+void CWaveFrame::Exit()
+{
+    frameset::WriteProfileReal("3DWave", "dXFPar", m_dSkew);
+    frameset::WriteProfileReal("3DWave", "dYFPar", m_dDepth);
+}
+
+// --- virtual operations ------------------------------------------------------------------------
+
+BOOL CWaveFrame::OnRButtonUp(CDC*, UINT, POINT, QWidget*) { return NotYet(); }
+
+BOOL CWaveFrame::OnRButtonDown(CDC*, UINT, POINT, QWidget*) { return m_bDrawn; }
+
+BOOL CWaveFrame::OnLButtonUp(CDC*, UINT, POINT, QWidget*) { return NotYet(); }
+
+BOOL CWaveFrame::Track(CDC*, UINT, POINT*, int) { return NotYet(); }
+
+BOOL CWaveFrame::OnLButtonDblClk(CDC*, UINT, POINT, QWidget*) { return NotYet(); }
+
+BOOL CWaveFrame::OnLButtonDown(CDC*, UINT, POINT, QWidget*) { return NotYet(); }
+
+BOOL CWaveFrame::Draw(CDC* target, CDC* memDC) { return DrawFrameBox(target, memDC); }
+
+BOOL CWaveFrame::DrawFrameBox(CDC* target, CDC* memDC)
+{
+    return DrawBuffered(target, memDC, [this](CDC* dc) {
+        DrawBackground(dc);
+        if (m_nFrameClass == FRAME_CLASS_WAVE || m_nFrameClass == FRAME_CLASS_SPECTRUM)
+            return DrawPlotArea(dc, m_nFrameClass == FRAME_CLASS_SPECTRUM ? 1 : 0);
+        return BOOL(TRUE);
+    });
+}
+
+BOOL CWaveFrame::SetRange(float a, float b)
+{
+    m_nFirst = SaturateToInt(a);
+    m_nLast = SaturateToInt(b);
+    if (m_nFirst > m_nLast)
+        std::swap(m_nFirst, m_nLast);
+    return TRUE;
+}
+
+void CWaveFrame::DrawMarkers(CDC*) {}
+
+BOOL CWaveFrame::BeginBuffer(CDC* target, CDC* memDC)
+{
+    if (!memDC || !target || m_rcFrame.right <= 0 || m_rcFrame.bottom <= 0)
+        return FALSE;
+    const SIZE size = m_buffer.GetSize();
+    if (!m_buffer.IsCreated() || size.cx != m_rcFrame.right || size.cy != m_rcFrame.bottom) {
+        m_buffer.DeleteObject();
+        if (!m_buffer.CreateCompatibleBitmap(target, m_rcFrame.right, m_rcFrame.bottom))
+            return FALSE;
+    }
+    m_pBufferOld = memDC->SelectObject(&m_buffer);
+    return m_pBufferOld ? TRUE : FALSE;
+}
+
+void CWaveFrame::EndBuffer(CDC* target, CDC* memDC)
+{
+    target->BitBlt(m_rcFrame.left, m_rcFrame.top, m_rcFrame.right - m_rcFrame.left,
+                   m_rcFrame.bottom - m_rcFrame.top, memDC, m_rcFrame.left, m_rcFrame.top, SRCCOPY);
+    memDC->SelectObject(m_pBufferOld);
+    m_pBufferOld = nullptr;
+}
+
+// --- setters -----------------------------------------------------------------------------------
+
+BOOL CWaveFrame::SetData(int count, float* data)
+{
+    if (count == 0 || !data)
+        return FALSE;
+    m_nPoints = count;
+    m_pData = data;
+    return TRUE;
+}
+
+BOOL CWaveFrame::SetOverlayData(float* data)
+{
+    if (!data)
+        return FALSE;
+    m_pData2 = data;
+    return TRUE;
+}
+
+BOOL CWaveFrame::SetFrameRect(int x1, int y1, int x2, int y2)
+{
+    if (x1 == x2 || y1 == y2)
+        return FALSE;
+    m_rcFrame = RECT{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    return TRUE;
+}
+
+BOOL CWaveFrame::SetYRange(float a, float b, int autoScale)
+{
+    m_fYMax = std::max(a, b);
+    m_fYMin = std::min(a, b);
+    m_bAutoScale = autoScale;
+    if (m_bDB != m_nLastDBFlag) {
+        m_dLevelUpper = m_fYMax;
+        m_dLevelLower = m_fYMin;
+        m_nLastDBFlag = m_bDB;
+    }
+    m_dLevelUpper = std::min(m_dLevelUpper, double(m_fYMax));
+    m_dLevelLower = std::max(m_dLevelLower, double(m_fYMin));
+    return TRUE;
+}
 
 void CWaveFrame::SetWaveFormat(const WAVEFORMATEX* wfx)
 {
@@ -31,4 +167,182 @@ void CWaveFrame::SetColors(COLORREF window, COLORREF frame, COLORREF plot, COLOR
     m_crTrace2 = trace2;
     m_crTrace3 = trace3;
     m_crCursor = cursor;
+}
+
+BOOL CWaveFrame::SetReadoutFont(const FontRecord* font)
+{
+    m_pFont = font;
+    return TRUE;
+}
+
+BOOL CWaveFrame::SetLevelRange(int a, int b)
+{
+    m_nLevelFrom = std::min(a, b);
+    m_nLevelTo = std::max(a, b);
+    return TRUE;
+}
+
+BOOL CWaveFrame::SetLevelYRange(double a, double b)
+{
+    m_dLevelMax = std::max(a, b);
+    m_dLevelMin = std::min(a, b);
+    return TRUE;
+}
+
+BOOL CWaveFrame::SetCommonScale(int common)
+{
+    m_bCommonScale = common;
+    return TRUE;
+}
+
+BOOL CWaveFrame::SetGraphMethod(int method)
+{
+    m_nGraphMethod = method;
+    return TRUE;
+}
+
+void CWaveFrame::SetPeaks(int option, int count, PeakEntry* list)
+{
+    m_nPeakOption = option;
+    m_nPeakCount = count;
+    m_pPeaks = list;
+}
+
+// --- coordinate and data helpers ---------------------------------------------------------------
+
+BOOL CWaveFrame::HitTest(int* x, int* y, int mode) const
+{
+    if (mode == 1 || mode == 3 || mode == 5)
+        return (*x >= m_rcPlot.left && *x <= m_rcPlot.right && *y >= m_rcPlot.top &&
+                *y <= m_rcPlot.bottom)
+                   ? TRUE
+                   : FALSE;
+    *x = std::clamp(*x, m_rcPlot.left, std::max(m_rcPlot.left, m_rcPlot.right));
+    *y = std::clamp(*y, m_rcPlot.top, std::max(m_rcPlot.top, m_rcPlot.bottom));
+    return TRUE;
+}
+
+int64 CWaveFrame::SampleBase()
+{
+    const int align = BlockAlign();
+    if (m_nFrameClass == FRAME_CLASS_WAVE)
+        return (m_pFrameSet ? m_pFrameSet->m_llDispStart : -1) / align;
+    return AudioState().llPosition / align;
+}
+
+int64 CWaveFrame::PointToSample(int x)
+{
+    const int64 base = SampleBase();
+    int64 s = base;
+    if (m_dXScale != 0.0)
+        s = base + SaturateToInt((x - m_dXOffset) / m_dXScale);
+    return s < 0 ? 0 : s;
+}
+
+int CWaveFrame::IndexInBlock(int64 s)
+{
+    const int64 d = s - SampleBase();
+    if (d < 0)
+        return 0;
+    return d > INT_MAX ? INT_MAX : int(d);
+}
+
+float CWaveFrame::IndexToSeconds(int64 s) const
+{
+    if (m_wfx.nSamplesPerSec == 0)
+        return 0.0f;
+    return float(double(s) / m_wfx.nSamplesPerSec);
+}
+
+void CWaveFrame::FindMinMax(float* yMax, float* yMin, int withSeries)
+{
+    float hi = 100.0f;
+    float lo = -100.0f;
+    if (m_nPoints > 0 && m_pData) {
+        if (m_nFirst < 0)
+            m_nFirst = 0;
+        if (m_nLast >= m_nPoints - 1)
+            m_nLast = m_nPoints - 2;
+        // Only indexes inside the data (and never the last point) are read, whatever the
+        // range says.
+        const int from = std::min(m_nFirst, std::max(m_nPoints - 2, 0));
+        const int to = std::clamp(m_nLast, from, std::max(m_nPoints - 2, 0));
+        auto widen = [&](const float* v) {
+            for (int i = from; i <= to; ++i) {
+                hi = std::max(hi, v[i]);
+                lo = std::min(lo, v[i]);
+            }
+        };
+        hi = lo = m_pData[from];
+        widen(m_pData);
+        if (withSeries) {
+            if (m_bShowPeakHold && m_pData2)
+                widen(m_pData2);
+            if (m_bShowAverage && m_pData3)
+                widen(m_pData3);
+        } else if (-lo > hi) {
+            hi = -lo;
+        } else {
+            lo = -hi;
+        }
+    }
+    *yMax = hi;
+    *yMin = lo;
+}
+
+double CWaveFrame::CalcRms(const float* v, int from, int to) const
+{
+    if (!v || m_nPoints <= 0)
+        return 0.0;
+    from = std::clamp(from, 0, m_nPoints - 1);
+    to = std::clamp(to, 0, m_nPoints - 1);
+    if (from > to)
+        std::swap(from, to);
+    double sum = 0.0;
+    for (int i = from; i <= to; ++i)
+        sum += double(v[i]) * double(v[i]);
+    return std::sqrt(sum / double(to - from + 1));
+}
+
+// --- what the drawing reads of its surroundings ------------------------------------------------
+
+AudioWindowState CWaveFrame::AudioState() const
+{
+    return ReadAudioWindow(m_pWaveWnd, m_pFrameSet ? m_pFrameSet->m_nBlockLen : 0);
+}
+
+bool CWaveFrame::ShowsClockTime() const
+{
+    return m_pFrameSet && m_pFrameSet->m_bHasTimeStamp && m_pFrameSet->AbsTimeFlg;
+}
+
+bool CWaveFrame::InOverlayMode() const
+{
+    return m_pFrameSet && m_pFrameSet->m_bOverlayMode;
+}
+
+int CWaveFrame::BlockAlign()
+{
+    if (m_wfx.nBlockAlign == 0)
+        m_wfx.nBlockAlign = 4;
+    return m_wfx.nBlockAlign;
+}
+
+int CWaveFrame::ByteRate()
+{
+    if (m_wfx.nAvgBytesPerSec == 0)
+        m_wfx.nAvgBytesPerSec = 88200;
+    return int(std::min<DWORD>(m_wfx.nAvgBytesPerSec, INT_MAX));
+}
+
+int CWaveFrame::SampleRate()
+{
+    if (m_wfx.nSamplesPerSec == 0)
+        m_wfx.nSamplesPerSec = 44100;
+    return int(std::min<DWORD>(m_wfx.nSamplesPerSec, INT_MAX));
+}
+
+COLORREF CWaveFrame::LineColor(const CDC* dc) const
+{
+    return dc->IsPrinting() ? 0x000000 : m_crFrame;
 }

@@ -1,9 +1,21 @@
-// The graph frame base and waveform frame. This holds only what the frame set needs to build,
-// start, set up and shut down its twelve frames; the full graph classes replace it.
+// CWaveFrame: the waveform graph of one channel and the base of every graph frame. It carries
+// every field the frame classes share, the setters through which the frame set configures a
+// frame before each drawing, the coordinate and data helpers, and the shared drawing operations
+// (background, plot box, min/max polyline, tick steps, number formats, time and y axes).
+//
+// A frame never owns what it plots: the data pointers point into the frame set's stores. It
+// reaches the frame set through m_pFrameSet (given by Init and SetupFrames) and the audio window
+// through m_pWaveWnd (read with ReadAudioWindow).
 #pragma once
 
+#include "analysis/AudioWindowState.h"
+#include "common/FFTEngine.h"
 #include "common/WinTypes.h"
+#include "platform/DC.h"
 
+#include <string>
+
+class CFrameSet;
 class CWaveWnd;
 class QWidget;
 struct FontRecord;
@@ -20,6 +32,18 @@ enum : int {
     FRAME_KINDS = 6,
 };
 
+// Drawing classes: where a pointer position is counted from, and the 3-D label strip.
+enum : int {
+    FRAME_CLASS_WAVE = 0,
+    FRAME_CLASS_SPECTRUM = 1,  // power spectrum and transfer function
+    FRAME_CLASS_WAVELET = 2,
+    FRAME_CLASS_3D = 3,
+    FRAME_CLASS_MAP = 4,
+};
+
+// Tick loops stop after this many ticks, whatever the step.
+constexpr int kMaxTicks = 1000;
+
 class CWaveFrame {
 public:
     CWaveFrame();
@@ -27,36 +51,233 @@ public:
     CWaveFrame(const CWaveFrame&) = delete;
     CWaveFrame& operator=(const CWaveFrame&) = delete;
 
-    // Start-up and shut-down, once per frame object.
-    void Init();
+    // Start-up, once per frame object: the initial state, the owner's view and format, and the
+    // 3-D skew and depth from the profile. Shut-down writes the skew and depth back.
+    void Init(CFrameSet* owner);
     void Exit();
 
+    // --- the virtual operations, in slot order ------------------------------------------------
+    // Mouse events get the view's window DC, the MK_* flags, the point in view device pixels and
+    // the view; TRUE when the frame handled the event.
+    virtual BOOL OnRButtonUp(CDC* dc, UINT flags, POINT point, QWidget* view);
+    virtual BOOL OnRButtonDown(CDC* dc, UINT flags, POINT point, QWidget* view);
+    virtual BOOL OnLButtonUp(CDC* dc, UINT flags, POINT point, QWidget* view);
+    // mode 0 pointer moved, 1 button pressed, 2 button released, 5 double click; may move
+    // *point into the plot.
+    virtual BOOL Track(CDC* dc, UINT flags, POINT* point, int mode);
+    virtual BOOL OnLButtonDblClk(CDC* dc, UINT flags, POINT point, QWidget* view);
+    virtual BOOL OnLButtonDown(CDC* dc, UINT flags, POINT point, QWidget* view);
+    // Draws the whole frame; with memDC, into a bitmap selected into it, then copied to target.
+    virtual BOOL Draw(CDC* target, CDC* memDC);
+    // The shown range: here the data indexes, truncated and ordered.
+    virtual BOOL SetRange(float a, float b);
+    // Time markers of the overlay spectra.
+    virtual void DrawMarkers(CDC* dc);
+
+    // --- setters -------------------------------------------------------------------------------
+    // FALSE and nothing stored when count is 0 or data is null.
+    BOOL SetData(int count, float* data);
+    // FALSE and nothing stored for null.
+    BOOL SetOverlayData(float* data);
+    // The rectangle with these corners, ordered; FALSE and nothing stored when it is empty.
+    BOOL SetFrameRect(int x1, int y1, int x2, int y2);
+    // The y limits ordered, the auto-scale flag, and the colour-scale levels: reset to the
+    // limits when the dB flag changed since they were last reset, then kept inside the limits.
+    BOOL SetYRange(float a, float b, int autoScale);
     void SetWaveFormat(const WAVEFORMATEX* wfx);
     // The seven colours: window, plot frame, plot background, main trace, peak-hold trace,
     // average trace, cursor and peak marks.
     void SetColors(COLORREF window, COLORREF frame, COLORREF plot, COLORREF trace, COLORREF trace2,
                    COLORREF trace3, COLORREF cursor);
-    void SetReadoutFont(const FontRecord* font) { m_pFont = font; }
+    BOOL SetReadoutFont(const FontRecord* font);
+    void SetXAxisType(int type) { m_nXAxis = type; }
+    BOOL SetLevelRange(int a, int b);
+    BOOL SetLevelYRange(double a, double b);
+    BOOL SetCommonScale(int common);
+    BOOL SetGraphMethod(int method);
+    void SetPeaks(int option, int count, PeakEntry* list);
+    void SetBandMode(int mode) { m_nBandMode = mode; }
+    void SetSliceCount(int count) { m_nSliceCount = count; }
+    void SetDirection(int direction) { m_nDirection = direction; }
+    void SetSliceStep(int step) { m_nSliceStep = step; }
+    // While the run mode is not 0 the waveform and wavelet frames ignore the pointer.
     void SetInactive(int runMode) { m_nRunMode = runMode; }
     void SetView(QWidget* view) { m_pView = view; }
     void SetWaveWnd(CWaveWnd* wave) { m_pWaveWnd = wave; }
+    void SetFrameSet(CFrameSet* owner) { m_pFrameSet = owner; }
 
+    // --- coordinate and data helpers -----------------------------------------------------------
+    // Modes 1, 3 and 5: TRUE when the point lies in the plot (edges included), unchanged. Any
+    // other mode clamps the point into the plot and gives TRUE.
+    BOOL HitTest(int* x, int* y, int mode) const;
+    // The sample under pixel column x, counted from the shown window (waveform class) or from
+    // the play position; never negative. A zero block alignment is stored as 4 first.
+    int64 PointToSample(int x);
+    // s from the same base, as an index into the block; never negative.
+    int IndexInBlock(int64 s);
+    float IndexToSeconds(int64 s) const;
+    // The extremes of the shown range, which is first clamped to the data (the last point is
+    // never included); with withSeries the shown peak-hold and average series widen them,
+    // without it the range is made symmetric about zero. 100 and -100 without data.
+    void FindMinMax(float* yMax, float* yMin, int withSeries);
+    // RMS of v[from..to], both clamped to the data and ordered.
+    double CalcRms(const float* v, int from, int to) const;
+
+    // --- shared drawing operations -------------------------------------------------------------
+    // Text colour, character metrics, opaque text and the window background.
+    void DrawBackground(CDC* dc);
+    // The plot box inside the frame's margins; FALSE with nothing drawn when it does not fit.
+    BOOL DrawPlotArea(CDC* dc, int spectrumFlag);
+    // values[m_nFirst..m_nLast] as one line that keeps every column's extremes; with decimate at
+    // most about 4000 values are visited.
+    void DrawPolyline(CDC* dc, const float* values, double xScale, double xOffset, double yScale,
+                      double yOffset, int top, int bottom, COLORREF colour, int decimate);
+    // Time axis labels, grid lines, play-position line and the RMS of the analysed block.
+    BOOL DrawTimeAxis(CDC* dc, int left, int top, int right, int bottom);
+    // Y axis labels with grid lines or ticks (on the right for a skewed 3-D frame).
+    void DrawYAxis(CDC* dc, int left, int right, int top, int bottom, int grid);
+    // A round step for the span and the first multiple of it at or above min (min itself when
+    // min >= 0 and no multiple lies below max). A span that is not a positive finite number
+    // gives step 0 and first min.
+    static void CalcTickStep(double max, double min, double* step, double* first);
+    static void CalcTimeTickStep(double max, double min, double* step, double* first);
+    // The label of a y value, its decimals chosen by the step, with one trailing blank.
+    static double FormatYLabel(double value, std::string& out, double step);
+    // The number of decimals of a time label in seconds for the given step.
+    static int FormatSeconds(double step);
+    // A time label: clock time when the frame set holds a time stamp and absolute time is on,
+    // else seconds from the start of the data ("sec" appended with withSec).
+    std::string& FormatTimeLabel(std::string& out, double t, double start, double end,
+                                 int withSec) const;
+
+    // --- fields, in the order every frame class shares -----------------------------------------
+    int m_nPlayLineX = 0;
+    double m_dTimeScale = 0.0;
+    double m_dTimeOffset = 0.0;
+    POINT m_ptDragStart;
+    POINT m_ptDragEnd;
+    int m_nBandAnchorX = 0;
+    int m_nCrossX = 0;
+    int m_nCrossY = 0;
+    int m_nCrossTop = 0;
+    int m_nCrossBottom = 0;
     const FontRecord* m_pFont = nullptr;
     int m_nRunMode = 0;
+    double m_dXScale = 0.0;
+    double m_dXOffset = 0.0;
+    double m_dYScale = 0.0;
+    double m_dYOffset = 0.0;
+    int m_nSliceStep = 0;
     int m_nFrameClass = 0;
-    COLORREF m_crWindow = 0, m_crFrame = 0, m_crPlot = 0, m_crTrace = 0, m_crTrace2 = 0,
-             m_crTrace3 = 0, m_crCursor = 0;
+    CFFTEngine m_fft;
+    int m_nLevelFrom = 0;
+    int m_nLevelTo = 0;
+    int m_bCommonScale = 0;
+    int m_nGraphMethod = 0;
+    double m_dLevelMax = 0.0;
+    double m_dLevelMin = 0.0;
+    int m_nXAxis = 0;
+    COLORREF m_crWindow = 0;
+    COLORREF m_crFrame = 0;
+    COLORREF m_crPlot = 0;
+    COLORREF m_crTrace = 0;
+    COLORREF m_crTrace2 = 0;
+    COLORREF m_crTrace3 = 0;
+    COLORREF m_crCursor = 0;
+    int m_nCharWidth = 0;
+    int m_nCharHeight = 0;
+    RECT m_rcPlot;
+    RECT m_rcFrame;
+    int m_nPoints = 0;
+    int m_nFirst = 0;
+    int m_nLast = 0;
     WAVEFORMATEX m_wfx;
+    float m_fYMax = 0.0f;
+    float m_fYMin = 0.0f;
+    int m_bAutoScale = 0;
+    double m_dSkew = 0.0;
+    double m_dDepth = 0.0;
     int m_nChannel = 0;
+    int m_bAverageReady = 0;
+    int m_bDragging = 0;
+    int m_bRightDragging = 0;
+    double m_dRms = 0.0;
     int m_nFrameKind = 0;
+    float m_fOverall = 0.0f;
+    int m_bShowPeakHold = 0;
+    int m_bShowAverage = 0;
     int m_bVisible = 0;
+    float* m_pData = nullptr;
+    float* m_pData2 = nullptr;
+    float* m_pData3 = nullptr;
+    int m_nCursor = 0;
+    double m_dCursor = 0.0;
     int m_bHarmonicDrawn = 0;
+    int m_nPeakOption = 0;
+    int m_nPeakCount = 0;
+    PeakEntry* m_pPeaks = nullptr;
+    int m_nLastDBFlag = 0;
+    double m_dLevelUpper = 0.0;
+    double m_dLevelLower = 0.0;
+    float m_fCursorValue = 0.0f;
     double m_dDBRef[2] = {0.0, 0.0};
     int m_bDB = 0;
+    float m_fSelFrom = 0.0f;
+    float m_fSelTo = 0.0f;
+    float m_fSelTimeFrom = 0.0f;
+    float m_fSelTimeTo = 0.0f;
     int m_bCrossDrawn = 0;
     int m_bDrawn = 0;
     int m_nSliceNo = 0;
     int m_bFullRedraw = 0;
     QWidget* m_pView = nullptr;
     CWaveWnd* m_pWaveWnd = nullptr;
+    int m_nBandMode = 0;
+    int m_nSliceCount = 0;
+    int m_nDirection = 0;
+    CFrameSet* m_pFrameSet = nullptr;
+
+protected:
+    // The body of every slot that does nothing: TRUE.
+    static BOOL Nothing() { return TRUE; }
+    // The body of a slot whose own drawing or pointer handling comes with its frame: FALSE.
+    static BOOL NotYet() { return FALSE; }
+    // The drawing of a frame whose own graph is not drawn yet: the background and, for the
+    // waveform and spectrum classes, the plot box.
+    BOOL DrawFrameBox(CDC* target, CDC* memDC);
+    // Runs body into memDC with a bitmap of m_rcFrame.right x m_rcFrame.bottom selected and
+    // copies m_rcFrame to target; without memDC (or when no bitmap can be made) body draws into
+    // target. Returns body's result.
+    template <class Body>
+    BOOL DrawBuffered(CDC* target, CDC* memDC, Body&& body);
+    BOOL BeginBuffer(CDC* target, CDC* memDC);
+    void EndBuffer(CDC* target, CDC* memDC);
+
+    // What the drawing reads of the audio window.
+    AudioWindowState AudioState() const;
+    // The frame set holds a time stamp and absolute time is on.
+    bool ShowsClockTime() const;
+    bool InOverlayMode() const;
+    // Block alignment, byte rate and rate, a zero value replaced (and stored) where divided by.
+    int BlockAlign();
+    int ByteRate();
+    int SampleRate();
+    // Pen colour and fill colour of the plot box: black and white when printing.
+    COLORREF LineColor(const CDC* dc) const;
+
+private:
+    int64 SampleBase();
+    // The bitmap of the buffered drawing and the one it displaced in the memory DC.
+    CBitmap m_buffer;
+    CBitmap* m_pBufferOld = nullptr;
 };
+
+template <class Body>
+BOOL CWaveFrame::DrawBuffered(CDC* target, CDC* memDC, Body&& body)
+{
+    if (!BeginBuffer(target, memDC))
+        return body(target);
+    const BOOL result = body(memDC);
+    EndBuffer(target, memDC);
+    return result;
+}

@@ -1,0 +1,401 @@
+// The drawing operations every graph frame shares: background, plot box, the min/max polyline,
+// tick steps, label formats, and the time and y axes.
+#include "analysis/FontRecord.h"
+#include "analysis/FrameSet.h"
+#include "analysis/FrameSetSupport.h"
+#include "analysis/WaveFrame.h"
+#include "common/LocalTime.h"
+#include "common/Saturate.h"
+#include "common/ui/DrawHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Label boxes overlap when they share pixels; boxes that only touch do not.
+bool BoxesIntersect(const RECT& a, const RECT& b)
+{
+    return std::max(a.left, b.left) < std::min(a.right, b.right) &&
+           std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
+
+// The last label box drawn on an axis (none at first).
+struct LastBox {
+    bool valid = false;
+    RECT box;
+    // TRUE, and box becomes the last one, when it does not overlap the last one.
+    bool Take(const RECT& next)
+    {
+        if (valid && BoxesIntersect(box, next))
+            return false;
+        box = next;
+        valid = true;
+        return true;
+    }
+};
+
+// Calls f(v) for v = first, first + step, ... while more(v), at most kMaxTicks times; nothing
+// for a step that is not a positive finite number, and the loop ends when adding the step no
+// longer changes v.
+template <class More, class F>
+void ForEachTick(double first, double step, More&& more, F&& f)
+{
+    if (!(step > 0.0) || !std::isfinite(step))
+        return;
+    double v = first;
+    for (int n = 0; n < kMaxTicks && more(v); ++n) {
+        f(v);
+        const double next = v + step;
+        if (next == v)
+            break;
+        v = next;
+    }
+}
+
+// 10^n by repeated squaring, inverted for negative n.
+double PowerOfTen(int n)
+{
+    double result = 1.0;
+    double base = 10.0;
+    for (unsigned e = unsigned(n < 0 ? -n : n); e; e >>= 1) {
+        if (e & 1u)
+            result *= base;
+        base *= base;
+    }
+    return n < 0 ? 1.0 / result : result;
+}
+
+// The pen the axes draw with, selected for the scope.
+class ScopedPen {
+public:
+    ScopedPen(CDC* dc, int width, COLORREF colour) : m_dc(dc), m_pen(PS_SOLID, width, colour)
+    {
+        m_old = dc->SelectObject(&m_pen);
+    }
+    ~ScopedPen()
+    {
+        if (m_old)
+            m_dc->SelectObject(m_old);
+    }
+    ScopedPen(const ScopedPen&) = delete;
+    ScopedPen& operator=(const ScopedPen&) = delete;
+
+private:
+    CDC* m_dc;
+    CPen m_pen;
+    CPen* m_old = nullptr;
+};
+
+}  // namespace
+
+void CWaveFrame::DrawBackground(CDC* dc)
+{
+    const bool printing = dc->IsPrinting();
+    dc->SetTextColor(printing || !m_pFont ? 0x000000 : m_pFont->color);
+    TEXTMETRIC tm;
+    if (dc->GetTextMetrics(&tm)) {
+        m_nCharWidth = tm.tmAveCharWidth;
+        m_nCharHeight = tm.tmHeight;
+    } else {
+        m_nCharWidth = 20;
+        m_nCharHeight = 50;
+    }
+    dc->SetBkMode(OPAQUE);
+    if (!printing) {
+        dc->FillSolidRect(&m_rcFrame, m_crWindow);
+        dc->SetBkColor(m_crWindow);
+    }
+}
+
+BOOL CWaveFrame::DrawPlotArea(CDC* dc, int spectrumFlag)
+{
+    const int leftChars = (m_nFrameKind == FRAME_FFT3D || m_nFrameKind == FRAME_MAP) ? 15 : 8;
+    const int rightChars = (spectrumFlag == 1 && InOverlayMode()) ? 13 : 3;
+    m_rcPlot.left = m_rcFrame.left + m_nCharWidth * leftChars;
+    m_rcPlot.right = m_rcFrame.right - m_nCharWidth * rightChars;
+    m_rcPlot.top = m_rcFrame.top + m_nCharHeight;
+    m_rcPlot.bottom = m_rcFrame.bottom - 2 * m_nCharHeight;
+    if (m_rcPlot.right <= m_rcPlot.left || m_rcPlot.bottom <= m_rcPlot.top)
+        return FALSE;
+    dc->SetTextAlign(TA_BOTTOM | TA_LEFT);
+    {
+        ScopedPen pen(dc, 0, LineColor(dc));
+        CBrush brush(dc->IsPrinting() ? 0xFFFFFF : m_crPlot);
+        CBrush* oldBrush = dc->SelectObject(&brush);
+        dc->Rectangle(&m_rcPlot);
+        if (oldBrush)
+            dc->SelectObject(oldBrush);
+    }
+    if (m_bAutoScale) {
+        float hi = 0.0f, lo = 0.0f;
+        FindMinMax(&hi, &lo, spectrumFlag);
+        m_fYMax = hi;
+        m_fYMin = lo;
+    }
+    return TRUE;
+}
+
+void CWaveFrame::DrawPolyline(CDC* dc, const float* values, double xScale, double xOffset,
+                              double yScale, double yOffset, int top, int bottom, COLORREF colour,
+                              int decimate)
+{
+    if (!values || m_nPoints <= 0)
+        return;
+    // Only indexes inside the data are read.
+    const int first = std::max(m_nFirst, 0);
+    const int last = std::min(m_nLast, m_nPoints - 1);
+    if (first > last)
+        return;
+    const int left = m_rcPlot.left;
+    auto px = [&](int i) { return PixelFromDouble(i * xScale + xOffset, left); };
+    auto py = [&](float v) {
+        return std::clamp(PixelFromDouble(v * yScale + yOffset, bottom), std::min(top, bottom),
+                          std::max(top, bottom));
+    };
+    ScopedPen pen(dc, 0, colour);
+    int columnX = px(first);
+    float high = values[first];
+    float low = high;
+    dc->MoveTo(columnX, py(high));
+    int step = 1;
+    if (decimate)
+        step = std::max(1, (last - first) / 4000);
+    for (int i = first; i <= last; i += step) {
+        const float v = values[i];
+        const int x = px(i);
+        if (x != columnX) {
+            dc->MoveTo(columnX, py(high));
+            if (high != low)
+                dc->LineTo(columnX, py(low));
+            dc->LineTo(x, py(v));
+            high = low = v;
+            columnX = x;
+        }
+        high = std::max(high, v);
+        low = std::min(low, v);
+        if (last - i < step)
+            break;  // the next index would pass the last one (and could overflow)
+    }
+}
+
+void CWaveFrame::CalcTickStep(double max, double min, double* step, double* first)
+{
+    double span = max - min;
+    if (!(span > 0.0) || !std::isfinite(span)) {
+        *step = 0.0;
+        *first = min;
+        return;
+    }
+    int n = 0;
+    while (span < 1.0) {
+        span *= 10.0;
+        --n;
+    }
+    while (span > 10.0) {
+        span /= 10.0;
+        ++n;
+    }
+    const double m = span < 1.3 ? 0.1 : span < 2.4 ? 0.2 : span < 6.0 ? 0.5 : 1.0;
+    *step = m * PowerOfTen(n);
+    if (!(*step > 0.0) || !std::isfinite(*step)) {
+        *step = 0.0;
+        *first = min;
+        return;
+    }
+    // The first multiple of the step at or above min, in closed form. Far from zero the
+    // quotient may round to the next integer; a multiple one step lower that still reaches min
+    // (to a small tolerance) is the one meant.
+    double f = std::ceil(min / *step) * *step;
+    const double tolerance = *step * 1e-9 + std::fabs(min) * 1e-15;
+    for (int i = 0; i < 2 && f - *step >= min - tolerance; ++i)
+        f -= *step;
+    if (min >= 0.0 && f >= max)
+        f = min;
+    *first = f;
+}
+
+void CWaveFrame::CalcTimeTickStep(double max, double min, double* step, double* first)
+{
+    CalcTickStep(max, min, step, first);
+}
+
+double CWaveFrame::FormatYLabel(double value, std::string& out, double step)
+{
+    const double s = std::fabs(step);
+    const int decimals = s < 1e-5 ? 6 : s < 1e-4 ? 5 : s < 0.001 ? 4 : s < 0.01 ? 3
+                         : s < 0.1 ? 2 : s < 1.0 ? 1 : 0;
+    out = frameset::FormatFixed(value, decimals) + " ";
+    if (out == "-0.0 ")
+        out = "0.0 ";
+    return value;
+}
+
+int CWaveFrame::FormatSeconds(double step)
+{
+    if (step > 0.5)
+        return 1;
+    if (step > 0.05)
+        return 2;
+    if (step > 0.005)
+        return 3;
+    return 4;
+}
+
+std::string& CWaveFrame::FormatTimeLabel(std::string& out, double t, double start, double end,
+                                         int withSec) const
+{
+    if (!ShowsClockTime()) {
+        out = frameset::FormatFixed(t, FormatSeconds(end - start));
+        if (withSec)
+            out += "sec";
+        return out;
+    }
+    const int whole = SaturateToInt(t);
+    int64 clock = m_pFrameSet->m_tTimeStamp + whole;
+    if (AudioState().bCapturing)
+        clock -= SaturateToInt(m_pFrameSet->m_nCaptureMs / 1000.0);
+    int hour = -1, minute = -1, second = -1;
+    SplitLocalTime(clock, &hour, &minute, &second);
+    char text[64];
+    std::snprintf(text, sizeof text, "%d:%02d:%02d", hour, minute, second);
+    out = text;
+    const double span = end - start;
+    if (span < 5.0) {
+        const double fraction = t - whole;
+        if (span < 0.5)
+            std::snprintf(text, sizeof text, ".%02d", SaturateToInt(fraction * 100.0));
+        else
+            std::snprintf(text, sizeof text, ".%d", SaturateToInt(fraction * 10.0));
+        out += text;
+    }
+    out += "   ";
+    return out;
+}
+
+BOOL CWaveFrame::DrawTimeAxis(CDC* dc, int left, int top, int right, int bottom)
+{
+    const double byteRate = ByteRate();
+    const AudioWindowState audio = AudioState();
+    const CFrameSet* set = m_pFrameSet;
+    const int64 dispStart = set ? set->m_llDispStart : -1;
+    const int64 dispEnd = set ? set->m_llDispEnd : -1;
+    const int64 analysisPos = set ? set->m_llAnalysisPos : 0;
+
+    // The shown span in milliseconds: the file window, or the block from the analysis position.
+    const bool fileSpan = (set ? set->m_nRunMode : 0) != 1 && audio.bFileLoaded;
+    double t0, t1;
+    if (fileSpan) {
+        t0 = double(dispStart) / byteRate * 1000.0;
+        t1 = double(dispEnd) / byteRate * 1000.0;
+    } else {
+        const double rate = SampleRate();
+        const double p = double(analysisPos) * 1000.0 / byteRate;
+        t0 = m_nFirst * 1000.0 / rate + p;
+        t1 = m_nLast * 1000.0 / rate + p;
+    }
+    if (t0 == t1) {
+        t0 -= 1.0;
+        t1 += 1.0;
+    }
+    m_dTimeScale = (right - left) / (t1 - t0);
+    m_dTimeOffset = left - m_dTimeScale * t0;
+
+    const bool clock = ShowsClockTime();
+    const int labelY = clock ? bottom + m_nCharHeight / 2 : bottom + 1;
+    double step = 0.0, first = 0.0;
+    CalcTimeTickStep(t1, t0, &step, &first);
+    if (!fileSpan)
+        first = t0;  // live labels start at the left edge
+
+    dc->SetTextAlign(TA_CENTER | TA_TOP);
+    {
+        ScopedPen pen(dc, 0, LineColor(dc));
+        LastBox last;
+        std::string label;
+        ForEachTick(first, step, [t1](double t) { return t < t1; }, [&](double t) {
+            const int x = PixelFromDouble(t * m_dTimeScale + m_dTimeOffset, left);
+            FormatTimeLabel(label, t / 1000.0, t0 / 1000.0, t1 / 1000.0, 0);
+            const RECT box{x, labelY, x + int(label.size() + 2) * m_nCharWidth,
+                           labelY + m_nCharHeight};
+            if (last.Take(box)) {
+                dc->TextOut(x, labelY, label);
+                DrawLine(dc, x, top, x, bottom);
+            }
+        });
+    }
+
+    // The analysed block, and the play position inside the shown window.
+    int from = m_nFirst;
+    int to = m_nLast;
+    if (m_nRunMode != 1 && dispStart < analysisPos && analysisPos < dispEnd) {
+        const int x = PixelFromDouble(double(analysisPos) / byteRate * 1000.0 * m_dTimeScale +
+                                          m_dTimeOffset,
+                                      left);
+        if (!audio.bRepeatPlay) {
+            ScopedPen pen(dc, 2, m_crCursor);
+            DrawLine(dc, x, top, x, bottom);
+        }
+        from = SaturateToInt(double((analysisPos - dispStart) / BlockAlign()));
+        to = SaturateToInt(double(from) + audio.nBlockFrames);
+    }
+    if (m_pData) {
+        const double limit = double(from) + audio.nBlockFrames;
+        if (to > limit)
+            to = SaturateToInt(limit);
+        m_dRms = CalcRms(m_pData, from, to);
+    }
+    if (!clock)
+        dc->TextOut((left + right) / 2, m_rcFrame.bottom - m_nCharHeight, "sec");
+    return TRUE;
+}
+
+void CWaveFrame::DrawYAxis(CDC* dc, int left, int right, int top, int bottom, int grid)
+{
+    double ymax = m_fYMax;
+    double ymin = m_fYMin;
+    const bool rightSide = m_nFrameClass == FRAME_CLASS_3D && m_nDirection != 0 && m_dSkew > 0.0;
+    const bool printing = dc->IsPrinting();
+    if (m_nFrameClass == FRAME_CLASS_3D && !printing) {
+        const int stripTop = m_nDirection != 0 ? top - m_nCharHeight : top - 1;
+        const RECT strip = rightSide ? RECT{right + 1, stripTop, m_rcFrame.right, bottom}
+                                     : RECT{m_rcFrame.left, stripTop, left, bottom};
+        dc->FillSolidRect(&strip, m_crWindow);
+    }
+    if (m_fYMax == -1e20f && m_fYMin == 1e20f)
+        return;  // no range yet
+    if (ymax == ymin) {
+        ymax += 1.0;
+        ymin -= 1.0;
+    }
+    const double scale = (top - bottom) / (ymax - ymin);
+    const double offset = bottom - scale * ymin;
+    double step = 0.0, first = 0.0;
+    CalcTickStep(ymax, ymin, &step, &first);
+
+    dc->SetTextAlign(TA_BASELINE | (rightSide ? TA_LEFT : TA_RIGHT));
+    ScopedPen pen(dc, 0, LineColor(dc));
+    const int textX = rightSide ? right + m_nCharWidth : left;
+    const int boxLeft = rightSide ? right : 0;
+    const int boxRight = rightSide ? m_rcPlot.right : left;
+    LastBox last;
+    bool firstValue = true;
+    std::string label;
+    ForEachTick(first, step, [ymax](double v) { return v <= ymax; }, [&](double v) {
+        FormatYLabel(v, label, step);
+        if (v < ymin || v > ymax)
+            return;
+        const int y = PixelFromDouble(v * scale + offset, bottom);
+        const int baseline = firstValue ? y : y + m_nCharHeight / 2;
+        firstValue = false;
+        if (last.Take(RECT{boxLeft, baseline - m_nCharHeight, boxRight, baseline}))
+            dc->TextOut(textX, baseline, label);
+        if (grid)
+            DrawLine(dc, left, y, right, y);
+        else if (rightSide)
+            DrawLine(dc, right, y, right + m_nCharWidth / 2, y);
+        else
+            DrawLine(dc, left, y, left - m_nCharWidth / 2, y);
+    });
+}

@@ -1,0 +1,115 @@
+// What the graph frame tests share: a recording DC with fixed text metrics, a memory DC with a
+// bitmap to read pixels from, an audio window whose state the test sets, and a fixture with a
+// frame set (constructed, not started) that owns the frames under test.
+#pragma once
+
+#include "FrameSetFixture.h"
+#include "analysis/AudioWindowState.h"
+#include "analysis/FrameSet.h"
+#include "platform/DC.h"
+#include "platform/RecordingDC.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+// Reports the metrics the test chooses instead of those of this machine's fonts.
+class MetricsDC : public CRecordingDC {
+public:
+    MetricsDC(int charWidth, int charHeight, platform::DCKind kind = platform::DCKind::Window)
+        : CRecordingDC(kind), m_width(charWidth), m_height(charHeight)
+    {
+    }
+    BOOL GetTextMetrics(TEXTMETRIC* tm) const override
+    {
+        if (!HasAttribDC())
+            return FALSE;
+        *tm = TEXTMETRIC{};
+        tm->tmAveCharWidth = m_width;
+        tm->tmHeight = m_height;
+        return TRUE;
+    }
+    std::vector<DCRecord> Of(DCRecord::Op op) const
+    {
+        std::vector<DCRecord> out;
+        for (const DCRecord& r : Records())
+            if (r.op == op)
+                out.push_back(r);
+        return out;
+    }
+
+private:
+    int m_width;
+    int m_height;
+};
+
+// A memory DC drawing into a width x height bitmap.
+class Canvas {
+public:
+    Canvas(int width, int height)
+    {
+        dc.CreateCompatibleDC(nullptr);
+        bitmap.CreateCompatibleBitmap(&dc, width, height);
+        dc.SelectObject(&bitmap);
+    }
+    COLORREF At(int x, int y) const
+    {
+        return platform::QRgbToColorRef(bitmap.GetImage()->pixel(x, y));
+    }
+    // Rows in column x that hold colour, top first.
+    std::vector<int> RowsOf(int x, COLORREF colour) const
+    {
+        std::vector<int> rows;
+        for (int y = 0; y < bitmap.GetImage()->height(); ++y)
+            if (At(x, y) == colour)
+                rows.push_back(y);
+        return rows;
+    }
+    CDC dc;
+    CBitmap bitmap;
+};
+
+// The audio window a frame reads: the test sets its state, and the reader is installed for the
+// test's lifetime.
+struct FakeAudioWindow {
+    AudioWindowState state;
+    FakeAudioWindow() { m_previous = SetAudioWindowReader(&Read); }
+    ~FakeAudioWindow() { SetAudioWindowReader(m_previous); }
+    CWaveWnd* Handle() { return reinterpret_cast<CWaveWnd*>(this); }
+
+private:
+    static AudioWindowState Read(const CWaveWnd* wave)
+    {
+        return reinterpret_cast<const FakeAudioWindow*>(wave)->state;
+    }
+    AudioWindowReader m_previous = nullptr;
+};
+
+class FrameTest : public FrameSetTest {
+protected:
+    void SetUp() override
+    {
+        FrameSetTest::SetUp();
+        m_owner = std::make_unique<CFrameSet>();
+        m_owner->m_wfx = Format(2, 16, 44100);
+    }
+    void TearDown() override
+    {
+        m_owner.reset();
+        FrameSetTest::TearDown();
+    }
+    // A started frame of the given class with colours, a frame rectangle and the format set.
+    template <class Frame>
+    std::unique_ptr<Frame> Make()
+    {
+        auto f = std::make_unique<Frame>();
+        f->Init(m_owner.get());
+        f->SetColors(kWindow, kFrame, kPlot, kTrace, kTrace2, kTrace3, kCursor);
+        f->SetReadoutFont(&m_owner->m_memFont);
+        return f;
+    }
+    static constexpr COLORREF kWindow = 0x404000, kFrame = 0xC0C0C0, kPlot = 0x000010,
+                              kTrace = 0x00FF00, kTrace2 = 0x0000FF, kTrace3 = 0xFF00FF,
+                              kCursor = 0x00FFFF;
+    std::unique_ptr<CFrameSet> m_owner;
+};
