@@ -119,3 +119,11 @@ BOOL CProgressDlgRunner::Run(const ProgressJob& job)
     dlg.m_job = job;
     return dlg.DoModal() == IDOK ? TRUE : FALSE;
 }
+
+void InstallProgressDialog()
+{
+    static CProgressDlgRunner runner;
+    IProgressRunner* previous = SetProgressRunner(&runner);
+    if (previous)
+        SetProgressRunner(previous);
+}

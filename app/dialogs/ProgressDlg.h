@@ -63,3 +63,7 @@ public:
 private:
     QWidget* m_pParent;
 };
+
+// Makes RunWithProgress show a CProgressDlg (without a parent) for every job, unless another
+// runner is installed already (a test's). The controller calls it at start-up.
+void InstallProgressDialog();

@@ -1,6 +1,8 @@
 // The progress dialog: its texts, the one start of its job after the first show, the close
 // button that only raises the cancel flag, and the result that follows the job's.
+#include "app/QuorvelView.h"
 #include "app/dialogs/ProgressDlg.h"
+#include "platform/Profile.h"
 #include "platform/MessageBox.h"
 #include "res/Strings.h"
 
@@ -8,6 +10,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QProgressBar>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTest>
@@ -191,4 +194,35 @@ TEST_F(ProgressDlgTest, WithoutAStartedJobTheCloseButtonEndsTheDialogWithCancel)
         QApplication::processEvents();  // the job's queued start, now too late, starts nothing
         EXPECT_EQ(m_nStarts, 0);
     }
+}
+
+// Once the controller has started, a job runs under a progress dialog; a runner installed before
+// (a test's) is kept.
+TEST(ProgressDlgWiring, TheStartedControllerRunsJobsUnderTheDialog)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    platform::SetProfileFile(dir.filePath("Marvolet.ini").toStdString());
+    platform::ScriptedMessageBoxes boxes;
+    platform::SetMessageBoxes(&boxes);
+    auto underDialog = [](IProgressSink& sink) -> BOOL {
+        return qobject_cast<CProgressDlg*>(QApplication::activeModalWidget()) == &sink ? TRUE : FALSE;
+    };
+    {
+        ScriptedProgressRunner scripted;
+        SetProgressRunner(&scripted);
+        CQuorvelView view;
+        ASSERT_TRUE(view.m_obj.IsStarted());
+        EXPECT_FALSE(RunWithProgress(underDialog));
+        EXPECT_EQ(scripted.Jobs(), 1);
+        SetProgressRunner(nullptr);
+    }
+    {
+        CQuorvelView view;
+        ASSERT_TRUE(view.m_obj.IsStarted());
+        EXPECT_TRUE(RunWithProgress(underDialog));
+    }
+    SetProgressRunner(nullptr);
+    platform::SetMessageBoxes(nullptr);
+    platform::SetProfileFile("");
 }
