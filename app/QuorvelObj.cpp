@@ -1,6 +1,7 @@
 #include "app/QuorvelObj.h"
 
 #include "app/QuorvelView.h"
+#include "app/dialogs/ProgressDlg.h"
 #include "common/CommonFunctions.h"
 #include "platform/Clock.h"
 #include "platform/DC.h"
@@ -85,6 +86,7 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
     m_pView = pView;
     m_bUnsaved = 0;
     m_nDrawTarget = 0;
+    InstallProgressDialog();  // the long file jobs run under the progress dialog
 
     // 4-5: the folders
     m_strDocumentsDir = platform::DocumentsFolder();

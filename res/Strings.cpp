@@ -10,6 +10,8 @@ namespace {
 
 // Tasks add the texts they use here, keyed by the program's string ids.
 const platform::StringEntry kStrings[] = {
+    {41471, "処理中 %d"},
+    {41472, " % 終了しました。"},
     {41512, "ファイルはすでに存在しています。\n上書きしますか？"},
     {57344, "Marvolet"},
     {61440, "開く"},
