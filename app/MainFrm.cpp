@@ -19,7 +19,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Marvolet"));
     m_view = new CQuorvelView(this);
     setCentralWidget(m_view);
-    new CHelpKeyFilter(&m_view->m_obj, this);  // F1
+    m_helpFilter = new CHelpKeyFilter(&m_view->m_obj, this);  // F1, Shift+F1
     statusBar();
     setAcceptDrops(true);
     resize(900, 600);

@@ -10,6 +10,8 @@
 #include "platform/Shell.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
@@ -20,6 +22,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <set>
@@ -188,8 +191,8 @@ TEST_F(HelpKeyTest, F1ShowsThePageOfTheMainWindowADialogOrTheHighlightedMenuComm
     calibrate->setProperty(CHelpKeyFilter::kCommandIdProperty, 32873);
     menu.addAction(QStringLiteral("plain"));
     menu.popup(frame.mapToGlobal(QPoint(10, 10)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
     menu.setActiveAction(calibrate);
+    ASSERT_EQ(QApplication::activePopupWidget(), &menu);
     QTest::keyClick(&menu, Qt::Key_F1);
     EXPECT_EQ(ShownPage(), "46.html");
     menu.setActiveAction(nullptr);
@@ -197,8 +200,70 @@ TEST_F(HelpKeyTest, F1ShowsThePageOfTheMainWindowADialogOrTheHighlightedMenuComm
     EXPECT_EQ(ShownPage(), "4.html");
     menu.close();
 
-    // Shift+F1 is not plain F1.
+}
+
+TEST_F(HelpKeyTest, InHelpModeTheNextCommandShowsItsPageInsteadOfRunning)
+{
+    CMainFrame frame;
+    frame.show();
+    CHelpKeyFilter* filter = frame.HelpFilter();
+    ASSERT_NE(filter, nullptr);
+    int runs = 0;
+    auto* calibrate = new QAction(QString::fromUtf8("校正(&C)..."), &frame);
+    calibrate->setProperty(CHelpKeyFilter::kCommandIdProperty, 32873);
+    QObject::connect(calibrate, &QAction::triggered, [&] { ++runs; });
+    auto* button = new QToolButton(&frame);
+    button->setDefaultAction(calibrate);
+    button->move(300, 300);
+    button->show();
+    auto helpShown = [] { return platform::HelpWindow() && platform::HelpWindow()->isVisible(); };
+
+    // Shift+F1, then the calibration button: its page, nothing run, the mode over.
+    QTest::keyClick(frame.GetActiveView(), Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_TRUE(filter->InHelpMode());
+    EXPECT_FALSE(helpShown());
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WhatsThisCursor);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(ShownPage(), "46.html");
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(filter->InHelpMode());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A click elsewhere: the contents.
+    platform::HelpWindow()->close();
+    filter->StartHelpMode();  // as the tool bar's help button does
+    QTest::mouseClick(frame.GetActiveView(), Qt::LeftButton);
+    EXPECT_EQ(ShownPage(), "4.html");
+    EXPECT_FALSE(filter->InHelpMode());
+
+    // A menu command, by mouse and by the keyboard.
+    QMenu menu(&frame);
+    menu.addAction(calibrate);
+    auto choose = [&](bool byKey) {
+        platform::HelpWindow()->close();
+        filter->StartHelpMode();
+        menu.popup(frame.mapToGlobal(QPoint(10, 10)));
+        menu.setActiveAction(calibrate);
+        EXPECT_EQ(QApplication::activePopupWidget(), &menu);
+        if (byKey)
+            QTest::keyClick(&menu, Qt::Key_Return);
+        else
+            QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(calibrate).center());
+        EXPECT_EQ(ShownPage(), "46.html") << (byKey ? "key" : "mouse");
+        EXPECT_FALSE(menu.isVisible());
+        EXPECT_FALSE(filter->InHelpMode());
+    };
+    choose(false);
+    choose(true);
+    EXPECT_EQ(runs, 0);
+
+    // Escape ends the mode: the button runs again and no page opens.
     platform::HelpWindow()->close();
     QTest::keyClick(frame.GetActiveView(), Qt::Key_F1, Qt::ShiftModifier);
-    EXPECT_FALSE(platform::HelpWindow() && platform::HelpWindow()->isVisible());
+    QTest::keyClick(frame.GetActiveView(), Qt::Key_Escape);
+    EXPECT_FALSE(filter->InHelpMode());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(helpShown());
 }
