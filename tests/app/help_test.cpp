@@ -160,6 +160,9 @@ TEST_F(HelpKeyTest, F1ShowsThePageOfTheMainWindowADialogOrTheHighlightedMenuComm
     // The help command of the controller itself: the settings command's id.
     obj.ShowHelp(98325, 0);
     EXPECT_EQ(ShownPage(), "50.html");
+    auto* browser = qobject_cast<QTextBrowser*>(platform::HelpWindow());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->documentTitle(), QString::fromUtf8("設定"));  // read as UTF-8
 
     struct DialogRow {
         UINT templateId;  // 0: the dialog carries none
