@@ -1,5 +1,6 @@
 #include "app/MainFrm.h"
 
+#include "app/HelpKeyFilter.h"
 #include "app/QuorvelView.h"
 #include "common/CommonFunctions.h"
 #include "platform/MessageBox.h"
@@ -18,6 +19,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Marvolet"));
     m_view = new CQuorvelView(this);
     setCentralWidget(m_view);
+    m_helpFilter = new CHelpKeyFilter(&m_view->m_obj, this);  // F1, Shift+F1
     statusBar();
     setAcceptDrops(true);
     resize(900, 600);

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <string>
 
+class CHelpKeyFilter;
 class CQuorvelView;
 
 class CMainFrame : public QMainWindow {
@@ -17,6 +18,8 @@ public:
     ~CMainFrame() override;
 
     CQuorvelView* GetActiveView() const { return m_view; }
+    // F1 and context-help mode (the tool bar's help button starts it).
+    CHelpKeyFilter* HelpFilter() const { return m_helpFilter; }
 
     // Opens a WAV or RF64 file: only the extension "wav" (any case) is taken, and the header must
     // pass the file checks; a refused file shows its message and leaves the current file as it
@@ -32,6 +35,7 @@ protected:
 
 private:
     CQuorvelView* m_view = nullptr;
+    CHelpKeyFilter* m_helpFilter = nullptr;
     std::string m_strWavePath;
     WaveFileInfo m_waveInfo;
 };

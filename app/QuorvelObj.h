@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CDC;
 class CQuorvelView;
@@ -110,6 +111,31 @@ public:
     void LoadMargins();
     void SaveMargins() const;
     // -------------------------------------------------------------------------------------------
+
+    // ---- Help and level-control programs (QuorvelObjHelp.cpp) ----
+    // Help ids: kHelpIdCommand + a command id (menu, tool bar), kHelpIdDialog + a dialog or page
+    // template id; 0 is the contents, as is the main window (kHelpIdMainWindow).
+    static constexpr UINT kHelpIdCommand = 0x10000;
+    static constexpr UINT kHelpIdDialog = 0x20000;
+    static constexpr UINT kHelpIdMainWindow = kHelpIdDialog + 128;
+    // The help topic (page) of a help id; 4, the contents, for 0 and every id not in the table.
+    static int HelpTopicFromId(UINT nId);
+    // Shows the topic of a help id in the help window, which reports a missing page itself.
+    // nCmd, the caller's help command, is not used.
+    void ShowHelp(UINT nId, UINT nCmd = 0);
+    // The desktop's recording-level or playback-level control, from the first row of a fixed
+    // table whose programs are all found in the absolute folders of PATH.
+    struct LevelMixerCommand {
+        std::string program;  // absolute path
+        std::vector<std::string> arguments;
+    };
+    static BOOL FindLevelMixer(BOOL bRecord, LevelMixerCommand& command);
+    // Command 32810 and the calibration dialog's recording-level button; command 32811. Start
+    // the program without a shell and without waiting; a missing program or a failed start is
+    // shown in a message box. TRUE when the program was started.
+    BOOL RunRecordLevelMixer();
+    BOOL RunPlayLevelMixer();
+    // ---- end of help and level-control programs ----
 
 private:
     std::string InDocuments(const char* name) const;

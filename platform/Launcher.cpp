@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QUrl>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,41 @@ BOOL StartProgram(const std::string& program, const std::vector<std::string>& ar
         return FALSE;
     }
     return Launcher().StartProgram(program, arguments, error);
+}
+
+std::string FindProgram(const std::string& name, const std::string& pathList)
+{
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return {};
+    size_t begin = 0;
+    while (begin <= pathList.size()) {
+        size_t end = pathList.find(':', begin);
+        if (end == std::string::npos)
+            end = pathList.size();
+        std::string folder = pathList.substr(begin, end - begin);
+        begin = end + 1;
+        if (folder.empty() || folder[0] != '/')
+            continue;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        const std::string candidate = (folder == "/" ? "" : folder) + "/" + name;
+        struct stat st {};
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+std::string FindProgram(const std::string& name)
+{
+    if (const char* path = std::getenv("PATH"))
+        return FindProgram(name, path);
+    std::string fallback(confstr(_CS_PATH, nullptr, 0), '\0');
+    if (!fallback.empty()) {
+        confstr(_CS_PATH, fallback.data(), fallback.size());
+        fallback.pop_back();  // the terminating null
+    }
+    return FindProgram(name, fallback);
 }
 
 }  // namespace platform

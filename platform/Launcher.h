@@ -57,4 +57,12 @@ BOOL OpenUrl(const std::string& url);
 // file); FALSE with the reason in error when a check or the start fails.
 BOOL StartProgram(const std::string& program, const std::vector<std::string>& arguments, std::string& error);
 
+// The first executable regular file called name in the absolute folders of a PATH-style list
+// (folders split at ':'); empty when there is none. Empty and relative entries, which would mean
+// the current folder, are skipped, and a name that is empty, "." or "..", or holds a '/' is never
+// looked up.
+std::string FindProgram(const std::string& name, const std::string& pathList);
+// The same over $PATH (the system's default search path when PATH is not set).
+std::string FindProgram(const std::string& name);
+
 }  // namespace platform

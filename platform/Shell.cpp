@@ -3,6 +3,7 @@
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -202,6 +203,11 @@ BOOL ShowHelpTopic(int topic)
         g_helpWindow->setWindowTitle(QString::fromUtf8("Marvolet ヘルプ"));
         g_helpWindow->resize(720, 560);
     }
+    // Over a modal dialog the help window must be the dialog's own window, or the dialog would
+    // block it; otherwise it stands on its own.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (g_helpWindow->parentWidget() != modal)
+        g_helpWindow->setParent(modal, Qt::Window);
     const QString page = QString::fromStdString(HelpPagePath(topic));
     const bool exists = QFileInfo(page).isFile();
     g_helpWindow->setSearchPaths({QString::fromStdString(HelpFolder())});

@@ -20,7 +20,8 @@ void SetHelpFolder(const std::string& folder);  // empty: back to the search abo
 std::string HelpFolder();
 std::string HelpPagePath(int topic);
 // Shows the topic's page in the program's help window (created on first use, then raised).
-// FALSE when the page does not exist; the window then says that the page is missing.
+// FALSE when the page does not exist; the window then says that the page is missing. Over a modal
+// dialog the window becomes the dialog's child window, so that the dialog does not block it.
 BOOL ShowHelpTopic(int topic);
 // The help window, null before the first ShowHelpTopic.
 QWidget* HelpWindow();

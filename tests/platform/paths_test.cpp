@@ -1,10 +1,14 @@
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
 
+#include <QDir>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -81,6 +85,59 @@ TEST(Launcher, StartsOnlyAbsoluteExecutablesAndReportsFailures)
     // The real launcher starts the program without a shell.
     error.clear();
     EXPECT_TRUE(platform::StartProgram("/bin/true", {"$(false)"}, error)) << error;
+}
+
+void MakeProgram(const std::string& path, mode_t mode = 0755)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << "#!/bin/sh\nexit 0\n";
+    chmod(path.c_str(), mode);
+}
+
+TEST(Launcher, FindProgramTakesTheFirstExecutableInTheAbsoluteFoldersOfThePath)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    MakeProgram(root + "/plain/mixer", 0644);  // not executable
+    fs::create_directories(root + "/folder/mixer");  // a folder of that name
+    MakeProgram(root + "/first/mixer");
+    MakeProgram(root + "/second/mixer");
+    MakeProgram(root + "/here/mixer");
+    MakeProgram(root + "/mixer");
+    const std::string previous = QDir::currentPath().toStdString();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));  // "." and relative entries would find these
+
+    struct Row {
+        std::string name;
+        std::string path;
+        std::string found;
+    };
+    const Row rows[] = {
+        {"mixer", root + "/plain:" + root + "/folder:" + root + "/first:" + root + "/second", root + "/first/mixer"},
+        {"mixer", root + "/second/:" + root + "/first", root + "/second/mixer"},  // trailing slash
+        {"mixer", ".:here::" + root + "/plain", ""},                               // ".", relative, empty
+        {"mixer", ":", ""},
+        {"mixer", "", ""},
+        {"here/mixer", root, ""},  // a name with a folder is not looked up
+        {"..", root + "/first", ""},
+        {"", root + "/first", ""},
+        {"mixer", root + "/missing:" + root + "/second", root + "/second/mixer"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(platform::FindProgram(row.name, row.path), row.found) << row.name << " in " << row.path;
+
+    // Over the environment: PATH as it is, and the system's default search path without it.
+    const char* env = std::getenv("PATH");
+    const std::optional<std::string> saved = env ? std::optional<std::string>(env) : std::nullopt;
+    setenv("PATH", (".:" + root + "/second").c_str(), 1);
+    EXPECT_EQ(platform::FindProgram("mixer"), root + "/second/mixer");
+    unsetenv("PATH");
+    const std::string sh = platform::FindProgram("sh");
+    EXPECT_TRUE(sh == "/bin/sh" || sh == "/usr/bin/sh") << sh;
+    EXPECT_EQ(platform::FindProgram("mixer"), "");
+    if (saved)
+        setenv("PATH", saved->c_str(), 1);
+    QDir::setCurrent(QString::fromStdString(previous));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "platform/Shell.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +85,34 @@ TEST(Help, ShowsThePageOfATopicInTheHelpWindow)
     EXPECT_FALSE(platform::ShowHelpTopic(4));
     EXPECT_EQ(platform::HelpWindow(), browser);  // the same window
     EXPECT_TRUE(browser->toPlainText().contains("4.html"));
+    platform::HelpWindow()->close();
+    platform::SetHelpFolder("");
+}
+
+TEST(Help, OverAModalDialogTheHelpWindowIsTheDialogsOwnWindow)
+{
+    QTemporaryDir dir;
+    std::ofstream(dir.filePath("52.html").toStdString()) << "<html><head><title>FFT</title></head></html>";
+    platform::SetHelpFolder(dir.path().toStdString());
+    platform::ShowHelpTopic(52);  // made with no dialog open: a window of its own
+    ASSERT_NE(platform::HelpWindow(), nullptr);
+    EXPECT_EQ(platform::HelpWindow()->parentWidget(), nullptr);
+
+    QDialog dialog;
+    QWidget* parentWhileModal = nullptr;
+    QTimer::singleShot(0, &dialog, [&] {
+        platform::ShowHelpTopic(52);
+        parentWhileModal = platform::HelpWindow()->parentWidget();
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_EQ(parentWhileModal, &dialog);  // Qt blocks no window of the modal dialog's own
+    EXPECT_TRUE(platform::HelpWindow()->isWindow());
+
+    // Without a dialog it stands on its own again.
+    platform::ShowHelpTopic(52);
+    EXPECT_EQ(platform::HelpWindow()->parentWidget(), nullptr);
+    EXPECT_TRUE(platform::HelpWindow()->isVisible());
     platform::HelpWindow()->close();
     platform::SetHelpFolder("");
 }
