@@ -36,15 +36,7 @@ std::string CQuorvelObj::InDocuments(const char* name) const
 
 WAVEFORMATEX CQuorvelObj::CaptureFormat(int nSampling, int nBit, int nStereo)
 {
-    WAVEFORMATEX w;
-    w.wFormatTag = 1;
-    w.nChannels = WORD(nStereo + 1);
-    w.nSamplesPerSec = DWORD(nSampling);
-    w.wBitsPerSample = WORD(nBit);
-    w.nBlockAlign = WORD(int(w.wBitsPerSample) * int(w.nChannels) / 8);
-    w.nAvgBytesPerSec = w.nSamplesPerSec * w.nBlockAlign;
-    w.cbSize = 0;
-    return w;
+    return MakePcmFormat(DWORD(nSampling), WORD(nBit), WORD(nStereo + 1));
 }
 
 void CQuorvelObj::LimitCaptureSettings(int nOSMajor, int& nSampling, int& nBit)
@@ -63,7 +55,7 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
         return m_bStarted;
     m_bCreated = TRUE;
 
-    // 1-3
+    // No sample buffers or data read yet, nothing unsaved, the view as the drawing target
     m_llLastRead[0] = m_llLastRead[1] = 0;
     m_pInBuf[0] = m_pInBuf[1] = m_pOutBuf[0] = m_pOutBuf[1] = nullptr;
     m_pView = pView;
@@ -104,7 +96,7 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
     m_nStereo = GetProfileInt(kParameter, "StereoFlg", 1);
     m_wfx = CaptureFormat(m_nSampling, m_nBit, m_nStereo);
 
-    // 12
+    // The temporary recording file
     m_strTempWave = GetProfileString(kParameter, "TempFileName2", InDocuments("temp.wav"));
 
     // 13: older systems capture at 44100 Hz and 16 bit at most; m_wfx keeps what was read.
@@ -117,7 +109,7 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
     if (m_nBufferFlag < 0 || m_nBufferFlag > CBlockSizes::kMaxBufferFlag)
         m_nBufferFlag = 3;
 
-    // 14-15
+    // The frame set on the current format, then the block sizes for it
     m_frames.SetOwner(&m_wfx, nullptr, pView);
     m_frames.SetWaveFormat(&m_wfx);
     if (!m_frames.Init())
@@ -140,7 +132,7 @@ void CQuorvelObj::OnDestroy()
     m_clientDC.reset();
 
     if (m_bStarted) {
-        // 3
+        // The file names, export values and the capture format
         WriteProfileString(kSpecName, "FFTSpectrum", m_strFFTSpectrum);
         WriteProfileString(kParameter, "SaveCSVFile", m_strSaveCSVFile);
         WriteProfileString(kSpecName, "FFTSpectrumOpen", m_strFFTSpectrumOpen);
@@ -154,10 +146,10 @@ void CQuorvelObj::OnDestroy()
         WriteProfileInt(kParameter, "StereoFlg", m_nStereo);
         WriteProfileString(kParameter, "TempFileName2", m_strTempWave);
     }
-    // 4
+    // The sample buffers
     FreeFloatBuffers();
     if (m_bStarted) {
-        // 5
+        // The window position
         if (m_pView) {
             RECT rc;
             m_pView->GetWindowRect(&rc);
