@@ -97,38 +97,25 @@ int ScriptedFileIO::Open(const std::string& path, int flags, mode_t mode)
     return PosixFileIO::Open(path, flags, mode);
 }
 
-ssize_t ScriptedFileIO::ReadAllowance(std::size_t count)
-{
-    if (m_plan.maxReadChunk > 0)
-        count = std::min(count, m_plan.maxReadChunk);
-    if (m_plan.readLimit >= 0) {
-        const int64 left = m_plan.readLimit - m_read;
-        if (left <= 0 && count > 0) {
-            errno = m_plan.readErrno;
-            return -1;
-        }
-        count = std::size_t(std::min<int64>(int64(count), left));
-    }
-    return ssize_t(count);
-}
-
-ssize_t ScriptedFileIO::WriteAllowance(std::size_t count)
-{
-    if (m_plan.maxWriteChunk > 0)
-        count = std::min(count, m_plan.maxWriteChunk);
-    if (m_plan.writeLimit >= 0) {
-        const int64 left = m_plan.writeLimit - m_written;
-        if (left <= 0 && count > 0) {
-            errno = m_plan.writeErrno;
-            return -1;
-        }
-        // The write that reaches the limit goes in part, as on a disk that fills up.
-        count = std::size_t(std::min<int64>(int64(count), left));
-    }
-    return ssize_t(count);
-}
-
 namespace {
+
+// How many of count bytes the next read or write may take: at most maxChunk (0: no bound) and
+// what is left of limit (-1: none) after used. -1 with errno = error once the limit is spent;
+// the call that reaches it goes in part, as on a disk that fills up.
+ssize_t Allowance(std::size_t count, std::size_t maxChunk, int64 limit, int64 used, int error)
+{
+    if (maxChunk > 0)
+        count = std::min(count, maxChunk);
+    if (limit >= 0) {
+        const int64 left = limit - used;
+        if (left <= 0 && count > 0) {
+            errno = error;
+            return -1;
+        }
+        count = std::size_t(std::min<int64>(int64(count), left));
+    }
+    return ssize_t(count);
+}
 
 // The bytes a call moved, added to the counter.
 ssize_t Counted(ssize_t n, int64& counter)
@@ -139,6 +126,16 @@ ssize_t Counted(ssize_t n, int64& counter)
 }
 
 }  // namespace
+
+ssize_t ScriptedFileIO::ReadAllowance(std::size_t count)
+{
+    return Allowance(count, m_plan.maxReadChunk, m_plan.readLimit, m_read, m_plan.readErrno);
+}
+
+ssize_t ScriptedFileIO::WriteAllowance(std::size_t count)
+{
+    return Allowance(count, m_plan.maxWriteChunk, m_plan.writeLimit, m_written, m_plan.writeErrno);
+}
 
 ssize_t ScriptedFileIO::Read(int fd, void* buffer, std::size_t count)
 {
@@ -217,48 +214,23 @@ BOOL File::Open(const std::string& path, UINT flags)
 
 namespace {
 
-// Repeats a read call until count bytes came, the file ended or an error other than EINTR
-// happened (its errno goes to error).
-template <class ReadCall>
-std::size_t ReadFully(ReadCall call, void* buffer, std::size_t count, int& error)
+// Repeats a read or write call on the bytes from done on until all count bytes moved, EINTR
+// retried. 1 when they all moved; else what stopped it: 0 (the end of the file, or nothing taken)
+// or -1 (its errno in error).
+template <class Call>
+int Repeat(Call call, std::size_t count, std::size_t& done, int& error)
 {
-    std::size_t done = 0;
-    auto* p = static_cast<unsigned char*>(buffer);
     while (done < count) {
-        ssize_t n = call(p + done, count - done, done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = call(done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
             error = errno;
-            break;
-        }
-        if (n == 0)
-            break;
+        if (n <= 0)
+            return int(n);
         done += std::size_t(n);
     }
-    return done;
-}
-
-// Repeats a write call until all count bytes went; FALSE on an error (EIO when nothing was taken).
-template <class WriteCall>
-BOOL WriteFully(WriteCall call, const void* buffer, std::size_t count, std::size_t& done, int& error)
-{
-    auto* p = static_cast<const unsigned char*>(buffer);
-    while (done < count) {
-        ssize_t n = call(p + done, count - done, done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return FALSE;
-        }
-        if (n == 0) {
-            error = EIO;
-            return FALSE;
-        }
-        done += std::size_t(n);
-    }
-    return TRUE;
+    return 1;
 }
 
 }  // namespace
@@ -270,8 +242,10 @@ std::size_t File::Read(void* buffer, std::size_t count)
         m_error = EBADF;
         return 0;
     }
-    return ReadFully([this](void* p, std::size_t n, std::size_t) { return FileIO().Read(m_fd, p, n); }, buffer,
-                     count, m_error);
+    auto* p = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    Repeat([&](std::size_t at) { return FileIO().Read(m_fd, p + at, count - at); }, count, done, m_error);
+    return done;
 }
 
 BOOL File::Write(const void* buffer, std::size_t count)
@@ -282,20 +256,25 @@ BOOL File::Write(const void* buffer, std::size_t count)
         m_error = EBADF;
         return FALSE;
     }
-    return WriteFully([this](const void* p, std::size_t n, std::size_t) { return FileIO().Write(m_fd, p, n); },
-                      buffer, count, m_lastWritten, m_error);
+    auto* p = static_cast<const unsigned char*>(buffer);
+    const int r = Repeat([&](std::size_t at) { return FileIO().Write(m_fd, p + at, count - at); }, count,
+                         m_lastWritten, m_error);
+    if (r == 0)
+        m_error = EIO;
+    return r > 0 ? TRUE : FALSE;
 }
 
 std::size_t File::ReadAt(int64 offset, void* buffer, std::size_t count, int* error) const
 {
     int e = 0;
     std::size_t done = 0;
-    if (m_fd < 0 || offset < 0)
+    if (m_fd < 0 || offset < 0) {
         e = m_fd < 0 ? EBADF : EINVAL;
-    else
-        done = ReadFully([this, offset](void* p, std::size_t n, std::size_t at) {
-            return FileIO().ReadAt(m_fd, p, n, off_t(offset + int64(at)));
-        }, buffer, count, e);
+    } else {
+        auto* p = static_cast<unsigned char*>(buffer);
+        Repeat([&](std::size_t at) { return FileIO().ReadAt(m_fd, p + at, count - at, off_t(offset + int64(at))); },
+               count, done, e);
+    }
     if (error)
         *error = e;
     return done;
@@ -309,9 +288,13 @@ BOOL File::WriteAt(int64 offset, const void* buffer, std::size_t count)
         m_error = m_fd < 0 ? EBADF : EINVAL;
         return FALSE;
     }
-    return WriteFully([this, offset](const void* p, std::size_t n, std::size_t at) {
-        return FileIO().WriteAt(m_fd, p, n, off_t(offset + int64(at)));
-    }, buffer, count, m_lastWritten, m_error);
+    auto* p = static_cast<const unsigned char*>(buffer);
+    const int r = Repeat(
+        [&](std::size_t at) { return FileIO().WriteAt(m_fd, p + at, count - at, off_t(offset + int64(at))); },
+        count, m_lastWritten, m_error);
+    if (r == 0)
+        m_error = EIO;
+    return r > 0 ? TRUE : FALSE;
 }
 
 int64 File::Size() const
