@@ -80,7 +80,7 @@ child=""
 cleanup() {
   local rc=$? pids p i m
   trap - EXIT INT TERM HUP
-  [ -n "$child" ] && kill -TERM "$child" 2>/dev/null
+  [ -n "$child" ] && { kill -TERM -- "-$child" || kill -TERM "$child"; } 2>/dev/null
   for i in 1 2 3 4 5 6 7 8 9 10 11; do
     pids=""
     for p in /proc/[0-9]*; do
@@ -106,7 +106,8 @@ trap 'exit 129' HUP
 
 t0=$(date +%s)
 log "making a fresh Debian 12 root in $R from $mirror"
-debootstrap --variant=minbase "$suite" "$R" "$mirror" >"$R.log" 2>&1 &
+# Each step runs in a process group of its own (setsid), so that an interrupted run can end all of it.
+setsid -w debootstrap --variant=minbase "$suite" "$R" "$mirror" >"$R.log" 2>&1 &
 child=$!
 wait "$child"
 rc=$?
@@ -137,7 +138,7 @@ if [ -z "${cleanup_then_direct:-}" ]; then
   fi
 fi
 if [ -n "${cleanup_then_direct:-}" ]; then
-  (cleanup) >/dev/null 2>&1
+  (cleanup)
   trap - EXIT
   run_directly "$msg"
 fi
@@ -146,7 +147,7 @@ fi
 log "testing commit $commit"
 
 in_root() {
-  chroot "$R" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+  setsid -w chroot "$R" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     ${CI:+CI="$CI"} ${MARVOLET_JOBS:+MARVOLET_JOBS="$MARVOLET_JOBS"} \
     QT_QPA_PLATFORM=offscreen bash -c "cd /root/marvolet && $1" &
