@@ -100,9 +100,9 @@ cleanup() {
   exit "$rc"
 }
 trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+for sig in INT:130 TERM:143 HUP:129; do
+  trap "log 'interrupted (SIG${sig%:*}); ending the run and removing the root'; exit ${sig#*:}" "${sig%:*}"
+done
 
 t0=$(date +%s)
 log "making a fresh Debian 12 root in $R from $mirror"
