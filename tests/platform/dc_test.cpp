@@ -372,6 +372,11 @@ TEST(DCText, AlignmentPlacesTheCellAndOpaqueFillsIt)
     EXPECT_EQ(seen, (std::set<COLORREF>{0xFFFFFF, 0x0000FF}));
 }
 
+namespace {
+constexpr const char* kIpaFonts =
+    " (scripts/setup.sh installs fonts-ipafont-gothic and fonts-ipafont-mincho)";
+}  // namespace
+
 TEST(DCText, JapaneseTextRendersWithNonZeroWidthGlyphs)
 {
     LOGFONTW lf;
@@ -383,7 +388,7 @@ TEST(DCText, JapaneseTextRendersWithNonZeroWidthGlyphs)
     font.CreateFontIndirect(&lf);
     const QFont& qf = font.GetQFont();
     EXPECT_TRUE(QFontDatabase::families(QFontDatabase::Japanese).contains(QFontInfo(qf).family()))
-        << QFontInfo(qf).family().toStdString();
+        << QFontInfo(qf).family().toStdString() << kIpaFonts;
     const QString text = QString::fromUtf8("周波数ﾌｧｲﾙの選択");
     QFontMetrics fm(qf);
     for (QChar ch : text) {
@@ -412,11 +417,12 @@ TEST(DCFont, FacesThatAreNotInstalledMapToAJapaneseFamilyOfTheirKind)
     };
     for (const auto& k : cases) {
         EXPECT_EQ(platform::JapaneseFamilyFor(QString::fromUtf8(k.face)).toStdString(), k.family)
-            << k.face;
+            << k.face << kIpaFonts;
         LOGFONTW lf;
         lf.lfHeight = -13;
         SetFaceName(lf, k.face);
-        EXPECT_EQ(QFontInfo(platform::MakeQFont(lf)).family().toStdString(), k.family) << k.face;
+        EXPECT_EQ(QFontInfo(platform::MakeQFont(lf)).family().toStdString(), k.family)
+            << k.face << kIpaFonts;
     }
     // The record keeps at most 31 UTF-16 units.
     LOGFONTW lf;
