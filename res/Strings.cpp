@@ -10,6 +10,7 @@ namespace {
 
 // Tasks add the texts they use here, keyed by the program's string ids.
 const platform::StringEntry kStrings[] = {
+    {41510, "プリンターは見つかりませんでした。\n印刷はできません。"},
     {41512, "ファイルはすでに存在しています。\n上書きしますか？"},
     {57344, "Marvolet"},
     {61440, "開く"},
