@@ -74,6 +74,9 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
     m_strDocumentsDir = platform::DocumentsFolder();
     m_strWorkDir = platform::CurrentFolder();
 
+    // 6: the print margins
+    LoadMargins();
+
     // 7: the export and save names and the spectrum export values
     m_strFFTSpectrum = GetProfileString(kSpecName, "FFTSpectrum", InDocuments("test.csv"));
     m_strFFTSpectrumOpen = GetProfileString(kSpecName, "FFTSpectrumOpen", InDocuments("test.csv"));
@@ -221,3 +224,23 @@ void CQuorvelObj::TakeFileFormat(const WAVEFORMATEX& wfx)
     if (m_bStarted)
         ResetMeters();
 }
+
+// ---- print margins ---------------------------------------------------------------------------
+
+void CQuorvelObj::LoadMargins()
+{
+    m_rcMargin.top = GetProfileInt("Margin", "top", 567);
+    m_rcMargin.bottom = GetProfileInt("Margin", "bottom", 567);
+    m_rcMargin.left = GetProfileInt("Margin", "left", 567);
+    m_rcMargin.right = GetProfileInt("Margin", "right", 567);
+}
+
+void CQuorvelObj::SaveMargins()
+{
+    WriteProfileInt("Margin", "top", m_rcMargin.top);
+    WriteProfileInt("Margin", "bottom", m_rcMargin.bottom);
+    WriteProfileInt("Margin", "left", m_rcMargin.left);
+    WriteProfileInt("Margin", "right", m_rcMargin.right);
+}
+
+// ---- end of print margins --------------------------------------------------------------------
