@@ -255,6 +255,8 @@ TEST_F(PrintTest, MarginsRoundToTenthsOfAMillimetreAndLiveInTheProfile)
     auto view = MakeView();
     CQuorvelObj& obj = view->m_obj;
     EXPECT_EQ(obj.m_rcMargin.top, 697);
+    // A mark in the profile that a save would overwrite.
+    WriteProfileInt("Margin", "left", 123);
     m_dialogs.CancelPageSetup();
     obj.PageSetup();
     ASSERT_EQ(m_dialogs.pageSetupShown.size(), 2u);
@@ -263,7 +265,7 @@ TEST_F(PrintTest, MarginsRoundToTenthsOfAMillimetreAndLiveInTheProfile)
     // Cancel changed nothing.
     EXPECT_EQ(obj.m_rcMargin.left, 697);
     EXPECT_EQ(obj.m_rcMargin.bottom, 697);
-    EXPECT_EQ(GetProfileInt("Margin", "left", 0), 697);
+    EXPECT_EQ(GetProfileInt("Margin", "left", 0), 123);
 
     // Back to 1 cm: 236 device pixels on each side at 600 dpi.
     m_dialogs.AnswerPageSetup(RECT{1000, 1000, 1000, 1000});
