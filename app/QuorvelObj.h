@@ -20,6 +20,8 @@
 
 class CDC;
 class CQuorvelView;
+class QPrinter;
+struct CPrintInfo;
 
 class CQuorvelObj : public IWaveOwner {
 public:
@@ -137,11 +139,53 @@ public:
     BOOL RunPlayLevelMixer();
     // ---- end of help and level-control programs ----
 
+    // ---- printing, page setup, clipboard copies and fonts (QuorvelObjPrint.cpp) -------------
+    // The print job in progress (null outside a job); the view sets it before each page.
+    CPrintInfo* m_pPrintInfo = nullptr;
+    void SetPrintInfo(CPrintInfo* pInfo) { m_pPrintInfo = pInfo; }
+    // The printer of the run (high resolution, full-page mode): page setup edits it, print and
+    // preview use it. Made when first asked for.
+    QPrinter& Printer();
+    // The printer query before page setup, print and preview: FALSE, after message 41510 with
+    // the information icon, when there is no printer. With the PDF file printer the output goes
+    // to the documents folder under the open file's name (DefaultPdfPath).
+    BOOL QueryPrinter();
+    std::string DefaultPdfPath() const;
+    // Page setup with the margins in hundredths of a millimetre; OK stores them, Cancel changes
+    // nothing.
+    void PageSetup();
+    // pOut := rcPage less the margins in pDC's pixels; unchanged on a DC without attribute
+    // context.
+    void GetPrintRect(const CDC* pDC, const RECT& rcPage, RECT* pOut) const;
+    // The view as the screen shows it, to the clipboard as an image (under the drawing lock).
+    void CopyBitmap();
+    // The panes drawn into a 1600 x 800 picture (160 x 80 mm), to the clipboard as SVG together
+    // with a raster rendering of the same picture.
+    void CopyMetafile();
+    // The font dialog for the scale-and-readout font: OK takes the font (at most 37 pixels
+    // high) and its colour and lays the frames out again.
+    void ChooseDisplayFont();
+    static void LoadFont(FontRecord* pFont, const char* section, int index);
+    static void SaveFont(const FontRecord& font, const char* section);
+    static void ScaleFontForDC(LOGFONTW* pOut, const CDC* pDC, const LOGFONTW* pIn);
+    // A recording, monitoring, play or repeat play runs (printing and the picture copy wait).
+    BOOL DeviceRunning() const;
+
+    // ---- drawing entry (QuorvelObjDraw.cpp) ----------------------------------------------------
+    // The drawing rectangle for pDC: the printable page on a printer, (0, 0, 1600, 800) while
+    // m_nDrawTarget is 1, else the view's client rectangle.
+    RECT DrawRect(const CDC* pDC) const;
+    // Draws the panes into pDC (print, preview, the picture copy).
+    void DrawTo(CDC* pDC);
+    // Draws the panes into the view.
+    void Redraw();
+
 private:
     std::string InDocuments(const char* name) const;
     void FreeFloatBuffers();
 
     std::unique_ptr<CDC> m_clientDC;  // handed to the frame set as its client DC
+    std::shared_ptr<QPrinter> m_printer;  // made by Printer()
     BOOL m_bCreated = FALSE;          // OnCreate has run
     BOOL m_bStarted = FALSE;          // ... and every step succeeded
     BOOL m_bDestroyed = FALSE;

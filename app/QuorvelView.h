@@ -9,6 +9,8 @@
 #include <memory>
 
 class CDC;
+class QPrinter;
+struct CPrintInfo;
 namespace platform {
 class ScreenSurface;
 }
@@ -29,6 +31,18 @@ public:
     // The view's rectangle on the screen (logical pixels; right and bottom exclusive).
     void GetWindowRect(RECT* rc) const;
 
+    // Draws the panes into pDC through the controller.
+    void OnDraw(CDC* pDC);
+
+    // The print job (QuorvelViewPrint.cpp). Print: the printer query, the print dialog, one
+    // page on the controller's printer. Preview: the printer query, then the preview of that
+    // page. Without a printer both show message 41510 and do nothing.
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    // FALSE, with nothing printed, without a printer or when the print dialog is cancelled.
+    BOOL OnPreparePrinting(CPrintInfo* pInfo);
+    void OnPrint(CDC* pDC, CPrintInfo* pInfo);
+
     // Declared after the surface, so that it is constructed after it and destroyed before it.
 
 protected:
@@ -37,6 +51,9 @@ protected:
 
 private:
     void FitSurface();
+    BOOL DoPreparePrinting(CPrintInfo* pInfo);
+    // Prints the job's page on printer; FALSE, after a message, when printing cannot start.
+    BOOL PrintPage(QPrinter& printer, CPrintInfo* pInfo);
     std::shared_ptr<platform::ScreenSurface> m_surface;
 
 public:

@@ -775,6 +775,38 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int yS
     return TRUE;
 }
 
+BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc,
+                     int srcWidth, int srcHeight, DWORD rop)
+{
+    if (m_kind == DCKind::None || rop != SRCCOPY || !src || !src->IsRaster())
+        return FALSE;
+    if (width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0)
+        return FALSE;
+    if (width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0)
+        return TRUE;
+    RasterAccess from(*src);
+    const QImage* srcImg = from.Image();
+    if (!srcImg)
+        return TRUE;
+    const QRect srcRect(xSrc, ySrc, srcWidth, srcHeight);
+    if (IsRaster()) {
+        // Scaled from a copy, so that the source may be the destination.
+        const QImage part = srcImg->copy(srcRect).scaled(width, height, Qt::IgnoreAspectRatio,
+                                                         Qt::FastTransformation);
+        RasterAccess to(*this);
+        if (QImage* img = to.Image()) {
+            platform::raster::Blit(*img, x, y, width, height, part, 0, 0);
+            to.Changed();
+        }
+    } else if (m_painter) {
+        m_painter->save();
+        m_painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        m_painter->drawImage(QRect(x, y, width, height), *srcImg, srcRect);
+        m_painter->restore();
+    }
+    return TRUE;
+}
+
 BOOL CDC::ScrollDC(int dx, int dy, const RECT* scroll, const RECT* clip, void*, RECT* update)
 {
     if (update)
