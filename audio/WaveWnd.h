@@ -252,6 +252,7 @@ private:
     BOOL PrepareCapture(const char* pszRingError);
     void CloseCaptureFiles();
     void FailCapture();
+    BOOL StartCaptureDevice();
     // A recording write failed: the file is cut to the whole frames written and the stop is
     // requested; the message follows when the recording is finalised.
     void RecordWriteFailed(int nError, std::size_t nWritten);

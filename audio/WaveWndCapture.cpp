@@ -72,6 +72,16 @@ void CWaveWnd::FailCapture()
     m_bRecording = m_bMonitoring = 0;
 }
 
+BOOL CWaveWnd::StartCaptureDevice()
+{
+    const platform::AudioStatus status = m_hWaveIn->Start();
+    if (status == platform::AUDIO_OK)
+        return TRUE;
+    ShowDeviceError(status);
+    FailCapture();
+    return FALSE;
+}
+
 BOOL CWaveWnd::StartMonitor()
 {
     if (!PrepareCapture(kMsgMonitorStart)) {
@@ -79,13 +89,7 @@ BOOL CWaveWnd::StartMonitor()
         return FALSE;
     }
     m_bMonitoring = 1;
-    const platform::AudioStatus status = m_hWaveIn->Start();
-    if (status != platform::AUDIO_OK) {
-        ShowDeviceError(status);
-        FailCapture();
-        return FALSE;
-    }
-    return TRUE;
+    return StartCaptureDevice();
 }
 
 BOOL CWaveWnd::StartRecord()
@@ -99,13 +103,7 @@ BOOL CWaveWnd::StartRecord()
     m_llCaptured = m_llRecorded = 0;
     m_nStatusCount = 0;
     ShowRecordStatus(TRUE);
-    const platform::AudioStatus status = m_hWaveIn->Start();
-    if (status != platform::AUDIO_OK) {
-        ShowDeviceError(status);
-        FailCapture();
-        return FALSE;
-    }
-    return TRUE;
+    return StartCaptureDevice();
 }
 
 void CWaveWnd::StopMonitor()
