@@ -220,3 +220,25 @@ TEST_F(PlaybackTest, AStartThatFailsLeavesNothingOpen)
             EXPECT_EQ(m_boxes.Log()[0].text, platform::AudioErrorText(platform::AUDIO_ERROR));
     }
 }
+
+TEST_F(PlaybackTest, AVanishedDeviceEndsThePlayThroughAStopWithTheLayersText)
+{
+    const WAVEFORMATEX wfx = MakePcmFormat(44100, 16, 2);
+    ASSERT_TRUE(OpenOut(WriteWave("lost.wav", wfx, Pattern(2048 * 100, 2))));
+    AudioSim::Faults().loseAfterFrames = 512 * 5 + 10;
+    const int stops = Wave().m_nStopRequests;
+    ASSERT_TRUE(Wave().StartPlay(0));
+    for (int i = 0; i < 8; ++i) {
+        AudioSim::AdvanceFrames(BufFrames());
+        AudioSim::RunUntilQuiet();
+    }
+    EXPECT_EQ(Wave().m_nStopRequests, stops + 1);
+    EXPECT_EQ(Wave().m_nState[CWaveWnd::kOut], 1);
+    EXPECT_EQ(Wave().m_hWaveOut, nullptr);
+    EXPECT_EQ(Wave().m_bPlaying, 0);
+    EXPECT_FALSE(Wave().m_file.IsOpen());
+    EXPECT_FALSE(Wave().m_fileView.IsOpen());
+    ASSERT_EQ(m_boxes.Log().size(), 1u);
+    EXPECT_EQ(m_boxes.Log()[0].text, platform::AudioErrorText(platform::AUDIO_DEVICE_LOST));
+    EXPECT_EQ(m_boxes.Log()[0].icon, UINT(MB_ICONEXCLAMATION));
+}
