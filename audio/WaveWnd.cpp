@@ -314,12 +314,14 @@ BOOL CWaveWnd::CheckWaveFile(const std::string& strPath, WAVEFORMATEX* pwfx)
     return TRUE;
 }
 
-BOOL CWaveWnd::OpenDataFile(const std::string& strPath)
+BOOL CWaveWnd::OpenDataFile(const std::string& strPath, const char* pszOpenError)
 {
     const WaveCheckResult r = ::OpenDataFile(m_file, strPath, m_wfx);
     if (!r.bAccepted) {
         if (!r.strMessage.empty())
             AfxMessageBox(r.strMessage, r.nBoxType);
+        else if (pszOpenError)
+            AfxMessageBox(pszOpenError, MB_OK);
         return FALSE;
     }
     m_llDataOffset = r.info.llDataOffset;

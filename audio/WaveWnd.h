@@ -144,8 +144,9 @@ public:
     // stamp taken (and the format copied to pwfx); a refusal shows its message.
     BOOL CheckWaveFile(const std::string& strPath, WAVEFORMATEX* pwfx);
     // Opens m_file on the path at its data for the window's format; shows "data 部がありません。"
-    // when the data cannot be found.
-    BOOL OpenDataFile(const std::string& strPath);
+    // when the data cannot be found, and pszOpenError (when given) when the file cannot be
+    // opened at all.
+    BOOL OpenDataFile(const std::string& strPath, const char* pszOpenError = nullptr);
     // One analysis block from byte position llPos into m_pBlockBuf; returns its byte count.
     int ReadBlock(const std::string& strPath, int64 llPos);
     // nCount bytes from byte position llPos into pBuf; returns the bytes read.

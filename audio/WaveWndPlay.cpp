@@ -30,7 +30,8 @@ BOOL CWaveWnd::StartPlay(int nMode)
         m_llPosition = m_llLoopStart;
     m_nState[kOut] = 0;
     m_nSilentBuffers = 0;
-    if (!m_hWaveOut || !OpenDataFile(m_strFile)) {
+    // Either handle on the file failing to open is a failed start, with its message.
+    if (!m_hWaveOut || !OpenDataFile(m_strFile, kMsgPlayStart)) {
         FailPlay();
         return FALSE;
     }
