@@ -48,6 +48,17 @@ public:
     BOOL ComputeBlockSizes() override;
     // Frees and allocates, zeroed, the float arrays of one path (0 m_pInBuf, 1 m_pOutBuf).
     BOOL AllocBlockBuffers(int nSet, int nFrames) override;
+    float* BlockBuffer(int nSet, int nChannel) override;
+    // The level meter of a block of one channel against the frame set's level reference,
+    // kept in m_fLevel.
+    float ComputeLevel(int nCount, const float* pSamples, int nChannel) override;
+    // The main window's status line (and m_strStatusText).
+    void SetStatusText(const std::string& strText) override;
+    void PlayEnded() override;
+    void TakeRecordStamp() override;
+    // Until the device commands exist: stops the filtered output, then the running activity;
+    // a finished recording becomes the loaded file; the run mode goes back to 0.
+    void StopRequested() override;
     int SetCaptureTime(int nIndex);
     int TimeToBytes(double dSeconds, int nDivisor) const;
     // Resets the level meters and the frame set's spectrum and transfer averaging.
@@ -71,6 +82,7 @@ public:
     static void CheckCaptureSettings(int& nSampling, int& nBit, int& nStereo);
 
     CLevelMeter m_meter;  // m_fLevel, m_fMeterCoef, m_fMeanSquare
+    std::string m_strStatusText;  // the status line's last text
     int m_nSavedWaveAuto = 0;
     int m_nSavedWave16Min = 0;
     int m_nSavedWave16Max = 0;
