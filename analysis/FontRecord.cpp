@@ -1,5 +1,6 @@
 #include "analysis/FontRecord.h"
 
+#include "platform/DC.h"
 #include "platform/Profile.h"
 
 namespace {
@@ -53,4 +54,16 @@ void SaveFontRecord(const FontRecord& font, const char* section)
     WriteProfileInt(section, "PitchAndFamily", lf.lfPitchAndFamily);
     WriteProfileString(section, "FaceName", GetFaceName(lf));
     WriteProfileInt(section, "FontColor2", int(font.color));
+}
+
+void ScaleFontForDC(LOGFONTW* out, const CDC* dc, const LOGFONTW& in)
+{
+    *out = in;
+    const int h = in.lfHeight < 0 ? -in.lfHeight : in.lfHeight;
+    if (!dc || !dc->HasAttribDC()) {
+        out->lfHeight = 2 * h;
+        return;
+    }
+    const int dpi = dc->GetDeviceCaps(LOGPIXELSY);
+    out->lfHeight = dpi == 0 ? h : h * dpi / -96;
 }

@@ -16,3 +16,10 @@ struct FontRecord {
 void LoadFontRecord(FontRecord& font, const char* section, int index);
 // Writes every key of the record to the profile section.
 void SaveFontRecord(const FontRecord& font, const char* section);
+
+class CDC;
+// A copy of in with its height for dc: heights are designed for 96 dots per inch. Without an
+// attribute context the height becomes twice |height| as a cell height; otherwise
+// |height| x dpi / -96 (a character height), or |height| when the device reports no dpi. The
+// controller's font scaling forwards here.
+void ScaleFontForDC(LOGFONTW* out, const CDC* dc, const LOGFONTW& in);

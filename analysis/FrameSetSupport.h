@@ -18,6 +18,8 @@ void WriteProfileReal(const char* section, const char* key, double value);
 
 // value with a fixed number of decimals, always with a point ("%.*f" in the C locale).
 std::string FormatFixed(double value, int decimals);
+// printf-style text in the C locale, whatever the user's locale ("%-4.1lfK", "%6.1f").
+std::string FormatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The number at the start of text, as the C library's atof and atoi read it in the C locale:
 // leading blanks skipped, the number ends at the first character that cannot continue it, and
 // text without a number gives 0.

@@ -95,6 +95,9 @@ protected:
     }
     void TearDown() override
     {
+        // Tests point overlay slots at their own arrays; the frame set must not free those.
+        for (OverlaySpectrum& slot : m_owner->m_overlays)
+            slot.pData[0] = slot.pData[1] = nullptr;
         m_owner.reset();
         FrameSetTest::TearDown();
     }
