@@ -121,4 +121,15 @@ private:
     void ShowPopup(POINT point, QWidget* view);
 
     std::vector<POINT> m_points;  // the column points of DrawCurve
+    // Axis coordinates of every bin of the last series placed on the log axis, kept while its
+    // count, rate and axis stay the same.
+    struct AxisCache {
+        int count = -1;
+        double rate = 0.0;
+        int xAxis = -1;
+        int tooFew = -1;
+        std::vector<double> coordinates;
+    };
+    mutable AxisCache m_axisCache;
+    const double* CachedAxis(const BinRule& rule) const;
 };

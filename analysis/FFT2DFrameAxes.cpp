@@ -101,6 +101,26 @@ double CFFT2DFrame::IndexToFreq(double i, BOOL followOverlay) const
     return rule.rate * i / (2.0 * rule.count);
 }
 
+const double* CFFT2DFrame::CachedAxis(const BinRule& rule) const
+{
+    constexpr int kMaxCached = 262144;
+    if (!LogAxis() || rule.count < 1 || rule.count > kMaxCached)
+        return nullptr;
+    AxisCache& c = m_axisCache;
+    const int tooFew = m_nPoints < 2 ? 1 : 0;
+    if (c.count != rule.count || c.rate != rule.rate || c.xAxis != m_nXAxis || c.tooFew != tooFew) {
+        c.count = -1;  // unusable while being filled
+        c.coordinates.resize(size_t(rule.count));
+        for (int i = 0; i < rule.count; ++i)
+            c.coordinates[size_t(i)] = AxisOf(rule, i);
+        c.count = rule.count;
+        c.rate = rule.rate;
+        c.xAxis = m_nXAxis;
+        c.tooFew = tooFew;
+    }
+    return c.coordinates.data();
+}
+
 double CFFT2DFrame::AxisOf(const BinRule& rule, double i) const
 {
     if (!LogAxis())

@@ -166,7 +166,8 @@ void CFFT2DFrame::DrawCurve(CDC* dc, const float* values, const BinRule& rule, d
         return std::clamp(PixelFromDouble(v * yScale + yOffset, bottom), std::min(top, bottom),
                           std::max(top, bottom));
     };
-    auto coord = [&](int i) { return logAxis ? AxisOf(rule, i) : double(i); };
+    const double* cached = logAxis ? CachedAxis(rule) : nullptr;
+    auto coord = [&](int i) { return cached ? cached[i] : logAxis ? AxisOf(rule, i) : double(i); };
 
     m_points.clear();
     m_points.reserve(size_t(2 * (hi - lo) + 10));
@@ -240,13 +241,15 @@ void CFFT2DFrame::DrawBandBars(CDC* dc, const float* values, const BinRule& rule
     CBrush* oldBrush = dc->SelectObject(&brush);
 
     const int mode = m_nBandMode;
-    const double c0 = AxisOf(rule, first);
+    const double* cached = CachedAxis(rule);
+    auto coord = [&](int i) { return cached ? cached[i] : AxisOf(rule, i); };
+    const double c0 = coord(first);
     double edge = NextBandEdge(c0, mode, 1);
     int x = pixel(c0);
     float level = values[first];
     bool closed = false;
     for (int i = first; i <= last; ++i) {
-        const double c = AxisOf(rule, i);
+        const double c = coord(i);
         if (c > edge) {
             int r = std::min(right, pixel(edge));
             const int y = py(level);

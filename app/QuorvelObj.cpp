@@ -123,6 +123,7 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
     if (!m_frames.Init())
         return FALSE;
     ComputeBlockSizes();
+    InstallPointerHandling();
     m_bStarted = TRUE;
     return TRUE;
 }
@@ -132,6 +133,7 @@ void CQuorvelObj::OnDestroy()
     if (!m_bCreated || m_bDestroyed)
         return;
     m_bDestroyed = TRUE;
+    RemovePointerHandling();
 
     // 1-2: the device contexts, then the drawing thread that may still use them
     m_frames.WaitDrawThread();
