@@ -451,12 +451,11 @@ void CFFT2DFrame::DrawFreqLabelsBand(CDC* dc, double fLow, double fHigh)
 
 // --- colour ramps ------------------------------------------------------------------------------
 
-COLORREF CFFT2DFrame::RampColor(double v, double high, double low)
+namespace {
+
+// The ramp colour of v between low and high: white above, black below and for NaN.
+COLORREF RampBetween(double v, double high, double low)
 {
-    if (high == low) {
-        high += 1.0;
-        low -= 1.0;
-    }
     if (v > high)
         return 0xFFFFFF;
     if (v < low)
@@ -467,20 +466,23 @@ COLORREF CFFT2DFrame::RampColor(double v, double high, double low)
     return RampStep(SaturateToInt(d));
 }
 
+}  // namespace
+
+COLORREF CFFT2DFrame::RampColor(double v, double high, double low)
+{
+    if (high == low) {
+        high += 1.0;
+        low -= 1.0;
+    }
+    return RampBetween(v, high, low);
+}
+
 COLORREF CFFT2DFrame::LevelToColor(double v) const
 {
-    double upper = m_dLevelUpper;
-    const double lower = m_dLevelLower;
-    if (v > upper)
+    if (v > m_dLevelUpper)
         return 0xFFFFFF;
-    if (v < lower)
-        return 0x000000;
-    if (upper == lower)
-        upper += 1.0;
-    const double d = RampPosition(v, upper, lower, 1023.0);
-    if (std::isnan(d))
-        return 0x000000;
-    return RampStep(SaturateToInt(d));
+    const double upper = m_dLevelUpper == m_dLevelLower ? m_dLevelUpper + 1.0 : m_dLevelUpper;
+    return RampBetween(v, upper, m_dLevelLower);
 }
 
 CPen* CFFT2DFrame::PenForLevel(float v)

@@ -352,6 +352,8 @@ public:
 
 private:
     BOOL AllocateStores();
+    // The frame under point by the hit tests (which keep kind and channel while captured).
+    CWaveFrame* FrameUnder(POINT point);
     BOOL ReadSpectrumFile(const std::string& path);
     void CaptureOverlay(int ch, double seconds);
     int TransformInPlace(float* data, int n);

@@ -68,14 +68,23 @@ bool IsSpectrumKind(int k) { return k == FRAME_FFT2D || k == FRAME_TRANS; }
 
 }  // namespace
 
-BOOL CFrameSet::OnMouseMove(CDC* dc, UINT flags, POINT point, QWidget*)
+CWaveFrame* CFrameSet::FrameUnder(POINT point)
 {
     const int k = HitTestKind(point);
     const int c = HitTestChannel(point);
+    if (k < 0 || k >= FRAME_KINDS || c < 0 || c > 1)
+        return nullptr;
+    return m_pFrames[c][k];
+}
+
+BOOL CFrameSet::OnMouseMove(CDC* dc, UINT flags, POINT point, QWidget*)
+{
+    CWaveFrame* f = FrameUnder(point);
+    const int k = m_nCapturedKind;
+    const int c = m_nActiveCh;
     m_nContextKind = k;
-    if (k < 0 || k >= FRAME_KINDS || !m_pFrames[c][k])
+    if (!f)
         return TRUE;
-    CWaveFrame* f = m_pFrames[c][k];
     if (f->Track(dc, flags, &point, 0) && (m_nFrameMode == 1 || m_nFrameMode == 2)) {
         const int o = m_nFrameKind[0] == k ? m_nFrameKind[1]
                       : m_nFrameKind[1] == k ? m_nFrameKind[0] : -1;
@@ -90,10 +99,8 @@ BOOL CFrameSet::OnLButtonDown(CDC* dc, UINT flags, POINT point, QWidget* view)
 {
     if (m_bLButtonDown || m_bRButtonDown)
         return FALSE;
-    const int k = HitTestKind(point);
-    const int c = HitTestChannel(point);
-    if (k >= 0 && k < FRAME_KINDS && m_pFrames[c][k])
-        m_pFrames[c][k]->OnLButtonDown(dc, flags, point, view);
+    if (CWaveFrame* f = FrameUnder(point))
+        f->OnLButtonDown(dc, flags, point, view);
     m_bLButtonDown = 1;
     m_bMouseCaptured = 1;  // the view's implicit grab holds the mouse while a button is down
     return TRUE;
@@ -103,12 +110,10 @@ BOOL CFrameSet::OnRButtonDown(CDC* dc, UINT flags, POINT point, QWidget* view)
 {
     if (m_bLButtonDown || m_bRButtonDown)
         return FALSE;
-    const int k = HitTestKind(point);
-    const int c = HitTestChannel(point);
     m_bRButtonDown = 1;
     m_bMouseCaptured = 1;
-    if (k >= 0 && k < FRAME_KINDS && m_pFrames[c][k])
-        m_pFrames[c][k]->OnRButtonDown(dc, flags, point, view);
+    if (CWaveFrame* f = FrameUnder(point))
+        f->OnRButtonDown(dc, flags, point, view);
     return TRUE;
 }
 
@@ -116,10 +121,8 @@ BOOL CFrameSet::OnLButtonUp(CDC* dc, UINT flags, POINT point, QWidget* view)
 {
     if (!m_bLButtonDown)
         return FALSE;
-    const int k = HitTestKind(point);
-    const int c = HitTestChannel(point);
-    if (k >= 0 && k < FRAME_KINDS && m_pFrames[c][k])
-        m_pFrames[c][k]->OnLButtonUp(dc, flags, point, view);
+    if (CWaveFrame* f = FrameUnder(point))
+        f->OnLButtonUp(dc, flags, point, view);
     m_bLButtonDown = 0;
     m_bMouseCaptured = 0;
     return TRUE;
@@ -129,10 +132,8 @@ BOOL CFrameSet::OnRButtonUp(CDC* dc, UINT flags, POINT point, QWidget* view)
 {
     if (!m_bRButtonDown)
         return FALSE;
-    const int k = HitTestKind(point);
-    const int c = HitTestChannel(point);
-    if (k >= 0 && k < FRAME_KINDS && m_pFrames[c][k])
-        m_pFrames[c][k]->OnRButtonUp(dc, flags, point, view);
+    if (CWaveFrame* f = FrameUnder(point))
+        f->OnRButtonUp(dc, flags, point, view);
     m_bRButtonDown = 0;
     m_bMouseCaptured = 0;
     return TRUE;
@@ -143,10 +144,8 @@ BOOL CFrameSet::OnLButtonDblClk(CDC* dc, UINT flags, POINT point, QWidget* view)
     m_bMouseCaptured = 0;
     if (m_bLButtonDown || m_bRButtonDown)
         return FALSE;
-    const int k = HitTestKind(point);
-    const int c = HitTestChannel(point);
-    if (k >= 0 && k < FRAME_KINDS && m_pFrames[c][k])
-        m_pFrames[c][k]->OnLButtonDblClk(dc, flags, point, view);
+    if (CWaveFrame* f = FrameUnder(point))
+        f->OnLButtonDblClk(dc, flags, point, view);
     return TRUE;
 }
 

@@ -108,6 +108,8 @@ public:
 
 private:
     std::string InDocuments(const char* name) const;
+    using PointerEvent = BOOL (CFrameSet::*)(CDC*, UINT, POINT, QWidget*);
+    void ForwardPointer(PointerEvent event, UINT flags, POINT point);
     void InstallPointerHandling();
     void RemovePointerHandling();
     void FreeFloatBuffers();

@@ -5,21 +5,6 @@
 #include "platform/ScreenSurface.h"
 #include "res/Menus.h"
 
-namespace {
-
-// The view's window DC of one mouse message, with the drawing lock held for the whole event so
-// that cursor fields and cross change together against a drawing pass.
-template <class Event>
-void WithViewDC(CQuorvelView* view, Event&& event)
-{
-    if (!view)
-        return;
-    platform::DrawLocker lock(view->Surface()->DrawLock());
-    std::unique_ptr<CDC> dc = view->GetDC();
-    event(dc.get(), static_cast<QWidget*>(view));
-}
-
-}  // namespace
 
 void CQuorvelObj::InstallPointerHandling()
 {
@@ -35,35 +20,23 @@ void CQuorvelObj::RemovePointerHandling()
     m_frames.SetRedrawRequest(nullptr);
 }
 
-void CQuorvelObj::OnMouseMove(UINT flags, POINT point)
+void CQuorvelObj::ForwardPointer(PointerEvent event, UINT flags, POINT point)
 {
-    WithViewDC(m_pView, [&](CDC* dc, QWidget* view) { m_frames.OnMouseMove(dc, flags, point, view); });
+    // The view's window DC of one mouse message, with the drawing lock held for the whole event
+    // so that cursor fields and cross change together against a drawing pass.
+    if (!m_pView)
+        return;
+    platform::DrawLocker lock(m_pView->Surface()->DrawLock());
+    std::unique_ptr<CDC> dc = m_pView->GetDC();
+    (m_frames.*event)(dc.get(), flags, point, m_pView);
 }
 
-void CQuorvelObj::OnLButtonDown(UINT flags, POINT point)
-{
-    WithViewDC(m_pView, [&](CDC* dc, QWidget* view) { m_frames.OnLButtonDown(dc, flags, point, view); });
-}
-
-void CQuorvelObj::OnLButtonUp(UINT flags, POINT point)
-{
-    WithViewDC(m_pView, [&](CDC* dc, QWidget* view) { m_frames.OnLButtonUp(dc, flags, point, view); });
-}
-
-void CQuorvelObj::OnRButtonDown(UINT flags, POINT point)
-{
-    WithViewDC(m_pView, [&](CDC* dc, QWidget* view) { m_frames.OnRButtonDown(dc, flags, point, view); });
-}
-
-void CQuorvelObj::OnRButtonUp(UINT flags, POINT point)
-{
-    WithViewDC(m_pView, [&](CDC* dc, QWidget* view) { m_frames.OnRButtonUp(dc, flags, point, view); });
-}
-
-void CQuorvelObj::OnLButtonDblClk(UINT flags, POINT point)
-{
-    WithViewDC(m_pView, [&](CDC* dc, QWidget* view) { m_frames.OnLButtonDblClk(dc, flags, point, view); });
-}
+void CQuorvelObj::OnMouseMove(UINT flags, POINT point) { ForwardPointer(&CFrameSet::OnMouseMove, flags, point); }
+void CQuorvelObj::OnLButtonDown(UINT flags, POINT point) { ForwardPointer(&CFrameSet::OnLButtonDown, flags, point); }
+void CQuorvelObj::OnLButtonUp(UINT flags, POINT point) { ForwardPointer(&CFrameSet::OnLButtonUp, flags, point); }
+void CQuorvelObj::OnRButtonDown(UINT flags, POINT point) { ForwardPointer(&CFrameSet::OnRButtonDown, flags, point); }
+void CQuorvelObj::OnRButtonUp(UINT flags, POINT point) { ForwardPointer(&CFrameSet::OnRButtonUp, flags, point); }
+void CQuorvelObj::OnLButtonDblClk(UINT flags, POINT point) { ForwardPointer(&CFrameSet::OnLButtonDblClk, flags, point); }
 
 void CQuorvelObj::ZoomFreq()
 {

@@ -85,6 +85,16 @@ private:
     AudioWindowReader m_previous = nullptr;
 };
 
+// Shows data (count values) in a 900 x 500 frame with levels 0..100 and the range lo..hi Hz.
+template <class Frame>
+void ShowSpectrum(Frame& f, int count, float* data, float lo, float hi)
+{
+    f.SetFrameRect(0, 0, 900, 500);
+    f.SetData(count, data);
+    f.SetYRange(100, 0, 0);
+    f.SetRange(lo, hi);
+}
+
 class FrameTest : public FrameSetTest {
 protected:
     void SetUp() override

@@ -29,10 +29,7 @@ protected:
     void Configure(CFFT2DFrame& frame)
     {
         frame.m_wfx.nSamplesPerSec = 48000;
-        frame.SetFrameRect(0, 0, 900, 500);
-        frame.SetData(4800, spectrum.data());
-        frame.SetYRange(100, 0, 0);
-        frame.SetRange(0, 2000);
+        ShowSpectrum(frame, 4800, spectrum.data(), 0, 2000);
     }
     // A frame drawn on a canvas of its own.
     std::unique_ptr<CFFT2DFrame> Drawn(Canvas& canvas)
@@ -182,10 +179,7 @@ TEST_F(FrameSetTest, ADragAnsweredZoomPushesTheSelectionAndARightReleasePopsIt)
     std::vector<float> spectrum(4800, 30.0f);
     CFFT2DFrame& f = set.m_fft2DFrame[0];
     f.m_wfx.nSamplesPerSec = 48000;
-    f.SetFrameRect(0, 0, 900, 500);
-    f.SetData(4800, spectrum.data());
-    f.SetYRange(100, 0, 0);
-    f.SetRange(0, 2000);
+    ShowSpectrum(f, 4800, spectrum.data(), 0, 2000);
     Canvas canvas(900, 500);
     const QImage blank = canvas.bitmap.GetImage()->copy();
     ASSERT_TRUE(f.Draw(&canvas.dc, nullptr));

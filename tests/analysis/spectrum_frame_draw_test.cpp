@@ -239,10 +239,7 @@ TEST_F(SpectrumDrawTest, TheCursorFollowsTheSelectedSlotWhenRatesDiffer)
 TEST_F(SpectrumDrawTest, NoCrossWithoutALevelToReadAndAStaleOneIsErased)
 {
     std::vector<float> own(512, 50.0f);
-    f->SetFrameRect(0, 0, 900, 500);
-    f->SetData(512, own.data());
-    f->SetYRange(100, 0, 0);
-    f->SetRange(0, 22050);
+    ShowSpectrum(*f, 512, own.data(), 0, 22050);
     MetricsDC dc(8, 16);
     ASSERT_TRUE(f->Draw(&dc, nullptr));
     f->SetCursorIndex(&dc, 100);
@@ -274,16 +271,104 @@ TEST_F(SpectrumDrawTest, NoCrossWithoutALevelToReadAndAStaleOneIsErased)
     m_owner->m_overlays[2].nSampleRate = 44100;
     m_owner->m_bOverlayMode = 1;
     m_owner->m_nSelOverlay = 2;
-    g->SetFrameRect(0, 0, 900, 500);
-    g->SetData(512, own.data());
-    g->SetYRange(100, 0, 0);
-    g->SetRange(0, 22050);
+    ShowSpectrum(*g, 512, own.data(), 0, 22050);
     dc.Clear();
     ASSERT_TRUE(g->Draw(&dc, nullptr));
     POINT p{400, 200};
     g->m_dXScale = 1.0;
     EXPECT_TRUE(g->Track(&dc, 0, &p, 0));
     EXPECT_TRUE(InColour(dc, DCRecord::Op::Line, kCursor).empty());
+}
+
+TEST_F(SpectrumDrawTest, AColourGradedCurveRunsBlueToRedAndWhiteAbove)
+{
+    std::vector<float> ramp(121);
+    for (int i = 0; i <= 120; ++i)
+        ramp[i] = float(i);
+    f->SetData(121, ramp.data());
+    f->m_rcPlot = RECT{0, 0, 1210, 200};
+    f->m_nFirst = 0;
+    f->m_nLast = 120;
+    f->m_dLevelLower = 0.0;
+    f->m_dLevelUpper = 100.0;
+    MetricsDC dc(8, 16);
+    const CFFT2DFrame::BinRule rule{121, 44100.0};
+    f->DrawCurve(&dc, ramp.data(), rule, 0.0, 10.0, 0.0, -1.0, 150.0, 0, 0, 1210, 200, FALSE, 3, kTrace);
+    const auto lines = dc.Of(DCRecord::Op::Line);
+    ASSERT_EQ(lines.size(), 121u);
+    EXPECT_EQ(lines[0].penColor, 0xFF0000u);    // blue at the lower level
+    EXPECT_EQ(lines[100].penColor, 0x0000FFu);  // red at the upper level
+    EXPECT_EQ(lines[101].penColor, 0xFFFFFFu);  // white above it
+    EXPECT_EQ(lines[50].penColor, f->m_penLevel[32].Color());
+    for (size_t i = 1; i <= 100; ++i) {
+        // The pen steps through the ramp in order.
+        const auto index = [&](COLORREF c) {
+            for (int k = 0; k < 64; ++k)
+                if (f->m_penLevel[k].Color() == c)
+                    return k;
+            return -1;
+        };
+        EXPECT_LE(index(lines[i - 1].penColor), index(lines[i].penColor)) << i;
+    }
+    EXPECT_TRUE(dc.Of(DCRecord::Op::Polyline).empty());
+}
+
+TEST_F(SpectrumDrawTest, PeakMarksOnlyInsideThePlotAndInDb)
+{
+    std::vector<float> spectrum(512, 1.0f);
+    std::vector<PeakEntry> peaks{{0, 1.0f, 1, 0}, {100, 1.0f, 1, 0}, {200, 0.1f, 2, 1}, {511, 1.0f, 1, 0}};
+    f->SetFrameRect(0, 0, 900, 500);
+    f->SetData(512, spectrum.data());
+    f->SetYRange(100, -100, 0);
+    f->SetRange(0, 22050);
+    f->SetPeaks(1, int(peaks.size()), peaks.data());
+    f->m_bDB = 1;
+    f->m_dDBRef[0] = 0.01;  // 1.0 is 40 dB, 0.1 is 20 dB
+    MetricsDC dc(8, 16);
+    ASSERT_TRUE(f->Draw(&dc, nullptr));
+    const auto marks = InColour(dc, DCRecord::Op::Line, kCursor);
+    ASSERT_EQ(marks.size(), 2u);  // bins 0 and 511 stand on the plot's edges
+    for (size_t k = 0; k < 2; ++k) {
+        const int bin = k == 0 ? 100 : 200;
+        const double db = k == 0 ? 40.0 : 20.0;
+        EXPECT_EQ(marks[k].penWidth, 4);
+        EXPECT_EQ(marks[k].points[0].x, int(bin * f->m_dXScale + f->m_dXOffset + 0.5));
+        const int y = int(db * f->m_dYScale + f->m_dYOffset);
+        EXPECT_EQ(marks[k].points[0].y, y - 5);
+        EXPECT_EQ(marks[k].points[1].y, y + 5);
+    }
+    f->SetBandMode(2);
+    f->SetXAxisType(1);
+    dc.Clear();
+    ASSERT_TRUE(f->Draw(&dc, nullptr));
+    EXPECT_TRUE(InColour(dc, DCRecord::Op::Line, kCursor).empty());  // none on bars
+}
+
+TEST_F(SpectrumDrawTest, OverlaysFollowTheLevelUnitInPlace)
+{
+    OverlaySpectrum& slot = m_owner->m_overlays[0];
+    std::vector<float> data(64, 20.0f);  // 20 dB against 1: 10
+    slot.bInUse[0] = 1;
+    slot.bDB[0] = 1;
+    slot.pData[0] = data.data();
+    slot.nCount = 64;
+    slot.nSampleRate = 44100;
+    m_owner->m_bOverlayMode = 1;
+    f->m_dDBRef[0] = 1.0;
+    f->SetFrameRect(0, 0, 900, 500);
+    std::vector<float> own(64, 0.0f);
+    f->SetData(64, own.data());
+    f->SetYRange(100, 0, 0);
+    f->SetRange(0, 22050);
+    MetricsDC dc(8, 16);
+    f->m_bDB = 0;
+    ASSERT_TRUE(f->Draw(&dc, nullptr));
+    EXPECT_NEAR(data[63], 10.0f, 1e-4);
+    EXPECT_EQ(slot.bDB[0], 0);
+    f->m_bDB = 1;
+    ASSERT_TRUE(f->Draw(&dc, nullptr));
+    EXPECT_NEAR(data[0], 20.0f, 1e-4);
+    EXPECT_EQ(slot.bDB[0], 1);
 }
 
 class SpectrumTextTest : public SpectrumDrawTest {
@@ -321,10 +406,7 @@ TEST_F(SpectrumTextTest, TitlesByKindAndState)
         m_owner->m_bOverlayMode = c.overlay;
         fr->m_wfx.nAvgBytesPerSec = c.byteRate;
         fr->m_fOverall = 12.34f;
-        fr->SetFrameRect(0, 0, 900, 500);
-        fr->SetData(512, own.data());
-        fr->SetYRange(100, 0, 0);
-        fr->SetRange(0, 22050);
+        ShowSpectrum(*fr, 512, own.data(), 0, 22050);
         MetricsDC dc(8, 16);
         ASSERT_TRUE(fr->Draw(&dc, nullptr));
         const DCRecord title = dc.Of(DCRecord::Op::Text).back();
