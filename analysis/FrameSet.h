@@ -354,6 +354,9 @@ private:
     BOOL AllocateStores();
     // The frame under point by the hit tests (which keep kind and channel while captured).
     CWaveFrame* FrameUnder(POINT point);
+    // A button's release: to the captured frame, then the capture ends.
+    BOOL Release(int& buttonDown, BOOL (CWaveFrame::*event)(CDC*, UINT, POINT, QWidget*), CDC* dc,
+                 UINT flags, POINT point, QWidget* view);
     BOOL ReadSpectrumFile(const std::string& path);
     void CaptureOverlay(int ch, double seconds);
     int TransformInPlace(float* data, int n);

@@ -119,22 +119,23 @@ BOOL CFrameSet::OnRButtonDown(CDC* dc, UINT flags, POINT point, QWidget* view)
 
 BOOL CFrameSet::OnLButtonUp(CDC* dc, UINT flags, POINT point, QWidget* view)
 {
-    if (!m_bLButtonDown)
-        return FALSE;
-    if (CWaveFrame* f = FrameUnder(point))
-        f->OnLButtonUp(dc, flags, point, view);
-    m_bLButtonDown = 0;
-    m_bMouseCaptured = 0;
-    return TRUE;
+    return Release(m_bLButtonDown, &CWaveFrame::OnLButtonUp, dc, flags, point, view);
 }
 
 BOOL CFrameSet::OnRButtonUp(CDC* dc, UINT flags, POINT point, QWidget* view)
 {
-    if (!m_bRButtonDown)
+    return Release(m_bRButtonDown, &CWaveFrame::OnRButtonUp, dc, flags, point, view);
+}
+
+BOOL CFrameSet::Release(int& buttonDown, BOOL (CWaveFrame::*event)(CDC*, UINT, POINT, QWidget*),
+                        CDC* dc, UINT flags, POINT point, QWidget* view)
+{
+    if (!buttonDown)
         return FALSE;
+    // The frame that got the press, whatever lies under the pointer now.
     if (CWaveFrame* f = FrameUnder(point))
-        f->OnRButtonUp(dc, flags, point, view);
-    m_bRButtonDown = 0;
+        (f->*event)(dc, flags, point, view);
+    buttonDown = 0;
     m_bMouseCaptured = 0;
     return TRUE;
 }

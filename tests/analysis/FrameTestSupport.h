@@ -95,6 +95,17 @@ void ShowSpectrum(Frame& f, int count, float* data, float lo, float hi)
     f.SetRange(lo, hi);
 }
 
+// A frame taken as drawn on plot with one pixel per bin and per level unit (y = bottom - v).
+inline void MapOnePixelPerBin(CWaveFrame& f, const RECT& plot)
+{
+    f.m_rcPlot = plot;
+    f.m_dXScale = 1.0;
+    f.m_dXOffset = plot.left;
+    f.m_dYScale = -1.0;
+    f.m_dYOffset = plot.bottom;
+    f.m_bDrawn = 1;
+}
+
 class FrameTest : public FrameSetTest {
 protected:
     void SetUp() override

@@ -123,12 +123,7 @@ TEST_F(SpectrumCursorTest, HarmonicLinesStandAtWholeMultiplesInsideThePlot)
 {
     auto f = Make<CFFT2DFrame>();
     f->SetData(4800, spectrum.data());
-    f->m_rcPlot = RECT{0, 0, 450, 300};
-    f->m_dXScale = 1.0;
-    f->m_dXOffset = 0.0;
-    f->m_dYScale = -1.0;
-    f->m_dYOffset = 300.0;
-    f->m_bDrawn = 1;
+    MapOnePixelPerBin(*f, RECT{0, 0, 450, 300});
     m_owner->HarmonicCursor = 1;
     m_owner->HarmonicTime = 5;
     MetricsDC dc(8, 16);

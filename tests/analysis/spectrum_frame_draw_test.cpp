@@ -433,12 +433,7 @@ TEST_F(SpectrumTextTest, ReadoutForms)
     f->m_wfx.nSamplesPerSec = 48000;
     f->SetData(4800, own.data());
     f->m_pData2 = hold.data();
-    f->m_rcPlot = RECT{0, 0, 1000, 400};
-    f->m_dXScale = 1.0;
-    f->m_dXOffset = 0.0;
-    f->m_dYScale = -1.0;
-    f->m_dYOffset = 400.0;
-    f->m_bDrawn = 1;
+    MapOnePixelPerBin(*f, RECT{0, 0, 1000, 400});
     const std::string b11(11, ' '), b12(12, ' ');
     struct Case {
         int db, hold, dragging, overlay;
