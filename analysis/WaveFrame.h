@@ -245,6 +245,10 @@ protected:
     // The drawing of a frame whose own graph is not drawn yet: the background and, for the
     // waveform and spectrum classes, the plot box.
     BOOL DrawFrameBox(CDC* target, CDC* memDC);
+    // DrawPolyline over a series of count values.
+    void DrawPolylineOf(CDC* dc, const float* values, int count, double xScale, double xOffset,
+                        double yScale, double yOffset, int top, int bottom, COLORREF colour,
+                        int decimate);
     // Runs body into memDC with a bitmap of m_rcFrame.right x m_rcFrame.bottom selected and
     // copies m_rcFrame to target; without memDC (or when no bitmap can be made) body draws into
     // target. Returns body's result.

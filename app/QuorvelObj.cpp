@@ -143,6 +143,7 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
         return FALSE;
     }
     ComputeBlockSizes();
+    InstallPointerHandling();
     m_bStarted = TRUE;
     return TRUE;
 }
@@ -152,6 +153,7 @@ void CQuorvelObj::OnDestroy()
     if (!m_bCreated || m_bDestroyed)
         return;
     m_bDestroyed = TRUE;
+    RemovePointerHandling();
 
     // 1-2: the device contexts, then the drawing thread that may still use them
     m_frames.WaitDrawThread();

@@ -72,6 +72,21 @@ public:
     // block sizes follow it and the meters start afresh.
     void TakeFileFormat(const WAVEFORMATEX& wfx);
 
+    // Pointer input from the view (device pixels, MK_* flags), passed to the frame set with the
+    // view's window DC while holding the surface's drawing lock (QuorvelObjPointer.cpp).
+    void OnMouseMove(UINT flags, POINT point);
+    void OnLButtonDown(UINT flags, POINT point);
+    void OnLButtonUp(UINT flags, POINT point);
+    void OnRButtonDown(UINT flags, POINT point);
+    void OnRButtonUp(UINT flags, POINT point);
+    void OnLButtonDblClk(UINT flags, POINT point);
+    // Command 32847 of the spectrum frames' selection menu: zoom into the selected frequencies.
+    void ZoomFreq();
+    // A command chosen in a frame's popup menu, with the frame's kind and channel.
+    void OnFrameCommand(UINT id, int kind, int channel);
+    // The panes must be drawn again (a zoom step).
+    void RequestRedraw();
+
     // Below major version 6 of the system the capture settings are limited to 44100 Hz, 16 bit.
     static void LimitCaptureSettings(int nOSMajor, int& nSampling, int& nBit);
     // The format the capture settings describe: PCM, StereoFlg + 1 channels.
@@ -194,6 +209,10 @@ public:
 
 private:
     std::string InDocuments(const char* name) const;
+    using PointerEvent = BOOL (CFrameSet::*)(CDC*, UINT, POINT, QWidget*);
+    void ForwardPointer(PointerEvent event, UINT flags, POINT point);
+    void InstallPointerHandling();
+    void RemovePointerHandling();
     void FreeFloatBuffers();
 
     std::unique_ptr<CDC> m_clientDC;  // handed to the frame set as its client DC

@@ -3,6 +3,7 @@
 #include "platform/DC.h"
 #include "platform/ScreenSurface.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -58,4 +59,54 @@ void CQuorvelView::paintEvent(QPaintEvent* event)
         FitSurface();  // moved to a screen of another scale
     QPainter painter(this);
     m_surface->Paint(painter, event->rect());
+}
+
+POINT CQuorvelView::DevicePoint(const QMouseEvent* event) const
+{
+    const QPointF p = event->position() * devicePixelRatioF();
+    return POINT{int(p.x()), int(p.y())};
+}
+
+UINT CQuorvelView::KeyFlags(const QMouseEvent* event)
+{
+    UINT flags = 0;
+    const Qt::MouseButtons b = event->buttons();
+    if (b & Qt::LeftButton)
+        flags |= MK_LBUTTON;
+    if (b & Qt::RightButton)
+        flags |= MK_RBUTTON;
+    if (b & Qt::MiddleButton)
+        flags |= MK_MBUTTON;
+    if (event->modifiers() & Qt::ShiftModifier)
+        flags |= MK_SHIFT;
+    if (event->modifiers() & Qt::ControlModifier)
+        flags |= MK_CONTROL;
+    return flags;
+}
+
+void CQuorvelView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_obj.OnLButtonDown(KeyFlags(event), DevicePoint(event));
+    else if (event->button() == Qt::RightButton)
+        m_obj.OnRButtonDown(KeyFlags(event), DevicePoint(event));
+}
+
+void CQuorvelView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_obj.OnLButtonUp(KeyFlags(event), DevicePoint(event));
+    else if (event->button() == Qt::RightButton)
+        m_obj.OnRButtonUp(KeyFlags(event), DevicePoint(event));
+}
+
+void CQuorvelView::mouseMoveEvent(QMouseEvent* event)
+{
+    m_obj.OnMouseMove(KeyFlags(event), DevicePoint(event));
+}
+
+void CQuorvelView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_obj.OnLButtonDblClk(KeyFlags(event), DevicePoint(event));
 }

@@ -15,6 +15,13 @@ namespace platform {
 class ScreenSurface;
 }
 
+// Mouse-message key flags.
+constexpr UINT MK_LBUTTON = 0x0001;
+constexpr UINT MK_RBUTTON = 0x0002;
+constexpr UINT MK_SHIFT = 0x0004;
+constexpr UINT MK_CONTROL = 0x0008;
+constexpr UINT MK_MBUTTON = 0x0010;
+
 class CQuorvelView : public QWidget {
     Q_OBJECT
 
@@ -48,12 +55,20 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Mouse messages to the controller, in device pixels; Qt's implicit grab while a button is
+    // down is the capture.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void FitSurface();
     BOOL DoPreparePrinting(CPrintInfo* pInfo);
     // Prints the job's page on printer; FALSE, after a message, when printing cannot start.
     BOOL PrintPage(QPrinter& printer, CPrintInfo* pInfo);
+    POINT DevicePoint(const QMouseEvent* event) const;
+    static UINT KeyFlags(const QMouseEvent* event);
     std::shared_ptr<platform::ScreenSurface> m_surface;
 
 public:

@@ -233,7 +233,8 @@ TEST_F(FrameSetTest, FramesDrawTheirBackgroundAndThePlotBoxOfTheirClass)
         SCOPED_TRACE(kind);
         f->SetFrameRect(0, 0, 400, 300);
         MetricsDC dc(8, 16);
-        EXPECT_TRUE(f->Draw(&dc, nullptr));
+        // Without a spectrum the spectrum classes draw their axes only and report FALSE.
+        EXPECT_EQ(f->Draw(&dc, nullptr), f->m_nFrameClass == FRAME_CLASS_SPECTRUM ? FALSE : TRUE);
         ASSERT_GE(dc.Records().size(), 1u);
         EXPECT_EQ(dc.Records()[0].op, DCRecord::Op::FillRect);
         const bool box = f->m_nFrameClass <= FRAME_CLASS_SPECTRUM;
