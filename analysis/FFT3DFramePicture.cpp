@@ -29,23 +29,6 @@ int WaveformPane(const CFrameSet* set)
     return set->m_nFrameKind[0] == FRAME_WAVE ? 1 : 0;
 }
 
-// Writes text only when its cell lies inside the frame rectangle.
-void TextInFrame(CDC* dc, const RECT& frame, int x, int y, const std::string& text)
-{
-    const SIZE size = dc->GetTextExtent(text);
-    const UINT align = dc->GetTextAlign();
-    int left = x, top = y;
-    if ((align & TA_CENTER) == TA_CENTER)
-        left = x - size.cx / 2;
-    else if (align & TA_RIGHT)
-        left = x - size.cx;
-    if ((align & TA_BASELINE) == TA_BASELINE || (align & TA_BOTTOM))
-        top = y - size.cy;
-    if (left >= frame.left && top >= frame.top && left + size.cx <= frame.right &&
-        top + size.cy <= frame.bottom)
-        dc->TextOut(x, y, text);
-}
-
 bool BoxesOverlap(const RECT& a, const RECT& b)
 {
     return std::max(a.left, b.left) < std::min(a.right, b.right) &&
@@ -77,13 +60,21 @@ BOOL CFFT3DFrame::Draw(CDC* target, CDC*)
 {
     SetShownBinsStandIn();
     PrepareAxis();
+    // Nothing of this frame reaches the other pane or the header.
+    RECT outer;
+    const BOOL hadClip = target->GetClipRect(&outer);
+    target->IntersectClipRect(&m_rcFrame);
+    BOOL result = TRUE;
     if (m_nRunMode == 0)
-        return DrawFull(target);
-    if (AudioState().bRepeatPlay) {
+        result = DrawFull(target);
+    else if (AudioState().bRepeatPlay)
         DrawPlayLine(target);
-        return TRUE;
-    }
-    return DrawLive(target);
+    else
+        result = DrawLive(target);
+    target->SelectClipRgn(nullptr);
+    if (hadClip)
+        target->IntersectClipRect(&outer);
+    return result;
 }
 
 BOOL CFFT3DFrame::DrawFull(CDC* dc)
@@ -147,7 +138,7 @@ void CFFT3DFrame::DrawSliceTimeHorizontal(CDC* dc, const float* levels)
     dc->MoveTo(front.x, front.y);
     dc->LineTo(front.x, front.y + 4);
     dc->SetTextAlign(TA_LEFT | TA_TOP);
-    TextInFrame(dc, m_rcFrame, front.x, front.y + 4, text);
+    dc->TextOut(front.x, front.y + 4, text);
     m_nLabelEnd = front.x + int(text.size() + 6) * m_nCharWidth;
 }
 
@@ -162,7 +153,7 @@ void CFFT3DFrame::WriteSliceTimeLabel(CDC* dc, int x, int y, UINT align)
     const double span = set ? set->m_dWaveRange[std::clamp(set->m_nZoomDepth, 0, FRAME_ZOOM_LEVELS - 1)] : 10.0;
     FormatTimeLabel(text, GetSliceTime(), 0.0, span, 0);
     dc->SetTextAlign(align);
-    TextInFrame(dc, m_rcFrame, x - c, y, text);
+    dc->TextOut(x - c, y, text);
 }
 
 void CFFT3DFrame::DrawSliceFreqHorizontal(CDC* dc, const float* levels, int k, int n)
@@ -502,7 +493,7 @@ BOOL CFFT3DFrame::DrawLayout(CDC* dc)
     DrawColorScale(dc, y[0], y[3], m_fYMax, m_fYMin, TRUE);
     dc->SetTextAlign(TA_LEFT | TA_BOTTOM);
     const int channel = m_nChannel == 1 ? 2 : 1;
-    TextInFrame(dc, m_rcFrame, m_dSkew >= 0.0 ? x[0] : x[1], y[0], "Ch" + std::to_string(channel));
+    dc->TextOut(m_dSkew >= 0.0 ? x[0] : x[1], y[0], "Ch" + std::to_string(channel));
     return TRUE;
 }
 
@@ -603,15 +594,15 @@ void CFFT3DFrame::DrawEdgeLabels(CDC* dc, int x0, int y0, int x1, int y1, int ki
         last = box;
         haveLast = true;
         if (kind == 0) {
-            TextInFrame(dc, m_rcFrame, x - w, y, text);
+            dc->TextOut(x - w, y, text);
             dc->MoveTo(x, y);
             dc->LineTo(x - w / 2, y);
         } else if (kind == 2) {
-            TextInFrame(dc, m_rcFrame, x, y + 3, text);
+            dc->TextOut(x, y + 3, text);
             dc->MoveTo(x, y);
             dc->LineTo(x, y + 3);
         } else {
-            TextInFrame(dc, m_rcFrame, x + w, y - w, text);
+            dc->TextOut(x + w, y - w, text);
             dc->MoveTo(x, y);
             dc->LineTo(kind == 1 ? x + w / 2 : m_nFloorLeft, y);
         }
@@ -620,11 +611,11 @@ void CFFT3DFrame::DrawEdgeLabels(CDC* dc, int x0, int y0, int x1, int y1, int ki
     const int mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
     const int chars = semitone ? 4 : 5;
     if (kind == 0)
-        TextInFrame(dc, m_rcFrame, mx - chars * w, my + h, unit);
+        dc->TextOut(mx - chars * w, my + h, unit);
     else if (kind == 2)
-        TextInFrame(dc, m_rcFrame, mx + chars * w, my + h + 3, unit);
+        dc->TextOut(mx + chars * w, my + h + 3, unit);
     else
-        TextInFrame(dc, m_rcFrame, mx + chars * w, my + h, unit);
+        dc->TextOut(mx + chars * w, my + h, unit);
     if (old)
         dc->SelectObject(old);
 }
@@ -672,7 +663,7 @@ void CFFT3DFrame::DrawColorScale(CDC* dc, int top, int bottom, double max, doubl
                 continue;
             last = box;
             haveLast = true;
-            TextInFrame(dc, m_rcFrame, left + 7 * w, y - h / 2, frameset::FormatFixed(t, 1));
+            dc->TextOut(left + 7 * w, y - h / 2, frameset::FormatFixed(t, 1));
             dc->MoveTo(left + 6 * w, y);
             dc->LineTo(left + 5 * w, y);
         }
