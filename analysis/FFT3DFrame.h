@@ -111,6 +111,14 @@ public:
     double GetSliceTime() const;
     // Drops the slice store (a file opened, a recording ended).
     void DropStore();
+    // The slices of the store, oldest drawn first (levels by bin); 0 and null without a store.
+    int StoredSlices() const { return m_store.valid ? int(m_store.positions.size()) : 0; }
+    const float* StoredSlice(int k) const
+    {
+        return k >= 0 && k < StoredSlices() ? m_store.levels.data() + size_t(k) * size_t(m_store.stride)
+                                            : nullptr;
+    }
+    int64 StoredPosition(int k) const { return k >= 0 && k < StoredSlices() ? m_store.positions[size_t(k)] : -1; }
     // Blocks analysed since construction (the store's savings are counted with it).
     int64 AnalysedBlocks() const { return m_nAnalysedBlocks; }
 

@@ -10,6 +10,8 @@
 #include "common/Saturate.h"
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QThread>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,27 @@
 namespace {
 
 int Round(double v) { return PixelFromDouble(v, 0); }
+
+// The wait cursor while a long picture is analysed, shown only from the user-interface thread.
+class WaitCursor {
+public:
+    explicit WaitCursor(bool wanted)
+        : m_on(wanted && qGuiApp && QThread::currentThread() == qGuiApp->thread())
+    {
+        if (m_on)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~WaitCursor()
+    {
+        if (m_on)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_on;
+};
 
 // The pane that shows the waveform (1 or 2), 0 none.
 int WaveformPane(const CFrameSet* set)
@@ -222,6 +245,7 @@ void CFFT3DFrame::DrawSlicesFromFile(CDC* dc)
     CFrameSet* set = m_pFrameSet;
     if (!src || !set || !m_pData || !m_pSlice[0] || !m_pSlice[1])
         return;
+    const WaitCursor wait(m_nDirection == 1);
     CPen trace(PS_SOLID, 0, dc->IsPrinting() ? 0xFF0000 : m_crTrace);
     CPen* oldPen = dc->SelectObject(&trace);
     const int n = std::max(1, m_nSliceCount);

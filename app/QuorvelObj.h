@@ -137,6 +137,14 @@ public:
     BOOL RunPlayLevelMixer();
     // ---- end of help and level-control programs ----
 
+    // ---- the frames' view of the audio window (QuorvelObjWaterfall.cpp) ----
+    // Installed after the frame set starts, removed when the controller shuts down.
+    void InstallFrameSources();
+    void RemoveFrameSources();
+    std::unique_ptr<IWaterfallSource> m_pWaterfallSource;
+    IWaterfallSource* m_pPrevWaterfallSource = nullptr;
+    AudioWindowReader m_pPrevAudioReader = nullptr;
+
 private:
     std::string InDocuments(const char* name) const;
     void FreeFloatBuffers();

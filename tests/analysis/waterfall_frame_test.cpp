@@ -568,4 +568,120 @@ TEST_F(WaterfallTest, LiveDirectionOneScrollsByItsStepsAndRefillsTheStrips)
     EXPECT_EQ(platform::QRgbToColorRef(after.pixel(g->m_nInnerX[0] + 50, g->m_nBoxY[3] - 5)), kPlot);
 }
 
+// --- labels as recorded drawing ----------------------------------------------------------------------
+
+std::vector<DCRecord> Texts(const MetricsDC& dc) { return dc.Of(DCRecord::Op::Text); }
+
+TEST_F(WaterfallTest, EdgeLabelsOfEachKindAlignTickAndDoNotOverlap)
+{
+    struct Case {
+        int kind, axis;
+        int x0, y0, x1, y1;
+        UINT align;
+        int tickDx, tickDy;  // the tick's end relative to the edge point
+        const char* unit;
+    } cases[] = {
+        {0, 0, 200, 100, 300, 500, TA_RIGHT, -4, 0, "Hz"},
+        {1, 1, 200, 100, 300, 500, TA_LEFT, 4, 0, "Hz"},
+        {2, 0, 100, 500, 700, 500, TA_CENTER, 0, 3, "Hz"},
+        {2, 2, 100, 500, 700, 500, TA_CENTER, 0, 3, "scale"},
+        {3, 1, 200, 100, 300, 500, TA_LEFT, 0, 0, "Hz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind * 10 + c.axis);
+        auto f = Frame(1);
+        f->SetXAxisType(c.axis);
+        f->SetShownBinsStandIn();
+        f->m_nFloorLeft = 50;
+        MetricsDC dc(8, 16);
+        f->DrawEdgeLabels(&dc, c.x0, c.y0, c.x1, c.y1, c.kind);
+        const auto texts = Texts(dc);
+        ASSERT_GE(texts.size(), 3u);
+        EXPECT_EQ(texts.back().text, c.unit);
+        const auto lines = dc.Of(DCRecord::Op::Line);
+        ASSERT_EQ(lines.size(), texts.size() - 1);
+        for (size_t i = 0; i + 1 < texts.size(); ++i) {
+            EXPECT_EQ(texts[i].align, c.align);
+            const POINT a = lines[i].points[0], b = lines[i].points[1];
+            if (c.kind == 3) {
+                EXPECT_EQ(b.x, 50);
+            } else {
+                EXPECT_EQ(b.x - a.x, c.tickDx);
+                EXPECT_EQ(b.y - a.y, c.tickDy);
+            }
+        }
+        // Successive label boxes (label length + 3 characters wide, a line high) do not overlap.
+        for (size_t i = 1; i + 1 < texts.size(); ++i) {
+            const POINT p = lines[i - 1].points[0], q = lines[i].points[0];
+            const int w = int(texts[i - 1].text.size() + 3) * 8;
+            EXPECT_TRUE(std::abs(q.x - p.x) >= (c.kind == 2 ? w : 0) || std::abs(q.y - p.y) >= 16);
+        }
+    }
+}
+
+TEST_F(WaterfallTest, LayoutWritesTheTitleLevelAxisAndColourScaleTicks)
+{
+    auto f = Frame(1);
+    f->SetYRange(40.0f, -100.0f, 0);
+    MetricsDC dc(8, 16);
+    ASSERT_TRUE(f->DrawLayout(&dc));
+    const auto texts = Texts(dc);
+    const auto title = std::find_if(texts.begin(), texts.end(),
+                                    [](const DCRecord& r) { return r.text == "Ch1"; });
+    ASSERT_NE(title, texts.end());
+    EXPECT_EQ(title->align, TA_LEFT | TA_BOTTOM);
+    EXPECT_EQ(title->points[0].x, f->m_nBoxX[0]);
+    EXPECT_EQ(title->points[0].y, f->m_nBoxY[0]);
+    // Colour-scale labels: one decimal, left-aligned at 7w, ticks from 6w to 5w.
+    std::vector<std::string> scale;
+    for (const DCRecord& r : texts)
+        if (r.points[0].x == 7 * 8)
+            scale.push_back(r.text);
+    EXPECT_EQ(scale.front(), "-100.0");
+    EXPECT_EQ(scale.back(), "40.0");
+    int ticks = 0;
+    for (const DCRecord& r : dc.Of(DCRecord::Op::Line))
+        ticks += r.points[0].x == 6 * 8 && r.points[1].x == 5 * 8;
+    EXPECT_EQ(ticks, int(scale.size()));
+    // The level axis stands at the front in direction 1: its labels lie right of the front edge.
+    const auto level = std::find_if(texts.begin(), texts.end(), [&](const DCRecord& r) {
+        return r.points[0].x > f->m_nBoxX[3] && r.points[0].y <= f->m_nBoxY[3];
+    });
+    EXPECT_NE(level, texts.end());
+}
+
+TEST_F(WaterfallTest, SliceTimeLabelsFollowTheirSpacing)
+{
+    // Direction 1, full picture: one label per 6w of depth.
+    auto f = Frame(1);
+    MetricsDC dc(8, 16);
+    ASSERT_TRUE(f->Draw(&dc, nullptr));
+    const double dy = std::fabs((f->m_nBoxY[1] - f->m_nBoxY[3]) / 19.0);
+    int labels = 0;
+    for (const DCRecord& r : Texts(dc))
+        labels += r.align == (TA_RIGHT | TA_BOTTOM);
+    const int every = int(std::floor(48.0 / dy)) + 1;  // slices per label
+    EXPECT_EQ(labels, (21 + every - 1) / every);
+
+    // Direction 0, live: a label only where the last one has ended.
+    auto g = Frame(0);
+    g->SetInactive(1);
+    m_owner->m_nRunMode = 1;
+    MetricsDC live(8, 16);
+    ASSERT_TRUE(g->Draw(&live, nullptr));
+    live.Clear();
+    std::vector<int> xs;
+    for (int i = 0; i < 20; ++i) {
+        const int end = g->m_nLabelEnd;
+        ASSERT_TRUE(g->Draw(&live, nullptr));
+        const auto t = Texts(live);
+        if (!t.empty() && int(xs.size()) < int(t.size())) {
+            xs.push_back(t.back().points[0].x);
+            EXPECT_GT(t.back().points[0].x, end);
+        }
+    }
+    EXPECT_GE(xs.size(), 2u);
+    EXPECT_LT(xs.size(), 20u);
+}
+
 }  // namespace
