@@ -17,4 +17,9 @@ public:
     void Exit() { CFFT3DFrame::Exit(); }
 
     BOOL OnRButtonDown(CDC*, UINT, POINT, QWidget*) override { return Nothing(); }
+    BOOL OnLButtonUp(CDC*, UINT, POINT, QWidget*) override { return NotYet(); }
+    BOOL Track(CDC*, UINT, POINT*, int) override { return NotYet(); }
+    BOOL OnLButtonDown(CDC*, UINT, POINT, QWidget*) override { return NotYet(); }
+    BOOL Draw(CDC* target, CDC* memDC) override { return DrawFrameBox(target, memDC); }
+    void DrawMarkers(CDC*) override {}
 };

@@ -138,6 +138,7 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
         return FALSE;
     if (!m_frames.Init())
         return FALSE;
+    InstallFrameSources();
     if (!m_wave.PrepareBuffers(CWaveWnd::kIn) || !m_wave.PrepareBuffers(CWaveWnd::kOut)) {
         AfxMessageBox("メモリが不足しているため、起動できません。", MB_OK);
         return FALSE;
@@ -157,6 +158,7 @@ void CQuorvelObj::OnDestroy()
 
     // 1-2: the device contexts, then the drawing thread that may still use them
     m_frames.WaitDrawThread();
+    RemoveFrameSources();
     m_frames.m_dcMem.DeleteDC();
     m_frames.m_pClientDC = nullptr;
     m_clientDC.reset();

@@ -207,6 +207,14 @@ public:
     // Draws the panes into the view.
     void Redraw();
 
+    // ---- the frames' view of the audio window (QuorvelObjWaterfall.cpp) ----
+    // Installed after the frame set starts, removed when the controller shuts down.
+    void InstallFrameSources();
+    void RemoveFrameSources();
+    std::unique_ptr<IWaterfallSource> m_pWaterfallSource;
+    IWaterfallSource* m_pPrevWaterfallSource = nullptr;
+    AudioWindowReader m_pPrevAudioReader = nullptr;
+
 private:
     std::string InDocuments(const char* name) const;
     using PointerEvent = BOOL (CFrameSet::*)(CDC*, UINT, POINT, QWidget*);

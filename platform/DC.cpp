@@ -162,7 +162,9 @@ SIZE CBitmap::GetSize() const
 // the view for a repaint afterwards when the surface was drawn on.
 class CDC::RasterAccess {
 public:
-    explicit RasterAccess(const CDC& dc) : m_dc(dc)
+    // With clipped, the image is the part inside the DC's clip rectangle, and coordinates are
+    // passed through At() first; reading a source ignores the clip.
+    explicit RasterAccess(const CDC& dc, bool clipped = true) : m_dc(dc)
     {
         if (dc.m_kind == DCKind::Window && dc.m_surface) {
             m_lock.emplace(dc.m_surface->DrawLock());
@@ -172,7 +174,27 @@ public:
         }
         if (m_img && m_img->isNull())
             m_img = nullptr;
+        if (m_img && clipped && dc.m_hasClip) {
+            const RECT& c = dc.m_clip;
+            const QRect part = QRect(QPoint(c.left, c.top), QPoint(c.right - 1, c.bottom - 1))
+                                   .intersected(m_img->rect());
+            if (part.isEmpty() || c.right <= c.left || c.bottom <= c.top) {
+                m_img = nullptr;
+                return;
+            }
+            m_full = m_img;
+            const qsizetype bpl = m_img->bytesPerLine();
+            uchar* origin = m_img->bits() + part.top() * bpl + part.left() * 4;
+            m_view = QImage(origin, part.width(), part.height(), bpl, m_img->format());
+            m_img = &m_view;
+            m_dx = part.left();
+            m_dy = part.top();
+        }
     }
+    POINT At(POINT p) const { return POINT{p.x - m_dx, p.y - m_dy}; }
+    QRect At(const QRect& r) const { return r.translated(-m_dx, -m_dy); }
+    int Dx() const { return m_dx; }
+    int Dy() const { return m_dy; }
     ~RasterAccess()
     {
         if (m_img && m_changed && m_dc.m_kind == DCKind::Window)
@@ -185,6 +207,9 @@ private:
     const CDC& m_dc;
     std::optional<std::lock_guard<std::recursive_mutex>> m_lock;
     QImage* m_img = nullptr;
+    QImage* m_full = nullptr;
+    QImage m_view;
+    int m_dx = 0, m_dy = 0;
     bool m_changed = false;
 };
 
@@ -196,6 +221,7 @@ CDC::~CDC() = default;
 
 void CDC::ResetState()
 {
+    m_hasClip = false;
     StockObjects& s = Stock();
     m_textColor = 0x000000;
     m_bkColor = 0xFFFFFF;
@@ -483,7 +509,7 @@ BOOL CDC::LineTo(int x, int y)
     if (IsRaster()) {
         RasterAccess r(*this);
         if (QImage* img = r.Image()) {
-            platform::raster::DrawLine(*img, a, b, m_pen.width,
+            platform::raster::DrawLine(*img, r.At(a), r.At(b), m_pen.width,
                                        platform::ColorRefToQRgb(m_pen.color), m_rop2);
             r.Changed();
         }
@@ -504,7 +530,8 @@ BOOL CDC::Polyline(const POINT* points, int count)
         if (QImage* img = r.Image()) {
             const QRgb c = platform::ColorRefToQRgb(m_pen.color);
             for (int i = 0; i + 1 < count; ++i)
-                platform::raster::DrawLine(*img, points[i], points[i + 1], m_pen.width, c, m_rop2);
+                platform::raster::DrawLine(*img, r.At(points[i]), r.At(points[i + 1]), m_pen.width,
+                                           c, m_rop2);
             r.Changed();
         }
     } else if (m_painter && m_rop2 != R2_NOP) {
@@ -540,12 +567,16 @@ BOOL CDC::Polygon(const POINT* points, int count)
         QImage* img = r.Image();
         if (!img)
             return TRUE;
-        std::int64_t l = points[0].x, t = points[0].y, rr = l, b = t;
+        std::vector<POINT> local(points, points + count);
+        for (POINT& p : local)
+            p = r.At(p);
+        const POINT* pts = local.data();
+        std::int64_t l = pts[0].x, t = pts[0].y, rr = l, b = t;
         for (int i = 1; i < count; ++i) {
-            l = std::min<std::int64_t>(l, points[i].x);
-            rr = std::max<std::int64_t>(rr, points[i].x);
-            t = std::min<std::int64_t>(t, points[i].y);
-            b = std::max<std::int64_t>(b, points[i].y);
+            l = std::min<std::int64_t>(l, pts[i].x);
+            rr = std::max<std::int64_t>(rr, pts[i].x);
+            t = std::min<std::int64_t>(t, pts[i].y);
+            b = std::max<std::int64_t>(b, pts[i].y);
         }
         const std::int64_t m = m_pen.width / 2 + 1;
         auto clampI = [&](std::int64_t v, std::int64_t lo, std::int64_t hi) {
@@ -557,10 +588,10 @@ BOOL CDC::Polygon(const POINT* points, int count)
             return TRUE;
         platform::raster::Coverage cov(*img, QRect(QPoint(x0, y0), QPoint(x1, y1)));
         if (brush)
-            cov.FillPolygon(points, count);
+            cov.FillPolygon(pts, count);
         if (pen)
             for (int i = 0; i < count; ++i)
-                cov.AddLine(points[i], points[(i + 1) % count], m_pen.width);
+                cov.AddLine(pts[i], pts[(i + 1) % count], m_pen.width);
         cov.Apply(*img, platform::ColorRefToQRgb(m_pen.color),
                   platform::ColorRefToQRgb(m_brush.color), m_rop2);
         r.Changed();
@@ -595,9 +626,10 @@ BOOL CDC::Rectangle(int l, int t, int r, int b)
         // The outline lies inside the rectangle, one pen width thick; every covered pixel is
         // changed once, by the pen on the outline and by the brush inside. Rows are walked
         // directly: a rectangle needs no coverage mask.
-        const QRect box = all.intersected(img->rect());
+        const QRect local = ra.At(all);
+        const QRect box = local.intersected(img->rect());
         const int w = std::max(1, m_pen.width);
-        const int L = all.left(), T = all.top(), R = all.right(), B = all.bottom();
+        const int L = local.left(), T = local.top(), R = local.right(), B = local.bottom();
         const std::uint32_t penRgb = platform::ColorRefToQRgb(m_pen.color);
         const std::uint32_t brushRgb = platform::ColorRefToQRgb(m_brush.color);
         const int rop = m_rop2;
@@ -664,7 +696,7 @@ void CDC::FillSolidRect(const RECT* rc, COLORREF color)
     if (IsRaster()) {
         RasterAccess r(*this);
         if (QImage* img = r.Image()) {
-            platform::raster::Fill(*img, ToQRect(n), platform::ColorRefToQRgb(color));
+            platform::raster::Fill(*img, r.At(ToQRect(n)), platform::ColorRefToQRgb(color));
             r.Changed();
         }
     } else if (m_painter) {
@@ -721,7 +753,7 @@ BOOL CDC::TextOut(int x, int y, const std::string& text)
         if (!img)
             return TRUE;
         if (m_bkMode == OPAQUE)
-            platform::raster::Fill(*img, cell, platform::ColorRefToQRgb(m_bkColor));
+            platform::raster::Fill(*img, r.At(cell), platform::ColorRefToQRgb(m_bkColor));
         QFont f = m_font;
         f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::NoAntialias));
         QPainter p(img);
@@ -729,7 +761,7 @@ BOOL CDC::TextOut(int x, int y, const std::string& text)
         p.setRenderHint(QPainter::TextAntialiasing, false);
         p.setFont(f);
         p.setPen(platform::ColorRefToQColor(m_textColor));
-        p.drawText(QPoint(left, top + ascent), s);
+        p.drawText(QPoint(left - r.Dx(), top + ascent - r.Dy()), s);
         p.end();
         r.Changed();
     } else if (m_painter) {
@@ -782,14 +814,19 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int yS
         return FALSE;
     if (width <= 0 || height <= 0)
         return TRUE;
-    RasterAccess from(*src);
+    RasterAccess from(*src, false);
     const QImage* srcImg = from.Image();
     if (!srcImg)
         return TRUE;
     if (IsRaster()) {
         RasterAccess to(*this);
         if (QImage* img = to.Image()) {
-            platform::raster::Blit(*img, x, y, width, height, *srcImg, xSrc, ySrc);
+            // Copying within one clipped DC reads the clipped view's own pixels.
+            const bool same = src == this && img != srcImg;
+            const POINT d = to.At(POINT{x, y});
+            const POINT sp = same ? to.At(POINT{xSrc, ySrc}) : POINT{xSrc, ySrc};
+            platform::raster::Blit(*img, d.x, d.y, width, height, same ? *img : *srcImg, sp.x,
+                                   sp.y);
             to.Changed();
         }
     } else if (m_painter) {
@@ -841,20 +878,53 @@ BOOL CDC::ScrollDC(int dx, int dy, const RECT* scroll, const RECT* clip, void*, 
     QImage* img = r.Image();
     if (!img)
         return TRUE;
-    QRect area = img->rect();
-    if (scroll) {
-        const RECT n = Normalized(scroll->left, scroll->top, scroll->right, scroll->bottom);
-        area = n.right > n.left && n.bottom > n.top ? ToQRect(n) : QRect();
-    }
-    QRect clipR = img->rect();
-    if (clip) {
-        const RECT n = Normalized(clip->left, clip->top, clip->right, clip->bottom);
-        clipR = n.right > n.left && n.bottom > n.top ? ToQRect(n) : QRect();
-    }
-    const QRect u = platform::raster::Scroll(*img, area, clipR, dx, dy);
+    auto local = [&](const RECT* rc) {
+        if (!rc)
+            return img->rect();
+        const RECT n = Normalized(rc->left, rc->top, rc->right, rc->bottom);
+        return n.right > n.left && n.bottom > n.top ? r.At(ToQRect(n)) : QRect();
+    };
+    const QRect u =
+        platform::raster::Scroll(*img, local(scroll), local(clip), dx, dy).translated(r.Dx(), r.Dy());
     r.Changed();
     if (update && !u.isEmpty())
         *update = RECT{u.left(), u.top(), u.left() + u.width(), u.top() + u.height()};
+    return TRUE;
+}
+
+// ---- clipping ----
+
+int CDC::IntersectClipRect(int l, int t, int r, int b)
+{
+    const RECT n = Normalized(l, t, r, b);
+    if (!m_hasClip) {
+        m_clip = n;
+        m_hasClip = true;
+    } else {
+        m_clip = RECT{std::max(m_clip.left, n.left), std::max(m_clip.top, n.top),
+                      std::min(m_clip.right, n.right), std::min(m_clip.bottom, n.bottom)};
+    }
+    const bool empty = m_clip.right <= m_clip.left || m_clip.bottom <= m_clip.top;
+    if (m_painter)
+        m_painter->setClipRect(empty ? QRect() : ToQRect(m_clip), Qt::ReplaceClip);
+    return empty ? NULLREGION : SIMPLEREGION;
+}
+
+int CDC::SelectClipRgn(const void* region)
+{
+    if (region)
+        return ERROR_REGION;
+    m_hasClip = false;
+    if (m_painter)
+        m_painter->setClipping(false);
+    return SIMPLEREGION;
+}
+
+BOOL CDC::GetClipRect(RECT* rc) const
+{
+    if (!m_hasClip || !rc)
+        return FALSE;
+    *rc = m_clip;
     return TRUE;
 }
 

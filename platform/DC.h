@@ -93,6 +93,11 @@ constexpr DWORD SRCCOPY = 0x00CC0020;
 constexpr DWORD BLACKNESS = 0x00000042;
 constexpr DWORD WHITENESS = 0x00FF0062;
 
+// Clip results.
+constexpr int ERROR_REGION = 0;
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+
 // Device capabilities.
 constexpr int TECHNOLOGY = 2;
 constexpr int HORZSIZE = 4;
@@ -304,6 +309,18 @@ public:
     virtual BOOL ScrollDC(int dx, int dy, const RECT* scroll, const RECT* clip,
                           void* updateRegion = nullptr, RECT* update = nullptr);
 
+    // Clipping: every primitive drawn afterwards is limited to the intersection of the clip
+    // rectangles given since the clip was last removed; SelectClipRgn(nullptr) removes it. Both
+    // return NULLREGION when nothing can be drawn any more, else SIMPLEREGION.
+    virtual int IntersectClipRect(int l, int t, int r, int b);
+    int IntersectClipRect(const RECT* rc)
+    {
+        return IntersectClipRect(rc->left, rc->top, rc->right, rc->bottom);
+    }
+    virtual int SelectClipRgn(const void* region);
+    // The clip rectangle in effect; FALSE when there is none.
+    BOOL GetClipRect(RECT* rc) const;
+
     // The font the DC draws with (the selected font's).
     const QFont& CurrentQFont() const { return m_font; }
 
@@ -360,6 +377,8 @@ private:
     CFont* m_pFont = nullptr;
     QFont m_font;
     CBitmap* m_pBitmap = nullptr;
+    bool m_hasClip = false;
+    RECT m_clip{0, 0, 0, 0};
 };
 
 // Makes the DC's pending drawing visible; drawing is synchronous here, so there is nothing to

@@ -45,6 +45,8 @@ std::string DCRecord::ToString() const
         return "bitblt " + Rc(rect) + " from " + Pt(POINT{dx, dy});
     case Op::Scroll:
         return "scroll " + Rc(rect) + " by " + Pt(POINT{dx, dy});
+    case Op::Clip:
+        return rect.right > rect.left || rect.bottom > rect.top ? "clip " + Rc(rect) : "clip none";
     }
     return std::string();
 }
@@ -168,4 +170,23 @@ BOOL CRecordingDC::ScrollDC(int dx, int dy, const RECT* scroll, const RECT* clip
     if (update)
         *update = RECT{};
     return TRUE;
+}
+
+int CRecordingDC::IntersectClipRect(int l, int t, int r, int b)
+{
+    const int result = CDC::IntersectClipRect(l, t, r, b);
+    DCRecord rec = Base(DCRecord::Op::Clip);
+    GetClipRect(&rec.rect);
+    m_records.push_back(rec);
+    return result;
+}
+
+int CRecordingDC::SelectClipRgn(const void* region)
+{
+    const int result = CDC::SelectClipRgn(region);
+    DCRecord rec = Base(DCRecord::Op::Clip);
+    if (!GetClipRect(&rec.rect))
+        rec.rect = RECT{0, 0, 0, 0};
+    m_records.push_back(rec);
+    return result;
 }

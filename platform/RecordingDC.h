@@ -9,10 +9,11 @@
 #include <vector>
 
 struct DCRecord {
-    enum class Op { Line, Polyline, Polygon, Rectangle, FillRect, Text, BitBlt, Scroll };
+    enum class Op { Line, Polyline, Polygon, Rectangle, FillRect, Text, BitBlt, Scroll, Clip };
     Op op = Op::Line;
     std::vector<POINT> points;  // Line: from, to; Polyline, Polygon: the points; Text: (x, y)
-    RECT rect{};                // Rectangle, FillRect, BitBlt (destination), Scroll (area)
+    RECT rect{};                // Rectangle, FillRect, BitBlt (destination), Scroll (area),
+                                // Clip (the clip in effect afterwards; none: empty)
     std::string text;
     UINT align = 0;
     COLORREF textColor = 0;
@@ -56,6 +57,9 @@ public:
                 DWORD rop) override;
     BOOL ScrollDC(int dx, int dy, const RECT* scroll, const RECT* clip,
                   void* updateRegion = nullptr, RECT* update = nullptr) override;
+    using CDC::IntersectClipRect;
+    int IntersectClipRect(int l, int t, int r, int b) override;
+    int SelectClipRgn(const void* region) override;
 
 private:
     DCRecord Base(DCRecord::Op op) const;

@@ -233,10 +233,19 @@ TEST_F(FrameSetTest, FramesDrawTheirBackgroundAndThePlotBoxOfTheirClass)
         SCOPED_TRACE(kind);
         f->SetFrameRect(0, 0, 400, 300);
         MetricsDC dc(8, 16);
-        // Without a spectrum the spectrum classes draw their axes only and report FALSE.
-        EXPECT_EQ(f->Draw(&dc, nullptr), f->m_nFrameClass == FRAME_CLASS_SPECTRUM ? FALSE : TRUE);
-        ASSERT_GE(dc.Records().size(), 1u);
-        EXPECT_EQ(dc.Records()[0].op, DCRecord::Op::FillRect);
+        // Without a spectrum the spectrum classes draw their axes only and report FALSE; the
+        // waterfall draws its layout and, with no file loaded, reports that it drew no slices.
+        // Every frame draws clipped to itself.
+        const bool noData = f->m_nFrameClass == FRAME_CLASS_SPECTRUM || kind == FRAME_FFT3D;
+        EXPECT_EQ(f->Draw(&dc, nullptr), noData ? FALSE : TRUE);
+        std::vector<DCRecord> drawn;
+        for (const DCRecord& r : dc.Records())
+            if (r.op != DCRecord::Op::Clip)
+                drawn.push_back(r);
+        ASSERT_GE(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].op, DCRecord::Op::FillRect);
+        if (kind == FRAME_FFT3D)
+            continue;
         const bool box = f->m_nFrameClass <= FRAME_CLASS_SPECTRUM;
         EXPECT_EQ(dc.Of(DCRecord::Op::Rectangle).size(), box ? 1u : 0u);
     }

@@ -10,7 +10,9 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <climits>
+#include <functional>
 #include <gtest/gtest.h>
+#include <functional>
 #include <set>
 
 using platform::ColorRefToQRgb;
@@ -609,6 +611,64 @@ TEST(DCKinds, WindowPrinterPictureAndMemoryReportTheirDevices)
     EXPECT_TRUE(svg.contains("width=\"160mm\"")) << svg.left(400).toStdString();
     EXPECT_TRUE(svg.contains("height=\"80mm\""));
     EXPECT_TRUE(svg.contains("viewBox=\"0 0 1600 800\""));
+}
+
+TEST(DCClip, EveryPrimitiveStaysInsideTheClipUntilItIsRemoved)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CDC&)> draw;
+    } cases[] = {
+        {"line", [](CDC& dc) { dc.MoveTo(-5, 12); dc.LineTo(60, 14); }},
+        {"polyline", [](CDC& dc) { const POINT p[3] = {{0, 0}, {39, 29}, {0, 29}}; dc.Polyline(p, 3); }},
+        {"polygon", [](CDC& dc) { FillBox(dc, 2, 2, 38, 28, 0x00FF00); }},
+        {"rectangle", [](CDC& dc) { dc.Rectangle(1, 1, 39, 29); }},
+        {"fill", [](CDC& dc) { dc.FillSolidRect(0, 0, 40, 30, 0x0000FF); }},
+        {"text", [](CDC& dc) { dc.TextOut(0, 5, "WWWWWWWW"); }},
+        {"scroll", [](CDC& dc) { dc.ScrollDC(3, 2, nullptr, nullptr); }},
+        {"blit", [](CDC& dc) { dc.BitBlt(0, 0, 40, 30, &dc, 4, 3, SRCCOPY); }},
+    };
+    const RECT clip{10, 8, 25, 20};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas;
+        const QImage before = canvas.img().copy();
+        EXPECT_EQ(canvas.dc.IntersectClipRect(clip.left, clip.top, clip.right, clip.bottom),
+                  SIMPLEREGION);
+        c.draw(canvas.dc);
+        const auto changed = canvas.Changed(before);
+        EXPECT_FALSE(changed.empty());
+        for (const auto& [x, y] : changed)
+            ASSERT_TRUE(x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom)
+                << x << "," << y;
+        // Without the clip the same drawing reaches outside.
+        Canvas free;
+        const QImage start = free.img().copy();
+        free.dc.IntersectClipRect(0, 0, 1, 1);
+        free.dc.SelectClipRgn(nullptr);
+        c.draw(free.dc);
+        bool outside = false;
+        for (const auto& [x, y] : free.Changed(start))
+            outside |= !(x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom);
+        EXPECT_TRUE(outside);
+    }
+    // Clips intersect; a disjoint one leaves nothing to draw.
+    Canvas canvas;
+    canvas.dc.IntersectClipRect(0, 0, 20, 20);
+    canvas.dc.IntersectClipRect(10, 10, 30, 30);
+    RECT rc;
+    ASSERT_TRUE(canvas.dc.GetClipRect(&rc));
+    EXPECT_EQ(rc.left, 10);
+    EXPECT_EQ(rc.right, 20);
+    EXPECT_EQ(canvas.dc.IntersectClipRect(25, 25, 30, 30), NULLREGION);
+    const QImage before = canvas.img().copy();
+    canvas.dc.FillSolidRect(0, 0, 40, 30, 0x0000FF);
+    EXPECT_TRUE(canvas.Changed(before).empty());
+    // The recording DC logs the clip in effect.
+    CRecordingDC rec;
+    rec.IntersectClipRect(1, 2, 30, 40);
+    rec.SelectClipRgn(nullptr);
+    EXPECT_EQ(rec.Dump(), "clip [1,2,30,40]\nclip none\n");
 }
 
 TEST(RecordingDC, LogsPrimitivesWithTheirStateAndBehavesLikeItsKind)

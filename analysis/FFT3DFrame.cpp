@@ -1,0 +1,643 @@
+// The waterfall's own state, its box geometry, the floating horizon and the drawing of one
+// slice in each direction and band mode.
+#include "analysis/FFT3DFrame.h"
+#include "analysis/FrameSet.h"
+#include "common/Saturate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kSemitoneScale = 39.8631381;
+constexpr double kSemitoneOffset = 48.3763201;
+constexpr double kTableEnd = 100000.0;  // Hz: past the last band
+constexpr double kDefaultSkew = 0.262;
+constexpr double kDefaultDepth = 0.134;
+
+IWaterfallSource* g_source = nullptr;
+
+int Round(double v) { return PixelFromDouble(v, 0); }
+
+double Clamped(double v, double lo, double hi, double fallback)
+{
+    if (std::isnan(v))
+        return fallback;
+    return std::clamp(v, lo, hi);
+}
+
+}  // namespace
+
+IWaterfallSource* SetWaterfallSource(IWaterfallSource* source)
+{
+    IWaterfallSource* previous = g_source;
+    g_source = source;
+    return previous;
+}
+
+IWaterfallSource* WaterfallSource() { return g_source; }
+
+CFFT3DFrame::CFFT3DFrame()
+{
+    for (POINT& p : m_ptSelPoly)
+        p = POINT{0, 0};
+    m_ptRotateStart = POINT{0, 0};
+    m_rcColorBar = RECT{0, 0, 0, 0};
+    m_ptPlayLine[0] = m_ptPlayLine[1] = POINT{0, 0};
+}
+
+CFFT3DFrame::~CFFT3DFrame() = default;
+
+void CFFT3DFrame::Init(CFrameSet* owner)
+{
+    CFFT2DFrame::Init(owner);
+    m_nFrameClass = FRAME_CLASS_3D;
+    m_nFrameKind = FRAME_FFT3D;
+    m_dSkew = Clamped(m_dSkew, -1.0, 1.0, kDefaultSkew);
+    m_dDepth = Clamped(m_dDepth, 0.0, 1.0, kDefaultDepth);
+    m_dLabelDepth = 0.0;
+    m_nSliceNo = 0;
+    m_bGrabUpper = m_bGrabLower = 0;
+    m_nLevelLineY = 0;
+    m_horizon.clear();
+    m_bFullRedraw = 1;
+    m_bPlayLineOn = 0;
+    for (auto& buffer : m_pSlice)
+        buffer.reset(static_cast<float*>(std::calloc(FRAME_STORE_FLOATS, sizeof(float))));
+    // Stand-in state of the spectrum frame.
+    for (int i = 0; i < 64; ++i)
+        m_penLevel[i].CreatePen(PS_SOLID, 0, LevelRampColor(i, 63.0, 0.0));
+    m_penWhite.CreatePen(PS_SOLID, 0, 0xFFFFFF);
+    for (int mode = 1; mode <= 3; ++mode)
+        MakeBandTable(mode, &m_bandTables[mode - 1]);
+}
+
+void CFFT3DFrame::Exit()
+{
+    CFFT2DFrame::Exit();
+    m_horizon.clear();
+    m_horizon.shrink_to_fit();
+    for (auto& buffer : m_pSlice)
+        buffer.reset();
+    DropStore();
+}
+
+// --- stand-ins ---------------------------------------------------------------------------------
+
+double CFFT3DFrame::FreqToSemitone(double f) { return kSemitoneScale * std::log10(f) - kSemitoneOffset; }
+
+double CFFT3DFrame::SemitoneToFreq(double u) { return std::pow(10.0, (u + kSemitoneOffset) / kSemitoneScale); }
+
+double CFFT3DFrame::IndexToAxis(double i) const
+{
+    if (m_nXAxis == 0)
+        return i;
+    double f = (m_nPoints < 2) ? 2000.0 : m_wfx.nSamplesPerSec * i / (2.0 * m_nPoints);
+    if (f <= 0.0)
+        f = 0.001;
+    return FreqToSemitone(f);
+}
+
+double CFFT3DFrame::NextBandEdge(double u, int bandMode, int direction) const
+{
+    const double f = SemitoneToFreq(u);
+    double r = kTableEnd;
+    if (bandMode >= 1 && bandMode <= 3) {
+        const OctaveBandTable& t = m_bandTables[bandMode - 1];
+        if (direction == 1) {
+            for (int i = 0; i < t.count; ++i)
+                if (f < t.lower[i] - 0.001) {
+                    r = t.lower[i];
+                    break;
+                }
+        } else if (direction == -1) {
+            for (int i = t.count - 1; i >= 0; --i)
+                if (f > t.lower[i] + 0.001) {
+                    r = t.lower[i];
+                    break;
+                }
+        }
+    }
+    return FreqToSemitone(r);
+}
+
+COLORREF CFFT3DFrame::LevelRampColor(double v, double high, double low)
+{
+    const double span = high - low;
+    if (v > high)
+        return 0xFFFFFF;
+    if (!(v >= low) || !(span > 0.0) || !std::isfinite(span))
+        return 0x000000;
+    const int d = std::clamp(SaturateToInt((v - low) * 1023.0 / span + 0.5), 0, 1023);
+    const int k = d % 256;
+    if (d < 256)
+        return RGB(0, k, 255);
+    if (d < 512)
+        return RGB(0, 255, 255 - k);
+    if (d < 768)
+        return RGB(k, 255, 0);
+    return RGB(255, 255 - k, 0);
+}
+
+COLORREF CFFT3DFrame::LevelToColor(double v) const
+{
+    double upper = m_dLevelUpper;
+    if (upper == m_dLevelLower)
+        upper += 1.0;
+    return v > m_dLevelUpper ? 0xFFFFFF : LevelRampColor(v, upper, m_dLevelLower);
+}
+
+CPen* CFFT3DFrame::PenForLevel(float v)
+{
+    if (m_dLevelUpper == m_dLevelLower) {
+        m_dLevelUpper += 1.0;
+        m_dLevelLower -= 1.0;
+    }
+    if (v > m_dLevelUpper)
+        return &m_penWhite;
+    const double span = m_dLevelUpper - m_dLevelLower;
+    const int e = SaturateToInt((v - m_dLevelLower) * 63.0 / span + 0.5, 0);
+    return &m_penLevel[std::clamp(e, 0, 63)];
+}
+
+// --- geometry ----------------------------------------------------------------------------------
+
+BOOL CFFT3DFrame::CalcBoxX(int* x, int* inner)
+{
+    const int w = m_nCharWidth;
+    const bool wide = m_nDirection == 1 && m_dSkew > 0.0;
+    const int left = m_rcPlot.left + (wide ? 15 * w : 21 * w);
+    const int right = m_rcPlot.right - (wide ? 7 * w : w);
+    if (right < left)
+        return FALSE;
+    if (m_nDirection == 0 && m_dSkew < 0.0)
+        m_dSkew = 0.0;
+    const int s = SaturateToInt(double((left + 3 * right) / 4 - left) * m_dSkew);
+    if (m_dSkew >= 0.0) {
+        x[0] = left;
+        x[1] = left + s;
+        x[2] = right - s;
+        x[3] = right;
+    } else {
+        x[0] = left - s;
+        x[1] = left;
+        x[2] = right;
+        x[3] = right + s;
+    }
+    if (inner) {
+        const int strip = 6 * w;
+        const bool labelsLeft = m_dSkew >= 0.0;
+        inner[0] = x[1] + (labelsLeft ? strip : 0);
+        inner[1] = x[3] - (labelsLeft ? 0 : strip);
+        inner[2] = x[0] + (labelsLeft ? strip : 0);
+        inner[3] = x[2] - (labelsLeft ? 0 : strip);
+    }
+    return TRUE;
+}
+
+BOOL CFFT3DFrame::CalcBoxY(int* y, int part)
+{
+    const int h = m_nCharHeight;
+    int top = m_rcPlot.top + h;
+    int bottom = m_rcPlot.bottom - 2 * h - 3;
+    if (part == 1)
+        bottom = (top + bottom) / 2;
+    else if (part == 2)
+        top = (top + bottom) / 2;
+    if (bottom < top)
+        return FALSE;
+    const int g = SaturateToInt((bottom - top) * m_dDepth);
+    y[0] = top;
+    y[1] = top + g;
+    y[2] = bottom - g;
+    y[3] = bottom;
+    return TRUE;
+}
+
+void CFFT3DFrame::GetSlicePos(int i, int n, POINT* back, POINT* front, int* top) const
+{
+    const double count = n > 0 ? n : 1;
+    const int xb = SaturateToInt(m_nBoxX[0] + (m_nBoxX[2] - m_nBoxX[0]) * i / count + 0.5);
+    *back = POINT{xb, m_nBoxY[1]};
+    *front = POINT{xb + (m_nBoxX[1] - m_nBoxX[0]), m_nBoxY[3]};
+    *top = m_nBoxY[0];
+}
+
+// --- floating horizon --------------------------------------------------------------------------
+
+void CFFT3DFrame::ResetHorizon()
+{
+    m_horizon.assign(size_t(std::max(0, m_rcFrame.right)) + 1, m_rcFrame.bottom);
+}
+
+int CFFT3DFrame::HorizonAt(int x) const
+{
+    if (x < 0 || x >= int(m_horizon.size()))
+        return std::numeric_limits<int>::min();
+    return m_horizon[size_t(x)];
+}
+
+void CFFT3DFrame::DrawHorizonSegment(CDC* dc, int x0, int y0, int x1, int y1)
+{
+    // Only the frame's own columns take part; the horizon has an entry for each of them.
+    auto inside = [this](int x) {
+        return x >= m_rcFrame.left && x < m_rcFrame.right && x < int(m_horizon.size());
+    };
+    auto line = [dc](int ax, int ay, int bx, int by) {
+        dc->MoveTo(ax, ay);
+        dc->LineTo(bx, by);
+    };
+    if (x0 == x1) {
+        if (!inside(x0))
+            return;
+        int& h = m_horizon[size_t(x0)];
+        const bool v0 = y0 <= h, v1 = y1 <= h;
+        if (v0 && v1) {
+            line(x0, y0, x0, y1);
+            h = std::min(y0, y1);
+        } else if (v0) {
+            line(x0, h, x0, y0);
+            h = y0;
+        } else if (v1) {
+            line(x0, h, x0, y1);
+            h = y1;
+        }
+        return;
+    }
+    const int dir = x1 > x0 ? 1 : -1;
+    const double slope = double(y1 - y0) / double(x1 - x0);
+    int xp = x0, yp = y0;
+    for (int x = x0 + dir;; x += dir) {
+        const int y = SaturateToInt(y0 + (x - x0) * slope + 0.5);
+        if (inside(xp) && inside(x)) {
+            int& hp = m_horizon[size_t(xp)];
+            int& hq = m_horizon[size_t(x)];
+            const bool pVisible = yp <= hp, qVisible = y <= hq;
+            if (qVisible && pVisible) {
+                line(xp, yp, x, y);
+                hq = y;
+                hp = yp;
+            } else if (hq <= y && pVisible) {
+                line(xp, yp, x, hq);
+            } else if (qVisible && hp <= yp) {
+                line(x, y, xp, hp);
+                hq = y;
+            }
+        }
+        xp = x;
+        yp = y;
+        if (x == x1)
+            break;
+    }
+}
+
+// --- slices ------------------------------------------------------------------------------------
+
+void CFFT3DFrame::PrepareAxis()
+{
+    const int n = std::max(0, m_nLast - m_nFirst + 1);
+    m_axis.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        m_axis[size_t(i)] = IndexToAxis(m_nFirst + i);
+}
+
+int CFFT3DFrame::LevelPixel(double v, int ya, int yTop) const
+{
+    double max = m_fYMax, min = m_fYMin;
+    if (max == min)
+        max += 1.0;
+    const int y = Round(ya + (v - min) * (yTop - ya) / (max - min));
+    return std::clamp(y, std::min(yTop, ya), std::max(yTop, ya));
+}
+
+void CFFT3DFrame::SelectLevelPen(CDC* dc, float v, CPen** current)
+{
+    CPen* pen = PenForLevel(v);
+    if (pen != *current) {
+        dc->SelectObject(pen);
+        *current = pen;
+    }
+}
+
+void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, POINT front,
+                                      int top)
+{
+    if (m_nLast < m_nFirst || !levels)
+        return;
+    if (int(m_axis.size()) != m_nLast - m_nFirst + 1)
+        PrepareAxis();
+    double u0 = AxisOfBin(m_nFirst), u1 = AxisOfBin(m_nLast);
+    if (u0 == u1) {
+        u1 += 1.0;
+        u0 -= 1.0;
+    }
+    m_dXScale = double(front.x - back.x) / (u1 - u0);
+    m_dXOffset = back.x - u0 * m_dXScale;
+    m_dYScale = double(front.y - back.y) / (u1 - u0);
+    m_dYOffset = back.y - u0 * m_dYScale;
+    if (m_fYMax == m_fYMin) {
+        m_fYMax += 1.0f;
+        m_fYMin -= 1.0f;
+    }
+    CPen* old = dc->SelectObject(&m_penWhite);
+    CPen* current = &m_penWhite;
+    if (m_nBandMode != 0) {
+        if (m_nXAxis != 0)
+            DrawBandAlongDepth(dc, levels, back, front, top);
+    } else {
+        const double min = m_fYMin, max = m_fYMax;
+        const double lift = double(top - back.y) / (max - min);
+        POINT run = back;
+        float peak = -std::numeric_limits<float>::infinity();
+        float slicePeak = peak;
+        for (int bin = m_nFirst; bin <= m_nLast; ++bin) {
+            peak = std::max(peak, levels[bin]);
+            slicePeak = std::max(slicePeak, levels[bin]);
+            const double u = AxisOfBin(bin);
+            const int x = Round(u * m_dXScale + m_dXOffset);
+            if (x == run.x)
+                continue;
+            const float m = std::clamp(peak, m_fYMin, m_fYMax);
+            const int y = Round(u * m_dYScale + m_dYOffset + (m - min) * lift);
+            SelectLevelPen(dc, m, &current);
+            DrawHorizonSegment(dc, run.x, run.y, x, y);
+            run = POINT{x, y};
+            peak = -std::numeric_limits<float>::infinity();
+        }
+        if (back.x == front.x && back.x >= m_rcFrame.left && back.x < m_rcFrame.right) {
+            const float m = std::clamp(slicePeak, m_fYMin, m_fYMax);
+            const int peakY = Round(AxisOfBin(m_nLast) * m_dYScale + m_dYOffset + (m - min) * lift);
+            SelectLevelPen(dc, m, &current);
+            dc->MoveTo(back.x, std::min(back.y, peakY));
+            dc->LineTo(front.x, front.y);
+        }
+    }
+    dc->SelectObject(old);
+}
+
+void CFFT3DFrame::DrawBandAlongDepth(CDC* dc, const float* levels, POINT back, POINT,
+                                     int top)
+{
+    const double min = m_fYMin, max = m_fYMax;
+    const double lift = double(top - back.y) / (max - min);
+    const double tableEnd = FreqToSemitone(kTableEnd) - 1e-6;
+    // The edge below u; below the table's first edge the band is open down to the back point.
+    auto edgeBelow = [&](double u) {
+        const double e = NextBandEdge(u, m_nBandMode, -1);
+        return e >= tableEnd ? -std::numeric_limits<double>::infinity() : e;
+    };
+    auto edgeX = [&](double e) {
+        return std::isfinite(e) ? std::max(Round(e * m_dXScale + m_dXOffset), int(back.x))
+                                : int(back.x);
+    };
+    auto edgeY = [&](double e) {
+        return std::isfinite(e) ? std::max(Round(e * m_dYScale + m_dYOffset), int(back.y))
+                                : int(back.y);
+    };
+    CPen* current = dc->GetCurrentPen();
+    int band = 0;
+    POINT prevEdge{Round(AxisOfBin(m_nLast) * m_dXScale + m_dXOffset),
+                   Round(AxisOfBin(m_nLast) * m_dYScale + m_dYOffset)};
+    auto drawBand = [&](double e, float level) {
+        const int xe = edgeX(e), ye = edgeY(e);
+        const int xm = (xe + prevEdge.x) / 2, ym = (ye + prevEdge.y) / 2;
+        const float m = std::clamp(level, m_fYMin, m_fYMax);
+        const int ytop = Round(ym + (m - min) * lift);
+        SelectLevelPen(dc, m, &current);
+        if (band < kWaterfallBandSlots) {
+            if (m_bBandPrevValid)
+                DrawHorizonSegment(dc, m_nBandPrevX[band], m_nBandPrevY[band], xm, ytop);
+            else
+                DrawHorizonSegment(dc, xm, ym, xm, ytop);
+            m_nBandPrevX[band] = xm + 1;
+            m_nBandPrevY[band] = ytop;
+        }
+        ++band;
+        prevEdge = POINT{xe, ye};
+    };
+    double e = edgeBelow(AxisOfBin(m_nLast));
+    float peak = levels[m_nLast];
+    bool closedAtFirst = false;
+    for (int bin = m_nLast; bin >= m_nFirst; --bin) {
+        const double u = AxisOfBin(bin);
+        if (u < e) {
+            drawBand(e, peak);
+            const double below = edgeBelow(u);
+            for (double next = edgeBelow(e); next > below && band <= kWaterfallBandSlots;
+                 next = edgeBelow(e)) {
+                e = next;
+                drawBand(e, peak);
+            }
+            e = below;
+            peak = levels[bin];
+            closedAtFirst = bin == m_nFirst;
+        } else {
+            peak = std::max(peak, levels[bin]);
+        }
+    }
+    if (!closedAtFirst)
+        drawBand(e, peak);
+    m_bBandPrevValid = 1;
+}
+
+void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int xRight,
+                                    int yFloor, int yTop, BOOL hidden)
+{
+    if (m_nLast < m_nFirst || !levels || xRight <= xLeft)
+        return;
+    if (int(m_axis.size()) != m_nLast - m_nFirst + 1)
+        PrepareAxis();
+    const int ya = yFloor - 2;
+    double u0 = AxisOfBin(m_nFirst), u1 = AxisOfBin(m_nLast);
+    if (u0 == u1) {
+        u1 += 1.0;
+        u0 -= 1.0;
+    }
+    m_dXScale = double(xRight - xLeft) / (u1 - u0);
+    m_dXOffset = xLeft - u0 * m_dXScale;
+    if (m_fYMax == m_fYMin)
+        m_fYMax += 1.0f;
+    m_dYScale = double(yTop - ya) / (double(m_fYMax) - m_fYMin);
+    m_dYOffset = ya - m_fYMin * m_dYScale;
+    CPen* old = dc->SelectObject(&m_penWhite);
+    CPen* current = &m_penWhite;
+    if (m_nBandMode != 0) {
+        if (m_nXAxis != 0) {
+            if (hidden)
+                DrawBandsHidden(dc, levels, xLeft, xRight, ya, yTop);
+            else
+                DrawBandsFilled(dc, levels, xLeft, xRight, ya, yTop);
+        }
+    } else if (!hidden) {
+        DrawLineFilled(dc, levels, xLeft, xRight, ya, yTop);
+    } else {
+        auto X = [&](int bin) { return Round(AxisOfBin(bin) * m_dXScale + m_dXOffset); };
+        int colX = X(m_nFirst);
+        float peak = levels[m_nFirst];
+        POINT cur{colX, LevelPixel(peak, ya, yTop)};
+        SelectLevelPen(dc, peak, &current);
+        DrawHorizonSegment(dc, xLeft, ya, cur.x, cur.y);
+        for (int bin = m_nFirst + 1; bin <= m_nLast; ++bin) {
+            const int x = X(bin);
+            if (x == colX) {
+                peak = std::max(peak, levels[bin]);
+                continue;
+            }
+            const POINT next{x, LevelPixel(peak, ya, yTop)};
+            SelectLevelPen(dc, peak, &current);
+            DrawHorizonSegment(dc, cur.x, cur.y, next.x, next.y);
+            cur = next;
+            colX = x;
+            peak = levels[bin];
+        }
+        DrawHorizonSegment(dc, cur.x, cur.y, xRight, ya);
+    }
+    dc->SelectObject(old);
+}
+
+namespace {
+
+// The bands of a direction-1 slice, walked from the first shown bin upwards: calls
+// band(rightX, level) for each, including the bands without bins (which repeat the level before
+// them) and the open band at the end (rightX = xRight, unless the last band already ended there).
+template <class Frame, class Band>
+void ForEachBandUp(Frame& f, const float* levels, int xRight, Band&& band)
+{
+    auto X = [&](double u) {
+        return std::min(PixelFromDouble(u * f.m_dXScale + f.m_dXOffset, 0), xRight);
+    };
+    double e = f.NextBandEdge(f.m_axis.front(), f.m_nBandMode, 1);
+    float peak = levels[f.m_nFirst];
+    int lastRight = 0;
+    bool any = false;
+    for (int bin = f.m_nFirst + 1; bin <= f.m_nLast; ++bin) {
+        const double u = f.m_axis[size_t(bin - f.m_nFirst)];
+        if (u > e) {
+            band(lastRight = X(e), peak);
+            any = true;
+            for (int n = 0; n < kWaterfallBandSlots; ++n) {
+                const double next = f.NextBandEdge(e, f.m_nBandMode, 1);
+                if (!(u > next))
+                    break;
+                e = next;
+                band(lastRight = X(e), peak);
+            }
+            e = f.NextBandEdge(u, f.m_nBandMode, 1);
+            peak = levels[bin];
+        } else {
+            peak = std::max(peak, levels[bin]);
+        }
+    }
+    if (!any || lastRight < xRight)
+        band(xRight, peak);
+}
+
+}  // namespace
+
+void CFFT3DFrame::DrawBandsHidden(CDC* dc, const float* levels, int xLeft, int xRight, int ya,
+                                  int yTop)
+{
+    CPen* current = dc->GetCurrentPen();
+    int floorFrom = xLeft;
+    int prevRight = Round(AxisOfBin(m_nFirst) * m_dXScale + m_dXOffset);
+    ForEachBandUp(*this, levels, xRight, [&](int right, float level) {
+        const int y = LevelPixel(level, ya, yTop);
+        const int xs = prevRight + 1;
+        SelectLevelPen(dc, level, &current);
+        DrawHorizonSegment(dc, floorFrom, ya, xs, ya);
+        DrawHorizonSegment(dc, xs, ya, xs, y);
+        DrawHorizonSegment(dc, xs, y, right - 2, y);
+        DrawHorizonSegment(dc, right - 2, y, right - 1, ya);
+        floorFrom = right - 1;
+        prevRight = right - 1;
+    });
+}
+
+void CFFT3DFrame::DrawBandsFilled(CDC* dc, const float* levels, int xLeft, int xRight, int ya,
+                                  int yTop)
+{
+    CBrush fill(dc->IsPrinting() ? 0xFFFFFF : m_crPlot);
+    CBrush* oldBrush = dc->SelectObject(&fill);
+    CPen* current = dc->GetCurrentPen();
+    int prevRight = xLeft;
+    ForEachBandUp(*this, levels, xRight, [&](int right, float level) {
+        SelectLevelPen(dc, level, &current);
+        dc->Rectangle(prevRight + 1, LevelPixel(level, ya, yTop), right, ya + 1);
+        prevRight = right;
+    });
+    if (oldBrush)
+        dc->SelectObject(oldBrush);
+}
+
+void CFFT3DFrame::DrawLineFilled(CDC* dc, const float* levels, int xLeft, int xRight, int ya,
+                                 int yTop)
+{
+    // One vertex per pixel column at the column's highest level.
+    std::vector<POINT> pts;
+    std::vector<float> peaks;
+    for (int bin = m_nFirst; bin <= m_nLast; ++bin) {
+        const int x = std::clamp(Round(AxisOfBin(bin) * m_dXScale + m_dXOffset), xLeft, xRight);
+        if (!pts.empty() && pts.back().x == x) {
+            peaks.back() = std::max(peaks.back(), levels[bin]);
+        } else {
+            pts.push_back(POINT{x, 0});
+            peaks.push_back(levels[bin]);
+        }
+    }
+    for (size_t i = 0; i < pts.size(); ++i)
+        pts[i].y = LevelPixel(peaks[i], ya, yTop);
+    std::vector<POINT> area = pts;
+    area.push_back(POINT{pts.back().x, ya});
+    area.push_back(POINT{pts.front().x, ya});
+    CBrush fill(dc->IsPrinting() ? 0xFFFFFF : m_crPlot);
+    CPen none(PS_NULL, 0, 0);
+    CBrush* oldBrush = dc->SelectObject(&fill);
+    CPen* before = dc->SelectObject(&none);
+    dc->Polygon(area.data(), int(area.size()));
+    if (before)
+        dc->SelectObject(before);
+    if (oldBrush)
+        dc->SelectObject(oldBrush);
+    CPen* current = dc->GetCurrentPen();
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        SelectLevelPen(dc, std::max(peaks[i], peaks[i + 1]), &current);
+        dc->MoveTo(pts[i]);
+        dc->LineTo(pts[i + 1]);
+    }
+}
+
+// --- the shown range (stand-in) ----------------------------------------------------------------
+
+BOOL CFFT3DFrame::SetRange(float a, float b)
+{
+    m_dShowLow = std::min(a, b);
+    m_dShowHigh = std::max(a, b);
+    SetShownBinsStandIn();
+    return TRUE;
+}
+
+void CFFT3DFrame::SetShownBinsStandIn()
+{
+    const double rate = m_wfx.nSamplesPerSec;
+    auto bin = [&](double f) {
+        double x = rate > 0.0 ? f * 2.0 * m_nPoints / rate : 0.0;
+        if (!(x >= 0.0))
+            x = 0.0;
+        return SaturateToInt(x + 0.5);
+    };
+    m_nFirst = bin(m_dShowLow);
+    m_nLast = bin(m_dShowHigh);
+    if (m_nXAxis != 0) {
+        m_nFirst = std::max(m_nFirst, 1);
+        m_nLast = std::max(m_nLast, 1);
+    }
+    if (m_nFirst > m_nLast)
+        std::swap(m_nFirst, m_nLast);
+    if (m_nFirst == m_nLast) {
+        m_nFirst = 1;
+        m_nLast = m_nPoints - 1;
+    }
+    m_nLast = std::min(m_nLast, m_nPoints - 1);
+    m_axis.clear();
+}

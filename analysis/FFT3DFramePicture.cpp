@@ -1,0 +1,860 @@
+// The waterfall's pictures: the full picture re-analysed from the file (or drawn from the slice
+// store when nothing it depends on changed), the live picture, the repeat-play line, and what
+// stands around the slices: layout, box, frequency labels, colour scale with its level lines,
+// title and overlay markers.
+#include "analysis/FFT3DFrame.h"
+#include "analysis/FrameSet.h"
+#include "analysis/FrameSetSupport.h"
+#include "common/CommonFunctions.h"
+#include "common/LevelHelpers.h"
+#include "common/Saturate.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QThread>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+int Round(double v) { return PixelFromDouble(v, 0); }
+
+// The wait cursor while a long picture is analysed, shown only from the user-interface thread.
+class WaitCursor {
+public:
+    explicit WaitCursor(bool wanted)
+        : m_on(wanted && qGuiApp && QThread::currentThread() == qGuiApp->thread())
+    {
+        if (m_on)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~WaitCursor()
+    {
+        if (m_on)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_on;
+};
+
+// The pane that shows the waveform (1 or 2), 0 none.
+int WaveformPane(const CFrameSet* set)
+{
+    if (!set || set->m_nFrameMode == 3)
+        return 0;
+    if (set->m_nFrameMode != 0 && set->m_nFrameKind[1] == FRAME_WAVE)
+        return 2;
+    return set->m_nFrameKind[0] == FRAME_WAVE ? 1 : 0;
+}
+
+bool BoxesOverlap(const RECT& a, const RECT& b)
+{
+    return std::max(a.left, b.left) < std::min(a.right, b.right) &&
+           std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
+
+}  // namespace
+
+bool CFFT3DFrame::StoreKey::operator==(const StoreKey& o) const
+{
+    return generation == o.generation && position == o.position && spanStart == o.spanStart &&
+           spanEnd == o.spanEnd && step == o.step && count == o.count &&
+           direction == o.direction && channel == o.channel && blockBytes == o.blockBytes &&
+           window == o.window && zero == o.zero && db == o.db && first == o.first &&
+           last == o.last && dbRef == o.dbRef && filter == o.filter &&
+           wfx.wFormatTag == o.wfx.wFormatTag && wfx.nChannels == o.wfx.nChannels &&
+           wfx.nSamplesPerSec == o.wfx.nSamplesPerSec && wfx.wBitsPerSample == o.wfx.wBitsPerSample &&
+           wfx.nBlockAlign == o.wfx.nBlockAlign && wfx.nAvgBytesPerSec == o.wfx.nAvgBytesPerSec;
+}
+
+void CFFT3DFrame::DropStore()
+{
+    m_store = SliceStore{};
+}
+
+// --- the pass ----------------------------------------------------------------------------------
+
+BOOL CFFT3DFrame::Draw(CDC* target, CDC*)
+{
+    SetShownBinsStandIn();
+    PrepareAxis();
+    // Nothing of this frame reaches the other pane or the header.
+    RECT outer;
+    const BOOL hadClip = target->GetClipRect(&outer);
+    target->IntersectClipRect(&m_rcFrame);
+    BOOL result = TRUE;
+    if (m_nRunMode == 0)
+        result = DrawFull(target);
+    else if (AudioState().bRepeatPlay)
+        DrawPlayLine(target);
+    else
+        result = DrawLive(target);
+    target->SelectClipRgn(nullptr);
+    if (hadClip)
+        target->IntersectClipRect(&outer);
+    return result;
+}
+
+BOOL CFFT3DFrame::DrawFull(CDC* dc)
+{
+    DrawBackground(dc);
+    m_bPlayLineOn = 0;
+    if (!DrawLayout(dc) || !AudioState().bFileLoaded || !WaterfallSource())
+        return FALSE;
+    if (m_nDirection == 1) {
+        DrawSlicesFreqHorizontal(dc);
+    } else {
+        DrawSlicesTimeHorizontal(dc);
+        DrawTimeAxis(dc, m_nFloorLeft, m_nFloorFront - 3, m_nFloorRight, m_nFloorFront);
+    }
+    m_bDrawn = 1;
+    if (InOverlayMode())
+        DrawMarkers(dc);
+    return TRUE;
+}
+
+BOOL CFFT3DFrame::DrawLive(CDC* dc)
+{
+    if (m_bFullRedraw) {
+        DrawBackground(dc);
+        m_dLabelDepth = 0.0;
+        m_bBandPrevValid = 0;
+        m_nSliceNo = 0;
+        if (!DrawLayout(dc))
+            return FALSE;
+        m_bFullRedraw = 0;
+        return TRUE;
+    }
+    if (m_bRightDragging || !m_pData)
+        return TRUE;
+    if (m_nDirection == 1) {
+        ScrollAndDrawSlice(dc, m_pData);
+    } else {
+        DrawSliceTimeHorizontal(dc, m_pData);
+        if (++m_nSliceNo >= m_nSliceCount)
+            m_bFullRedraw = 1;
+    }
+    m_bDrawn = 1;
+    return TRUE;
+}
+
+// --- slices at their places ----------------------------------------------------------------------
+
+void CFFT3DFrame::DrawSliceTimeHorizontal(CDC* dc, const float* levels)
+{
+    POINT back, front;
+    int top = 0;
+    GetSlicePos(m_nSliceNo, m_nSliceCount, &back, &front, &top);
+    DrawSliceAlongDepth(dc, levels, back, front, top);
+    const int runMode = m_pFrameSet ? m_pFrameSet->m_nRunMode : m_nRunMode;
+    if (runMode == 0 || front.x <= m_nLabelEnd)
+        return;
+    std::string text;
+    const CFrameSet* set = m_pFrameSet;
+    const double span = set ? set->m_dWaveRange[std::clamp(set->m_nZoomDepth, 0, FRAME_ZOOM_LEVELS - 1)] : 10.0;
+    FormatTimeLabel(text, GetSliceTime(), 0.0, span, 0);
+    dc->MoveTo(front.x, front.y);
+    dc->LineTo(front.x, front.y + 4);
+    dc->SetTextAlign(TA_LEFT | TA_TOP);
+    dc->TextOut(front.x, front.y + 4, text);
+    m_nLabelEnd = front.x + int(text.size() + 6) * m_nCharWidth;
+}
+
+void CFFT3DFrame::WriteSliceTimeLabel(CDC* dc, int x, int y, UINT align)
+{
+    const int dxBox = m_nBoxX[1] - m_nBoxX[0];
+    if (m_nBoxY[3] == m_nBoxY[1])
+        m_nBoxY[1] -= 1;
+    const int c = Round(double(dxBox) * m_nCharHeight / double(m_nBoxY[3] - m_nBoxY[1]));
+    const CFrameSet* set = m_pFrameSet;
+    std::string text;
+    const double span = set ? set->m_dWaveRange[std::clamp(set->m_nZoomDepth, 0, FRAME_ZOOM_LEVELS - 1)] : 10.0;
+    FormatTimeLabel(text, GetSliceTime(), 0.0, span, 0);
+    dc->SetTextAlign(align);
+    dc->TextOut(x - c, y, text);
+}
+
+void CFFT3DFrame::DrawSliceFreqHorizontal(CDC* dc, const float* levels, int k, int n)
+{
+    const double steps = n > 1 ? n - 1 : 1;
+    const double dx = (m_nBoxX[0] - m_nBoxX[1]) / steps;
+    const double dy = (m_nBoxY[1] - m_nBoxY[3]) / steps;
+    const int ox = Round(dx * k), oy = Round(dy * k);
+    DrawSpectrumSlice(dc, levels, m_nInnerX[0] + ox, m_nInnerX[1] + ox, m_nBoxY[3] + oy,
+                      m_nBoxY[2] + oy, TRUE);
+    if (m_dLabelDepth > 6.0 * m_nCharWidth)
+        m_dLabelDepth = 0.0;
+    if (m_dLabelDepth == 0.0) {
+        if (m_dSkew >= 0.0)
+            WriteSliceTimeLabel(dc, m_nInnerX[0] + ox, m_nBoxY[3] + oy - 1, TA_RIGHT | TA_BOTTOM);
+        else
+            WriteSliceTimeLabel(dc, m_nInnerX[1] + ox, m_nBoxY[3] + oy - 1, TA_LEFT | TA_BOTTOM);
+    }
+    m_dLabelDepth += std::fabs(dy);
+}
+
+double CFFT3DFrame::GetSliceTime() const
+{
+    const CFrameSet* set = m_pFrameSet;
+    const AudioWindowState audio = AudioState();
+    const int runMode = set ? set->m_nRunMode : m_nRunMode;
+    if (runMode != 0 && audio.bCapturing)
+        return (GetTickMs() - (set ? set->m_nStartTick : 0)) / 1000.0;
+    const double rate = m_wfx.nAvgBytesPerSec ? double(m_wfx.nAvgBytesPerSec) : 44100.0;
+    if (runMode != 0)
+        return double(audio.llPosition) / rate;
+    return double(set ? set->m_llAnalysisPos : 0) / rate;
+}
+
+// --- the full picture ----------------------------------------------------------------------------
+
+void CFFT3DFrame::DrawSlicesTimeHorizontal(CDC* dc) { DrawSlicesFromFile(dc); }
+
+void CFFT3DFrame::DrawSlicesFreqHorizontal(CDC* dc) { DrawSlicesFromFile(dc); }
+
+BOOL CFFT3DFrame::AnalyseBlock(IWaterfallSource* src, int64 pos, int blockBytes)
+{
+    ++m_nAnalysedBlocks;
+    const int got = src->ReadFilteredBlock(pos, m_pSlice[0].get(), m_pSlice[1].get());
+    if (got < blockBytes || blockBytes <= 0)
+        return FALSE;
+    const int align = m_wfx.nBlockAlign ? m_wfx.nBlockAlign : 4;
+    const int frames = std::min(blockBytes / align, FRAME_STORE_FLOATS / 4);
+    std::memcpy(m_pData, m_pSlice[m_nChannel == 1 ? 1 : 0].get(), sizeof(float) * size_t(frames));
+    CFrameSet* set = m_pFrameSet;
+    const int points = set->m_fft.MagnitudeSpectrum(m_pData, frames, set->WinFunc, set->Zero);
+    if (points != m_nPoints) {
+        m_nPoints = points;
+        SetShownBinsStandIn();
+        PrepareAxis();
+    }
+    if (m_bDB)
+        for (int bin = m_nFirst; bin <= m_nLast; ++bin)
+            m_pData[bin] = float(ToDecibel(m_pData[bin], m_dDBRef[m_nChannel == 1 ? 1 : 0]));
+    return TRUE;
+}
+
+void CFFT3DFrame::DrawSlicesFromFile(CDC* dc)
+{
+    IWaterfallSource* src = WaterfallSource();
+    CFrameSet* set = m_pFrameSet;
+    if (!src || !set || !m_pData || !m_pSlice[0] || !m_pSlice[1])
+        return;
+    const WaitCursor wait(m_nDirection == 1);
+    CPen trace(PS_SOLID, 0, dc->IsPrinting() ? 0xFF0000 : m_crTrace);
+    CPen* oldPen = dc->SelectObject(&trace);
+    const int n = std::max(1, m_nSliceCount);
+    const int b = src->BlockBytes();
+    const double zoomSpan = set->m_dWaveRange[std::clamp(set->m_nZoomDepth, 0, FRAME_ZOOM_LEVELS - 1)];
+    const int s = src->TimeToBytes(zoomSpan, n);
+    set->m_nSliceStep = s;
+    m_nSliceStep = s;
+    int64 pos = src->Position();
+    if (pos + b + int64(s) * n > src->DataLength()) {
+        pos = std::max<int64>(0, src->DataLength() - (int64(s) * n + b));
+        src->SetPosition(pos);
+    }
+    m_nSliceNo = 0;
+    m_dLabelDepth = 0.0;  // every full picture labels the same slices
+    if (m_nDirection == 0)
+        m_bBandPrevValid = 0;
+    const bool wavePane = WaveformPane(set) != 0;
+    int64 spanStart = pos, spanEnd = pos + int64(double(ByteRate()) * zoomSpan);
+    if (wavePane) {
+        spanStart = set->m_llDispStart;
+        spanEnd = set->m_llDispEnd;
+    }
+    m_llSpanStart = spanStart;
+    m_llSpanEnd = spanEnd;
+
+    StoreKey key;
+    key.generation = src->Generation();
+    key.position = pos;
+    key.spanStart = spanStart;
+    key.spanEnd = spanEnd;
+    key.step = s;
+    key.count = n;
+    key.direction = m_nDirection;
+    key.channel = m_nChannel;
+    key.blockBytes = b;
+    key.window = set->WinFunc;
+    key.zero = set->Zero;
+    key.db = m_bDB;
+    key.dbRef = m_dDBRef[m_nChannel == 1 ? 1 : 0];
+    key.first = m_nFirst;
+    key.last = m_nLast;
+    key.wfx = m_wfx;
+    key.filter = src->FilterKey();
+
+    // Slice i of the span, in drawing order: direction 0 from the start, direction 1 newest
+    // first; i = n is analysed but not drawn in direction 0.
+    auto drawSlice = [&](const float* levels) {
+        if (m_nDirection == 0)
+            DrawSliceTimeHorizontal(dc, levels);
+        else
+            DrawSliceFreqHorizontal(dc, levels, m_nSliceNo, n);
+        ++m_nSliceNo;
+    };
+    if (m_store.valid && m_store.key == key) {
+        const size_t count = m_store.positions.size();
+        for (size_t k = 0; k < count; ++k) {
+            set->m_llAnalysisPos = m_store.positions[k];
+            drawSlice(m_store.levels.data() + k * size_t(m_store.stride));
+        }
+        std::copy(m_store.spectrum.begin(), m_store.spectrum.end(), m_pData);
+        m_nPoints = m_store.points;
+        set->m_llAnalysisPos = m_store.analysisPos;
+    } else {
+        DropStore();
+        SliceStore next;
+        next.key = key;
+        const int64 bytes = int64(n + 1) * (int64(m_nLast) + 1) * int64(sizeof(float));
+        const bool keep = bytes <= kWaterfallStoreLimit && m_nLast >= 0;
+        auto remember = [&] {
+            if (!keep)
+                return;
+            if (next.stride != 0 && next.stride != m_nLast + 1)
+                return;
+            next.stride = m_nLast + 1;
+            next.levels.insert(next.levels.end(), m_pData, m_pData + next.stride);
+            next.positions.push_back(set->m_llAnalysisPos);
+        };
+        if (m_nDirection == 0) {
+            for (int i = 0; i <= n; ++i) {
+                set->m_llAnalysisPos = spanStart + int64(i) * s;
+                if (!AnalyseBlock(src, set->m_llAnalysisPos, b))
+                    break;
+                if (i < n) {
+                    remember();
+                    drawSlice(m_pData);
+                }
+            }
+        } else {
+            for (int i = n; i >= 0; --i) {
+                const int64 at = spanStart + int64(i) * s;
+                if (at < 0)
+                    break;
+                set->m_llAnalysisPos = at;
+                if (!AnalyseBlock(src, at, b))
+                    continue;
+                remember();
+                drawSlice(m_pData);
+            }
+        }
+        // The first block may have changed the point count and so the shown bins.
+        next.key.first = m_nFirst;
+        next.key.last = m_nLast;
+        if (keep && next.stride == m_nLast + 1) {
+            next.spectrum.assign(m_pData, m_pData + std::max(0, m_nPoints));
+            next.points = m_nPoints;
+            next.analysisPos = set->m_llAnalysisPos;
+            next.valid = !next.positions.empty();
+            m_store = std::move(next);
+        }
+    }
+    if (oldPen)
+        dc->SelectObject(oldPen);
+    if (!wavePane) {
+        set->m_llDispStart = spanStart;
+        set->m_llDispEnd = spanEnd;
+    }
+}
+
+// --- the live picture ------------------------------------------------------------------------------
+
+void CFFT3DFrame::ScrollAndDrawSlice(CDC* dc, const float* levels)
+{
+    const int dx = SaturateToInt(m_dScrollFracX + m_dScrollStepX);
+    m_dScrollFracX = m_dScrollFracX + m_dScrollStepX - dx;
+    const int dy = SaturateToInt(m_dScrollFracY + m_dScrollStepY);
+    m_dScrollFracY = m_dScrollFracY + m_dScrollStepY - dy;
+    const bool right = m_dSkew >= 0.0;
+    const RECT area{right ? m_nBoxX[0] + 1 : m_nBoxX[1] + 1, m_nBoxY[0] + 1,
+                    right ? m_nBoxX[3] : m_nBoxX[2], m_nBoxY[3] - 1};
+    dc->ScrollDC(dx, dy, &area, &area);
+    const bool printing = dc->IsPrinting();
+    const COLORREF bg = printing ? 0xFFFFFF : m_crWindow;
+    const COLORREF plot = printing ? 0xFFFFFF : m_crPlot;
+    // The side strip uncovered at the front side.
+    if (dx != 0) {
+        const int x0 = right ? m_nBoxX[3] + dx : m_nBoxX[1] + 1;
+        const int x1 = right ? m_nBoxX[3] : m_nBoxX[1] + 1 + dx;
+        const int l = std::min(x0, x1), r = std::max(x0, x1);
+        dc->FillSolidRect(l, area.top, r - l, m_nBoxY[2] - area.top, bg);
+        dc->FillSolidRect(l, m_nBoxY[2], r - l, area.bottom - m_nBoxY[2], plot);
+    }
+    // The bottom strip.
+    if (dy != 0) {
+        const int y0 = std::min(m_nBoxY[3] + dy - 1, m_nBoxY[3] - 1);
+        const int y1 = std::max(m_nBoxY[3] + dy - 1, m_nBoxY[3] - 1);
+        const RECT under{m_nInnerX[0] + 1, y0, m_nInnerX[1] - 1, y1};
+        dc->FillSolidRect(&under, plot);
+        const RECT beside = right ? RECT{m_nBoxX[0] + 1, y0, m_nInnerX[0] - 1, y1}
+                                  : RECT{m_nInnerX[1] + 1, y0, m_nBoxX[2] - 1, y1};
+        dc->FillSolidRect(&beside, bg);
+    }
+    DrawSpectrumSlice(dc, levels, m_nInnerX[0] + 1, m_nInnerX[1] - 1, m_nBoxY[3], m_nBoxY[2],
+                      FALSE);
+    if (m_dLabelDepth > 5.0 * m_nCharHeight)
+        m_dLabelDepth = 0.0;
+    if (m_dLabelDepth == 0.0) {
+        if (right)
+            WriteSliceTimeLabel(dc, m_nInnerX[0], m_nBoxY[3] - 1, TA_RIGHT | TA_BOTTOM);
+        else
+            WriteSliceTimeLabel(dc, m_nInnerX[1], m_nBoxY[3] - 1, TA_LEFT | TA_BOTTOM);
+    }
+    m_dLabelDepth += std::abs(dy);
+    CPen edge(PS_SOLID, 0, LineColor(dc));
+    CPen* old = dc->SelectObject(&edge);
+    const int lean = std::abs(m_nBoxX[1] - m_nBoxX[0]);
+    if (right) {
+        dc->MoveTo(m_nInnerX[0] + 1 - lean, m_nBoxY[1]);
+        dc->LineTo(m_nInnerX[0] + 1, m_nBoxY[3]);
+        dc->MoveTo(m_nBoxX[2], m_nBoxY[0]);
+        dc->LineTo(m_nBoxX[3], m_nBoxY[2]);
+    } else {
+        dc->MoveTo(m_nInnerX[1] - 1 + lean, m_nBoxY[1]);
+        dc->LineTo(m_nInnerX[1] - 1, m_nBoxY[3]);
+        dc->MoveTo(m_nBoxX[0], m_nBoxY[0]);
+        dc->LineTo(m_nBoxX[1], m_nBoxY[2]);
+    }
+    if (old)
+        dc->SelectObject(old);
+}
+
+void CFFT3DFrame::DrawPlayLine(CDC* dc)
+{
+    const int64 span = m_llSpanEnd - m_llSpanStart;
+    const int oldRop = dc->SetROP2(R2_NOT);
+    CPen pen(PS_SOLID, 0, 0);
+    CPen* old = dc->SelectObject(&pen);
+    if (m_bPlayLineOn) {
+        dc->MoveTo(m_ptPlayLine[0]);
+        dc->LineTo(m_ptPlayLine[1]);
+        m_bPlayLineOn = 0;
+    }
+    if (span > 0) {
+        const double t = double((m_pFrameSet ? m_pFrameSet->m_llAnalysisPos : 0) - m_llSpanStart) /
+                         double(span);
+        if (m_nDirection == 1) {
+            const int y = Round(m_nBoxY[1] + t * (m_nBoxY[3] - m_nBoxY[1]));
+            const int xl = Round(m_nInnerX[2] + t * (m_nInnerX[0] - m_nInnerX[2]));
+            m_ptPlayLine[0] = POINT{xl, y};
+            m_ptPlayLine[1] = POINT{xl + (m_nInnerX[1] - m_nInnerX[0]), y};
+            m_nFloorLeft = m_nInnerX[0];
+            m_nFloorRight = m_nInnerX[1];
+        } else {
+            const int x = Round(m_nBoxX[1] + t * (m_nBoxX[3] - m_nBoxX[1]));
+            m_ptPlayLine[0] = POINT{x - (m_nBoxX[1] - m_nBoxX[0]), m_nBoxY[1]};
+            m_ptPlayLine[1] = POINT{x, m_nBoxY[3]};
+        }
+        dc->MoveTo(m_ptPlayLine[0]);
+        dc->LineTo(m_ptPlayLine[1]);
+        m_bPlayLineOn = 1;
+    }
+    if (old)
+        dc->SelectObject(old);
+    dc->SetROP2(oldRop ? oldRop : R2_COPYPEN);
+}
+
+// --- layout ----------------------------------------------------------------------------------------
+
+void CFFT3DFrame::StoreCorners(const int* x, const int* y, const int* inner)
+{
+    std::copy(x, x + 4, m_nBoxX);
+    std::copy(y, y + 4, m_nBoxY);
+    std::copy(inner, inner + 4, m_nInnerX);
+    const int* set = m_nDirection == 1 ? inner : x;
+    if (m_nDirection == 1) {
+        m_nFloorLeft = inner[0];
+        m_nFloorRight = inner[1];
+        m_nDepthDx = inner[2] - inner[0];
+    } else {
+        m_nFloorLeft = x[1];
+        m_nFloorRight = x[3];
+        m_nDepthDx = x[0] - x[1];
+    }
+    (void)set;
+    m_nFloorBack = y[1];
+    m_nFloorFront = y[3];
+    const double n = m_nSliceCount > 0 ? m_nSliceCount : 1;
+    m_dScrollStepX = (x[0] - x[1]) / n;
+    m_dScrollStepY = (y[1] - y[3]) / n;
+    m_dScrollFracX = m_dScrollFracY = 0.0;
+}
+
+BOOL CFFT3DFrame::DrawLayout(CDC* dc)
+{
+    m_rcPlot = m_rcFrame;
+    m_nLabelEnd = 0;
+    if (!dc->IsPrinting())
+        dc->FillSolidRect(&m_rcFrame, m_crWindow);
+    int x[4], y[4], inner[4];
+    if (!CalcBoxX(x, inner) || !CalcBoxY(y))
+        return FALSE;
+    if (m_nDirection == 0 && (x[1] < x[0] || x[3] < x[1]))
+        return FALSE;
+    if (y[3] < y[2] || y[1] < y[0])
+        return FALSE;
+    ResetHorizon();
+    StoreCorners(x, y, inner);
+    if (m_nDirection == 1) {
+        const int ix[4] = {inner[2], inner[0], inner[3], inner[1]};
+        DrawBox(dc, ix, y, TRUE);
+        DrawFreqAxis(dc, inner[0], y[3], inner[1], y[3], 2);
+        DrawYAxis(dc, x[1], x[3], y[2], y[3], 0);
+    } else {
+        DrawBox(dc, x, y, TRUE);
+        DrawFreqAxis(dc, x[0], y[1], x[1], y[3], 0);
+        DrawYAxis(dc, x[0], x[2], y[0], y[1], 0);
+    }
+    dc->SetTextAlign(TA_LEFT | TA_BOTTOM);
+    DrawColorScale(dc, y[0], y[3], m_fYMax, m_fYMin, TRUE);
+    dc->SetTextAlign(TA_LEFT | TA_BOTTOM);
+    const int channel = m_nChannel == 1 ? 2 : 1;
+    dc->TextOut(m_dSkew >= 0.0 ? x[0] : x[1], y[0], "Ch" + std::to_string(channel));
+    return TRUE;
+}
+
+void CFFT3DFrame::DrawBox(CDC* dc, const int* x, const int* y, BOOL fill)
+{
+    const int a = x[0], b = x[1], c = x[2], d = x[3];
+    const int e = y[0], f = y[1], g = y[2], h = y[3];
+    const bool printing = dc->IsPrinting();
+    CPen pen(PS_SOLID, 0, LineColor(dc));
+    CPen* old = dc->SelectObject(&pen);
+    if (fill) {
+        CBrush brush(printing ? 0xFFFFFF : m_crPlot);
+        CBrush* oldBrush = dc->SelectObject(&brush);
+        const POINT up[6] = {{a, e}, {c, e}, {d, g}, {d, h}, {b, h}, {a, f}};
+        const POINT down[6] = {{a, e}, {c, e}, {c, f}, {d, h}, {b, h}, {b, g}};
+        dc->Polygon(m_dSkew >= 0.0 ? up : down, 6);
+        if (oldBrush)
+            dc->SelectObject(oldBrush);
+    }
+    const POINT edges[6] = {{a, e}, {a, f}, {c, f}, {d, h}, {b, h}, {a, f}};
+    dc->Polyline(edges, 6);
+    dc->MoveTo(c, e);
+    dc->LineTo(c, f);
+    if (!fill || m_nDirection == 0) {
+        dc->MoveTo(b, g);
+        dc->LineTo(b, h);
+        dc->MoveTo(d, g);
+        dc->LineTo(d, h);
+    } else {
+        CBrush none;
+        none.CreateNullBrush();
+        CBrush* oldBrush = dc->SelectObject(&none);
+        if (m_dSkew >= 0.0)
+            dc->Rectangle(m_nBoxX[0], e, m_nBoxX[3], h);
+        else
+            dc->Rectangle(m_nBoxX[1], e, m_nBoxX[2], h);
+        if (oldBrush)
+            dc->SelectObject(oldBrush);
+    }
+    if (old)
+        dc->SelectObject(old);
+}
+
+void CFFT3DFrame::DrawFreqAxis(CDC* dc, int x0, int y0, int x1, int y1, int kind)
+{
+    if (x0 == x1 && y0 == y1)
+        return;
+    DrawEdgeLabels(dc, x0, y0, x1, y1, kind);
+}
+
+void CFFT3DFrame::DrawEdgeLabels(CDC* dc, int x0, int y0, int x1, int y1, int kind)
+{
+    if (m_nLast < m_nFirst)
+        return;
+    const bool logAxis = m_nXAxis != 0;
+    const bool semitone = m_nXAxis == 2;
+    auto coordinate = [&](int bin) {
+        const double f = m_nPoints > 0 ? m_wfx.nSamplesPerSec * double(bin) / (2.0 * m_nPoints) : 0.0;
+        if (!logAxis)
+            return f;
+        const double g = f > 0.0 ? f : 0.001;
+        return semitone ? FreqToSemitone(g) : std::log10(g);
+    };
+    double lo = coordinate(m_nFirst), hi = coordinate(m_nLast);
+    if (lo == hi) {
+        lo -= 1.0;
+        hi += 1.0;
+    }
+    const bool lowAtY1 = kind == 1 || kind == 3;
+    double step = 0.0, first = 0.0;
+    CalcTickStep(hi, lo, &step, &first);
+    dc->SetTextAlign(kind == 0 ? TA_RIGHT : kind == 2 ? TA_CENTER : TA_LEFT);
+    CPen pen(PS_SOLID, 0, LineColor(dc));
+    CPen* old = dc->SelectObject(&pen);
+    const int w = m_nCharWidth, h = m_nCharHeight;
+    RECT last{0, 0, 0, 0};
+    bool haveLast = false;
+    for (int n = 0; step > 0.0 && n < kMaxTicks; ++n) {
+        const double t = first + n * step;
+        if (!(t < hi))
+            break;
+        std::string text;
+        double d = t;
+        if (!logAxis) {
+            text = frameset::FormatFixed(t, 1);
+        } else {
+            const double f = semitone ? SemitoneToFreq(t) : std::pow(10.0, t);
+            text = frameset::FormatFixed(f, f < 10.0 ? 1 : 0);
+        }
+        if (d < lo || d > hi)
+            continue;
+        const double r = (d - lo) / (hi - lo);
+        const int x = Round(x0 + r * (x1 - x0));
+        const int y = lowAtY1 ? Round(y1 + r * (y0 - y1)) : Round(y0 + r * (y1 - y0));
+        const RECT box{x, y, x + int(text.size() + 3) * w, y + h};
+        if (haveLast && BoxesOverlap(box, last))
+            continue;
+        last = box;
+        haveLast = true;
+        if (kind == 0) {
+            dc->TextOut(x - w, y, text);
+            dc->MoveTo(x, y);
+            dc->LineTo(x - w / 2, y);
+        } else if (kind == 2) {
+            dc->TextOut(x, y + 3, text);
+            dc->MoveTo(x, y);
+            dc->LineTo(x, y + 3);
+        } else {
+            dc->TextOut(x + w, y - w, text);
+            dc->MoveTo(x, y);
+            dc->LineTo(kind == 1 ? x + w / 2 : m_nFloorLeft, y);
+        }
+    }
+    const std::string unit = semitone ? "scale" : "Hz";
+    const int mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+    const int chars = semitone ? 4 : 5;
+    if (kind == 0)
+        dc->TextOut(mx - chars * w, my + h, unit);
+    else if (kind == 2)
+        dc->TextOut(mx + chars * w, my + h + 3, unit);
+    else
+        dc->TextOut(mx + chars * w, my + h, unit);
+    if (old)
+        dc->SelectObject(old);
+}
+
+// --- colour scale and level lines ------------------------------------------------------------------
+
+void CFFT3DFrame::DrawColorScale(CDC* dc, int top, int bottom, double max, double min,
+                                 BOOL labels)
+{
+    if (max == min) {
+        max += 1.0;
+        min -= 1.0;
+    }
+    m_dLevelUpper = std::min(m_dLevelUpper, max);
+    m_dLevelLower = std::max(m_dLevelLower, min);
+    const int w = m_nCharWidth, h = m_nCharHeight;
+    const int left = m_rcPlot.left;
+    const bool printing = dc->IsPrinting();
+    if (!printing)
+        dc->FillSolidRect(left + 2 * w, m_rcPlot.top, (labels ? 13 : 3) * w,
+                          m_rcPlot.bottom - m_rcPlot.top, m_crWindow);
+    m_rcColorBar = RECT{left + 2 * w, top, left + 5 * w, bottom};
+    if (top == bottom)
+        return;
+    for (int y = top; y <= bottom; ++y) {
+        const double v = min + double(y - bottom) * (max - min) / double(top - bottom);
+        dc->FillSolidRect(left + 2 * w, y, 3 * w, 1, LevelToColor(v));
+    }
+    const double k = double(top - bottom) / (max - min);
+    if (labels) {
+        double step = 0.0, first = 0.0;
+        CalcTickStep(max, min, &step, &first);
+        CPen pen(PS_SOLID, 0, LineColor(dc));
+        CPen* old = dc->SelectObject(&pen);
+        dc->SetTextAlign(TA_LEFT | TA_TOP);
+        RECT last{0, 0, 0, 0};
+        bool haveLast = false;
+        for (int n = 0; step > 0.0 && n < kMaxTicks; ++n) {
+            const double t = first + n * step;
+            if (!(t <= max))
+                break;
+            const int y = Round(t * k + bottom - min * k);
+            const RECT box{left + 6 * w, y, left + 15 * w, y + h};
+            if (haveLast && BoxesOverlap(box, last))
+                continue;
+            last = box;
+            haveLast = true;
+            dc->TextOut(left + 7 * w, y - h / 2, frameset::FormatFixed(t, 1));
+            dc->MoveTo(left + 6 * w, y);
+            dc->LineTo(left + 5 * w, y);
+        }
+        if (old)
+            dc->SelectObject(old);
+    }
+    CPen line(PS_SOLID, 2, m_crCursor);
+    CPen* old = dc->SelectObject(&line);
+    for (double level : {m_dLevelUpper, m_dLevelLower}) {
+        const int y = Round(level * k + bottom - min * k);
+        dc->MoveTo(m_rcColorBar.left, y);
+        dc->LineTo(m_rcColorBar.right, y);
+    }
+    if (old)
+        dc->SelectObject(old);
+}
+
+void CFFT3DFrame::GetLevelLinePos(int* upper, int* lower) const
+{
+    const int T = m_rcColorBar.top, B = m_rcColorBar.bottom;
+    const double max = m_fYMax, min = m_fYMin;
+    if (max == min) {
+        *upper = T;
+        *lower = B;
+        return;
+    }
+    const double k = double(T - B) / (max - min);
+    *upper = Round(k * m_dLevelUpper + B - min * k);
+    *lower = Round(k * m_dLevelLower + B - min * k);
+}
+
+void CFFT3DFrame::DrawLevelLine(CDC* dc, int y)
+{
+    CPen pen(PS_SOLID, 2, m_crCursor);
+    CPen* old = dc->SelectObject(&pen);
+    const int rop = dc->SetROP2(R2_NOT);
+    dc->MoveTo(m_rcColorBar.left, y);
+    dc->LineTo(m_rcColorBar.right, y);
+    dc->SetROP2(rop ? rop : R2_COPYPEN);
+    if (old)
+        dc->SelectObject(old);
+}
+
+BOOL CFFT3DFrame::TrackColorScale(CDC* dc, POINT point, int mode)
+{
+    int upper = 0, lower = 0;
+    GetLevelLinePos(&upper, &lower);
+    const bool insideX = point.x >= m_rcColorBar.left && point.x <= m_rcColorBar.right;
+    const bool nearUpper = std::abs(point.y - upper) <= 1;
+    const bool nearLower = std::abs(point.y - lower) <= 1;
+    if (m_pView && point.x > m_rcColorBar.left && point.x < m_rcColorBar.right &&
+        (nearUpper || nearLower))
+        m_pView->setCursor(QCursor(Qt::SizeVerCursor));
+    const int y = std::clamp(int(point.y), int(std::min(m_rcColorBar.top, m_rcColorBar.bottom)),
+                             int(std::max(m_rcColorBar.top, m_rcColorBar.bottom)));
+    if (mode == 1) {
+        if (!insideX || !(nearUpper || nearLower))
+            return FALSE;
+        m_bGrabUpper = nearUpper;
+        m_bGrabLower = nearLower;
+        DrawLevelLine(dc, y);
+        m_nLevelLineY = y;
+        return TRUE;
+    }
+    if (!m_bGrabUpper && !m_bGrabLower)
+        return FALSE;
+    DrawLevelLine(dc, m_nLevelLineY);
+    if (mode == 2) {
+        MoveLevelLine(dc, y);
+        return TRUE;
+    }
+    DrawLevelLine(dc, y);
+    m_nLevelLineY = y;
+    return TRUE;
+}
+
+void CFFT3DFrame::MoveLevelLine(CDC* dc, int y)
+{
+    int T = m_rcColorBar.top, B = m_rcColorBar.bottom;
+    if (T == B) {
+        T -= 1;
+        B += 1;
+    }
+    if (m_fYMax == m_fYMin) {
+        m_fYMax += 1.0f;
+        m_fYMin -= 1.0f;
+    }
+    const double level = double(y - B) * (double(m_fYMax) - m_fYMin) / double(T - B) + m_fYMin;
+    if (m_bGrabUpper)
+        m_dLevelUpper = level;
+    if (m_bGrabLower)
+        m_dLevelLower = level;
+    if (m_dLevelUpper == m_dLevelLower) {
+        m_dLevelUpper = m_fYMax;
+        m_dLevelLower = m_fYMin;
+    }
+    if (m_dLevelLower > m_dLevelUpper)
+        std::swap(m_dLevelUpper, m_dLevelLower);
+    m_bFullRedraw = 1;
+    if (CFrameSet* set = m_pFrameSet) {
+        const int other = m_nChannel == 1 ? 0 : 1;
+        CWaveFrame* twin = set->m_pFrames[other][m_nFrameKind];
+        if (!twin)
+            twin = m_nFrameKind == FRAME_MAP ? static_cast<CWaveFrame*>(&set->m_fftMapFrame[other])
+                                             : &set->m_fft3DFrame[other];
+        if (twin != this) {
+            twin->m_dLevelUpper = m_dLevelUpper;
+            twin->m_dLevelLower = m_dLevelLower;
+            twin->m_bFullRedraw = 1;
+        }
+    }
+    m_bGrabUpper = m_bGrabLower = 0;
+    DrawColorScale(dc, m_nBoxY[0], m_nBoxY[3], m_fYMax, m_fYMin, FALSE);
+    if (m_pRedrawPane)
+        m_pRedrawPane(this, POINT{m_rcColorBar.left, y});
+}
+
+BOOL CFFT3DFrame::OnLButtonDown(CDC* dc, UINT, POINT point, QWidget*)
+{
+    return TrackColorScale(dc, point, 1);
+}
+
+BOOL CFFT3DFrame::Track(CDC* dc, UINT, POINT* point, int mode)
+{
+    return point && (mode == 0 || mode == 2) ? TrackColorScale(dc, *point, mode) : FALSE;
+}
+
+BOOL CFFT3DFrame::OnLButtonUp(CDC* dc, UINT, POINT point, QWidget*)
+{
+    return TrackColorScale(dc, point, 2);
+}
+
+// --- overlay markers -------------------------------------------------------------------------------
+
+void CFFT3DFrame::DrawMarkers(CDC* dc)
+{
+    const int64 span = m_llSpanEnd - m_llSpanStart;
+    CFrameSet* set = m_pFrameSet;
+    if (span <= 0 || !set)
+        return;
+    int xa, ya, xb, yb;
+    if (m_nDirection == 1) {
+        const bool right = m_dSkew >= 0.0;
+        xa = right ? m_nBoxX[2] : m_nBoxX[0];
+        xb = right ? m_nBoxX[3] : m_nBoxX[1];
+        ya = m_nBoxY[1];
+        yb = m_nBoxY[3];
+    } else {
+        xa = m_nBoxX[0];
+        xb = m_nBoxX[2];
+        ya = yb = m_nBoxY[1];
+    }
+    const int ch = m_nChannel == 1 ? 1 : 0;
+    for (const OverlaySpectrum& slot : set->m_overlays) {
+        if (!slot.bInUse[ch] || !slot.pData[ch] || slot.dTime < 0.0)
+            continue;
+        const int64 r = int64(double(m_wfx.nSamplesPerSec) * slot.dTime * m_wfx.nBlockAlign);
+        const double t = double(r - m_llSpanStart) / double(span);
+        const int x = Round(xa + t * (xb - xa));
+        const int y = Round(ya + t * (yb - ya));
+        if (x < std::min(xa, xb) || x > std::max(xa, xb))
+            continue;
+        CPen pen(PS_SOLID, 2, slot.color);
+        CPen* old = dc->SelectObject(&pen);
+        dc->MoveTo(x, y);
+        dc->LineTo(x, y + (m_nBoxY[0] - m_nBoxY[1]));
+        if (old)
+            dc->SelectObject(old);
+    }
+}

@@ -1,0 +1,64 @@
+#include "app/WaterfallFileSource.h"
+#include "audio/WaveWnd.h"
+#include "audio/core/WaveConvert.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+CWaterfallFileSource::CWaterfallFileSource(CWaveWnd* wave,
+                                           std::function<int(double, int)> timeToBytes)
+    : m_wave(wave), m_timeToBytes(std::move(timeToBytes))
+{
+}
+
+int64 CWaterfallFileSource::Position() const { return m_wave->m_llPosition; }
+
+void CWaterfallFileSource::SetPosition(int64 pos) { m_wave->m_llPosition = pos; }
+
+int64 CWaterfallFileSource::DataLength() const { return m_wave->m_llDataLength; }
+
+int CWaterfallFileSource::BlockBytes() const
+{
+    return m_wave->m_nBuf[CWaveWnd::kBufBlockFrames] * int(m_wave->m_wfx.nBlockAlign);
+}
+
+int CWaterfallFileSource::ReadFilteredBlock(int64 pos, float* ch0, float* ch1)
+{
+    const int bytes = m_wave->ReadBlock(m_wave->m_strFile, pos);
+    const int frames =
+        bytes > 0 ? PcmToFloat(m_wave->m_wfx, m_wave->m_pBlockBuf, bytes, ch0, ch1, FALSE) : 0;
+    float* channels[2] = {ch0, ch1};
+    for (int c = 0; c < 2; ++c) {
+        CIIRFilterObj& filter = m_wave->m_iirLive[c];
+        filter.Reset();
+        if (!m_wave->m_dlgFilter.m_bEnable || (c == 1 && m_wave->m_wfx.nChannels < 2))
+            continue;
+        for (int i = 0; i < frames; ++i)
+            channels[c][i] = float(filter.Filter(channels[c][i]));
+    }
+    return bytes;
+}
+
+int CWaterfallFileSource::TimeToBytes(double seconds, int divisor) const
+{
+    return m_timeToBytes ? m_timeToBytes(seconds, divisor) : 0;
+}
+
+std::string CWaterfallFileSource::FilterKey() const
+{
+    const DigitalFilterSettings& f = m_wave->m_dlgFilter;
+    if (!f.m_bEnable)
+        return "off";
+    return "on " + std::to_string(f.m_nFreq1) + " " + std::to_string(f.m_nFreq2) + " " +
+           std::to_string(f.m_dCutoffLevel);
+}
+
+int64 CWaterfallFileSource::Generation() const
+{
+    std::error_code ec;
+    const auto stamp = std::filesystem::last_write_time(m_wave->m_strFile, ec);
+    const int64 ticks = ec ? 0 : int64(stamp.time_since_epoch().count());
+    const size_t h = std::hash<std::string>{}(m_wave->m_strFile);
+    return int64(h) ^ (m_wave->m_llDataOffset * 1000003) ^ (m_wave->m_llDataLength * 7919) ^ ticks;
+}

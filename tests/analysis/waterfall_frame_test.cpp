@@ -1,0 +1,687 @@
+// The 3-D waterfall frame: box geometry, the floating horizon, slices as pixels, the full
+// picture re-analysed from a block source, the slice store, the colour scale and its level
+// lines, the live picture and the repeat-play line.
+#include "FrameTestSupport.h"
+#include "analysis/FFT3DFrame.h"
+#include "platform/Profile.h"
+
+#include <functional>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Blocks of a 44.1 kHz 16-bit stereo signal: a sine at bin 200 of a 4096-frame block (or silence
+// plus a step for the hidden-line case), generated on request; the positions read are logged.
+class FakeSource : public IWaterfallSource {
+public:
+    int64 pos = 0;
+    int64 length = 44100 * 4 * 12;
+    int blockFrames = 4096;
+    double amplitude = 50.0;
+    int bin = 200;
+    std::string filter = "off";
+    int64 generation = 1;
+    std::vector<int64> reads;
+
+    int64 Position() const override { return pos; }
+    void SetPosition(int64 p) override { pos = p; }
+    int64 DataLength() const override { return length; }
+    int BlockBytes() const override { return blockFrames * 4; }
+    int ReadFilteredBlock(int64 at, float* ch0, float* ch1) override
+    {
+        reads.push_back(at);
+        const int64 bytes = std::clamp<int64>(length - at, 0, BlockBytes());
+        for (int i = 0; i < blockFrames; ++i) {
+            const double v = amplitude * std::sin(2 * M_PI * bin * i / blockFrames);
+            ch0[i] = float(i < bytes / 4 ? v : 0.0);
+            ch1[i] = float(i < bytes / 4 ? v / 2 : 0.0);
+        }
+        return int(bytes);
+    }
+    int TimeToBytes(double seconds, int divisor) const override
+    {
+        int64 n = int64(176400.0 * seconds / (divisor ? divisor : 1));
+        return int(n - n % 4);
+    }
+    std::string FilterKey() const override { return filter; }
+    int64 Generation() const override { return generation; }
+};
+
+class WaterfallTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        m_previous = SetWaterfallSource(&source);
+        audio.state.bFileLoaded = 1;
+        m_spectrum.assign(FRAME_STORE_FLOATS, 0.0f);
+        m_owner->m_nFrameKind[0] = FRAME_FFT3D;
+        m_owner->m_nFrameMode = 0;
+    }
+    void TearDown() override
+    {
+        SetWaterfallSource(m_previous);
+        FrameTest::TearDown();
+    }
+    std::unique_ptr<CFFT3DFrame> Frame(int direction, int w = 800, int h = 600)
+    {
+        auto f = Make<CFFT3DFrame>();
+        const WAVEFORMATEX wfx = Format(2, 16, 44100);
+        f->SetWaveFormat(&wfx);
+        f->SetWaveWnd(audio.Handle());
+        f->SetFrameRect(0, 0, w, h);
+        f->SetDirection(direction);
+        f->SetSliceCount(20);
+        f->m_bDB = 1;
+        f->m_dDBRef[0] = f->m_dDBRef[1] = 1.0;
+        f->SetYRange(40.0f, -100.0f, 0);
+        f->SetData(2048, m_spectrum.data());
+        f->SetRange(0.0f, 11025.0f);
+        f->m_nCharWidth = 8;
+        f->m_nCharHeight = 16;
+        f->m_rcPlot = f->m_rcFrame;
+        return f;
+    }
+    FakeSource source;
+    FakeAudioWindow audio;
+    std::vector<float> m_spectrum;
+
+private:
+    IWaterfallSource* m_previous = nullptr;
+};
+
+// --- geometry ------------------------------------------------------------------------------------
+
+TEST_F(WaterfallTest, BoxCornersFollowMarginsSkewAndDepth)
+{
+    struct Case {
+        int direction;
+        double skew;
+        int x[4], inner[4];
+        double storedSkew;
+    } cases[] = {
+        {1, 0.262, {120, 242, 622, 744}, {290, 744, 168, 622}, 0.262},
+        // Negative skew in direction 1: the shift goes the other way, the strip on the right.
+        {1, -0.262, {290, 168, 792, 670}, {168, 622, 290, 744}, -0.262},
+        // Direction 0 stores a negative skew as 0.
+        {0, -0.5, {168, 168, 792, 792}, {216, 792, 216, 792}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.skew);
+        auto f = Frame(c.direction);
+        f->m_dSkew = c.skew;
+        int x[4], inner[4];
+        ASSERT_TRUE(f->CalcBoxX(x, inner));
+        EXPECT_EQ(std::vector<int>(x, x + 4), std::vector<int>(c.x, c.x + 4));
+        EXPECT_EQ(std::vector<int>(inner, inner + 4), std::vector<int>(c.inner, c.inner + 4));
+        EXPECT_EQ(f->m_dSkew, c.storedSkew);
+    }
+    auto f = Frame(1);
+    f->m_dDepth = 0.134;
+    int y[4];
+    ASSERT_TRUE(f->CalcBoxY(y));
+    EXPECT_EQ(std::vector<int>(y, y + 4), (std::vector<int>{16, 89, 492, 565}));
+}
+
+TEST_F(WaterfallTest, APaneTooSmallDrawsTheBackgroundOnlyAndFails)
+{
+    auto f = Frame(1, 100, 40);
+    Canvas canvas(100, 40);
+    EXPECT_FALSE(f->Draw(&canvas.dc, nullptr));
+    for (int x = 0; x < 100; x += 9)
+        for (int y = 0; y < 40; y += 7)
+            ASSERT_EQ(canvas.At(x, y), kWindow);
+    EXPECT_TRUE(source.reads.empty());
+}
+
+TEST_F(WaterfallTest, SkewAndDepthFromTheProfileAreClamped)
+{
+    struct Case {
+        const char* skew;
+        const char* depth;
+        double wantSkew, wantDepth;
+    } cases[] = {{"3.5", "-2", 1.0, 0.0}, {"-7", "9", -1.0, 1.0}, {"nan", "nan", 0.262, 0.134}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.skew);
+        WriteProfileString("3DWave", "dXFPar", c.skew);
+        WriteProfileString("3DWave", "dYFPar", c.depth);
+        auto f = Make<CFFT3DFrame>();
+        EXPECT_EQ(f->m_dSkew, c.wantSkew);
+        EXPECT_EQ(f->m_dDepth, c.wantDepth);
+    }
+}
+
+// --- the floating horizon ------------------------------------------------------------------------
+
+TEST_F(WaterfallTest, HorizonDrawsOnlyWhatLiesAboveItAndRaisesIt)
+{
+    struct Case {
+        const char* name;
+        int x0, y0, x1, y1;
+        std::vector<int> lines;  // x0 y0 x1 y1 per drawn piece
+        std::vector<int> after;  // horizon at columns 10..14
+    } cases[] = {
+        {"both visible", 10, 40, 12, 44, {10, 40, 11, 42, 11, 42, 12, 44}, {40, 42, 44, 50, 50}},
+        {"end hidden", 10, 40, 14, 80, {10, 40, 11, 50, 11, 50, 12, 50}, {40, 50, 50, 50, 50}},
+        {"start hidden", 10, 80, 14, 40, {13, 50, 12, 50, 13, 50, 14, 40}, {50, 50, 50, 50, 40}},
+        {"right to left, end hidden", 14, 40, 10, 80, {14, 40, 13, 50, 13, 50, 12, 50},
+         {50, 50, 50, 50, 40}},
+        {"vertical both", 12, 45, 12, 30, {12, 45, 12, 30}, {50, 50, 30, 50, 50}},
+        {"vertical top", 12, 30, 12, 70, {12, 50, 12, 30}, {50, 50, 30, 50, 50}},
+        {"vertical bottom", 12, 70, 12, 20, {12, 50, 12, 20}, {50, 50, 20, 50, 50}},
+        {"vertical none", 12, 60, 12, 70, {}, {50, 50, 50, 50, 50}},
+        {"right to left", 12, 44, 10, 40, {12, 44, 11, 42, 11, 42, 10, 40}, {40, 42, 44, 50, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = Frame(1, 100, 50);
+        f->ResetHorizon();
+        MetricsDC dc(8, 16);
+        f->DrawHorizonSegment(&dc, c.x0, c.y0, c.x1, c.y1);
+        std::vector<int> lines;
+        for (const DCRecord& r : dc.Of(DCRecord::Op::Line))
+            for (const POINT& p : r.points) {
+                lines.push_back(p.x);
+                lines.push_back(p.y);
+            }
+        EXPECT_EQ(lines, c.lines);
+        std::vector<int> after;
+        for (int x = 10; x <= 14; ++x)
+            after.push_back(f->HorizonAt(x));
+        EXPECT_EQ(after, c.after);
+    }
+}
+
+// --- pixels --------------------------------------------------------------------------------------
+
+bool IsLevel(COLORREF c)
+{
+    return c != 0x000010 && c != 0x404000 && c != 0xC0C0C0 && c != 0x000000;
+}
+
+TEST_F(WaterfallTest, AStationarySineRidgesAtItsColumnInEverySliceBothDirections)
+{
+    for (int direction : {1, 0}) {
+        SCOPED_TRACE(direction);
+        source.reads.clear();
+        auto f = Frame(direction);
+        f->m_dSkew = direction == 1 ? 0.262 : 0.3;
+        Canvas canvas(800, 600);
+        ASSERT_TRUE(f->Draw(&canvas.dc, nullptr));
+        const int n = 20;
+        for (int k = 0; k < n; ++k) {
+            SCOPED_TRACE(k);
+            int x = 0, top = 0;
+            if (direction == 1) {
+                const double dx = (f->m_nBoxX[0] - f->m_nBoxX[1]) / double(n - 1);
+                const double dy = (f->m_nBoxY[1] - f->m_nBoxY[3]) / double(n - 1);
+                const int left = f->m_nInnerX[0] + int(std::lround(dx * k));
+                const int right = f->m_nInnerX[1] + int(std::lround(dx * k));
+                x = left + int(std::lround(200.0 / 1024.0 * (right - left)));
+                top = f->m_nBoxY[2] + int(std::lround(dy * k));
+                // The slice's peak: the highest level pixel near x reaches the level top's
+                // share of the peak level.
+                int best = 1 << 30, bestX = -1;
+                for (int c = x - 3; c <= x + 3; ++c)
+                    for (int y = 0; y < 600; ++y)
+                        if (IsLevel(canvas.At(c, y)) && y < best && y > top - 200 + 0) {
+                            if (y < best) {
+                                best = y;
+                                bestX = c;
+                            }
+                            break;
+                        }
+                EXPECT_NEAR(bestX, x, 3);
+            } else {
+                POINT back, front;
+                f->GetSlicePos(k, n, &back, &front, &top);
+                // Along depth: bin 200 of 1024 lies a fifth of the way to the front.
+                const double r = 200.0 / 1024.0;
+                x = int(std::lround(back.x + r * (front.x - back.x)));
+                const int axisY = int(std::lround(back.y + r * (front.y - back.y)));
+                bool raised = false;
+                for (int c = x - 2; c <= x + 2 && !raised; ++c)
+                    for (int y = axisY - 20; y > top; --y)
+                        if (IsLevel(canvas.At(c, y))) {
+                            raised = true;
+                            break;
+                        }
+                EXPECT_TRUE(raised);
+            }
+        }
+        // Direction 0 analyses n + 1 blocks, direction 1 draws n + 1.
+        EXPECT_EQ(int(source.reads.size()), n + 1);
+    }
+}
+
+TEST_F(WaterfallTest, SkewZeroInDirectionZeroDrawsVerticalLines)
+{
+    auto f = Frame(0);
+    f->m_dSkew = 0.0;
+    Canvas canvas(800, 600);
+    ASSERT_TRUE(f->Draw(&canvas.dc, nullptr));
+    POINT back, front;
+    int top;
+    f->GetSlicePos(3, 20, &back, &front, &top);
+    ASSERT_EQ(back.x, front.x);
+    int levelRows = 0;
+    for (int y = back.y; y < front.y; ++y)
+        levelRows += IsLevel(canvas.At(back.x, y));
+    EXPECT_GT(levelRows, (front.y - back.y) * 9 / 10);
+    // Beside the line nothing of the slice.
+    for (int y = back.y + 2; y < front.y - 2; ++y)
+        ASSERT_FALSE(IsLevel(canvas.At(back.x + 2, y))) << y;
+}
+
+TEST_F(WaterfallTest, ATallFrontSliceHidesALowerOneBehind)
+{
+    auto f = Frame(1, 400, 300);
+    f->ResetHorizon();
+    Canvas canvas(400, 300);
+    canvas.dc.FillSolidRect(0, 0, 400, 300, kPlot);
+    std::vector<float> tall(1025, 30.0f), low(1025, -20.0f);
+    f->m_nFirst = 1;
+    f->m_nLast = 1024;
+    f->PrepareAxis();
+    f->DrawSpectrumSlice(&canvas.dc, tall.data(), 100, 300, 250, 100, TRUE);
+    const std::vector<int> before = canvas.RowsOf(200, kPlot);
+    f->DrawSpectrumSlice(&canvas.dc, low.data(), 90, 290, 240, 90, TRUE);
+    // The lower slice behind lies below the front slice's top everywhere: nothing of it shows.
+    EXPECT_EQ(canvas.RowsOf(200, kPlot), before);
+    // Without the front slice it shows.
+    f->ResetHorizon();
+    Canvas other(400, 300);
+    other.dc.FillSolidRect(0, 0, 400, 300, kPlot);
+    f->DrawSpectrumSlice(&other.dc, low.data(), 90, 290, 240, 90, TRUE);
+    EXPECT_LT(other.RowsOf(200, kPlot).size(), size_t(300));
+}
+
+TEST_F(WaterfallTest, ExtremeSkewAndDepthDrawNothingOutsideTheFrame)
+{
+    for (double skew : {-1.0, 1.0})
+        for (double depth : {0.0, 1.0})
+            for (int left : {0, 60}) {
+                SCOPED_TRACE(skew * 10 + depth + left);
+                auto f = Frame(1);
+                f->SetFrameRect(left, 10, left + 700, 400);
+                f->m_dSkew = skew;
+                f->m_dDepth = depth;
+                Canvas canvas(3000, 420);
+                canvas.dc.FillSolidRect(0, 0, 3000, 420, 0x123456);
+                f->Draw(&canvas.dc, nullptr);
+                for (int x = 0; x < 3000; x += 3) {
+                    if (x >= left && x < left + 700)
+                        continue;
+                    for (int y = 0; y < 420; y += 5)
+                        ASSERT_EQ(canvas.At(x, y), 0x123456u) << x << "," << y;
+                }
+                for (int x = left; x < left + 700; x += 7)
+                    ASSERT_EQ(canvas.At(x, 405), 0x123456u) << x;
+            }
+}
+
+TEST_F(WaterfallTest, ColourBarRowsRunFromTheMaximumDownWithLevelLinesAndWhiteAbove)
+{
+    auto f = Frame(1);
+    f->m_dLevelUpper = 20.0;
+    f->m_dLevelLower = -60.0;
+    Canvas canvas(800, 600);
+    f->DrawColorScale(&canvas.dc, 100, 240, 40.0, -100.0, FALSE);
+    const int x = f->m_rcColorBar.left + 1;
+    EXPECT_EQ(canvas.At(x, 101), 0xFFFFFFu);  // above the upper limit
+    int upper = 0, lower = 0;
+    f->GetLevelLinePos(&upper, &lower);
+    EXPECT_EQ(upper, 120);
+    EXPECT_EQ(lower, 200);
+    EXPECT_EQ(canvas.At(x, upper), kCursor);
+    EXPECT_EQ(canvas.At(x, lower), kCursor);
+    for (int y : {130, 150, 170, 210, 240}) {
+        const double v = -100.0 + (y - 240) * 140.0 / (100 - 240);
+        EXPECT_EQ(canvas.At(x, y), f->LevelToColor(v)) << y;
+    }
+}
+
+TEST_F(WaterfallTest, APlayLineDrawnTwiceRestoresTheImage)
+{
+    for (int direction : {0, 1}) {
+        auto f = Frame(direction);
+        Canvas canvas(800, 600);
+        ASSERT_TRUE(f->Draw(&canvas.dc, nullptr));
+        const QImage before = canvas.bitmap.GetImage()->copy();
+        m_owner->m_llAnalysisPos = (f->m_llSpanStart + f->m_llSpanEnd) / 2;
+        f->DrawPlayLine(&canvas.dc);
+        EXPECT_NE(*canvas.bitmap.GetImage(), before);
+        f->DrawPlayLine(&canvas.dc);  // moves it: old one erased, the same one drawn again
+        f->m_bPlayLineOn = f->m_bPlayLineOn;
+        m_owner->m_llAnalysisPos = f->m_llSpanStart - 1;
+        f->m_llSpanEnd = f->m_llSpanStart;  // an empty span: only the erase
+        f->DrawPlayLine(&canvas.dc);
+        EXPECT_EQ(*canvas.bitmap.GetImage(), before);
+    }
+}
+
+// --- re-analysis and the store ---------------------------------------------------------------------
+
+TEST_F(WaterfallTest, ReAnalysisReadsTheSpanAndLeavesTheStateOfItsDirection)
+{
+    struct Case {
+        int direction;
+        int64 position, length;
+        int64 firstRead, lastRead;
+        int reads;
+    } cases[] = {
+        {0, 0, 44100 * 4 * 12, 0, 20 * 88200, 21},
+        {1, 0, 44100 * 4 * 12, 20 * 88200, 0, 21},
+        // Near the end the position moves back so that n steps and a block fit.
+        {0, 44100 * 4 * 11, 44100 * 4 * 12, 44100 * 4 * 12 - 20 * 88200 - 16384,
+         44100 * 4 * 12 - 16384, 21},
+        // A short file starts at 0; direction 0 ends at the first short read.
+        {0, 1000, 88200 * 3, 0, 88200 * 3, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position + c.direction);
+        source.reads.clear();
+        source.pos = c.position;
+        source.length = c.length;
+        auto f = Frame(c.direction);
+        Canvas canvas(800, 600);
+        ASSERT_TRUE(f->Draw(&canvas.dc, nullptr));
+        ASSERT_EQ(int(source.reads.size()), c.reads);
+        EXPECT_EQ(source.reads.front(), c.firstRead);
+        EXPECT_EQ(source.reads.back(), c.lastRead);
+        for (size_t i = 1; i < source.reads.size(); ++i)
+            EXPECT_EQ(std::llabs(source.reads[i] - source.reads[i - 1]), 88200);
+        EXPECT_EQ(m_owner->m_nSliceStep, 88200);
+        if (c.reads == 21) {
+            EXPECT_EQ(m_owner->m_llAnalysisPos, c.lastRead);
+        }
+        EXPECT_EQ(f->m_nSliceNo, c.direction == 0 ? std::min(20, c.reads - 1) : 21);
+        // Only the shown bins are in dB.
+        EXPECT_GT(m_spectrum[1500], -1.0f);
+        EXPECT_GT(m_spectrum[200], 20.0f);
+    }
+}
+
+TEST_F(WaterfallTest, TheStoreKeepsThePictureUntilAnInputChanges)
+{
+    auto f = Frame(1);
+    f->SetRange(0.0f, 5000.0f);
+    Canvas canvas(800, 600);
+    ASSERT_TRUE(f->Draw(&canvas.dc, nullptr));
+    const QImage first = canvas.bitmap.GetImage()->copy();
+    const int64 blocks = f->AnalysedBlocks();
+    const std::vector<float> spectrum(m_spectrum.begin(), m_spectrum.begin() + 2048);
+    const int64 pos = m_owner->m_llAnalysisPos;
+
+    // An unchanged pass: the same pixels and state, nothing analysed.
+    m_spectrum.assign(m_spectrum.size(), 7.0f);
+    m_owner->m_llAnalysisPos = 5;
+    m_owner->m_nSliceStep = 1;
+    ASSERT_TRUE(f->Draw(&canvas.dc, nullptr));
+    EXPECT_EQ(f->AnalysedBlocks(), blocks);
+    EXPECT_EQ(*canvas.bitmap.GetImage(), first);
+    EXPECT_EQ(std::vector<float>(m_spectrum.begin(), m_spectrum.begin() + 2048), spectrum);
+    EXPECT_EQ(m_owner->m_llAnalysisPos, pos);
+    EXPECT_EQ(m_owner->m_nSliceStep, 88200);
+
+    // A resize and a change of levels or skew: still nothing analysed.
+    f->SetFrameRect(0, 0, 700, 500);
+    f->m_dSkew = 0.5;
+    f->m_dLevelUpper = 0.0;
+    Canvas smaller(700, 500);
+    ASSERT_TRUE(f->Draw(&smaller.dc, nullptr));
+    EXPECT_EQ(f->AnalysedBlocks(), blocks);
+
+    // Each changed input analyses once.
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    } changes[] = {
+        {"position", [&] { source.pos = 88200; }},
+        {"range", [&] { f->SetRange(0.0f, 8000.0f); }},
+        {"filter", [&] { source.filter = "on 100 200"; }},
+        {"window", [&] { m_owner->WinFunc = 2; }},
+        {"file", [&] { source.generation = 2; }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        c.apply();
+        const int64 at = f->AnalysedBlocks();
+        ASSERT_TRUE(f->Draw(&smaller.dc, nullptr));
+        EXPECT_EQ(f->AnalysedBlocks(), at + 21);
+        ASSERT_TRUE(f->Draw(&smaller.dc, nullptr));
+        EXPECT_EQ(f->AnalysedBlocks(), at + 21);
+    }
+}
+
+// --- level lines -----------------------------------------------------------------------------------
+
+TEST_F(WaterfallTest, LevelLinesAreDraggedOrderedAndSharedWithTheOtherChannel)
+{
+    struct Case {
+        double upper, lower;
+        int press, release;
+        double wantUpper, wantLower;
+    } cases[] = {
+        {20.0, -60.0, 120, 110, 30.0, -60.0},   // the upper line up by 10 px = 10 dB
+        {20.0, -60.0, 200, 100, 40.0, 20.0},    // the lower line dragged above the upper: swapped
+        {20.0, 18.0, 121, 150, 40.0, -100.0},   // both grabbed: equal limits reset the range
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.press);
+        auto f = Frame(1);
+        CFFT3DFrame& twin = m_owner->m_fft3DFrame[1];
+        f->m_dLevelUpper = c.upper;
+        f->m_dLevelLower = c.lower;
+        Canvas canvas(800, 600);
+        f->DrawColorScale(&canvas.dc, 100, 240, 40.0, -100.0, FALSE);
+        const int x = f->m_rcColorBar.left + 4;
+        ASSERT_TRUE(f->OnLButtonDown(&canvas.dc, 0, POINT{x, c.press}, nullptr));
+        POINT moved{x, (c.press + c.release) / 2};
+        EXPECT_TRUE(f->Track(&canvas.dc, 0, &moved, 0));
+        ASSERT_TRUE(f->OnLButtonUp(&canvas.dc, 0, POINT{x, c.release}, nullptr));
+        EXPECT_NEAR(f->m_dLevelUpper, c.wantUpper, 1e-9);
+        EXPECT_NEAR(f->m_dLevelLower, c.wantLower, 1e-9);
+        EXPECT_EQ(twin.m_dLevelUpper, f->m_dLevelUpper);
+        EXPECT_EQ(twin.m_dLevelLower, f->m_dLevelLower);
+        EXPECT_TRUE(f->m_bFullRedraw && twin.m_bFullRedraw);
+        EXPECT_FALSE(f->m_bGrabUpper || f->m_bGrabLower);
+    }
+    // A press away from both lines is not the colour scale's.
+    auto f = Frame(1);
+    Canvas canvas(800, 600);
+    f->m_dLevelUpper = 20.0;
+    f->m_dLevelLower = -60.0;
+    f->DrawColorScale(&canvas.dc, 100, 240, 40.0, -100.0, FALSE);
+    EXPECT_FALSE(f->OnLButtonDown(&canvas.dc, 0, POINT{f->m_rcColorBar.left + 4, 150}, nullptr));
+}
+
+// --- live ------------------------------------------------------------------------------------------
+
+TEST_F(WaterfallTest, LiveDirectionZeroFillsLeftToRightAndRestartsAfterN)
+{
+    auto f = Frame(0);
+    f->SetInactive(1);
+    m_owner->m_nRunMode = 1;
+    audio.state.bCapturing = 1;
+    for (int i = 0; i < 2048; ++i)
+        m_spectrum[size_t(i)] = i == 200 ? 30.0f : -100.0f;
+    Canvas canvas(800, 600);
+    ASSERT_TRUE(f->Draw(&canvas.dc, nullptr));  // the layout pass
+    EXPECT_EQ(f->m_nSliceNo, 0);
+    EXPECT_FALSE(f->m_bFullRedraw);
+    std::vector<int> xs;
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(f->Draw(&canvas.dc, nullptr));
+        POINT back, front;
+        int top;
+        f->GetSlicePos(i, 20, &back, &front, &top);
+        xs.push_back(back.x);
+    }
+    EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
+    EXPECT_TRUE(f->m_bFullRedraw);  // the next pass starts a new picture
+    ASSERT_TRUE(f->Draw(&canvas.dc, nullptr));
+    EXPECT_EQ(f->m_nSliceNo, 0);
+    EXPECT_TRUE(source.reads.empty());
+}
+
+TEST_F(WaterfallTest, LiveDirectionOneScrollsByItsStepsAndRefillsTheStrips)
+{
+    auto f = Frame(1);
+    f->SetInactive(1);
+    m_owner->m_nRunMode = 1;
+    for (int i = 0; i < 2048; ++i)
+        m_spectrum[size_t(i)] = i == 200 ? 30.0f : -100.0f;
+    MetricsDC rec(8, 16);
+    ASSERT_TRUE(f->Draw(&rec, nullptr));
+    rec.Clear();
+    int sumX = 0, sumY = 0;
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(f->Draw(&rec, nullptr));
+        const auto scrolls = rec.Of(DCRecord::Op::Scroll);
+        ASSERT_EQ(scrolls.size(), size_t(i + 1));
+        const DCRecord& s = scrolls.back();
+        sumX += s.dx;
+        sumY += s.dy;
+        EXPECT_EQ(s.rect.top, f->m_nBoxY[0] + 1);
+        EXPECT_EQ(s.rect.bottom, f->m_nBoxY[3] - 1);
+    }
+    EXPECT_NEAR(sumX, f->m_nBoxX[0] - f->m_nBoxX[1], 1);
+    EXPECT_NEAR(sumY, f->m_nBoxY[1] - f->m_nBoxY[3], 1);
+
+    // On pixels: the interior moves by exactly (dx, dy) and the bottom strip is refilled.
+    auto g = Frame(1);
+    g->SetInactive(1);
+    Canvas canvas(800, 600);
+    ASSERT_TRUE(g->Draw(&canvas.dc, nullptr));
+    ASSERT_TRUE(g->Draw(&canvas.dc, nullptr));
+    const QImage before = canvas.bitmap.GetImage()->copy();
+    const int dx = int(g->m_dScrollFracX + g->m_dScrollStepX);
+    const int dy = int(g->m_dScrollFracY + g->m_dScrollStepY);
+    ASSERT_TRUE(g->Draw(&canvas.dc, nullptr));
+    const QImage& after = *canvas.bitmap.GetImage();
+    const int px = g->m_nInnerX[0] + 40, py = g->m_nBoxY[2] - 20;
+    EXPECT_EQ(after.pixel(px + dx, py + dy), before.pixel(px, py));
+    EXPECT_EQ(platform::QRgbToColorRef(after.pixel(g->m_nInnerX[0] + 50, g->m_nBoxY[3] - 5)), kPlot);
+}
+
+// --- labels as recorded drawing ----------------------------------------------------------------------
+
+std::vector<DCRecord> Texts(const MetricsDC& dc) { return dc.Of(DCRecord::Op::Text); }
+
+TEST_F(WaterfallTest, EdgeLabelsOfEachKindAlignTickAndDoNotOverlap)
+{
+    struct Case {
+        int kind, axis;
+        int x0, y0, x1, y1;
+        UINT align;
+        int tickDx, tickDy;  // the tick's end relative to the edge point
+        const char* unit;
+    } cases[] = {
+        {0, 0, 200, 100, 300, 500, TA_RIGHT, -4, 0, "Hz"},
+        {1, 1, 200, 100, 300, 500, TA_LEFT, 4, 0, "Hz"},
+        {2, 0, 100, 500, 700, 500, TA_CENTER, 0, 3, "Hz"},
+        {2, 2, 100, 500, 700, 500, TA_CENTER, 0, 3, "scale"},
+        {3, 1, 200, 100, 300, 500, TA_LEFT, 0, 0, "Hz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind * 10 + c.axis);
+        auto f = Frame(1);
+        f->SetXAxisType(c.axis);
+        f->SetShownBinsStandIn();
+        f->m_nFloorLeft = 50;
+        MetricsDC dc(8, 16);
+        f->DrawEdgeLabels(&dc, c.x0, c.y0, c.x1, c.y1, c.kind);
+        const auto texts = Texts(dc);
+        ASSERT_GE(texts.size(), 3u);
+        EXPECT_EQ(texts.back().text, c.unit);
+        const auto lines = dc.Of(DCRecord::Op::Line);
+        ASSERT_EQ(lines.size(), texts.size() - 1);
+        for (size_t i = 0; i + 1 < texts.size(); ++i) {
+            EXPECT_EQ(texts[i].align, c.align);
+            const POINT a = lines[i].points[0], b = lines[i].points[1];
+            if (c.kind == 3) {
+                EXPECT_EQ(b.x, 50);
+            } else {
+                EXPECT_EQ(b.x - a.x, c.tickDx);
+                EXPECT_EQ(b.y - a.y, c.tickDy);
+            }
+        }
+        // Successive label boxes (label length + 3 characters wide, a line high) do not overlap.
+        for (size_t i = 1; i + 1 < texts.size(); ++i) {
+            const POINT p = lines[i - 1].points[0], q = lines[i].points[0];
+            const int w = int(texts[i - 1].text.size() + 3) * 8;
+            EXPECT_TRUE(std::abs(q.x - p.x) >= (c.kind == 2 ? w : 0) || std::abs(q.y - p.y) >= 16);
+        }
+    }
+}
+
+TEST_F(WaterfallTest, LayoutWritesTheTitleLevelAxisAndColourScaleTicks)
+{
+    auto f = Frame(1);
+    f->SetYRange(40.0f, -100.0f, 0);
+    MetricsDC dc(8, 16);
+    ASSERT_TRUE(f->DrawLayout(&dc));
+    const auto texts = Texts(dc);
+    const auto title = std::find_if(texts.begin(), texts.end(),
+                                    [](const DCRecord& r) { return r.text == "Ch1"; });
+    ASSERT_NE(title, texts.end());
+    EXPECT_EQ(title->align, TA_LEFT | TA_BOTTOM);
+    EXPECT_EQ(title->points[0].x, f->m_nBoxX[0]);
+    EXPECT_EQ(title->points[0].y, f->m_nBoxY[0]);
+    // Colour-scale labels: one decimal, left-aligned at 7w, ticks from 6w to 5w.
+    std::vector<std::string> scale;
+    for (const DCRecord& r : texts)
+        if (r.points[0].x == 7 * 8)
+            scale.push_back(r.text);
+    EXPECT_EQ(scale.front(), "-100.0");
+    EXPECT_EQ(scale.back(), "40.0");
+    int ticks = 0;
+    for (const DCRecord& r : dc.Of(DCRecord::Op::Line))
+        ticks += r.points[0].x == 6 * 8 && r.points[1].x == 5 * 8;
+    EXPECT_EQ(ticks, int(scale.size()));
+    // The level axis stands at the front in direction 1: its labels lie right of the front edge.
+    const auto level = std::find_if(texts.begin(), texts.end(), [&](const DCRecord& r) {
+        return r.points[0].x > f->m_nBoxX[3] && r.points[0].y <= f->m_nBoxY[3];
+    });
+    EXPECT_NE(level, texts.end());
+}
+
+TEST_F(WaterfallTest, SliceTimeLabelsFollowTheirSpacing)
+{
+    // Direction 1, full picture: one label per 6w of depth.
+    auto f = Frame(1);
+    MetricsDC dc(8, 16);
+    ASSERT_TRUE(f->Draw(&dc, nullptr));
+    const double dy = std::fabs((f->m_nBoxY[1] - f->m_nBoxY[3]) / 19.0);
+    int labels = 0;
+    for (const DCRecord& r : Texts(dc))
+        labels += r.align == (TA_RIGHT | TA_BOTTOM);
+    const int every = int(std::floor(48.0 / dy)) + 1;  // slices per label
+    EXPECT_EQ(labels, (21 + every - 1) / every);
+
+    // Direction 0, live: a label only where the last one has ended.
+    auto g = Frame(0);
+    g->SetInactive(1);
+    m_owner->m_nRunMode = 1;
+    MetricsDC live(8, 16);
+    ASSERT_TRUE(g->Draw(&live, nullptr));
+    live.Clear();
+    std::vector<int> xs;
+    for (int i = 0; i < 20; ++i) {
+        const int end = g->m_nLabelEnd;
+        ASSERT_TRUE(g->Draw(&live, nullptr));
+        const auto t = Texts(live);
+        if (!t.empty() && int(xs.size()) < int(t.size())) {
+            xs.push_back(t.back().points[0].x);
+            EXPECT_GT(t.back().points[0].x, end);
+        }
+    }
+    EXPECT_GE(xs.size(), 2u);
+    EXPECT_LT(xs.size(), 20u);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The waterfall re-analysed from a WAV file opened in the controller: the audio window's block
+// reader, the conversion, the input filter reset per block and the position moved back.
+#include "analysis/FFT3DFrame.h"
+#include "app/MainFrm.h"
+#include "app/QuorvelObj.h"
+#include "app/QuorvelView.h"
+#include "audio/core/RawFile.h"
+#include "audio/core/WaveFile.h"
+#include "platform/AudioSim.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+class WaterfallFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        platform::SetProfileFile(m_dir.filePath("Marvolet.ini").toStdString());
+        platform::SetMessageBoxes(&m_boxes);
+        ASSERT_TRUE(platform::SetAudioBackend(platform::AudioBackendKind::Simulated));
+    }
+    void TearDown() override
+    {
+        platform::SetProfileFile("");
+        platform::SetMessageBoxes(nullptr);
+    }
+    // seconds of a 420 Hz sine (an exact number of periods in every 2205-frame step), 16-bit
+    // stereo at 44.1 kHz.
+    std::string WriteSine(double seconds)
+    {
+        const std::string path = m_dir.filePath("sine.wav").toStdString();
+        const WAVEFORMATEX wfx = MakePcmFormat(44100, 16, 2);
+        const int frames = int(seconds * 44100);
+        std::vector<BYTE> data(size_t(frames) * 4);
+        for (int i = 0; i < frames; ++i) {
+            const int v = int(std::lround(16000 * std::sin(2 * M_PI * 420.0 * i / 44100.0)));
+            for (int c = 0; c < 2; ++c) {
+                data[size_t(i) * 4 + c * 2] = BYTE(v & 0xFF);
+                data[size_t(i) * 4 + c * 2 + 1] = BYTE((v >> 8) & 0xFF);
+            }
+        }
+        CRawFile f;
+        EXPECT_TRUE(f.Open(path, CRawFile::modeCreate));
+        EXPECT_TRUE(WriteWaveFileHeader(f, wfx, int64(data.size()), 0));
+        EXPECT_TRUE(f.WriteAt(kWaveHeaderBytes, data.data(), data.size()));
+        return path;
+    }
+    QTemporaryDir m_dir;
+    platform::ScriptedMessageBoxes m_boxes;
+};
+
+}  // namespace
+
+TEST_F(WaterfallFileTest, SlicesComeFromTheFileWithTheFilterResetForEveryBlock)
+{
+    CMainFrame frame;
+    CQuorvelObj& obj = frame.GetActiveView()->m_obj;
+    ASSERT_TRUE(frame.OpenWaveFile(WriteSine(3.0)));
+    CFrameSet& set = obj.m_frames;
+    set.m_dWaveRange[0] = 1.0;  // 20 steps of 2205 frames
+    set.m_nFrameKind[0] = FRAME_FFT3D;
+    set.m_nFrameMode = 0;
+    CWaveWnd& wave = obj.m_wave;
+    const int blockBytes = wave.m_nBuf[CWaveWnd::kBufBlockFrames] * 4;
+    ASSERT_GT(blockBytes, 0);
+    wave.m_llPosition = wave.m_llDataLength - 1000;  // too near the end: moved back
+    wave.m_dlgFilter.m_bEnable = 1;
+    wave.m_dlgFilter.m_nFreq1 = 300;
+    wave.m_dlgFilter.m_nFreq2 = 3000;
+    for (CIIRFilterObj& f : wave.m_iirLive)
+        ASSERT_TRUE(f.Setup(300.0f, 3000.0f, 44100.0f));
+
+    std::vector<float> spectrum(FRAME_STORE_FLOATS);
+    CFFT3DFrame& f = set.m_fft3DFrame[0];
+    f.SetWaveFormat(&wave.m_wfx);
+    f.SetWaveWnd(&wave);
+    f.SetFrameRect(0, 0, 800, 600);
+    f.SetDirection(0);
+    f.SetSliceCount(20);
+    f.m_bDB = 1;
+    f.m_dDBRef[0] = 1.0;
+    f.SetYRange(40.0f, -100.0f, 0);
+    f.SetData(wave.m_nBuf[CWaveWnd::kBufBlockFrames] / 2, spectrum.data());
+    f.SetRange(0.0f, 5000.0f);
+    f.m_nRunMode = 0;
+
+    CDC dc;
+    CBitmap bitmap;
+    dc.CreateCompatibleDC(nullptr);
+    bitmap.CreateCompatibleBitmap(&dc, 800, 600);
+    dc.SelectObject(&bitmap);
+    ASSERT_TRUE(f.Draw(&dc, nullptr));
+
+    const int64 step = 2205 * 4;
+    EXPECT_EQ(set.m_nSliceStep, step);
+    EXPECT_EQ(wave.m_llPosition, wave.m_llDataLength - (20 * step + blockBytes));
+    ASSERT_EQ(f.StoredSlices(), 20);
+    for (int k = 0; k < 20; ++k)
+        EXPECT_EQ(f.StoredPosition(k), wave.m_llPosition + k * step);
+    EXPECT_EQ(set.m_llAnalysisPos, wave.m_llPosition + 20 * step);
+    // Identical blocks, each filtered from a reset state, give identical slices.
+    const float* first = f.StoredSlice(0);
+    for (int k = 1; k < 20; ++k)
+        for (int bin = f.m_nFirst; bin <= f.m_nLast; ++bin)
+            ASSERT_EQ(f.StoredSlice(k)[bin], first[bin]) << k << " " << bin;
+    // The ridge stands at 420 Hz.
+    const int points = f.m_nPoints;
+    const int peak = int(std::max_element(first + f.m_nFirst, first + f.m_nLast + 1) - first);
+    EXPECT_NEAR(peak * 44100.0 / (2.0 * points), 420.0, 44100.0 / (2.0 * points));
+    EXPECT_TRUE(m_boxes.Log().empty());
+}
