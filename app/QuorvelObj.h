@@ -198,6 +198,13 @@ public:
     // A recording, monitoring, play or repeat play runs (printing and the picture copy wait).
     BOOL DeviceRunning() const;
 
+    // ---- sound device choice (QuorvelObjDevices.cpp) ----------------------------------------
+    // The sound device command: takes a fresh device list, lists every playback and recording
+    // device whose description can be read, with "SoundCard" "DevIdNo1" / "DevIdNo2" selected,
+    // and after OK stores the chosen device numbers there (-1 for a list without a selection);
+    // Cancel writes nothing. Until a choice is stored, device 0 of each direction is used.
+    BOOL SelectSoundCard();
+
     // ---- drawing entry (QuorvelObjDraw.cpp) ----------------------------------------------------
     // The drawing rectangle for pDC: the printable page on a printer, (0, 0, 1600, 800) while
     // m_nDrawTarget is 1, else the view's client rectangle.

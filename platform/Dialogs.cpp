@@ -205,13 +205,16 @@ FileDialogResult ScriptedDialogs::ChooseFile(const FileDialogRequest& request)
     return r;
 }
 
-BOOL ScriptedDialogs::ChooseColor(COLORREF& color, std::array<COLORREF, 16>& /*custom*/)
+BOOL ScriptedDialogs::ChooseColor(COLORREF& color, std::array<COLORREF, 16>& custom)
 {
     ++colorRequests;
+    customShown.push_back(custom);
     if (m_colors.empty())
         return FALSE;
     ColorAnswer a = m_colors.front();
     m_colors.pop_front();
+    if (a.setsCustom)
+        custom = a.custom;
     if (a.ok)
         color = a.color;
     return a.ok ? TRUE : FALSE;

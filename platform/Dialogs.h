@@ -88,8 +88,12 @@ public:
     // Answers: a chosen path (ok) or a cancel.
     void AnswerFile(const std::string& path) { m_files.push_back({true, path, 0}); }
     void CancelFile() { m_files.push_back({}); }
-    void AnswerColor(COLORREF c) { m_colors.push_back({true, c}); }
-    void CancelColor() { m_colors.push_back({false, 0}); }
+    void AnswerColor(COLORREF c) { m_colors.push_back({true, c, false, {}}); }
+    void CancelColor() { m_colors.push_back({false, 0, false, {}}); }
+    // The same, with the user's edits of the custom colours (handed back in either case, as the
+    // dialog leaves them; only the caller decides whether a Cancel keeps them).
+    void AnswerColor(COLORREF c, const std::array<COLORREF, 16>& custom) { m_colors.push_back({true, c, true, custom}); }
+    void CancelColor(const std::array<COLORREF, 16>& custom) { m_colors.push_back({false, 0, true, custom}); }
     void AnswerFont(const LOGFONTW& f, COLORREF c) { m_fonts.push_back({true, f, c}); }
     void AnswerPrint(bool ok) { m_prints.push_back(ok); }
     void AnswerPageSetup(const RECT& margins) { m_pages.push_back({true, margins}); }
@@ -97,6 +101,7 @@ public:
 
     std::vector<FileDialogRequest> fileRequests;
     int colorRequests = 0;
+    std::vector<std::array<COLORREF, 16>> customShown;  // the custom colours each colour dialog was given
     int fontRequests = 0;
     int printRequests = 0;
     int pageSetupRequests = 0;
@@ -105,7 +110,12 @@ public:
     PrinterInfo printer{true, true, "PDF"};
 
 private:
-    struct ColorAnswer { bool ok; COLORREF color; };
+    struct ColorAnswer {
+        bool ok;
+        COLORREF color;
+        bool setsCustom;
+        std::array<COLORREF, 16> custom;
+    };
     struct FontAnswer { bool ok; LOGFONTW font; COLORREF color; };
     struct PageAnswer { bool ok; RECT margins; };
     std::deque<FileDialogResult> m_files;
