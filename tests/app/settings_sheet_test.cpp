@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -115,7 +116,7 @@ struct Member {
     double edited;  // the value an edit gives
 };
 
-#define FS(m) [](CQuorvelObj& o) { return double(o.m_frames.m); }, [](CQuorvelObj& o, double v) { o.m_frames.m = decltype(o.m_frames.m)(v); }
+#define FS(m) [](CQuorvelObj& o) { return double(o.m_frames.m); }, [](CQuorvelObj& o, double v) { o.m_frames.m = std::remove_reference_t<decltype(o.m_frames.m)>(v); }
 
 std::vector<Member> Members()
 {
@@ -499,7 +500,7 @@ TEST_F(PageTest, EnableRulesAndInterlocks)
     Click(S(), "yDsp1");
     EXPECT_TRUE(p.findChild<CStepEdit*>("logMin")->isEnabled());
     EXPECT_FALSE(p.findChild<CStepEdit*>("linearMin")->isEnabled());
-    Click(S(), "autoScale");
+    p.findChild<QCheckBox*>("autoScale")->click();
     ASSERT_EQ(p.AutoScale, 1);
     EXPECT_FALSE(p.findChild<CStepEdit*>("logMin")->isEnabled());
     EXPECT_FALSE(p.findChild<CStepEdit*>("linearMax")->isEnabled());
