@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -34,20 +35,23 @@ struct ColorKey {
     COLORREF defaultValue;
 };
 
-// Doubles, and floats held from doubles.
+// Doubles, and floats held from doubles, with the range the settings pages accept; values
+// outside it are clamped when loaded and a value that is not a number takes the default.
 struct RealKey {
     const char* section;
     const char* key;
     double* value;
     float* floatValue;
     double defaultValue;
+    double low = -1e300;
+    double high = 1e300;
 };
 
 std::vector<IntKey> IntKeys(CFrameSet& f)
 {
     return {
-        {"Param", "Wave16Min", &f.Wave16Min, -100},
-        {"Param", "Wave16Max", &f.Wave16Max, 100},
+        {"Param", "Wave16Min", &f.Wave16Min, -100, -100, 100},
+        {"Param", "Wave16Max", &f.Wave16Max, 100, -32768, 32768},
         {"Param", "WaveAutoScaleFlg", &f.WaveAutoScaleFlg, 0},
         {"Param", "WaveFitFlg", &f.WaveFitFlg, 0},
         {"Param", "AbsTimeFlg", &f.AbsTimeFlg, 0},
@@ -59,14 +63,14 @@ std::vector<IntKey> IntKeys(CFrameSet& f)
         {"Param", "ChMode", &f.m_nChMode, 2, 0, 3},
         {"Param", "ActiveCh", &f.m_nActiveCh, 0, 0, 1},
         {"Param", "TransAveMugen", &f.TransAveMugen, 0},
-        {"Param", "TransAveNo", &f.TransAveNo, 100},
+        {"Param", "TransAveNo", &f.TransAveNo, 100, 0, 100000},
         {"Param", "TransYAuto", &f.TransYAuto, 0},
         {"Param3", "FrameMode", &f.m_nFrameMode, 2, 0, 3},
         {"Param3", "SelectFrame", &f.m_nSelectFrame, 0, 0, 1},
         {"Param3", "FrameKind0", &f.m_nFrameKind[0], 0, 0, FRAME_KINDS - 1},
         {"Param3", "FrameKind1", &f.m_nFrameKind[1], 1, 0, FRAME_KINDS - 1},
-        {"FFTPara", "FreqMax", &f.FreqMax[0], 96000},
-        {"FFTPara", "FreqMin", &f.FreqMin[0], 0},
+        {"FFTPara", "FreqMax", &f.FreqMax[0], 96000, 0, 100000},
+        {"FFTPara", "FreqMin", &f.FreqMin[0], 0, 0, 100000},
         {"FFTPara", "AutoScale", &f.AutoScale, 0},
         {"FFTPara", "XDsp", &f.XDsp, 0, 0, 2},
         {"FFTPara", "YDsp", &f.YDsp, 1},
@@ -76,15 +80,15 @@ std::vector<IntKey> IntKeys(CFrameSet& f)
         {"FFTPara", "NoOfPeak", &f.NoOfPeak, 10, 1, FRAME_MAX_PEAKS},
         {"FFTPara", "PeakPick", &f.PeakPick, 0},
         {"FFTPara", "HarmonicCursor", &f.HarmonicCursor, 0},
-        {"FFTPara", "HarmonicTime", &f.HarmonicTime, 5},
+        {"FFTPara", "HarmonicTime", &f.HarmonicTime, 5, 2, 100},
         {"FFTPara", "bHoldFlag", &f.bHoldFlag, 1},
         {"FFTPara", "bHoldAllFlag", &f.bHoldAllFlag, 1},
-        {"FFTPara", "nHoldTime", &f.nHoldTime, 10},
+        {"FFTPara", "nHoldTime", &f.nHoldTime, 10, 1, 100},
         {"FFTPara", "bHoldFlag2", &f.bHoldFlag2, 1},
         {"FFTPara", "bHoldAllFlag2", &f.bHoldAllFlag2, 1},
-        {"FFTPara", "nHoldTime2", &f.nHoldTime2, 10},
+        {"FFTPara", "nHoldTime2", &f.nHoldTime2, 10, 1, 100},
         {"FFTPara", "nAverage", &f.nAverage, 0},
-        {"FFTPara", "nNoOfAve", &f.nNoOfAve, 8, 1},
+        {"FFTPara", "nNoOfAve", &f.nNoOfAve, 8, 1, 10000},
         {"FFTPara", "nMeasureTime", &f.nMeasureTime, 10},
         {"DrawWavelet", "StartLevel", &f.StartLevel, 1, 1, 15},
         {"DrawWavelet", "EndLevel", &f.EndLevel, 15, 1, 15},
@@ -120,22 +124,22 @@ std::vector<RealKey> RealKeys(CFrameSet& f)
         {"FFTPara", "LinearMax", &f.LinearMax, nullptr, 10.0},
         {"FFTPara", "LogMin", &f.LogMin, nullptr, 0.0},
         {"FFTPara", "LogMax", &f.LogMax, nullptr, 100.0},
-        {"FFTPara", "DBConst0", &f.DBConst[0], nullptr, 1e-5},
-        {"FFTPara", "DBConst1", &f.DBConst[1], nullptr, 1e-5},
-        {"FFTPara", "PeakLevel", nullptr, &f.PeakLevel, 20.0},
-        {"DrawWavelet", "dTotalMax", &f.dTotalMax, nullptr, 100.0},
-        {"DrawWavelet", "dTotalMin", &f.dTotalMin, nullptr, -100.0},
-        {"DrawWavelet", "dWaveletMax", &f.dWaveletMax, nullptr, 100.0},
-        {"DrawWavelet", "dWaveletMin", &f.dWaveletMin, nullptr, -100.0},
+        {"FFTPara", "DBConst0", &f.DBConst[0], nullptr, 1e-5, 1e-8, 10000.0},
+        {"FFTPara", "DBConst1", &f.DBConst[1], nullptr, 1e-5, 1e-8, 10000.0},
+        {"FFTPara", "PeakLevel", nullptr, &f.PeakLevel, 20.0, 0.1, 100.0},
+        {"DrawWavelet", "dTotalMax", &f.dTotalMax, nullptr, 100.0, -100.0, 100.0},
+        {"DrawWavelet", "dTotalMin", &f.dTotalMin, nullptr, -100.0, -100.0, 100.0},
+        {"DrawWavelet", "dWaveletMax", &f.dWaveletMax, nullptr, 100.0, -1000.0, 1000.0},
+        {"DrawWavelet", "dWaveletMin", &f.dWaveletMin, nullptr, -100.0, -1000.0, 1000.0},
         {"Correct", "TimeConst0", &f.m_dTimeConst[0], nullptr, 1.0},
         {"Correct", "TimeConst1", &f.m_dTimeConst[1], nullptr, 1.0},
         {"Correct", "CorrectConst0", &f.m_dCorrectConst[0], nullptr, 0.1},
         {"Correct", "CorrectConst1", &f.m_dCorrectConst[1], nullptr, 0.1},
         {"Correct", "SignalDB0", &f.m_dSignalDB[0], nullptr, 94.0},
         {"Correct", "SignalDB1", &f.m_dSignalDB[1], nullptr, 94.0},
-        {"TransFunc", "TransDBConst", &f.TransDBConst, nullptr, 1.0},
-        {"TransFunc", "TransYMax", nullptr, &f.TransYMax, 20.0},
-        {"TransFunc", "TransYMin", nullptr, &f.TransYMin, -40.0},
+        {"TransFunc", "TransDBConst", &f.TransDBConst, nullptr, 1.0, 1e-10, 1e10},
+        {"TransFunc", "TransYMax", nullptr, &f.TransYMax, 20.0, -1000.0, 1000.0},
+        {"TransFunc", "TransYMin", nullptr, &f.TransYMin, -40.0, -1000.0, 1000.0},
     };
 }
 
@@ -157,7 +161,8 @@ void CFrameSet::LoadProfile()
         *k.value = COLORREF(GetProfileInt(k.section, k.key.c_str(), int(k.defaultValue)));
 
     for (const RealKey& k : RealKeys(*this)) {
-        const double v = GetProfileDouble(k.section, k.key, k.defaultValue);
+        double v = GetProfileDouble(k.section, k.key, k.defaultValue);
+        v = std::isnan(v) ? k.defaultValue : std::clamp(v, k.low, k.high);
         if (k.value)
             *k.value = v;
         else

@@ -21,6 +21,7 @@
 class CDC;
 class CQuorvelView;
 class QPrinter;
+struct SettingData;
 struct CPrintInfo;
 
 class CQuorvelObj : public IWaveOwner {
@@ -221,6 +222,26 @@ public:
     std::unique_ptr<IWaterfallSource> m_pWaterfallSource;
     IWaterfallSource* m_pPrevWaterfallSource = nullptr;
     AudioWindowReader m_pPrevAudioReader = nullptr;
+
+    // ---- settings record and sheet (QuorvelObjSettings.cpp) ---------------------------------
+    // Fills every field but pBufferFlag from the controller, the frame set and the audio window
+    // (the time range and the frequency range of the current zoom levels).
+    void GetSettings(SettingData& data) const;
+    // Applies the record (after waiting for the drawing thread): the FFT size and capture time,
+    // the capture settings, the waveform settings (a fitted range from the new capture time),
+    // then every display and analysis setting.
+    void SetSettings(const SettingData& data);
+    // Runs the sheet at tab nPage; TRUE after OK (the pages stored into data). nPage becomes the
+    // tab in use when the sheet closed, after OK and Cancel alike.
+    BOOL RunSettingsSheet(int& nPage, SettingData& data);
+    // The Settings command.
+    void EditSettings();
+    // Remembers the FFT size and capture settings before the sheet opens, and the restart wait.
+    void PrepareCaptureTiming();
+    // After OK: a changed FFT size or capture format restarts a running recording or
+    // monitoring after the old capture time plus one second.
+    void RestartCaptureIfChanged();
+    // ---- end of settings ----------------------------------------------------------------------
 
 private:
     std::string InDocuments(const char* name) const;

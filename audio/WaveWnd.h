@@ -125,6 +125,9 @@ public:
     // Refills output buffer nBuffer from the file: 1 filled, 0 the playback has ended.
     int FillPlayBuffer(int nBuffer, BOOL bRepeat);
     void ShowPlayStatus(BOOL bSetRange);
+    // The output buffers a play keeps queued: while the device is open, the number it holds
+    // (a new FFT size changes the output count only from the next start), else the count.
+    int QueuedOutBuffers() const;
 
     // --- live digital filter and filtered monitor -----------------------------------------------
     // Filters both arrays in place through the input pair when the filter is on.

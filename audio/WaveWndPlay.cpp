@@ -85,6 +85,11 @@ BOOL CWaveWnd::StopPlay(BOOL bClearRequest)
     return TRUE;
 }
 
+int CWaveWnd::QueuedOutBuffers() const
+{
+    return m_hWaveOut && m_nBuf[kBufOutAlloc] > 0 ? m_nBuf[kBufOutAlloc] : m_nBuf[kBufOutCount];
+}
+
 void CWaveWnd::Pause()
 {
     m_bPaused = 1;
@@ -92,7 +97,7 @@ void CWaveWnd::Pause()
         return;
     if (m_bPlaying) {
         // Resume from what has been heard: the buffers still queued with data were not.
-        const int64 queued = std::max(0, m_nBuf[kBufOutCount] - m_nSilentBuffers);
+        const int64 queued = std::max(0, QueuedOutBuffers() - m_nSilentBuffers);
         m_llPosition = AlignToBlock(m_wfx, std::max<int64>(0, m_llPosition - queued * m_nBuf[kBufBytes]));
     }
     StopPlay(FALSE);
@@ -123,7 +128,7 @@ int CWaveWnd::FillPlayBuffer(int nBuffer, BOOL bRepeat)
 {
     BYTE* buf = m_hWaveOut ? m_hWaveOut->Buffer(nBuffer) : nullptr;
     const int64 bufBytes = m_nBuf[kBufBytes];
-    const int queued = m_nBuf[kBufOutCount];
+    const int queued = QueuedOutBuffers();
     if (!buf)
         return 0;
     const BYTE silence = m_wfx.wBitsPerSample == 8 ? 0x80 : 0x00;

@@ -12,6 +12,7 @@ namespace {
 const platform::StringEntry kStrings[] = {
     {41455, "録音可能時間 %dh%02dm%02ds    録音時間 %dh%02dm%02ds    残り容量 %.1lf Mbytes    録音容量 %.3lf Mbytes"},
     {41456, "残り再生時間 %dh%02dm%02ds    再生時間 %dh%02dm%02ds    残り再生容量 %.1lf Mbytes    再生容量 %.3lf Mbytes"},
+    {41460, "Marvolet ﾌﾟﾛﾊﾟﾃｨ"},
     {41471, "処理中 %d"},
     {41472, " % 終了しました。"},
     {41510, "プリンターは見つかりませんでした。\n印刷はできません。"},

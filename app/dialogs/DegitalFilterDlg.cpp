@@ -1,5 +1,7 @@
 #include "app/dialogs/DegitalFilterDlg.h"
 
+#include "app/dialogs/DataExchange.h"
+
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>
@@ -15,57 +17,9 @@ namespace {
 
 constexpr int kSyncIntervalMs = 500;
 
-// The one place the panel shows a message box.
-void ShowFieldMessage(QWidget*, const std::string& text)
-{
-    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-}
-
-QString RealText(double v)
-{
-    return QString::number(v, 'g', 15);
-}
-
-// A field refused: the message, then the field gets the focus with its text selected.
-void Refuse(QWidget* pParent, QLineEdit* pEdit, const QString& text)
-{
-    ShowFieldMessage(pParent, text.toStdString());
-    pEdit->setFocus();
-    pEdit->selectAll();
-}
-
-BOOL ReadInt(QWidget* pParent, QLineEdit* pEdit, int nMin, int nMax, int& nValue)
-{
-    bool ok = false;
-    const int v = QLocale::c().toInt(pEdit->text().trimmed(), &ok);
-    if (!ok) {
-        Refuse(pParent, pEdit, QStringLiteral("Please enter an integer."));
-        return FALSE;
-    }
-    if (v < nMin || v > nMax) {
-        Refuse(pParent, pEdit, QStringLiteral("Please enter an integer between %1 and %2.").arg(nMin).arg(nMax));
-        return FALSE;
-    }
-    nValue = v;
-    return TRUE;
-}
-
-BOOL ReadReal(QWidget* pParent, QLineEdit* pEdit, double dMin, double dMax, double& dValue)
-{
-    bool ok = false;
-    const double v = QLocale::c().toDouble(pEdit->text().trimmed(), &ok);
-    if (!ok) {
-        Refuse(pParent, pEdit, QStringLiteral("Please enter a number."));
-        return FALSE;
-    }
-    if (!(v >= dMin && v <= dMax)) {
-        Refuse(pParent, pEdit,
-               QStringLiteral("Please enter a number between %1 and %2.").arg(RealText(dMin), RealText(dMax)));
-        return FALSE;
-    }
-    dValue = v;
-    return TRUE;
-}
+using dde::ReadInt;
+using dde::ReadReal;
+using dde::RealText;
 
 QPushButton* Button(const char* text, const char* name)
 {

@@ -133,11 +133,11 @@ TEST_F(FrameSetTest, EveryKeyIsReadBackAndWrittenUnderItsOwnName)
             continue;
         if (const int* i = std::get_if<int>(&value)) {
             // Inside every clamped range.
-            const int v = *i == 0 ? 1 : name == "StartLevel" ? 2 : *i - 1;
+            const int v = *i == 0 ? 1 : name == "StartLevel" ? 2 : *i < 0 ? *i + 1 : *i - 1;
             WriteProfileInt(section.c_str(), name.c_str(), v);
             changed[key] = v;
         } else if (const double* d = std::get_if<double>(&value)) {
-            const double v = name == "WaveRange2" ? 2.5 : *d + 0.25;
+            const double v = name == "WaveRange2" ? 2.5 : *d >= 100.0 ? *d - 0.25 : *d + 0.25;
             WriteProfileString(section.c_str(), name.c_str(), QString::number(v, 'f', 6).toStdString());
             changed[key] = v;
         } else {

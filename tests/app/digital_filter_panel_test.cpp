@@ -142,7 +142,8 @@ TEST_F(FilterPanel, TypedValuesAreCheckedAgainstTheFixedRanges)
     } cases[] = {
         {"freq2Edit", "abc", "Please enter an integer."},
         {"levelEdit", "2.5", "Please enter a number between 0.1 and 2."},
-        {"levelEdit", "nan", "Please enter a number between 0.1 and 2."},
+        {"levelEdit", "nan", "Please enter a number."},
+        {"levelEdit", "inf", "Please enter a number."},
         {"levelEdit", "x", "Please enter a number."},
         {"levelEdit", " 0.15 ", nullptr},
     };

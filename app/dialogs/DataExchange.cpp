@@ -1,0 +1,78 @@
+#include "app/dialogs/DataExchange.h"
+
+#include "platform/MessageBox.h"
+
+#include <QLineEdit>
+#include <QLocale>
+#include <cmath>
+
+namespace dde {
+
+namespace {
+
+// A field refused: the message, then the field gets the focus with its text selected.
+void Refuse(QLineEdit* pEdit, const QString& text)
+{
+    AfxMessageBox(text.toStdString(), MB_OK | MB_ICONEXCLAMATION);
+    pEdit->setFocus();
+    pEdit->selectAll();
+}
+
+BOOL ReadNumber(QLineEdit* pEdit, double dMin, double dMax, double& dValue, const QString& minText,
+                const QString& maxText)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(pEdit->text().trimmed(), &ok);
+    if (!ok || !std::isfinite(v)) {
+        Refuse(pEdit, QStringLiteral("Please enter a number."));
+        return FALSE;
+    }
+    if (!(v >= dMin && v <= dMax)) {
+        Refuse(pEdit, QStringLiteral("Please enter a number between %1 and %2.").arg(minText, maxText));
+        return FALSE;
+    }
+    dValue = v;
+    return TRUE;
+}
+
+}  // namespace
+
+QString RealText(double v) { return QLocale::c().toString(v, 'g', 15); }
+
+QString FloatText(float v) { return QLocale::c().toString(double(v), 'g', 6); }
+
+BOOL ReadInt(QWidget*, QLineEdit* pEdit, int nMin, int nMax, int& nValue)
+{
+    bool ok = false;
+    const int v = QLocale::c().toInt(pEdit->text().trimmed(), &ok);
+    if (!ok) {
+        Refuse(pEdit, QStringLiteral("Please enter an integer."));
+        return FALSE;
+    }
+    if (v < nMin || v > nMax) {
+        Refuse(pEdit, QStringLiteral("Please enter an integer between %1 and %2.").arg(nMin).arg(nMax));
+        return FALSE;
+    }
+    nValue = v;
+    return TRUE;
+}
+
+BOOL ReadReal(QWidget*, QLineEdit* pEdit, double dMin, double dMax, double& dValue)
+{
+    return ReadNumber(pEdit, dMin, dMax, dValue, RealText(dMin), RealText(dMax));
+}
+
+BOOL ReadFloat(QWidget*, QLineEdit* pEdit, double dMin, double dMax, float& fValue)
+{
+    double v = 0.0;
+    if (!ReadNumber(pEdit, dMin, dMax, v, FloatText(float(dMin)), FloatText(float(dMax))))
+        return FALSE;
+    fValue = float(v);
+    return TRUE;
+}
+
+void ShowInt(QLineEdit* pEdit, int nValue) { pEdit->setText(QString::number(nValue)); }
+void ShowReal(QLineEdit* pEdit, double dValue) { pEdit->setText(RealText(dValue)); }
+void ShowFloat(QLineEdit* pEdit, float fValue) { pEdit->setText(FloatText(fValue)); }
+
+}  // namespace dde

@@ -1,0 +1,29 @@
+// The data exchange of the dialogs and settings pages: reading a typed field into its member with
+// the range check and the message of a refused field, and showing a member in its field. Fields
+// are read and shown in the C locale; doubles with 15 significant digits, floats with 6. A
+// refused field keeps its member, gets the focus and has its text selected.
+#pragma once
+
+#include "common/WinTypes.h"
+
+class QLineEdit;
+class QString;
+class QWidget;
+
+namespace dde {
+
+QString RealText(double v);   // 15 significant digits
+QString FloatText(float v);   // 6 significant digits
+
+// Reads an integer in nMin..nMax; "Please enter an integer." or the range message otherwise.
+BOOL ReadInt(QWidget* pParent, QLineEdit* pEdit, int nMin, int nMax, int& nValue);
+// Reads a finite number in dMin..dMax; "Please enter a number." or the range message otherwise.
+BOOL ReadReal(QWidget* pParent, QLineEdit* pEdit, double dMin, double dMax, double& dValue);
+// As ReadReal, held as a float (the range texts use 6 digits).
+BOOL ReadFloat(QWidget* pParent, QLineEdit* pEdit, double dMin, double dMax, float& fValue);
+
+void ShowInt(QLineEdit* pEdit, int nValue);
+void ShowReal(QLineEdit* pEdit, double dValue);
+void ShowFloat(QLineEdit* pEdit, float fValue);
+
+}  // namespace dde

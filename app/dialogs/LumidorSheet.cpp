@@ -1,0 +1,118 @@
+#include "app/dialogs/LumidorSheet.h"
+
+#include "app/dialogs/FFT3DSpecPage.h"
+#include "app/dialogs/FFTDetail.h"
+#include "app/dialogs/FFTParam.h"
+#include "app/dialogs/MeasTimePage.h"
+#include "app/dialogs/TranFuncPage.h"
+#include "app/dialogs/WaveDspPage.h"
+#include "app/dialogs/WaveletPage.h"
+#include "platform/StringTable.h"
+
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// A tab whose page is not built yet: shown disabled; its record fields pass through untouched.
+class CPendingPage : public CSettingsPage {
+public:
+    CPendingPage(int nTemplateId, const char* pszCaption) : CSettingsPage(nTemplateId, pszCaption) {}
+    void LoadSettings(const SettingData&) override {}
+    void SaveSettings(SettingData&) override {}
+};
+
+}  // namespace
+
+CLumidorSheet::CLumidorSheet(UINT nCaption, QWidget* pParent, int nSelectPage) : QDialog(pParent)
+{
+    setWindowTitle(QString::fromStdString(LoadString(nCaption)));
+    m_pages = {m_pFFTParam = new CFFTParam,      m_pFFTDetail = new CFFTDetail,
+               m_pFFT3D = new CFFT3DSpecPage,    m_pWaveDsp = new CWaveDspPage,
+               m_pTranFunc = new CTranFuncPage,  m_pWavelet = new CWaveletPage,
+               m_pRec = new CPendingPage(130, "録音"), m_pMeasTime = new CMeasTimePage,
+               m_pColor = new CPendingPage(152, "色")};
+    m_tabs = new QTabWidget;
+    m_tabs->setObjectName("tabs");
+    for (CSettingsPage* page : m_pages)
+        m_tabs->addTab(page, page->Caption());
+    m_tabs->setTabEnabled(kRec, false);
+    m_tabs->setTabEnabled(kColor, false);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("okButton");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("cancelButton");
+    buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8("ｷｬﾝｾﾙ"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &CLumidorSheet::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CLumidorSheet::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    layout->addWidget(buttons);
+
+    if (nSelectPage < 0 || nSelectPage >= kTabs || !m_tabs->isTabEnabled(nSelectPage))
+        nSelectPage = 0;
+    m_tabs->setCurrentIndex(nSelectPage);
+    m_nActiveIndex = nSelectPage;
+    connect(m_tabs, &QTabWidget::currentChanged, this, &CLumidorSheet::OnCurrentChanged);
+}
+
+CLumidorSheet::~CLumidorSheet() = default;
+
+int CLumidorSheet::GetActiveIndex() const { return m_tabs->currentIndex(); }
+
+void CLumidorSheet::showEvent(QShowEvent* pEvent)
+{
+    QDialog::showEvent(pEvent);
+    if (m_nCurrent < 0)
+        Activate(m_tabs->currentIndex());
+}
+
+void CLumidorSheet::Activate(int nIndex)
+{
+    m_nCurrent = nIndex;
+    CSettingsPage* page = Page(nIndex);
+    if (!page->m_bInitialised) {
+        page->m_bInitialised = TRUE;
+        page->OnInitDialog();
+    }
+    page->OnSetActive();
+}
+
+void CLumidorSheet::OnCurrentChanged(int nIndex)
+{
+    if (m_bSwitching || m_nCurrent < 0 || nIndex == m_nCurrent)
+        return;
+    CSettingsPage* old = Page(m_nCurrent);
+    if (!old->OnKillActive()) {
+        // The refused page comes back with its field focused.
+        m_bSwitching = TRUE;
+        m_tabs->setCurrentIndex(m_nCurrent);
+        m_bSwitching = FALSE;
+        if (QWidget* field = old->RefusedField()) {
+            field->setFocus();
+            if (auto* edit = qobject_cast<QLineEdit*>(field))
+                edit->selectAll();
+        }
+        return;
+    }
+    Activate(nIndex);
+}
+
+void CLumidorSheet::accept()
+{
+    if (m_nCurrent >= 0 && !Page(m_nCurrent)->OnKillActive()) {
+        if (QWidget* field = Page(m_nCurrent)->RefusedField())
+            field->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+void CLumidorSheet::done(int r)
+{
+    m_nActiveIndex = GetActiveIndex();
+    QDialog::done(r);
+}

@@ -1,0 +1,77 @@
+#include "app/dialogs/TranFuncPage.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QToolButton>
+
+CTranFuncPage::CTranFuncPage() : CSettingsPage(17, "伝達関数")
+{
+    AddRow({PageLabel("振幅特性")});
+    QCheckBox* yAuto = Check("縦軸オート", "yAuto", &TransYAuto);
+    AddRow({yAuto});
+    CStepEdit* yMin = FloatField("yMin", &TransYMin, -1000.0, 1000.0);
+    CStepEdit* yMax = FloatField("yMax", &TransYMax, -1000.0, 1000.0);
+    QLabel* yLabel = PageLabel("縦軸(dB)");
+    QLabel* yDash = PageLabel("～");
+    AddRow({yLabel, yMin, yDash, yMax});
+    m_rangeControls = {yLabel, yMin, yDash, yMax};
+    AddRow({PageLabel("dB変換係数"), RealField("dbConst", &TransDBConst, 1e-10, 1e10)});
+    AddRow({PageLabel("移動平均")});
+    QCheckBox* mugen = Check("無限", "aveMugen", &TransAveMugen);
+    AddRow({mugen});
+    CStepEdit* count = IntField("aveNo", &TransAveNo, 0, 100000);
+    QLabel* countLabel = PageLabel("移動平均回数");
+    AddRow({countLabel, count});
+    m_countControls = {countLabel, count};
+    AddRadios(Radios({"入力 Ch1  出力 Ch2  (Ch2 / Ch1)", "入力 Ch2 出力 Ch1  (Ch1 / Ch2)"}, "channel", &TransChFlg),
+              "チャンネル");
+    // The fields have no arrows on this page.
+    for (CStepEdit* f : {yMin, yMax, count, findChild<CStepEdit*>("dbConst")}) {
+        f->Up()->hide();
+        f->Down()->hide();
+    }
+    auto rules = [this] {
+        if (UpdateData(TRUE))
+            UpdateEnableStates();
+    };
+    OnClick(yAuto, rules);
+    OnClick(mugen, rules);
+}
+
+void CTranFuncPage::LoadSettings(const SettingData& d)
+{
+    TransAveMugen = d.TransAveMugen;
+    TransAveNo = d.TransAveNo;
+    TransDBConst = d.TransDBConst;
+    TransYAuto = d.TransYAuto;
+    TransYMax = d.TransYMax;
+    TransYMin = d.TransYMin;
+    TransChFlg = d.TransChFlg;
+}
+
+void CTranFuncPage::SaveSettings(SettingData& d)
+{
+    d.TransAveMugen = TransAveMugen;
+    d.TransAveNo = TransAveNo;
+    d.TransDBConst = TransDBConst;
+    d.TransYAuto = TransYAuto;
+    d.TransYMax = TransYMax;
+    d.TransYMin = TransYMin;
+    d.TransChFlg = TransChFlg;
+}
+
+BOOL CTranFuncPage::OnInitDialog()
+{
+    UpdateData(FALSE);
+    UpdateEnableStates();
+    return TRUE;
+}
+
+void CTranFuncPage::UpdateEnableStates()
+{
+    for (QWidget* w : m_rangeControls)
+        w->setEnabled(!TransYAuto);
+    for (QWidget* w : m_countControls)
+        w->setEnabled(!TransAveMugen);
+}
