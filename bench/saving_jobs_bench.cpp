@@ -36,6 +36,7 @@ struct Rig {
         platform::SetMessageBoxes(&boxes);
         platform::SetAudioBackend(platform::AudioBackendKind::Simulated);
         obj.OnCreate(nullptr);
+        SetProgressRunner(nullptr);  // the jobs run straight through, without the dialog
         source = dir.filePath("source.wav").toStdString();
         target = dir.filePath("target.wav").toStdString();
         std::vector<BYTE> data(kDataBytes);
