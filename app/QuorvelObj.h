@@ -261,6 +261,9 @@ private:
     // The capture start common to monitoring and recording; FALSE (nothing changed) when the
     // device cannot be opened.
     BOOL StartCapture();
+    // Opens the playback device on the current file and plays it once (mode 0) or repeats
+    // [llStart, llEnd) (mode 1); a failed start leaves the run mode at 0.
+    void StartPlayback(int nMode, int64 llStart, int64 llEnd);
     // Saves strSource (moved when bMove) as strTarget; the current file follows when it was
     // the source. 1 saved, 0 failed.
     BOOL SaveFileAs(const std::string& strSource, const std::string& strTarget, BOOL bMove);

@@ -125,22 +125,7 @@ void CQuorvelObj::Play()
     }
     if (m_wave.m_bPlaying || m_wave.m_bRepeatPlay || m_wave.m_bRecording || m_wave.m_bMonitoring)
         return;
-    if (m_strWavePath.empty())
-        return;
-    WAVEFORMATEX wfx{};
-    if (!m_wave.OpenWaveOut(m_strWavePath, &wfx))
-        return;
-    m_wfx = wfx;
-    m_frames.SetWaveFormat(&m_wfx);
-    ComputeBlockSizes();
-    m_frames.m_nRunMode = 2;
-    m_frames.SetupFrames(2);
-    ResetMeters();
-    m_frames.WaitDrawThread();
-    if (!m_wave.StartPlay(0)) {
-        m_frames.m_nRunMode = 0;
-        m_frames.SetupFrames(0);
-    }
+    StartPlayback(0, 0, 0);
 }
 
 void CQuorvelObj::TogglePause()
@@ -160,7 +145,14 @@ void CQuorvelObj::PlayRange(int64 llStart, int64 llEnd)
     m_pSlider->SetPos(0);
     if (m_wave.m_bPaused || m_wave.m_bRepeatPlay)
         return;
-    if (m_wave.m_bPlaying || m_wave.m_bRecording || m_wave.m_bMonitoring || m_strWavePath.empty())
+    if (m_wave.m_bPlaying || m_wave.m_bRecording || m_wave.m_bMonitoring)
+        return;
+    StartPlayback(1, llStart, llEnd);
+}
+
+void CQuorvelObj::StartPlayback(int nMode, int64 llStart, int64 llEnd)
+{
+    if (m_strWavePath.empty())
         return;
     WAVEFORMATEX wfx{};
     if (!m_wave.OpenWaveOut(m_strWavePath, &wfx))
@@ -171,9 +163,12 @@ void CQuorvelObj::PlayRange(int64 llStart, int64 llEnd)
     m_frames.m_nRunMode = 2;
     m_frames.SetupFrames(2);
     ResetMeters();
-    m_wave.m_llLoopStart = AlignToBlock(m_wfx, std::max<int64>(0, llStart));
-    m_wave.m_llLoopEnd = AlignToBlock(m_wfx, std::max<int64>(0, llEnd));
-    if (!m_wave.StartPlay(1)) {
+    m_frames.WaitDrawThread();
+    if (nMode == 1) {
+        m_wave.m_llLoopStart = AlignToBlock(m_wfx, std::max<int64>(0, llStart));
+        m_wave.m_llLoopEnd = AlignToBlock(m_wfx, std::max<int64>(0, llEnd));
+    }
+    if (!m_wave.StartPlay(nMode)) {
         m_frames.m_nRunMode = 0;
         m_frames.SetupFrames(0);
     }

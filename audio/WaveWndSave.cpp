@@ -67,6 +67,30 @@ BOOL WriteChunk(platform::CommitFile& out, const BYTE* buf, std::size_t count)
     return TRUE;
 }
 
+// The end of a job: the last look at the cancel flag, then the commit.
+BOOL Finish(IProgressSink& sink, platform::File& in, platform::CommitFile& out)
+{
+    if (CancelledAtEnd(sink))
+        return FALSE;
+    in.Close();
+    if (!out.Commit()) {
+        ShowJobError(out.LastError());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Opens the source and a temporary file beside the target; FALSE after the message.
+BOOL OpenJobFiles(const std::string& strSource, const std::string& strTarget, platform::File& in,
+                  platform::CommitFile& out)
+{
+    if (!in.Open(strSource, platform::File::modeRead) || !out.Create(strTarget)) {
+        ShowJobError(in.IsOpen() ? out.LastError() : in.LastError());
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The window's format replaced for the length of a job.
 class FormatScope {
 public:
@@ -107,10 +131,8 @@ BOOL CWaveWnd::SaveRange(const std::string& strTarget, int64 llStart, int64 llEn
     }
     platform::File in;
     platform::CommitFile out;
-    if (!in.Open(source, platform::File::modeRead) || !out.Create(strTarget)) {
-        ShowJobError(in.IsOpen() ? out.LastError() : in.LastError());
+    if (!OpenJobFiles(source, strTarget, in, out))
         return FALSE;
-    }
     const int64 tStamp = (info.bHasTime ? info.tStart : m_tStart) +
                          (wfx.nAvgBytesPerSec ? llStart / int64(wfx.nAvgBytesPerSec) : 0);
     if (!WriteHeader(out.Out(), wfx, llCount, tStamp) || out.Out().Seek(kWaveHeaderBytes, platform::File::begin) < 0 ||
@@ -156,14 +178,7 @@ BOOL CWaveWnd::SaveRange(const std::string& strTarget, int64 llStart, int64 llEn
         ShowJobError(out.Out().LastError());
         return FALSE;
     }
-    if (CancelledAtEnd(sink))
-        return FALSE;
-    in.Close();
-    if (!out.Commit()) {
-        ShowJobError(out.LastError());
-        return FALSE;
-    }
-    return TRUE;
+    return Finish(sink, in, out);
 }
 
 BOOL CWaveWnd::SaveRangeWithProgress(const std::string& strTarget, int64 llStart, int64 llEnd)
@@ -224,10 +239,8 @@ BOOL CWaveWnd::WaveletFilterFile(const std::string& strSource, const std::string
     const WAVEFORMATEX wfx = info.wfx;
     platform::File in;
     platform::CommitFile out;
-    if (!in.Open(strSource, platform::File::modeRead) || !out.Create(strTarget)) {
-        ShowJobError(in.IsOpen() ? out.LastError() : in.LastError());
+    if (!OpenJobFiles(strSource, strTarget, in, out))
         return FALSE;
-    }
     const int64 llFileBytes = in.Size();
     if (!HasDiskSpace(llFileBytes, out.TempPath())) {
         AfxMessageBox(41515, MB_OK);
@@ -288,12 +301,5 @@ BOOL CWaveWnd::WaveletFilterFile(const std::string& strSource, const std::string
         if (!WriteChunk(out, buf.data(), got))
             return FALSE;
     }
-    if (CancelledAtEnd(sink))
-        return FALSE;
-    in.Close();
-    if (!out.Commit()) {
-        ShowJobError(out.LastError());
-        return FALSE;
-    }
-    return TRUE;
+    return Finish(sink, in, out);
 }

@@ -158,6 +158,12 @@ ssize_t ScriptedFileIO::ReadAt(int fd, void* buffer, std::size_t count, off_t of
 
 ssize_t ScriptedFileIO::WriteAt(int fd, const void* buffer, std::size_t count, off_t offset)
 {
+    // A full disk still lets a program overwrite bytes its file already holds (a header
+    // rewritten at the end of a recording): only bytes past the end take new space.
+    struct stat st {};
+    if (m_plan.writeLimit >= 0 && m_written >= m_plan.writeLimit && PosixFileIO::Stat(fd, st) == 0 &&
+        offset >= 0 && int64(offset) + int64(count) <= int64(st.st_size))
+        return PosixFileIO::WriteAt(fd, buffer, count, offset);
     const ssize_t allowed = WriteAllowance(count);
     return allowed < 0 ? -1 : Counted(PosixFileIO::WriteAt(fd, buffer, std::size_t(allowed), offset), m_written);
 }
