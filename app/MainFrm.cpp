@@ -7,6 +7,7 @@
 #include "platform/Shell.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -25,6 +26,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     setAcceptDrops(true);
     resize(900, 600);
     BindPrintKeys();
+    m_view->m_obj.SetDocument(this);
 }
 
 void CMainFrame::BindPrintKeys()
@@ -54,22 +56,19 @@ void CMainFrame::OnCopyPicture()
         m_view->m_obj.CopyMetafile();
 }
 
-CMainFrame::~CMainFrame() = default;
-
-BOOL CMainFrame::OpenWaveFile(const std::string& path)
+CMainFrame::~CMainFrame()
 {
-    std::string ext = GetExtension(path);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    if (ext != "WAV") {
-        AfxMessageBox("WAVE ファイル以外は処理できません。", MB_OK);
-        return FALSE;
-    }
-    // The audio window checks the header and holds the file; a refusal has shown its message.
-    CQuorvelObj& obj = m_view->m_obj;
-    if (!obj.OpenWaveFile(path))
-        return FALSE;
-    const CWaveWnd& wave = obj.m_wave;
+    m_view->m_obj.SetDocument(nullptr);
+}
+
+void CMainFrame::SetPathName(const std::string& path, BOOL bAddToMRU)
+{
     m_strWavePath = path;
+    setWindowTitle(QString::fromStdString(GetFileNamePart(path)) + QStringLiteral(" - Marvolet"));
+    if (!bAddToMRU)
+        return;
+    // An opened file: what the audio window found in its header.
+    const CWaveWnd& wave = m_view->m_obj.m_wave;
     m_waveInfo = WaveFileInfo{};
     m_waveInfo.wfx = wave.m_wfx;
     m_waveInfo.llDataOffset = wave.m_llDataOffset;
@@ -77,8 +76,6 @@ BOOL CMainFrame::OpenWaveFile(const std::string& path)
     m_waveInfo.bHasTime = wave.m_bHasTimeStamp;
     m_waveInfo.tStart = wave.m_tStart;
     m_waveInfo.bRf64 = wave.m_bRf64;
-    setWindowTitle(QString::fromStdString(GetFileNamePart(path)) + QStringLiteral(" - Marvolet"));
-
     const WAVEFORMATEX& w = m_waveInfo.wfx;
     const double seconds =
         w.nAvgBytesPerSec ? double(m_waveInfo.llDataLength) / double(w.nAvgBytesPerSec) : 0.0;
@@ -87,7 +84,28 @@ BOOL CMainFrame::OpenWaveFile(const std::string& path)
                   unsigned(w.wBitsPerSample), w.nChannels == 2 ? "Stereo" : "Mono", seconds,
                   m_waveInfo.bRf64 ? "  RF64" : "");
     statusBar()->showMessage(QString::fromUtf8(text));
-    return TRUE;
+}
+
+void CMainFrame::QuitBySignal()
+{
+    m_bSignalQuit = true;
+    close();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    CQuorvelObj& obj = m_view->m_obj;
+    if (m_bSignalQuit) {
+        obj.StopForQuit();
+        event->accept();
+        return;
+    }
+    obj.OnClose();
+    if (!obj.QuerySaveRecording()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
@@ -102,5 +120,7 @@ void CMainFrame::dropEvent(QDropEvent* event)
     if (files.empty())
         return;
     event->acceptProposedAction();
-    OpenWaveFile(files.front());
+    CQuorvelObj& obj = m_view->m_obj;
+    if (obj.QuerySaveRecording())
+        obj.OpenWave(files.front());
 }

@@ -1,6 +1,7 @@
 // The main window: title, status bar, the view as its central widget, and dropped files.
 #pragma once
 
+#include "app/QuorvelObj.h"
 #include "audio/core/WaveFile.h"
 #include "common/WinTypes.h"
 
@@ -10,7 +11,7 @@
 class CHelpKeyFilter;
 class CQuorvelView;
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public CQuorvelObj::IDocument {
     Q_OBJECT
 
 public:
@@ -21,15 +22,18 @@ public:
     // F1 and context-help mode (the tool bar's help button starts it).
     CHelpKeyFilter* HelpFilter() const { return m_helpFilter; }
 
-    // Opens a WAV or RF64 file: only the extension "wav" (any case) is taken, and the header must
-    // pass the file checks; a refused file shows its message and leaves the current file as it
-    // was. On success the title names the file and the status bar shows its format and length.
-    BOOL OpenWaveFile(const std::string& path);
-    // The file that is open (empty: none) and what its header says.
+    // The document's path (the controller sets it): the title names the file; for an opened
+    // file the status bar shows its format and length.
+    void SetPathName(const std::string& path, BOOL bAddToMRU) override;
+    // Ends the program for a signal: the devices stop and a recording is finalised, unasked.
+    void QuitBySignal();
+    // The document's path (empty: none) and what the header of an opened file says.
     const std::string& WavePath() const { return m_strWavePath; }
     const WaveFileInfo& WaveInfo() const { return m_waveInfo; }
 
 protected:
+    // The close button: the devices stop, then the save question (Cancel keeps the window).
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -43,4 +47,5 @@ private:
     CHelpKeyFilter* m_helpFilter = nullptr;
     std::string m_strWavePath;
     WaveFileInfo m_waveInfo;
+    bool m_bSignalQuit = false;
 };

@@ -283,23 +283,6 @@ void CQuorvelObj::TakeRecordStamp()
     m_frames.m_bHasTimeStamp = 1;
 }
 
-void CQuorvelObj::StopRequested()
-{
-    CWaveWnd& w = m_wave;
-    if (w.m_bFilterPlaying && !w.m_bPlaying && !w.m_bRepeatPlay)
-        w.StopPlay(TRUE);
-    w.m_bFilterPlayOn = w.m_bFilterPlaying = 0;
-    if (w.m_bRecording) {
-        w.StopRecord();
-        w.m_bFileLoaded = 1;
-    } else if (w.m_bMonitoring) {
-        w.StopMonitor();
-    } else if (w.m_bPlaying || w.m_bRepeatPlay) {
-        w.StopPlay(TRUE);
-    }
-    PlayEnded();
-}
-
 void CQuorvelObj::LoadMargins()
 {
     m_rcMargin.top = GetProfileInt("Margin", "top", 567);
@@ -314,26 +297,6 @@ void CQuorvelObj::SaveMargins() const
     WriteProfileInt("Margin", "bottom", m_rcMargin.bottom);
     WriteProfileInt("Margin", "left", m_rcMargin.left);
     WriteProfileInt("Margin", "right", m_rcMargin.right);
-}
-
-BOOL CQuorvelObj::OpenWaveFile(const std::string& strPath)
-{
-    // The audio window takes the file only when its check passes; a refused file has shown
-    // its message and changed nothing.
-    WAVEFORMATEX wfx;
-    if (!m_wave.CheckWaveFile(strPath, &wfx))
-        return FALSE;
-    m_wave.m_strFile = strPath;
-    m_wave.m_bFileLoaded = 1;
-    m_wave.m_llPosition = 0;
-    m_strWavePath = strPath;
-    m_frames.m_bHasTimeStamp = m_wave.m_bHasTimeStamp ? 1 : 0;
-    if (m_wave.m_bHasTimeStamp)
-        m_frames.m_tTimeStamp = m_wave.m_tStart;
-    TakeFileFormat(wfx);
-    if (!m_wave.PrepareBuffers(CWaveWnd::kIn) || !m_wave.PrepareBuffers(CWaveWnd::kOut))
-        AfxMessageBox("メモリが不足しています。", MB_OK | MB_ICONEXCLAMATION);
-    return TRUE;
 }
 
 int CQuorvelObj::SetCaptureTime(int nIndex) { return CBlockSizes::SetCaptureTime(nIndex, m_frames.m_nCaptureMs); }

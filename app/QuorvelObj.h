@@ -9,6 +9,7 @@
 #include "app/core/LevelMeter.h"
 #include "app/TextObj.h"
 #include "app/dialogs/DegitalFilterDlg.h"
+#include "audio/ProgressSink.h"
 #include "audio/WaveOwner.h"
 #include "audio/WaveWnd.h"
 #include "common/WinTypes.h"
@@ -57,18 +58,17 @@ public:
     void SetStatusText(const std::string& strText) override;
     void PlayEnded() override;
     void TakeRecordStamp() override;
-    // Until the device commands exist: stops the filtered output, then the running activity;
-    // a finished recording becomes the loaded file; the run mode goes back to 0.
+    // The audio window asks for a stop (size limit, vanished device): Stop with its save
+    // question. A recording ended by a failed write (full disk) is finalised without the
+    // question and stays unsaved, so the question comes at the next close or open.
     void StopRequested() override;
+    // A range saved by the audio window becomes the current file.
+    void RangeSaved(const std::string& strTarget) override;
+    std::string CurrentWavePath() const override { return m_strWavePath; }
     int SetCaptureTime(int nIndex);
     int TimeToBytes(double dSeconds, int nDivisor) const;
     // Resets the level meters and the frame set's spectrum and transfer averaging.
     void ResetMeters();
-    // Opens a WAV file the program was given (command line, drop): the audio window checks it;
-    // a refused file shows its message and leaves the current file as it was. On success the
-    // audio window holds the file at position 0 with both buffer sets sized, and its format and
-    // stamp are the controller's and the frame set's.
-    BOOL OpenWaveFile(const std::string& strPath);
     // A WAV file was accepted: its format becomes the current and the frame set's format, the
     // block sizes follow it and the meters start afresh.
     void TakeFileFormat(const WAVEFORMATEX& wfx);
@@ -243,7 +243,86 @@ public:
     void RestartCaptureIfChanged();
     // ---- end of settings ----------------------------------------------------------------------
 
+    // ---- device commands (QuorvelObjDevice.cpp) ---------------------------------------------
+    // The position slider of the main window, once there is one; until then a no-op.
+    class ISliderBar {
+    public:
+        virtual ~ISliderBar() = default;
+        virtual void SetRange(int64 /*llMin*/, int64 /*llMax*/, BOOL /*bRepaint*/) {}
+        virtual void SetPos(int64 /*llPos*/) {}
+    };
+    ISliderBar* m_pSlider = &m_noSlider;
+    // Monitoring on and off (off stops only the device; Stop also resets the panes).
+    void ToggleMonitor();
+    // Records into m_strTempWave, which becomes the current file. With an unsaved recording
+    // the save question comes first; Cancel keeps it and records nothing. FALSE when nothing
+    // was started.
+    BOOL StartRecord();
+    void Play();
+    void TogglePause();
+    // Repeat play of bytes [llStart, llEnd) of the current file, both rounded to whole frames.
+    void PlayRange(int64 llStart, int64 llEnd);
+    void RepeatPlayDisplayed();
+    void Rewind();
+    void FastForward();
+    // Stops whatever runs; 1 when a recording or a monitoring was stopped.
+    int Stop();
+    // The main window closes: Stop, and a short wait after a capture.
+    void OnClose();
+    // The program is ended by a signal: the devices stop and a recording is finalised, without
+    // any question; the recording stays in m_strTempWave.
+    void StopForQuit();
+    // A one-channel format: no pane shows the transfer function, channel 1 is analysed.
+    void FixChannelsForMono();
+
+    // ---- WAV file commands (QuorvelObjFile.cpp) ------------------------------------------------
+    // The document (the main window): its path and title, and the recent-file list.
+    class IDocument {
+    public:
+        virtual ~IDocument() = default;
+        virtual void SetPathName(const std::string& /*strPath*/, BOOL /*bAddToMRU*/) {}
+    };
+    IDocument* m_pDocument = &m_noDocument;
+    void SetDocument(IDocument* pDocument) { m_pDocument = pDocument ? pDocument : &m_noDocument; }
+    // Opens a WAV file as the current file: refused (FALSE, nothing changed) while a device
+    // runs, for an extension other than "wav" (any case) and for a file whose header fails.
+    BOOL OpenWave(const std::string& strPath);
+    // The File Open command: the save question, the file dialog, then OpenWave.
+    void FileOpen();
+    // Save As: asks for a name ("SaveFileName") and saves the current file there. FALSE when
+    // cancelled or failed.
+    BOOL FileSaveAs();
+    // Saves the current file as strTarget: the recording file is moved, any other copied; the
+    // target is replaced only by a complete copy. The saved file becomes the current file.
+    BOOL SaveWave(const std::string& strTarget);
+    // Copies or moves a file under the progress dialog; TRUE when it completed.
+    BOOL SaveWithProgress(const std::string& strSource, const std::string& strTarget, BOOL bMove);
+    BOOL CopyOrMoveFile(const std::string& strSource, const std::string& strTarget, BOOL bMove,
+                        IProgressSink& sink);
+    // Before the current file is dropped (close, open, new): stops the devices and asks whether
+    // an unsaved recording is to be saved. FALSE when the caller must not go on (Cancel, or a
+    // save that failed).
+    BOOL QuerySaveRecording();
+
 private:
+    // ---- drawing after an open: the stand-in until the drawing pass lands ----
+    void ResetAndDrawAfterOpen();
+    // The capture start common to monitoring and recording; FALSE (nothing changed) when the
+    // device cannot be opened.
+    BOOL StartCapture();
+    // Opens the playback device on the current file and plays it once (mode 0) or repeats
+    // [llStart, llEnd) (mode 1); a failed start leaves the run mode at 0.
+    void StartPlayback(int nMode, int64 llStart, int64 llEnd);
+    // Saves strSource (moved when bMove) as strTarget; the current file follows when it was
+    // the source. 1 saved, 0 failed.
+    BOOL SaveFileAs(const std::string& strSource, const std::string& strTarget, BOOL bMove);
+    // The Save As dialog; FALSE when cancelled, else the chosen name in strPath.
+    BOOL PromptSaveName(std::string& strPath);
+    ISliderBar m_noSlider;
+    IDocument m_noDocument;
+    BOOL m_bAsking = FALSE;   // the save question is open (Stop does not ask again)
+    BOOL m_bQuitting = FALSE; // a quit by signal: no question
+
     std::string InDocuments(const char* name) const;
     using PointerEvent = BOOL (CFrameSet::*)(CDC*, UINT, POINT, QWidget*);
     void ForwardPointer(PointerEvent event, UINT flags, POINT point);

@@ -24,12 +24,12 @@ int main(int argc, char** argv)
         // A controller that could not start has said why; the program ends.
         if (!frame.GetActiveView()->m_obj.IsStarted())
             return 1;
-        app::ConnectQuitSignals([&frame] { frame.close(); });
+        app::ConnectQuitSignals([&frame] { frame.QuitBySignal(); });
         frame.show();
         const QStringList args = QCoreApplication::arguments();
         for (int i = 1; i < args.size(); ++i) {
             if (!args[i].startsWith('-')) {
-                frame.OpenWaveFile(args[i].toStdString());
+                frame.GetActiveView()->m_obj.OpenWave(args[i].toStdString());
                 break;
             }
         }

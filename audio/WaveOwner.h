@@ -38,4 +38,8 @@ public:
     // device). Called on a later event-loop turn than the buffer that asked for it, never from
     // inside a device notice.
     virtual void StopRequested() = 0;
+    // A saved range has become the current file (the owner opens it).
+    virtual void RangeSaved(const std::string& /*strTarget*/) {}
+    // The owner's current WAV file (the source of a saved range); empty: the window's m_strFile.
+    virtual std::string CurrentWavePath() const { return {}; }
 };

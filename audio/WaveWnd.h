@@ -10,6 +10,7 @@
 #pragma once
 
 #include "audio/DigitalFilterSettings.h"
+#include "audio/ProgressSink.h"
 #include "audio/core/RawFile.h"
 #include "audio/core/VMemFile.h"
 #include "audio/core/WaveFile.h"
@@ -142,6 +143,29 @@ public:
     void FilterPlayBlock(BYTE* pPcm, int nBytes);
     void FilterSaveBlock(int nBytes, BYTE* pPcm, int nPosFlag);
 
+    // --- saving jobs (WaveWndSave.cpp) ---------------------------------------------------------
+    // Each writes a temporary file beside the target and puts it in place only when complete:
+    // a cancel, a full disk or an I/O error leaves the target and the source as they were, with
+    // its message, and the job returns FALSE.
+    static constexpr int kRangeChunkBytes = 1248000;
+    static constexpr int kWaveletBlockFrames = 16384;
+    // Bytes [llStart, llEnd) of the current file's data (whole frames, cut at the data end) as a
+    // new WAV file, through the playback filter when it is on, stamped with the file's stamp
+    // plus the whole seconds to the start. Refused (41511) when the target is the source file.
+    BOOL SaveRange(const std::string& strTarget, int64 llStart, int64 llEnd, IProgressSink& sink);
+    // SaveRange under the progress dialog; a saved range becomes the owner's current file.
+    // TRUE either way.
+    BOOL SaveRangeWithProgress(const std::string& strTarget, int64 llStart, int64 llEnd);
+    // The source filtered through the wavelet bank (m_nWavelet) with one gain per octave band
+    // (m_dWaveletGain), in blocks of 16384 frames; the bytes around the data are copied. A
+    // target that is the source is replaced only when the job completes.
+    BOOL WaveletFilterFile(const std::string& strSource, const std::string& strTarget, IProgressSink& sink);
+    // One block of the current format filtered in place.
+    void WaveletFilterBlock(BYTE* pPcm, int nBytes);
+    // The gain of the top octave of a rate: 11025 Hz 4, 22050 Hz 3, 44100 and 48000 Hz 2,
+    // 96000 Hz 1, otherwise 0.
+    static int FirstWaveletBand(DWORD nSamplesPerSec);
+
     // --- WAV files ----------------------------------------------------------------------------
     // Checks a file. Only when it is accepted are its format, data offset, data length and
     // stamp taken (and the format copied to pwfx); a refusal shows its message.
@@ -158,6 +182,8 @@ public:
     // --- accessors ------------------------------------------------------------------------------
     void GetWaveFormat(WAVEFORMATEX* pwfx) const;
     BOOL IsPaused() const { return m_bPaused; }
+    // A write of the running recording failed (full disk); the recording is being ended.
+    BOOL RecordWriteFailed() const { return m_nRecordError != 0; }
     static BOOL FileExists(const std::string& strPath);
     void SetViewHwnd(QObject* pView) { m_pViewWnd = pView; }
 
@@ -239,6 +265,8 @@ public:
     int m_nStopRequests = 0;   // stop requests posted to the owner since start-up
 
 private:
+
+    void WaveletFilterBlockAs(const WAVEFORMATEX& wfx, BYTE* pPcm, int nBytes);
 
     // Shows a device error text with the exclamation icon and keeps it in m_strError.
     void ShowDeviceError(platform::AudioStatus status);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <new>
 #include <vector>
@@ -526,6 +527,35 @@ BOOL CWaveletFilterBank::FilterBlock(const float* in, int n, int index, const do
         TransformPyramid(src, 1, len, TRUE, pair, dst);
         for (int m = 0; m < nLevels; ++m)
             ScaleLevel(len, dst, gains[m], m);
+        TransformPyramid(dst, 1, len, FALSE, pair, dst);
+    });
+}
+
+BOOL CWaveletFilterBank::FilterBands(const float* in, int n, int index, const double* gains, int nBands,
+                                     int nFirstBand, float* out)
+{
+    const WaveletFilterPair* pair = GetFilter(index);
+    return RunOnPowerOfTwo(in, n, out, [&](const float* src, float* dst, int len) {
+        TransformPyramid(src, 1, len, TRUE, pair, dst);
+        if (gains != nullptr && nBands > 0 && nFirstBand >= 0 && nFirstBand < nBands) {
+            const auto scale = [dst](int from, int to, double gain) {
+                const float g = static_cast<float>(gain);
+                for (int i = from; i < to; ++i)
+                    dst[i] *= g;
+            };
+            // The last band: everything from its level down.
+            const int lastLevel = nBands - 1 - nFirstBand;
+            const int bottom = lastLevel >= 30 ? 1 : std::max(1, len >> lastLevel);
+            scale(0, std::min(bottom, len), gains[nBands - 1]);
+            for (int band = nFirstBand; band < nBands - 1; ++band) {
+                const int level = band - nFirstBand;
+                if (level >= 30)
+                    break;
+                const int hi = len >> level;
+                const int lo = std::max(len >> (level + 1), bottom);
+                scale(lo, hi, gains[band]);
+            }
+        }
         TransformPyramid(dst, 1, len, FALSE, pair, dst);
     });
 }

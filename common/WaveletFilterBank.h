@@ -52,6 +52,16 @@ public:
     BOOL FilterBlock(const float* in, int n, int index, const double* gains, int nLevels,
                      float* out);
 
+    // Band filtering of one block with one gain per coefficient: forward transform, scaling,
+    // inverse transform. Band nFirstBand + m scales the detail of level m, [len/2^(m+1),
+    // len/2^m), where that level exists; the last band (nBands - 1) takes everything from its
+    // level down, [0, max(1, len/2^(nBands - 1 - nFirstBand))), the approximation included.
+    // len is n, or for another length the next power of two (zero-extended as in FilterBlock).
+    // Bands below nFirstBand are not used. FALSE when the work memory cannot be had; out then
+    // holds a copy of the input.
+    BOOL FilterBands(const float* in, int n, int index, const double* gains, int nBands, int nFirstBand,
+                     float* out);
+
     // The multi-level transform over n values spaced stride apart. Forward: analysis levels
     // over n, n/2, n/4, ... down to the first of length 2 or 3. Inverse: synthesis levels over
     // 2, 4, 8, ... up to n. n <= 1 copies the input.

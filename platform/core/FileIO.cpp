@@ -3,6 +3,7 @@
 #include "platform/core/FilePaths.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -180,6 +181,17 @@ bool ScriptedFileIO::FreeBytes(const std::string& path, int64& bytes)
     return PosixFileIO::FreeBytes(path, bytes);
 }
 
+int ScriptedFileIO::Rename(const std::string& from, const std::string& to)
+{
+    ++m_renames;
+    if (m_plan.renameErrno != 0 &&
+        (m_plan.renameFromContains.empty() || from.find(m_plan.renameFromContains) != std::string::npos)) {
+        errno = m_plan.renameErrno;
+        return -1;
+    }
+    return PosixFileIO::Rename(from, to);
+}
+
 IFileIO& FileIO()
 {
     return *g_io;
@@ -188,6 +200,16 @@ IFileIO& FileIO()
 IFileIO* SetFileIO(IFileIO* io)
 {
     return std::exchange(g_io, io ? io : &g_posix);
+}
+
+int PosixFileIO::Rename(const std::string& from, const std::string& to)
+{
+    return ::rename(from.c_str(), to.c_str());
+}
+
+int PosixFileIO::Remove(const std::string& path)
+{
+    return ::unlink(path.c_str());
 }
 
 // ---- File
@@ -207,6 +229,11 @@ BOOL File::Open(const std::string& path, UINT flags)
         oflags |= O_CREAT;
         if (!(flags & modeNoTruncate))
             oflags |= O_TRUNC;
+    }
+    if (flags & modeCreateNew) {
+        if (oflags == O_RDONLY)
+            oflags = O_WRONLY;
+        oflags = (oflags & ~O_TRUNC) | O_CREAT | O_EXCL;
     }
     m_error = 0;
     m_fd = FileIO().Open(path, oflags, 0666);
@@ -372,6 +399,85 @@ BOOL File::Close()
         return FALSE;
     }
     return TRUE;
+}
+
+// ---- CommitFile
+
+std::string ResolveLink(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) {
+        // A dangling link: its target is the file the link would name.
+        std::string target(4096, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
+        if (n <= 0)
+            return path;
+        target.resize(std::size_t(n));
+        if (target[0] == '/')
+            return target;
+        const std::size_t slash = path.rfind('/');
+        return slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+    }
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
+BOOL CommitFile::Create(const std::string& target)
+{
+    Discard();
+    m_error = 0;
+    m_target = ResolveLink(target);
+    const std::size_t slash = m_target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
+    static unsigned s_serial = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temp = folder + "." + name + "." + std::to_string(::getpid()) + "." +
+                                 std::to_string(++s_serial) + ".part";
+        if (m_file.Open(temp, File::modeCreateNew | File::modeReadWrite)) {
+            m_temp = temp;
+            return TRUE;
+        }
+        if (m_file.LastError() != EEXIST) {
+            m_error = m_file.LastError();
+            return FALSE;
+        }
+    }
+    m_error = EEXIST;
+    return FALSE;
+}
+
+BOOL CommitFile::Commit()
+{
+    if (m_temp.empty()) {
+        m_error = EBADF;
+        return FALSE;
+    }
+    if (!m_file.Flush() || !m_file.Close()) {
+        m_error = m_file.LastError();
+        Discard();
+        return FALSE;
+    }
+    if (FileIO().Rename(m_temp, m_target) != 0) {
+        m_error = errno;
+        Discard();
+        return FALSE;
+    }
+    m_temp.clear();
+    return TRUE;
+}
+
+void CommitFile::Discard()
+{
+    m_file.Close();
+    if (!m_temp.empty()) {
+        FileIO().Remove(m_temp);
+        m_temp.clear();
+    }
 }
 
 std::string ErrorText(int error)

@@ -35,6 +35,9 @@ public:
     // Bytes available to this user on the file system of the nearest existing folder of path.
     // FALSE (errno set) when the query fails.
     virtual bool FreeBytes(const std::string& path, int64& bytes) = 0;
+    // rename(2) and unlink(2); -1 with errno set on failure.
+    virtual int Rename(const std::string& from, const std::string& to) = 0;
+    virtual int Remove(const std::string& path) = 0;
 };
 
 class PosixFileIO : public IFileIO {
@@ -50,6 +53,8 @@ public:
     int Sync(int fd) override;
     int Close(int fd) override;
     bool FreeBytes(const std::string& path, int64& bytes) override;
+    int Rename(const std::string& from, const std::string& to) override;
+    int Remove(const std::string& path) override;
 };
 
 // What the scripted file I/O gets wrong. Byte counts run over every file from SetPlan on.
@@ -65,6 +70,9 @@ struct FileFaultPlan {
     int readErrno = EIO;
     int freeSpaceErrno = 0;        // free-space queries fail with this errno (0: they succeed)
     int64 freeBytes = -1;          // free space reported when >= 0 (else the real value)
+    int renameErrno = 0;           // renames fail with this errno (0: they succeed; EXDEV: as
+                                   // across file systems)
+    std::string renameFromContains; // ... only renames whose source contains this text (empty: every one)
 };
 
 class ScriptedFileIO : public PosixFileIO {
@@ -81,6 +89,8 @@ public:
     ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t offset) override;
     ssize_t WriteAt(int fd, const void* buffer, std::size_t count, off_t offset) override;
     bool FreeBytes(const std::string& path, int64& bytes) override;
+    int Rename(const std::string& from, const std::string& to) override;
+    int RenameCalls() const { return m_renames; }
 
 private:
     // How many of count bytes the plan lets the next read or write take; -1 with errno set when
@@ -92,6 +102,7 @@ private:
     int64 m_written = 0;
     int64 m_read = 0;
     int m_opens = 0;
+    int m_renames = 0;
 };
 
 // The implementation in use; SetFileIO(nullptr) returns to POSIX. The caller keeps ownership;
@@ -109,6 +120,7 @@ public:
         modeReadWrite = 0x0002,
         modeCreate = 0x1000,      // create, truncating an existing file unless modeNoTruncate
         modeNoTruncate = 0x2000,
+        modeCreateNew = 0x4000,   // create a file that must not exist yet (O_CREAT | O_EXCL)
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 
@@ -151,6 +163,38 @@ private:
     std::size_t m_lastWritten = 0;
     std::string m_path;
 };
+
+// A file written beside its target and put in its place only when complete: Create makes a new
+// temporary file (O_CREAT | O_EXCL, mode 0666 under the umask) in the folder of the target (a
+// symbolic link as target is resolved to the file it names); Commit syncs and closes it and
+// renames it over the target. Until Commit succeeds the target is untouched; Discard, a failed
+// Commit and the destructor remove the temporary file.
+class CommitFile {
+public:
+    CommitFile() = default;
+    ~CommitFile() { Discard(); }
+    CommitFile(const CommitFile&) = delete;
+    CommitFile& operator=(const CommitFile&) = delete;
+
+    BOOL Create(const std::string& target);
+    File& Out() { return m_file; }
+    BOOL Commit();
+    void Discard();
+    const std::string& Target() const { return m_target; }
+    const std::string& TempPath() const { return m_temp; }
+    // The errno of the failed step (Create, a write through Out, Commit).
+    int LastError() const { return m_error ? m_error : m_file.LastError(); }
+
+private:
+    File m_file;
+    std::string m_target;
+    std::string m_temp;
+    int m_error = 0;
+};
+
+// The file a path names once symbolic links are followed (the path itself when it is no link
+// or the link cannot be resolved).
+std::string ResolveLink(const std::string& path);
 
 // The system's text for an errno value.
 std::string ErrorText(int error);

@@ -356,7 +356,7 @@ TEST_F(AudioWindowTest, AnOpenedFileIsHeldByTheAudioWindowAndARefusedOneChangesN
     EXPECT_TRUE(SameFormat(wave.m_wfx, obj.m_wfx));
 
     wave.m_llPosition = 4000;
-    ASSERT_TRUE(frame.OpenWaveFile(first));
+    ASSERT_TRUE(frame.GetActiveView()->m_obj.OpenWave(first));
     EXPECT_TRUE(m_boxes.Log().empty());
     auto expectFirst = [&] {
         EXPECT_TRUE(SameFormat(wave.m_wfx, wfx));
@@ -384,7 +384,7 @@ TEST_F(AudioWindowTest, AnOpenedFileIsHeldByTheAudioWindowAndARefusedOneChangesN
     // A refused file and a missing one each show one message and leave the first file.
     for (const std::string& path : {odd, Path("missing.wav")}) {
         m_boxes.Clear();
-        EXPECT_FALSE(frame.OpenWaveFile(path)) << path;
+        EXPECT_FALSE(frame.GetActiveView()->m_obj.OpenWave(path)) << path;
         EXPECT_EQ(m_boxes.Log().size(), 1u) << path;
         expectFirst();
     }

@@ -159,7 +159,7 @@ TEST_F(ControllerTest, AnOpenedFileGivesItsFormatAndBlockSizes)
     }
     CMainFrame frame;
     CQuorvelObj& obj = frame.GetActiveView()->m_obj;
-    ASSERT_TRUE(frame.OpenWaveFile(path));
+    ASSERT_TRUE(frame.GetActiveView()->m_obj.OpenWave(path));
     EXPECT_TRUE(SameFormat(obj.m_wfx, wfx));
     EXPECT_TRUE(SameFormat(obj.m_frames.m_wfx, wfx));
     // 128 frames a buffer at 11025 Hz, eight buffers a block.
@@ -168,7 +168,7 @@ TEST_F(ControllerTest, AnOpenedFileGivesItsFormatAndBlockSizes)
     EXPECT_GE(obj.m_meter.m_fMeterCoef[0], 1.0f);
 
     // A refused file leaves the format as it was.
-    EXPECT_FALSE(frame.OpenWaveFile(Path("missing.wav")));
+    EXPECT_FALSE(frame.GetActiveView()->m_obj.OpenWave(Path("missing.wav")));
     EXPECT_TRUE(SameFormat(obj.m_wfx, wfx));
 }
 

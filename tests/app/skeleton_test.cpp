@@ -133,7 +133,7 @@ TEST(Skeleton, OpensWaveFilesAndRefusesOthersWithTheirMessages)
     CMainFrame frame;
 
     const std::string good = WriteWave(dir, "take.WAV", MakePcmFormat(48000, 16, 2));
-    ASSERT_TRUE(frame.OpenWaveFile(good));
+    ASSERT_TRUE(frame.GetActiveView()->m_obj.OpenWave(good));
     EXPECT_TRUE(boxes.Log().empty());
     EXPECT_EQ(frame.windowTitle(), "take.WAV - Marvolet");
     EXPECT_EQ(frame.statusBar()->currentMessage(), "48000 Hz  16 bit  Stereo  1.00 s");
@@ -150,7 +150,7 @@ TEST(Skeleton, OpensWaveFilesAndRefusesOthersWithTheirMessages)
     };
     for (const Case& c : cases) {
         boxes.Clear();
-        EXPECT_FALSE(frame.OpenWaveFile(c.path)) << c.path;
+        EXPECT_FALSE(frame.GetActiveView()->m_obj.OpenWave(c.path)) << c.path;
         ASSERT_EQ(boxes.Log().size(), 1u) << c.path;
         if (c.message) {
             EXPECT_EQ(boxes.Log()[0].text, c.message);

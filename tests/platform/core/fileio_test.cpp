@@ -3,6 +3,7 @@
 #include "platform/core/ScopedSeam.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <vector>
@@ -104,3 +105,75 @@ TEST_F(FileIOTest, FreeSpaceOfTheNearestExistingFolderAndInjectedFailures)
 }
 
 }  // namespace
+
+namespace {
+
+std::string Contents(const std::string& path)
+{
+    platform::File f;
+    if (!f.Open(path, platform::File::modeRead))
+        return "<missing>";
+    std::string s(std::size_t(f.Size()), '\0');
+    f.Read(s.data(), s.size());
+    return s;
+}
+
+void Put(const std::string& path, const std::string& text)
+{
+    platform::File f;
+    ASSERT_TRUE(f.Open(path, platform::File::modeCreate | platform::File::modeWrite));
+    ASSERT_TRUE(f.Write(text.data(), text.size()));
+}
+
+}  // namespace
+
+TEST_F(FileIOTest, ACommitFileReplacesItsTargetOnlyWhenCommittedAndFollowsALink)
+{
+    Put(Path("target.wav"), "old");
+    std::filesystem::create_symlink(Path("target.wav"), Path("link.wav"));
+    auto folder = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.FilePath("")))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = folder();
+    struct Case {
+        const char* name;
+        int renameErrno;
+        bool discard;
+        bool replaced;
+    } cases[] = {
+        {"discarded", 0, true, false},
+        {"rename fails", EXDEV, false, false},
+        {"committed through the link", 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::FileFaultPlan plan;
+        plan.renameErrno = c.renameErrno;
+        io.SetPlan(plan);
+        {
+            platform::CommitFile out;
+            ASSERT_TRUE(out.Create(Path("link.wav")));
+            EXPECT_EQ(out.Target(), std::filesystem::canonical(Path("target.wav")).string());
+            // The temporary file is new: an existing name is never taken over.
+            platform::File again;
+            EXPECT_FALSE(again.Open(out.TempPath(), platform::File::modeCreateNew | platform::File::modeWrite));
+            EXPECT_EQ(again.LastError(), EEXIST);
+            ASSERT_TRUE(out.Out().Write("new", 3));
+            EXPECT_EQ(Contents(Path("target.wav")), "old");
+            if (c.discard)
+                out.Discard();
+            else
+                EXPECT_EQ(out.Commit(), c.replaced ? TRUE : FALSE);
+            if (c.renameErrno)
+                EXPECT_EQ(out.LastError(), c.renameErrno);
+        }
+        io.SetPlan(platform::FileFaultPlan{});
+        EXPECT_EQ(Contents(Path("target.wav")), c.replaced ? "new" : "old");
+        EXPECT_TRUE(std::filesystem::is_symlink(Path("link.wav")));
+        EXPECT_EQ(folder(), before);
+    }
+}

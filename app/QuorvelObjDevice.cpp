@@ -1,0 +1,330 @@
+// The device commands of the controller: monitor, record, play, pause, range play, rewind and
+// fast forward, stop, the capture restart after a settings change and the stop at close.
+#include "app/QuorvelObj.h"
+
+#include "app/QuorvelView.h"
+#include "common/CommonFunctions.h"
+#include "platform/Clock.h"
+#include "platform/DC.h"
+#include "platform/Profile.h"
+#include "ui/CommonUi.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kCloseWaitMs = 500;
+
+}  // namespace
+
+void CQuorvelObj::FixChannelsForMono()
+{
+    if (m_wave.m_wfx.nChannels != 1)
+        return;
+    int* kind = m_frames.m_nFrameKind;
+    if (kind[0] == FRAME_TRANS)
+        kind[0] = kind[1] == FRAME_WAVE ? FRAME_FFT2D : FRAME_WAVE;
+    if (kind[1] == FRAME_TRANS)
+        kind[1] = kind[0] == FRAME_WAVE ? FRAME_FFT2D : FRAME_WAVE;
+    m_frames.m_nChMode = 0;
+}
+
+BOOL CQuorvelObj::StartCapture()
+{
+    WAVEFORMATEX wfx{};
+    if (!m_wave.OpenWaveIn(m_strTempWave, m_nSampling, m_nBit, m_nStereo, &wfx))
+        return FALSE;
+    m_wfx = wfx;
+    m_frames.m_nStartTick = GetTickMs();
+    m_frames.m_tTimeStamp = platform::Clock().WallMs() / 1000;
+    m_frames.m_bHasTimeStamp = 1;
+    m_wave.m_tStart = m_frames.m_tTimeStamp;
+    m_frames.m_nRunMode = 1;
+    m_frames.SetWaveFormat(&m_wfx);
+    ComputeBlockSizes();
+    m_frames.SetupFrames(1);
+    ResetMeters();
+    m_frames.WaitDrawThread();
+    return TRUE;
+}
+
+void CQuorvelObj::ToggleMonitor()
+{
+    if (m_wave.m_bMonitoring) {
+        m_wave.StopMonitor();
+        return;
+    }
+    if (m_wave.m_bRecording)
+        return;  // the recording already captures and shows the input
+    // A failed start is undone: the current file and its format stay as they were.
+    const WAVEFORMATEX oldWfx = m_wfx;
+    const WAVEFORMATEX oldWaveWfx = m_wave.m_wfx;
+    const std::string oldFile = m_wave.m_strFile;
+    const int oldRunMode = m_frames.m_nRunMode;
+    if (!StartCapture())
+        return;
+    if (!m_wave.StartMonitor()) {
+        m_wfx = oldWfx;
+        m_wave.m_wfx = oldWaveWfx;
+        m_wave.m_strFile = oldFile;
+        m_frames.SetWaveFormat(&m_wfx);
+        ComputeBlockSizes();
+        m_frames.m_nRunMode = oldRunMode == 1 ? 0 : oldRunMode;
+        m_frames.SetupFrames(m_frames.m_nRunMode);
+        return;
+    }
+    FixChannelsForMono();
+}
+
+BOOL CQuorvelObj::StartRecord()
+{
+    if (m_wave.m_bRecording)
+        return FALSE;
+    // A new recording replaces the recording file: an unsaved one is offered for saving first.
+    if (m_bUnsaved && !QuerySaveRecording())
+        return FALSE;
+    if (m_wave.m_bMonitoring)
+        m_wave.StopMonitor();
+    const WAVEFORMATEX oldWfx = m_wfx;
+    const WAVEFORMATEX oldWaveWfx = m_wave.m_wfx;
+    const std::string oldPath = m_strWavePath;
+    const std::string oldFile = m_wave.m_strFile;
+    const int oldLoaded = m_wave.m_bFileLoaded;
+    if (!StartCapture())
+        return FALSE;
+    m_strWavePath = m_strTempWave;
+    if (!m_wave.StartRecord()) {
+        // Undone: no recording, the previous file stays current and its flags as they were.
+        m_wfx = oldWfx;
+        m_wave.m_wfx = oldWaveWfx;
+        m_strWavePath = oldPath;
+        m_wave.m_strFile = oldFile;
+        m_wave.m_bFileLoaded = oldLoaded;
+        m_frames.SetWaveFormat(&m_wfx);
+        ComputeBlockSizes();
+        m_frames.m_nRunMode = 0;
+        m_frames.SetupFrames(0);
+        return FALSE;
+    }
+    m_wave.m_bFileLoaded = 0;
+    m_bDrawn = 0;
+    m_bUnsaved = 1;
+    FixChannelsForMono();
+    m_pDocument->SetPathName(m_strTempWave, FALSE);
+    return TRUE;
+}
+
+void CQuorvelObj::Play()
+{
+    m_pSlider->SetRange(0, m_wave.m_llDataLength, TRUE);
+    m_pSlider->SetPos(0);
+    if (m_wave.m_bPaused) {
+        m_wave.m_bPlayRequested = 1;
+        return;
+    }
+    if (m_wave.m_bPlaying || m_wave.m_bRepeatPlay || m_wave.m_bRecording || m_wave.m_bMonitoring)
+        return;
+    StartPlayback(0, 0, 0);
+}
+
+void CQuorvelObj::TogglePause()
+{
+    if (m_wave.m_bPaused) {
+        m_wave.m_bPaused = 0;
+        if (m_wave.m_bPlayRequested)
+            Play();
+        return;
+    }
+    m_wave.Pause();
+}
+
+void CQuorvelObj::PlayRange(int64 llStart, int64 llEnd)
+{
+    m_pSlider->SetRange(0, m_wave.m_llDataLength, TRUE);
+    m_pSlider->SetPos(0);
+    if (m_wave.m_bPaused || m_wave.m_bRepeatPlay)
+        return;
+    if (m_wave.m_bPlaying || m_wave.m_bRecording || m_wave.m_bMonitoring)
+        return;
+    StartPlayback(1, llStart, llEnd);
+}
+
+void CQuorvelObj::StartPlayback(int nMode, int64 llStart, int64 llEnd)
+{
+    if (m_strWavePath.empty())
+        return;
+    WAVEFORMATEX wfx{};
+    if (!m_wave.OpenWaveOut(m_strWavePath, &wfx))
+        return;
+    m_wfx = wfx;
+    m_frames.SetWaveFormat(&m_wfx);
+    ComputeBlockSizes();
+    m_frames.m_nRunMode = 2;
+    m_frames.SetupFrames(2);
+    ResetMeters();
+    m_frames.WaitDrawThread();
+    if (nMode == 1) {
+        m_wave.m_llLoopStart = AlignToBlock(m_wfx, std::max<int64>(0, llStart));
+        m_wave.m_llLoopEnd = AlignToBlock(m_wfx, std::max<int64>(0, llEnd));
+    }
+    if (!m_wave.StartPlay(nMode)) {
+        m_frames.m_nRunMode = 0;
+        m_frames.SetupFrames(0);
+    }
+}
+
+void CQuorvelObj::RepeatPlayDisplayed()
+{
+    m_frames.WaitDrawThread();
+    PlayRange(m_frames.m_llDispStart, m_frames.m_llDispEnd);
+}
+
+namespace {
+
+int64 StepPosition(const CWaveWnd& wave, int64 llDirection)
+{
+    int64 pos = 0, length = 0;
+    wave.GetPosition(&pos, &length);
+    const int64 step = wave.m_bPlaying ? length / 20
+                                       : int64(wave.m_wfx.nBlockAlign) * wave.m_nBuf[CWaveWnd::kBufBlockFrames] / 2;
+    int64 next = pos + llDirection * step;
+    if (next < 0)
+        next = 0;
+    if (next > length)
+        next = length - 1;
+    return std::max<int64>(0, next);
+}
+
+}  // namespace
+
+void CQuorvelObj::Rewind()
+{
+    m_wave.SetPosition(StepPosition(m_wave, -1));
+    m_pSlider->SetPos(m_wave.m_llPosition);
+    if (m_pView && !DeviceRunning()) {
+        std::unique_ptr<CDC> dc = m_pView->GetDC();
+        DrawTo(dc.get());
+    }
+}
+
+void CQuorvelObj::FastForward()
+{
+    m_wave.SetPosition(StepPosition(m_wave, +1));
+    m_pSlider->SetPos(m_wave.m_llPosition);
+    if (m_pView && !DeviceRunning()) {
+        std::unique_ptr<CDC> dc = m_pView->GetDC();
+        DrawTo(dc.get());
+    }
+}
+
+int CQuorvelObj::Stop()
+{
+    CWaveWnd& w = m_wave;
+    // A paused play has stopped its device but is still a play: it ends like a running one.
+    const BOOL bPausedPlay = w.m_bPaused && m_frames.m_nRunMode == 2;
+    if (w.m_bPlaying || w.m_bRepeatPlay || bPausedPlay) {
+        if (w.m_bPlaying)
+            w.m_llPosition -= int64(w.m_nBuf[CWaveWnd::kBufOutCount] + 2) * w.m_nBuf[CWaveWnd::kBufBytes];
+        else if (w.m_bRepeatPlay)
+            w.m_llPosition = m_frames.m_llDispStart;
+        m_frames.m_nRunMode = 0;
+        if (w.m_llPosition < 0)
+            w.m_llPosition = 0;
+        w.m_llPosition = AlignToBlock(w.m_wfx, w.m_llPosition);
+        const BOOL bWaveShown = m_frames.m_nFrameKind[0] == FRAME_WAVE || m_frames.m_nFrameKind[1] == FRAME_WAVE;
+        if (bWaveShown && m_frames.m_llDispStart >= 0) {
+            m_frames.m_llAnalysisPos = m_frames.m_llDispStart;
+            w.m_llPosition = m_frames.m_llDispStart;
+        }
+        m_frames.SetupFrames(0);
+        if (m_pView)
+            m_pView->update();
+        w.StopPlay(TRUE);
+    } else if (w.m_bFilterPlaying) {
+        w.StopPlay(TRUE);
+    }
+    w.m_bFilterPlayOn = w.m_bFilterPlaying = w.m_bRepeatPlay = w.m_bPlayRequested = 0;
+
+    if (w.m_bRecording) {
+        w.StopRecord();
+        w.m_llPosition = 0;
+        if (!m_bAsking && !m_bQuitting)
+            QuerySaveRecording();
+        w.m_bFileLoaded = 1;
+        m_frames.m_nRunMode = 0;
+        m_frames.SetupFrames(0);
+        if (m_pView)
+            m_pView->update();
+        return 1;
+    }
+    if (w.m_bMonitoring) {
+        w.StopMonitor();
+        m_frames.m_nRunMode = 0;
+        m_frames.SetupFrames(0);
+        // The waveform pane shows a flat line of one block.
+        for (float* samples : m_frames.m_pWaveWindow) {
+            if (samples && m_frames.m_nBlockLen > 0)
+                std::memset(samples, 0, sizeof(float) * std::size_t(m_frames.m_nBlockLen));
+        }
+        m_frames.m_nWindowLen = m_frames.m_nBlockLen;
+        m_frames.ResetWaveRange();
+        if (m_pView)
+            m_pView->update();
+        return 1;
+    }
+    // Nothing ran (a monitoring stopped by its own command): the panes leave the capture mode.
+    if (m_frames.m_nRunMode != 0) {
+        m_frames.m_nRunMode = 0;
+        m_frames.SetupFrames(0);
+    }
+    return 0;
+}
+
+void CQuorvelObj::StopRequested()
+{
+    if (m_wave.m_bRecording && m_wave.RecordWriteFailed()) {
+        // The disk is full: the recording is finalised and stays unsaved in the recording file;
+        // it is not the loaded file, so that the save question comes at the next close or open.
+        m_wave.StopRecord();
+        m_frames.m_nRunMode = 0;
+        m_frames.SetupFrames(0);
+        if (m_pView)
+            m_pView->update();
+        return;
+    }
+    if (!Stop() && m_frames.m_nRunMode != 0)
+        PlayEnded();
+}
+
+void CQuorvelObj::RestartCaptureIfChanged()
+{
+    if (m_wave.m_nBuf[CWaveWnd::kBufFlag] == m_sizes.m_nOldBufferFlag && m_nSampling == m_sizes.m_nOldSampling &&
+        m_nBit == m_sizes.m_nOldBit && m_nStereo == m_sizes.m_nOldStereo)
+        return;
+    if (m_wave.m_bRecording) {
+        Stop();
+        if (m_bUnsaved)
+            return;  // the recording was kept unsaved (Cancel): nothing may overwrite it
+        WaitWithMessages(m_sizes.m_nRestartWaitMs);
+        StartRecord();
+    }
+    if (m_wave.m_bMonitoring) {
+        Stop();
+        WaitWithMessages(m_sizes.m_nRestartWaitMs);
+        ToggleMonitor();
+    }
+}
+
+void CQuorvelObj::OnClose()
+{
+    if (Stop() == 1)
+        WaitWithMessages(kCloseWaitMs);
+}
+
+void CQuorvelObj::StopForQuit()
+{
+    m_bQuitting = TRUE;
+    Stop();
+    m_bQuitting = FALSE;
+}

@@ -1,0 +1,284 @@
+// The WAV file commands of the controller: open, Save As, the copy or move of the current file
+// under the progress dialog, and the question whether an unsaved recording is to be saved.
+#include "app/QuorvelObj.h"
+
+#include "app/QuorvelView.h"
+#include "common/CommonFunctions.h"
+#include "platform/Dialogs.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+#include "platform/StringTable.h"
+#include "platform/core/FileIO.h"
+#include "platform/core/FilePaths.h"
+#include "ui/CommonUi.h"
+#include "ui/FileChoosers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kCopyChunk = 10485760;
+constexpr const char* kSaveError = "ファイルの保存でエラーが発生しました。";
+constexpr const char* kCopyNoSpace = "ディスクスペースが足りないので、ファイルが作れません。";
+constexpr const char* kCopyCancelled = "ファイルの保存がキャンセルされました。";
+
+bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+// A failed step of a copy: a full disk with the copy's own text, anything else with the system's.
+void ShowCopyError(int error)
+{
+    if (IsDiskFull(error))
+        AfxMessageBox(kCopyNoSpace, MB_OK);
+    else
+        AfxMessageBox(std::string(kSaveError) + "\n" + platform::ErrorText(error), MB_OK);
+}
+
+}  // namespace
+
+// ---- drawing after an open -------------------------------------------------------------------
+// Until the drawing pass with its reset after an open lands, the panes are only drawn again.
+void CQuorvelObj::ResetAndDrawAfterOpen()
+{
+    ResetMeters();
+    FixChannelsForMono();
+    Redraw();
+}
+// ------------------------------------------------------------------------------------------------
+
+BOOL CQuorvelObj::OpenWave(const std::string& strPath)
+{
+    const CWaveWnd& w = m_wave;
+    if (w.m_bPlayRequested || w.m_bRecording || w.m_bMonitoring || w.m_bRepeatPlay || w.m_bPlaying)
+        return FALSE;
+    std::string ext = GetExtension(strPath);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    if (ext != "WAV") {
+        AfxMessageBox("WAVE ファイル以外は処理できません。", MB_OK);
+        return FALSE;
+    }
+    WAVEFORMATEX wfx{};
+    if (!m_wave.CheckWaveFile(strPath, &wfx))
+        return FALSE;
+    if (wfx.nChannels == 1)
+        m_frames.m_nChMode = 0;
+    m_strWavePath = strPath;
+    m_wave.m_strFile = strPath;
+    m_bDrawn = 0;
+    m_wave.m_llPosition = 0;
+    m_wave.m_bFileLoaded = 1;
+    m_frames.m_bHasTimeStamp = m_wave.m_bHasTimeStamp ? 1 : 0;
+    if (m_wave.m_bHasTimeStamp)
+        m_frames.m_tTimeStamp = m_wave.m_tStart;
+    TakeFileFormat(wfx);
+    m_pDocument->SetPathName(strPath, TRUE);
+    if (!m_wave.PrepareBuffers(CWaveWnd::kIn) || !m_wave.PrepareBuffers(CWaveWnd::kOut))
+        AfxMessageBox("メモリが不足しています。", MB_OK | MB_ICONEXCLAMATION);
+    ResetAndDrawAfterOpen();
+    return TRUE;
+}
+
+void CQuorvelObj::FileOpen()
+{
+    // An unsaved recording is offered for saving first, as before every other open.
+    if (!QuerySaveRecording())
+        return;
+    platform::FileDialogRequest r;
+    r.open = true;
+    r.title = LoadString(61440);
+    r.folder = GetProfileString("FileInit", "InitalDir", m_strDocumentsDir);
+    r.filters = {{LoadString(41461), "*.wav"}, {LoadString(61442), "*.*"}};
+    r.filterIndex = std::max(0, GetProfileInt("FileInit", "FilterIndex", 0));
+    r.fileMustExist = true;
+    r.overwritePrompt = true;
+    const platform::FileDialogResult result = platform::Dialogs().ChooseFile(r);
+    if (!result.ok || result.path.empty())
+        return;
+    WriteProfileInt("FileInit", "FilterIndex", result.filterIndex);
+    WriteProfileString("FileInit", "InitalDir", GetFolderPart(result.path));
+    OpenWave(result.path);
+}
+
+BOOL CQuorvelObj::PromptSaveName(std::string& strPath)
+{
+    strPath = GetProfileString("Param", "SaveFileName", InDocuments("test.wav"));
+    if (!PromptFileName(strPath, "WAVﾌｧｲﾙ(*.wav)", "*.wav", FALSE))
+        return FALSE;
+    WriteProfileString("Param", "SaveFileName", strPath);
+    return TRUE;
+}
+
+BOOL CQuorvelObj::FileSaveAs()
+{
+    std::string target;
+    if (!PromptSaveName(target))
+        return FALSE;
+    return SaveWave(target);
+}
+
+BOOL CQuorvelObj::SaveWave(const std::string& strTarget)
+{
+    if (m_strWavePath.empty())
+        return FALSE;
+    const BOOL bRecording = m_strWavePath == m_strTempWave;
+    return SaveFileAs(m_strWavePath, strTarget, bRecording);
+}
+
+BOOL CQuorvelObj::SaveFileAs(const std::string& strSource, const std::string& strTarget, BOOL bMove)
+{
+    // Nothing is saved while a device runs: the recording file is still being written.
+    if (DeviceRunning())
+        return FALSE;
+    const BOOL bCurrent = platform::IsSameFile(strSource, m_strWavePath);
+    const BOOL bRecordingFile = platform::IsSameFile(strSource, m_strTempWave);
+    if (platform::IsSameFile(strSource, strTarget)) {
+        // The file itself: nothing is copied; the recording file stays where it would be
+        // overwritten by the next recording, so it stays unsaved.
+        if (!bRecordingFile)
+            m_bUnsaved = 0;
+        if (bCurrent)
+            OpenWave(strTarget);
+        return TRUE;
+    }
+    if (!SaveWithProgress(strSource, strTarget, bMove))
+        return FALSE;
+    if (bRecordingFile)
+        m_bUnsaved = 0;
+    if (bCurrent) {
+        m_strWavePath = strTarget;
+        OpenWave(strTarget);
+    }
+    return TRUE;
+}
+
+BOOL CQuorvelObj::SaveWithProgress(const std::string& strSource, const std::string& strTarget, BOOL bMove)
+{
+    return RunWithProgress(
+        [&](IProgressSink& sink) { return CopyOrMoveFile(strSource, strTarget, bMove, sink); });
+}
+
+BOOL CQuorvelObj::CopyOrMoveFile(const std::string& strSource, const std::string& strTarget, BOOL bMove,
+                                 IProgressSink& sink)
+{
+    if (platform::IsSameFile(strSource, strTarget))
+        return TRUE;
+    const std::string target = platform::ResolveLink(strTarget);
+    if (bMove) {
+        // On one file system the rename is the whole move, and atomic.
+        if (platform::FileIO().Rename(strSource, target) == 0)
+            return TRUE;
+        const int error = errno;
+        if (error != EXDEV) {
+            AfxMessageBox(std::string(kSaveError) + "ファイルが移動できません。\n" + platform::ErrorText(error), MB_OK);
+            return FALSE;
+        }
+    }
+    platform::File source;
+    if (!source.Open(strSource, platform::File::modeRead)) {
+        AfxMessageBox("ファイルの保存でエラーが発生しました。\nコピー元ファイルがオープンできません。\n"
+                      "他のアプリで使用されている可能性があります",
+                      MB_OK);
+        return FALSE;
+    }
+    const int64 length = source.Size();
+    if (length <= 0) {
+        AfxMessageBox(std::string(kSaveError) + "ソースファイルの大きさが０です。", MB_OK);
+        return FALSE;
+    }
+    if (!CheckDiskSpace(target, length)) {
+        AfxMessageBox(kCopyNoSpace, MB_OK);
+        return FALSE;
+    }
+    platform::CommitFile out;
+    if (!out.Create(target)) {
+        AfxMessageBox("ファイルの保存でエラーが発生しました。\nコピー先ファイルがオープンできません。\n"
+                      "別のファイル名を指定してください。",
+                      MB_OK);
+        return FALSE;
+    }
+    sink.SetTitle("ファイルの保存中");
+    std::vector<BYTE> buffer(kCopyChunk);
+    int64 done = 0;
+    for (;;) {
+        const std::size_t n = source.Read(buffer.data(), buffer.size());
+        if (n < buffer.size() && source.LastError() != 0) {
+            ShowCopyError(source.LastError());
+            return FALSE;
+        }
+        if (n > 0 && !out.Out().Write(buffer.data(), n)) {
+            ShowCopyError(out.Out().LastError());
+            return FALSE;
+        }
+        done += int64(n);
+        if (n < buffer.size())
+            break;
+        if (!ProgressAfterChunk(sink, int(done * 100 / length), 100)) {
+            AfxMessageBox(kCopyCancelled, MB_OK);
+            return FALSE;
+        }
+    }
+    if (done != length) {
+        AfxMessageBox(std::string(kSaveError) + "\n" + platform::ErrorText(EIO), MB_OK);
+        return FALSE;
+    }
+    // A close of the dialog during the last chunk still cancels.
+    sink.KeepAlive();
+    if (sink.IsCancelled()) {
+        AfxMessageBox(kCopyCancelled, MB_OK);
+        return FALSE;
+    }
+    source.Close();
+    if (!out.Commit()) {
+        ShowCopyError(out.LastError());
+        return FALSE;
+    }
+    if (bMove)
+        platform::FileIO().Remove(strSource);
+    return TRUE;
+}
+
+BOOL CQuorvelObj::QuerySaveRecording()
+{
+    const CWaveWnd& w = m_wave;
+    if (w.m_bPlayRequested || w.m_bRecording || w.m_bMonitoring || w.m_bRepeatPlay || w.m_bPlaying) {
+        // The stop does not ask itself: the question follows here, once.
+        const BOOL bWasAsking = m_bAsking;
+        m_bAsking = TRUE;
+        Stop();
+        m_bAsking = bWasAsking;
+        WaitWithMessages(500);
+    }
+    if (!m_bUnsaved || m_bAsking)
+        return TRUE;
+    m_bAsking = TRUE;
+    const int answer = AfxMessageBox(41458, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+    BOOL bGoOn = TRUE;
+    if (answer == IDCANCEL) {
+        bGoOn = FALSE;
+    } else if (answer == IDNO) {
+        m_bUnsaved = 0;
+    } else {
+        std::string folder = GetProfileString("FileInit", "InitalDir", m_strDocumentsDir);
+        const std::string suggested = folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + "temp.wav";
+        m_pDocument->SetPathName(suggested, FALSE);
+        // The recording file is what is saved, whatever file is current.
+        std::string target;
+        if (!PromptSaveName(target)) {
+            m_bUnsaved = 0;  // Save As cancelled: the recording stays in the recording file
+        } else {
+            WriteProfileString("FileInit", "InitalDir", GetFolderPart(target));
+            bGoOn = SaveFileAs(m_strTempWave, target, TRUE);
+        }
+    }
+    m_bAsking = FALSE;
+    return bGoOn;
+}
+
+void CQuorvelObj::RangeSaved(const std::string& strTarget)
+{
+    // The saved range has its own data offset: the file is opened afresh. An unsaved recording
+    // stays marked.
+    OpenWave(strTarget);
+    m_pDocument->SetPathName(strTarget, FALSE);
+}
