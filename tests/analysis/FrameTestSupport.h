@@ -8,6 +8,7 @@
 #include "analysis/FrameSet.h"
 #include "platform/DC.h"
 #include "platform/RecordingDC.h"
+#include "platform/core/ScopedSeam.h"
 
 #include <algorithm>
 #include <memory>
@@ -73,8 +74,6 @@ public:
 // test's lifetime.
 struct FakeAudioWindow {
     AudioWindowState state;
-    FakeAudioWindow() { m_previous = SetAudioWindowReader(&Read); }
-    ~FakeAudioWindow() { SetAudioWindowReader(m_previous); }
     CWaveWnd* Handle() { return reinterpret_cast<CWaveWnd*>(this); }
 
 private:
@@ -82,7 +81,7 @@ private:
     {
         return reinterpret_cast<const FakeAudioWindow*>(wave)->state;
     }
-    AudioWindowReader m_previous = nullptr;
+    platform::ScopedSeam m_reader{SetAudioWindowReader, &Read};
 };
 
 // Shows data (count values) in a 900 x 500 frame with levels 0..100 and the range lo..hi Hz.

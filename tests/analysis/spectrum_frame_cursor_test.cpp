@@ -15,16 +15,10 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        m_previousMenus = platform::SetPopupMenus(&menus);
         // 4800 bins at 48 kHz: bin i is 5 i Hz; the range 0..2000 Hz shows bins 0..400.
         spectrum.assign(4800, 0.0f);
         for (int i = 0; i < 4800; ++i)
             spectrum[i] = float(20 + (i * 7) % 50);
-    }
-    void TearDown() override
-    {
-        platform::SetPopupMenus(m_previousMenus);
-        FrameTest::TearDown();
     }
     void Configure(CFFT2DFrame& frame)
     {
@@ -46,7 +40,7 @@ protected:
     static QImage Picture(const Canvas& c) { return c.bitmap.GetImage()->copy(); }
 
     platform::ScriptedPopupMenus menus;
-    platform::IPopupMenus* m_previousMenus = nullptr;
+    platform::ScopedSeam m_menusSeam{platform::SetPopupMenus, &menus};
     std::vector<float> spectrum;
 };
 
@@ -154,11 +148,11 @@ TEST_F(FrameSetTest, ADragAnsweredZoomPushesTheSelectionAndARightReleasePopsIt)
 {
     CFrameSet& set = Started();
     platform::ScriptedPopupMenus menus;
-    platform::IPopupMenus* previous = platform::SetPopupMenus(&menus);
+    platform::ScopedSeam menusSeam(platform::SetPopupMenus, &menus);
     int redraws = 0;
     set.SetRedrawRequest([&redraws] { ++redraws; });
     std::vector<std::pair<UINT, platform::MenuOrigin>> commands;
-    platform::CommandSink previousSink = platform::SetCommandSink([&](UINT id, platform::MenuOrigin o) {
+    platform::ScopedSeam sink(platform::SetCommandSink, [&](UINT id, platform::MenuOrigin o) {
         commands.emplace_back(id, o);
         if (id == res::ID_FREQ_ZOOM) {
             set.m_nContextKind = o.kind;
@@ -224,9 +218,6 @@ TEST_F(FrameSetTest, ADragAnsweredZoomPushesTheSelectionAndARightReleasePopsIt)
     set.m_nContextKind = FRAME_WAVE;
     set.m_nFreqZoomDepth = 0;
     EXPECT_FALSE(set.ZoomFreq());
-
-    platform::SetCommandSink(previousSink);
-    platform::SetPopupMenus(previous);
 }
 
 TEST_F(FrameSetTest, HitTestsFollowTheLayoutAndKeepTheCapturedFrame)

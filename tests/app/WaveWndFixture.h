@@ -9,6 +9,7 @@
 #include "audio/WaveWnd.h"
 #include "platform/AudioSim.h"
 #include "platform/core/FileIO.h"
+#include "platform/core/ScopedSeam.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "res/Strings.h"
@@ -83,9 +84,6 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         res::RegisterStrings();
-        platform::SetProfileFile(m_dir.filePath("Marvolet.ini").toStdString());
-        platform::SetMessageBoxes(&m_boxes);
-        platform::SetFileIO(&m_io);
         ASSERT_TRUE(platform::SetAudioBackend(platform::AudioBackendKind::Simulated));
         AudioSim::ResetAll();
         WriteProfileInt("SoundCard", "DevIdNo1", 0);
@@ -99,9 +97,6 @@ protected:
         AudioSim::RunUntilQuiet();
         m_view.reset();
         AudioSim::ResetAll();
-        platform::SetFileIO(nullptr);
-        platform::SetProfileFile("");
-        platform::SetMessageBoxes(nullptr);
     }
 
     CQuorvelObj& Obj() { return m_view->m_obj; }
@@ -154,6 +149,10 @@ protected:
     QTemporaryDir m_dir;
     platform::ScriptedMessageBoxes m_boxes;
     platform::ScriptedFileIO m_io;
+    // The seams, put back when the test ends (after TearDown has closed the view).
+    platform::ScopedSeam m_profileSeam{platform::SetProfileFile, Path("Marvolet.ini")};
+    platform::ScopedSeam m_boxesSeam{platform::SetMessageBoxes, &m_boxes};
+    platform::ScopedSeam m_ioSeam{platform::SetFileIO, &m_io};
     std::unique_ptr<CQuorvelView> m_view;
 };
 

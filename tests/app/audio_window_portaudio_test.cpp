@@ -9,6 +9,7 @@
 #include "platform/AudioDevice.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
+#include "platform/core/ScopedSeam.h"
 #include "tests/support/AlsaTestPcms.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -37,17 +39,15 @@ protected:
         if (IsSkipped())
             return;
         ASSERT_TRUE(m_dir.isValid());
-        platform::SetProfileFile(m_dir.filePath("Marvolet.ini").toStdString());
-        platform::SetMessageBoxes(&m_boxes);
-    }
-    void TearDown() override
-    {
-        platform::SetProfileFile("");
-        platform::SetMessageBoxes(nullptr);
+        m_profileSeam.emplace(platform::SetProfileFile, m_dir.filePath("Marvolet.ini").toStdString());
+        m_boxesSeam.emplace(platform::SetMessageBoxes, &m_boxes);
     }
 
     QTemporaryDir m_dir;
     platform::ScriptedMessageBoxes m_boxes;
+    // Installed once the test is known to run.
+    std::optional<platform::ScopedSeam> m_profileSeam;
+    std::optional<platform::ScopedSeam> m_boxesSeam;
 };
 
 // The controller as the audio window's owner, with a look at the window before each buffer's

@@ -12,6 +12,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
+#include "platform/core/ScopedSeam.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -48,8 +49,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        platform::SetProfileFile(m_dir.filePath("Marvolet.ini").toStdString());
-        platform::SetMessageBoxes(&m_boxes);
         ASSERT_TRUE(platform::SetAudioBackend(platform::AudioBackendKind::Simulated));
         AudioSim::ResetAll();
     }
@@ -57,8 +56,6 @@ protected:
     {
         AudioSim::RunUntilQuiet();
         AudioSim::ResetAll();
-        platform::SetProfileFile("");
-        platform::SetMessageBoxes(nullptr);
     }
     std::string Path(const char* name) const { return m_dir.filePath(name).toStdString(); }
 
@@ -78,6 +75,8 @@ protected:
 
     QTemporaryDir m_dir;
     platform::ScriptedMessageBoxes m_boxes;
+    platform::ScopedSeam m_profileSeam{platform::SetProfileFile, m_dir.filePath("Marvolet.ini").toStdString()};
+    platform::ScopedSeam m_boxesSeam{platform::SetMessageBoxes, &m_boxes};
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/Profile.h"
 #include "platform/RecordingDC.h"
 #include "platform/ScreenSurface.h"
+#include "platform/core/ScopedSeam.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -26,19 +27,7 @@ namespace {
 
 class ClipboardFontTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        platform::SetProfileFile(m_dir.filePath("Marvolet.ini").toStdString());
-        platform::SetMessageBoxes(&m_boxes);
-        platform::SetDialogs(&m_dialogs);
-    }
-    void TearDown() override
-    {
-        platform::SetDialogs(nullptr);
-        platform::SetMessageBoxes(nullptr);
-        platform::SetProfileFile("");
-    }
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
     // A shown view of the given size with two colour halves and a black line.
     static std::unique_ptr<CQuorvelView> MakeView(int width, int height)
@@ -68,6 +57,9 @@ protected:
     QTemporaryDir m_dir;
     platform::ScriptedMessageBoxes m_boxes;
     platform::ScriptedDialogs m_dialogs;
+    platform::ScopedSeam m_profileSeam{platform::SetProfileFile, m_dir.filePath("Marvolet.ini").toStdString()};
+    platform::ScopedSeam m_boxesSeam{platform::SetMessageBoxes, &m_boxes};
+    platform::ScopedSeam m_dialogsSeam{platform::SetDialogs, &m_dialogs};
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/Shell.h"
+#include "platform/core/ScopedSeam.h"
 
 #include <QAction>
 #include <QApplication>
@@ -132,20 +133,17 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        platform::SetProfileFile(m_dir.filePath("Marvolet.ini").toStdString());
-        platform::SetMessageBoxes(&m_boxes);
-        platform::SetHelpFolder(HelpSourceFolder().toStdString());
     }
     void TearDown() override
     {
         if (platform::HelpWindow())
             platform::HelpWindow()->close();
-        platform::SetHelpFolder("");
-        platform::SetMessageBoxes(nullptr);
-        platform::SetProfileFile("");
     }
     QTemporaryDir m_dir;
     platform::ScriptedMessageBoxes m_boxes;
+    platform::ScopedSeam m_profileSeam{platform::SetProfileFile, m_dir.filePath("Marvolet.ini").toStdString()};
+    platform::ScopedSeam m_boxesSeam{platform::SetMessageBoxes, &m_boxes};
+    platform::ScopedSeam m_helpSeam{platform::SetHelpFolder, HelpSourceFolder().toStdString()};
 };
 
 TEST_F(HelpKeyTest, F1ShowsThePageOfTheMainWindowADialogOrTheHighlightedMenuCommand)

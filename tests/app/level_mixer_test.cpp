@@ -4,6 +4,7 @@
 #include "app/QuorvelObj.h"
 #include "platform/Launcher.h"
 #include "platform/MessageBox.h"
+#include "platform/core/ScopedSeam.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -32,8 +33,6 @@ protected:
         if (const char* path = std::getenv("PATH"))
             m_savedPath = path;
         m_savedCwd = QDir::currentPath();
-        platform::SetLauncher(&m_launcher);
-        platform::SetMessageBoxes(&m_boxes);
         // Names the program holds that must never reach a command line.
         m_obj.m_strWavePath = m_root + "/a;b $(touch pwned).wav";
         m_obj.m_strTempWave = m_root + "/`touch pwned`;.wav";
@@ -41,8 +40,6 @@ protected:
     }
     void TearDown() override
     {
-        platform::SetLauncher(nullptr);
-        platform::SetMessageBoxes(nullptr);
         if (m_savedPath)
             setenv("PATH", m_savedPath->c_str(), 1);
         else
@@ -69,6 +66,8 @@ protected:
     platform::ScriptedLauncher m_launcher;
     platform::ScriptedMessageBoxes m_boxes;
     CQuorvelObj m_obj;
+    platform::ScopedSeam m_launcherSeam{platform::SetLauncher, &m_launcher};
+    platform::ScopedSeam m_boxesSeam{platform::SetMessageBoxes, &m_boxes};
 };
 
 using Args = std::vector<std::string>;
@@ -165,7 +164,7 @@ TEST_F(LevelMixerTest, AFailedStartShowsTheLaunchersReason)
     ASSERT_EQ(m_launcher.programs.size(), 1u);  // it was tried once
 
     // The real launcher: a program that the system cannot run (its interpreter is missing).
-    platform::SetLauncher(nullptr);
+    platform::ScopedSeam realLauncher(platform::SetLauncher, nullptr);
     m_boxes.Clear();
     std::ofstream(pavucontrol) << "#!/nonexistent/interpreter\n";
     EXPECT_FALSE(m_obj.RunRecordLevelMixer());

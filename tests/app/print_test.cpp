@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/StringTable.h"
+#include "platform/core/ScopedSeam.h"
 #include "res/Strings.h"
 
 #include <QClipboard>
@@ -50,17 +51,8 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         res::RegisterStrings();
-        platform::SetProfileFile(m_dir.filePath("Marvolet.ini").toStdString());
-        platform::SetMessageBoxes(&m_boxes);
-        platform::SetDialogs(&m_dialogs);
         m_docs = m_dir.filePath("docs").toStdString();
         QDir().mkpath(QString::fromStdString(m_docs));
-    }
-    void TearDown() override
-    {
-        platform::SetDialogs(nullptr);
-        platform::SetMessageBoxes(nullptr);
-        platform::SetProfileFile("");
     }
 
     // A view of 400 x 200 pixels filled with the ink colour, printing into the test's documents
@@ -131,6 +123,9 @@ protected:
     std::string m_docs;
     platform::ScriptedMessageBoxes m_boxes;
     platform::ScriptedDialogs m_dialogs;
+    platform::ScopedSeam m_profileSeam{platform::SetProfileFile, m_dir.filePath("Marvolet.ini").toStdString()};
+    platform::ScopedSeam m_boxesSeam{platform::SetMessageBoxes, &m_boxes};
+    platform::ScopedSeam m_dialogsSeam{platform::SetDialogs, &m_dialogs};
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/dialogs/ProgressDlg.h"
 #include "platform/Profile.h"
 #include "platform/MessageBox.h"
+#include "platform/core/ScopedSeam.h"
 #include "res/Strings.h"
 
 #include <QApplication>
@@ -25,12 +26,7 @@ namespace {
 
 class ProgressDlgTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        res::RegisterStrings();
-        m_previous = SetProgressRunner(&m_runner);
-    }
-    void TearDown() override { SetProgressRunner(m_previous); }
+    void SetUp() override { res::RegisterStrings(); }
 
     static CProgressDlg* Modal()
     {
@@ -62,7 +58,7 @@ protected:
     }
 
     CProgressDlgRunner m_runner;
-    IProgressRunner* m_previous = nullptr;
+    platform::ScopedSeam m_runnerSeam{SetProgressRunner, &m_runner};
     int m_nStarts = 0;
     std::vector<int> m_finished;
     std::vector<std::string> m_texts;
@@ -202,27 +198,25 @@ TEST(ProgressDlgWiring, TheStartedControllerRunsJobsUnderTheDialog)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    platform::SetProfileFile(dir.filePath("Marvolet.ini").toStdString());
+    platform::ScopedSeam profile(platform::SetProfileFile, dir.filePath("Marvolet.ini").toStdString());
     platform::ScriptedMessageBoxes boxes;
-    platform::SetMessageBoxes(&boxes);
+    platform::ScopedSeam boxesSeam(platform::SetMessageBoxes, &boxes);
+    // No runner at the start; the one the controller installs goes when the test ends.
+    platform::ScopedSeam runners(SetProgressRunner, nullptr);
     auto underDialog = [](IProgressSink& sink) -> BOOL {
         return qobject_cast<CProgressDlg*>(QApplication::activeModalWidget()) == &sink ? TRUE : FALSE;
     };
     {
         ScriptedProgressRunner scripted;
-        SetProgressRunner(&scripted);
+        platform::ScopedSeam runner(SetProgressRunner, &scripted);
         CQuorvelView view;
         ASSERT_TRUE(view.m_obj.IsStarted());
         EXPECT_FALSE(RunWithProgress(underDialog));
         EXPECT_EQ(scripted.Jobs(), 1);
-        SetProgressRunner(nullptr);
     }
     {
         CQuorvelView view;
         ASSERT_TRUE(view.m_obj.IsStarted());
         EXPECT_TRUE(RunWithProgress(underDialog));
     }
-    SetProgressRunner(nullptr);
-    platform::SetMessageBoxes(nullptr);
-    platform::SetProfileFile("");
 }

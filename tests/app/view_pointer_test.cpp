@@ -6,6 +6,7 @@
 #include "platform/PopupMenu.h"
 #include "platform/Profile.h"
 #include "platform/ScreenSurface.h"
+#include "platform/core/ScopedSeam.h"
 #include "res/Menus.h"
 
 #include <QCoreApplication>
@@ -18,19 +19,7 @@ namespace {
 
 class ViewPointerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        platform::SetProfileFile(m_dir.filePath("Marvolet.ini").toStdString());
-        platform::SetMessageBoxes(&m_boxes);
-        m_previousMenus = platform::SetPopupMenus(&m_menus);
-    }
-    void TearDown() override
-    {
-        platform::SetPopupMenus(m_previousMenus);
-        platform::SetProfileFile("");
-        platform::SetMessageBoxes(nullptr);
-    }
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     QImage Surface(CQuorvelView& view)
     {
         platform::DrawLocker lock(view.Surface()->DrawLock());
@@ -39,7 +28,9 @@ protected:
     QTemporaryDir m_dir;
     platform::ScriptedMessageBoxes m_boxes;
     platform::ScriptedPopupMenus m_menus;
-    platform::IPopupMenus* m_previousMenus = nullptr;
+    platform::ScopedSeam m_profileSeam{platform::SetProfileFile, m_dir.filePath("Marvolet.ini").toStdString()};
+    platform::ScopedSeam m_boxesSeam{platform::SetMessageBoxes, &m_boxes};
+    platform::ScopedSeam m_menusSeam{platform::SetPopupMenus, &m_menus};
 };
 
 TEST_F(ViewPointerTest, MouseEventsMoveTheCursorZoomAndZoomBack)

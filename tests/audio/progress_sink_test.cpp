@@ -1,6 +1,7 @@
 // The jobs' side of the progress display: the step after a chunk, the runner without a display
 // and the scripted runner that cancels at a given chunk.
 #include "audio/ProgressSink.h"
+#include "platform/core/ScopedSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ TEST(ProgressSink, WithoutARunnerAJobRunsStraightThrough)
     ScriptedProgressRunner scripted;
     IProgressRunner* previous = SetProgressRunner(&scripted);
     EXPECT_EQ(SetProgressRunner(previous), &scripted);  // the installer hands back the previous one
-    SetProgressRunner(nullptr);
+    platform::ScopedSeam noRunner(SetProgressRunner, nullptr);
     std::vector<int> finished;
     EXPECT_TRUE(RunWithProgress(ChunkedJob(4, finished)));
     EXPECT_EQ(finished, (std::vector<int>{1, 2, 3, 4}));
@@ -68,10 +69,11 @@ TEST(ProgressSink, ScriptedRunnerCancelsAtTheGivenChunk)
         runner.CancelAtChunk(c.cancelAt);
         int seen = 0;
         runner.OnChunk([&seen](int chunk) { seen = chunk; });
-        SetProgressRunner(&runner);
         std::vector<int> finished;
-        EXPECT_EQ(RunWithProgress(ChunkedJob(4, finished)), c.result);
-        SetProgressRunner(nullptr);
+        {
+            platform::ScopedSeam installed(SetProgressRunner, &runner);
+            EXPECT_EQ(RunWithProgress(ChunkedJob(4, finished)), c.result);
+        }
         EXPECT_EQ(finished, c.finished);
         EXPECT_EQ(runner.Percents(), c.percents);
         EXPECT_EQ(seen, int(c.finished.size()));

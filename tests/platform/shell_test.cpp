@@ -93,7 +93,7 @@ TEST(Help, OverAModalDialogTheHelpWindowIsTheDialogsOwnWindow)
 {
     QTemporaryDir dir;
     std::ofstream(dir.filePath("52.html").toStdString()) << "<html><head><title>FFT</title></head></html>";
-    platform::SetHelpFolder(dir.path().toStdString());
+    platform::ScopedSeam helpFolder(platform::SetHelpFolder, dir.path().toStdString());
     platform::ShowHelpTopic(52);  // made with no dialog open: a window of its own
     ASSERT_NE(platform::HelpWindow(), nullptr);
     EXPECT_EQ(platform::HelpWindow()->parentWidget(), nullptr);
@@ -114,7 +114,6 @@ TEST(Help, OverAModalDialogTheHelpWindowIsTheDialogsOwnWindow)
     EXPECT_EQ(platform::HelpWindow()->parentWidget(), nullptr);
     EXPECT_TRUE(platform::HelpWindow()->isVisible());
     platform::HelpWindow()->close();
-    platform::SetHelpFolder("");
 }
 
 }  // namespace
