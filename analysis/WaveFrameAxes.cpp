@@ -2,6 +2,7 @@
 // tick steps, label formats, and the time and y axes.
 #include "analysis/FontRecord.h"
 #include "analysis/FrameSet.h"
+#include "analysis/FrameDrawing.h"
 #include "analysis/FrameSetSupport.h"
 #include "analysis/WaveFrame.h"
 #include "common/LocalTime.h"
@@ -13,46 +14,6 @@
 #include <cstdio>
 
 namespace {
-
-// Label boxes overlap when they share pixels; boxes that only touch do not.
-bool BoxesIntersect(const RECT& a, const RECT& b)
-{
-    return std::max(a.left, b.left) < std::min(a.right, b.right) &&
-           std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
-}
-
-// The last label box drawn on an axis (none at first).
-struct LastBox {
-    bool valid = false;
-    RECT box;
-    // TRUE, and box becomes the last one, when it does not overlap the last one.
-    bool Take(const RECT& next)
-    {
-        if (valid && BoxesIntersect(box, next))
-            return false;
-        box = next;
-        valid = true;
-        return true;
-    }
-};
-
-// Calls f(v) for v = first, first + step, ... while more(v), at most kMaxTicks times; nothing
-// for a step that is not a positive finite number, and the loop ends when adding the step no
-// longer changes v.
-template <class More, class F>
-void ForEachTick(double first, double step, More&& more, F&& f)
-{
-    if (!(step > 0.0) || !std::isfinite(step))
-        return;
-    double v = first;
-    for (int n = 0; n < kMaxTicks && more(v); ++n) {
-        f(v);
-        const double next = v + step;
-        if (next == v)
-            break;
-        v = next;
-    }
-}
 
 // 10^n by repeated squaring, inverted for negative n.
 double PowerOfTen(int n)
@@ -67,28 +28,9 @@ double PowerOfTen(int n)
     return n < 0 ? 1.0 / result : result;
 }
 
-// The pen the axes draw with, selected for the scope.
-class ScopedPen {
-public:
-    ScopedPen(CDC* dc, int width, COLORREF colour) : m_dc(dc), m_pen(PS_SOLID, width, colour)
-    {
-        m_old = dc->SelectObject(&m_pen);
-    }
-    ~ScopedPen()
-    {
-        if (m_old)
-            m_dc->SelectObject(m_old);
-    }
-    ScopedPen(const ScopedPen&) = delete;
-    ScopedPen& operator=(const ScopedPen&) = delete;
-
-private:
-    CDC* m_dc;
-    CPen m_pen;
-    CPen* m_old = nullptr;
-};
-
 }  // namespace
+
+using namespace framedraw;
 
 void CWaveFrame::DrawBackground(CDC* dc)
 {

@@ -73,8 +73,16 @@ public:
 // test's lifetime.
 struct FakeAudioWindow {
     AudioWindowState state;
-    FakeAudioWindow() { m_previous = SetAudioWindowReader(&Read); }
-    ~FakeAudioWindow() { SetAudioWindowReader(m_previous); }
+    FakeAudioWindow()
+    {
+        m_previous = SetAudioWindowReader(&Read);
+        m_previousWriter = SetAudioWindowWriter(&Write);
+    }
+    ~FakeAudioWindow()
+    {
+        SetAudioWindowReader(m_previous);
+        SetAudioWindowWriter(m_previousWriter);
+    }
     CWaveWnd* Handle() { return reinterpret_cast<CWaveWnd*>(this); }
 
 private:
@@ -82,7 +90,16 @@ private:
     {
         return reinterpret_cast<const FakeAudioWindow*>(wave)->state;
     }
+    static void Write(CWaveWnd* wave, const AudioWindowState& s)
+    {
+        AudioWindowState& mine = reinterpret_cast<FakeAudioWindow*>(wave)->state;
+        mine.llPosition = s.llPosition;
+        mine.bPlayLineReset = s.bPlayLineReset;
+        mine.llPickedPos = s.llPickedPos;
+        mine.llPickedAt = s.llPickedAt;
+    }
     AudioWindowReader m_previous = nullptr;
+    AudioWindowWriter m_previousWriter = nullptr;
 };
 
 class FrameTest : public FrameSetTest {

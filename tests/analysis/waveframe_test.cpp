@@ -233,10 +233,12 @@ TEST_F(FrameSetTest, FramesDrawTheirBackgroundAndThePlotBoxOfTheirClass)
         SCOPED_TRACE(kind);
         f->SetFrameRect(0, 0, 400, 300);
         MetricsDC dc(8, 16);
-        EXPECT_TRUE(f->Draw(&dc, nullptr));
+        // Without data the waveform draws its plot box and axes and reports FALSE; the wavelet
+        // frame draws the box of its one strip.
+        EXPECT_EQ(f->Draw(&dc, nullptr), kind == FRAME_WAVE ? FALSE : TRUE);
         ASSERT_GE(dc.Records().size(), 1u);
         EXPECT_EQ(dc.Records()[0].op, DCRecord::Op::FillRect);
-        const bool box = f->m_nFrameClass <= FRAME_CLASS_SPECTRUM;
+        const bool box = f->m_nFrameClass <= FRAME_CLASS_SPECTRUM || kind == FRAME_WAVELET;
         EXPECT_EQ(dc.Of(DCRecord::Op::Rectangle).size(), box ? 1u : 0u);
     }
 }
