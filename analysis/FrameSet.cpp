@@ -72,6 +72,7 @@ BOOL CFrameSet::AllocateStores()
 
 BOOL CFrameSet::Init()
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     m_nSelOverlay = -1;
     m_llSpecPos[0] = m_llSpecPos[1] = -1;
     m_bSelectionPending[0] = m_bSelectionPending[1] = 0;
@@ -155,6 +156,7 @@ void CFrameSet::Exit()
 
 void CFrameSet::FreeBuffers()
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     FreeStore(m_pCrossRe);
     FreeStore(m_pCrossIm);
     FreeStore(m_pInputPower);
@@ -187,12 +189,14 @@ void CFrameSet::WaitDrawThread()
 
 void CFrameSet::SetWaveFormat(const WAVEFORMATEX* wfx)
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     if (wfx)
         m_wfx = *wfx;
 }
 
 void CFrameSet::SetGraphRect(int left, int top, int right, int bottom)
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     m_rcGraph.left = left;
     m_rcGraph.top = top;
     m_rcGraph.right = right;
@@ -201,6 +205,7 @@ void CFrameSet::SetGraphRect(int left, int top, int right, int bottom)
 
 void CFrameSet::ResetWaveRange()
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     m_nBlockFirst = 0;
     m_nBlockLast = m_nBlockLen - 1;
     m_nWindowFirst = 0;
@@ -209,6 +214,7 @@ void CFrameSet::ResetWaveRange()
 
 void CFrameSet::SetupFrames(int runMode)
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     if (m_pOwnerFormat)
         m_wfx = *m_pOwnerFormat;
     for (int ch = 0; ch < 2; ++ch) {

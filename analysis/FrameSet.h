@@ -7,6 +7,17 @@
 // read and write the settings and state members directly. Everything runs on the user-interface
 // thread except the drawing pass, which reads the members without a lock while the controller
 // computes nothing.
+//
+// What a drawing pass reads (the numbered member groups below): the display settings 2 to 5, 7,
+// 11, 16 to 18, 20, 22 and 26; the fonts and text metrics 3 and 27; the analysis results 8, 13, 14,
+// 31 and 32 (it converts the spectra of 13 to dB and sets m_bSpecInDB); the frames 9 and 15; the
+// device contexts and drawing parameters 24 and 28; the block, waveform window and sample stores
+// 29 and 30; the format 33. The pointer state 1, the repaint flag 10, the positions 12 and 23, the
+// engines 19, the tick 21, the capture time 25 and the hold check 6 belong to the controller.
+// Every member that changes what a pass reads (the analyses, the resets, the overlay and format
+// changes, the spectrum file reads, start-up and shut-down) begins with
+// MARVOLET_ASSERT_NOT_DRAWING: in checked builds it stops the program when the drawing thread is
+// still running, so a caller that forgot WaitDrawThread fails at once.
 #pragma once
 
 #include "analysis/FFT2DFrame.h"
@@ -173,12 +184,12 @@ public:
     int AbsTimeFlg = 0;
     int m_bHasTimeStamp = 0;
     int64 m_tTimeStamp = 0;
-    // 6.
+    // 6. the spectrum value that tells whether the holds must be updated
     float m_fHoldCheckValue = 1.0f;
-    // 7.
+    // 7. the active channel and the channel mode
     int m_nActiveCh = 0;
     int m_nChMode = 2;
-    // 8.
+    // 8. averaging count, overlay selection and requests, mouse buttons
     int m_nAverageCount = 0;
     int m_nSelOverlay = -1;
     int64 m_llSelectionPos = 0;
@@ -194,12 +205,12 @@ public:
     CFFTMapFrame m_fftMapFrame[2];
     CWaveletFrame m_waveletFrame[2];
     CTransFrame m_transFrame[2];
-    // 10.
+    // 10. a repaint asked for and not yet done
     int m_bRepaintPending = 0;
     // 11. zoom
     int64 m_llZoomStack[FRAME_ZOOM_LEVELS] = {};
     int m_nFreqZoomDepth = 0;
-    // 12.
+    // 12. the data position of the analysed block
     int64 m_llBlockPos = 0;
     // 13. spectrum stores; m_pSpec3D[0] is also the scratch array of the peak search
     float* m_pSpec3D[2] = {nullptr, nullptr};
@@ -232,7 +243,7 @@ public:
     int m_bSelectionPending[2] = {0, 0};
     // 15. the frames by channel and kind
     CWaveFrame* m_pFrames[2][FRAME_KINDS] = {};
-    // 16.
+    // 16. the displayed data range, the run mode and the slice step
     int64 m_llDispStart = -1;
     int64 m_llDispEnd = -1;
     int m_nRunMode = 0;
@@ -258,7 +269,7 @@ public:
     // 19. the engines of the frame set's own analyses
     CWaveletFilterBank m_wavelet;
     CFFTEngine m_fft;
-    // 20.
+    // 20. spectrum display and analysis settings
     int m_bNeedWavelet = 0;
     int FreqMax[FRAME_ZOOM_LEVELS] = {96000};
     int FreqMin[FRAME_ZOOM_LEVELS] = {0};
@@ -285,7 +296,7 @@ public:
     int m_nFrameMode = 2;
     int m_nSelectFrame = 0;
     int m_nFrameKind[2] = {0, 1};
-    // 21.
+    // 21. the tick at the start of the analysis
     int m_nStartTick = 0;
     // 22. colours
     COLORREF AppColor = 0x808040;
@@ -295,13 +306,13 @@ public:
     COLORREF SpecColor2 = 0x0000FF;
     COLORREF SpecColor3 = 0xFF00FF;
     COLORREF PeakColor = 0x00FFFF;
-    // 23.
+    // 23. the data position the analysis has reached
     int64 m_llAnalysisPos = 0;
     // 24. the memory device context and the view's client device context (the controller
     // creates and deletes both)
     CDC m_dcMem;
     CDC* m_pClientDC = nullptr;
-    // 25.
+    // 25. the capture time in milliseconds (profile key "MaxRange")
     int m_nCaptureMs = 0;
     // 26. waveform settings
     int Wave16Min = -100;
@@ -339,7 +350,7 @@ public:
     float* m_pTransIm[2] = {nullptr, nullptr};
     float* m_pTransResult[2] = {nullptr, nullptr};
     int m_nTransCount = 0;
-    // 32.
+    // 32. the overlay slots
     OverlaySpectrum m_overlays[FRAME_OVERLAYS];
     // 33. the format of the data being analysed and drawn
     WAVEFORMATEX m_wfx;

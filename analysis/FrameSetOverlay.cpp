@@ -5,7 +5,8 @@
 #include "analysis/FrameSetSupport.h"
 #include "common/CommonFunctions.h"
 #include "common/LevelHelpers.h"
-#include "platform/FileIO.h"
+#include "ui/CommonUi.h"
+#include "platform/core/FileIO.h"
 
 #include <algorithm>
 #include <cstring>
@@ -90,6 +91,7 @@ void AppendLine(std::string& out, const std::string& line)
 void CFrameSet::AddOverlay(int ch, const float* data, int count, const std::string& name,
                            int sampleRate, int bDB, double time)
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     if (ch < 0 || ch > 1)
         return;
     for (const OverlaySpectrum& slot : m_overlays)
@@ -119,6 +121,7 @@ void CFrameSet::AddOverlay(int ch, const float* data, int count, const std::stri
 
 void CFrameSet::ClearOverlays()
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     m_nSelOverlay = -1;
     for (OverlaySpectrum& slot : m_overlays)
         slot.bInUse[0] = slot.bInUse[1] = 0;
@@ -197,6 +200,7 @@ BOOL CFrameSet::SaveSpectrumFile(const std::string& path, int slotIndex)
 
 BOOL CFrameSet::OpenSpectrumFile(const std::string& path)
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     // The overlays are shown after a good read; a failed read turns the overlay mode off.
     m_bOverlayMode = ReadSpectrumFile(path);
     return m_bOverlayMode;
@@ -204,6 +208,7 @@ BOOL CFrameSet::OpenSpectrumFile(const std::string& path)
 
 BOOL CFrameSet::ReadSpectrumFile(const std::string& path)
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     platform::File file;
     if (!file.Open(path, platform::File::modeRead))
         return FALSE;
@@ -236,9 +241,9 @@ BOOL CFrameSet::ReadSpectrumFile(const std::string& path)
     for (int i = 0; i < n; ++i) {
         if (!ReadCsvLine(in, f1, f2, f3, kFieldSize))
             return FALSE;
-        const float v1 = float(frameset::ParseReal(f2));
+        const float v1 = float(ParseProfileDouble(f2));
         values[0][i] = v1;
-        values[1][i] = f3[0] ? float(frameset::ParseReal(f3)) : v1;
+        values[1][i] = f3[0] ? float(ParseProfileDouble(f3)) : v1;
     }
     file.Close();
 

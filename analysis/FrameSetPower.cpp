@@ -19,6 +19,7 @@ constexpr int kMaxCandidates = 1000;
 // max(n, K) floats, K <= 2,097,152: a selection of up to 2,304,000 samples stays in its store.
 int CFrameSet::TransformInPlace(float* data, int n)
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     if (n < 2)
         return 0;
     return m_fft.MagnitudeSpectrum(data, n, WinFunc, Zero);
@@ -26,6 +27,7 @@ int CFrameSet::TransformInPlace(float* data, int n)
 
 void CFrameSet::CaptureOverlay(int ch, double seconds)
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     if (!m_bOverlayMode || !m_bOverlayRequest[ch])
         return;
     std::string name = frameset::FormatFixed(seconds, 3) + " sec";
@@ -35,6 +37,7 @@ void CFrameSet::CaptureOverlay(int ch, double seconds)
 
 int CFrameSet::CalcSpectrum(int ch)
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     if (m_nBlockLen < 1)
         return 0;
     const double bytesPerSecond = double(m_wfx.nBlockAlign) * double(m_wfx.nSamplesPerSec);
@@ -66,6 +69,7 @@ int CFrameSet::CalcSpectrum(int ch)
 
 void CFrameSet::AverageSpectrum(int ch)
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     if (nAverage == 1)
         RunningAverage(ch);
     else if (nAverage == 2)
@@ -74,6 +78,7 @@ void CFrameSet::AverageSpectrum(int ch)
 
 void CFrameSet::RunningAverage(int ch)
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     float* a = m_pAverageStore[ch][0];
     float* s = m_pSpectrum[ch];
     const int n = m_nSpecPoints;
@@ -95,6 +100,7 @@ void CFrameSet::RunningAverage(int ch)
 
 void CFrameSet::MovingAverage(int ch)
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     const int m = std::max(std::min(nNoOfAve, FRAME_AVERAGE_STORES), 1);
     const int n = std::max(m_nSpecPoints, 0);
     float** store = m_pAverageStore[ch];
@@ -122,6 +128,7 @@ void CFrameSet::MovingAverage(int ch)
 
 void CFrameSet::CalcPeakList(int ch)
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     float* scratch = m_pSpec3D[0];
     const float* s = m_pSpectrum[ch];
     for (int i = 0; i < m_nSpecPoints; ++i)
@@ -137,6 +144,7 @@ void CFrameSet::CalcPeakList(int ch)
 
 int CFrameSet::PickPeaks(int ch)
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     const int maxCount = std::clamp(NoOfPeak, 0, FRAME_MAX_PEAKS);
     return PickBestPeaks(maxCount, m_peaks[ch], m_pSpec3D[0], 0, m_nSpecPoints - 1, PeakLevel);
 }
@@ -212,6 +220,7 @@ float CFrameSet::SumSpectrum(const float* spectrum) const
 
 void CFrameSet::UpdatePeakHold()
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     if (!bHoldFlag)
         return;
     if (!bHoldAllFlag) {
@@ -229,6 +238,7 @@ void CFrameSet::UpdatePeakHold()
 
 void CFrameSet::UpdateAverageHold()
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     if (!bHoldFlag2)
         return;
     if (!bHoldAllFlag2 && m_tAverageHoldStart + nHoldTime2 < frameset::NowSeconds())
@@ -242,6 +252,7 @@ void CFrameSet::UpdateAverageHold()
 
 void CFrameSet::HoldMax(int ch)
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     float* hold = m_pPeakHold[ch];
     const float* s = m_pSpectrum[ch];
     for (int i = 0; i < m_nSpecPoints; ++i)
@@ -251,6 +262,7 @@ void CFrameSet::HoldMax(int ch)
 
 void CFrameSet::AccumulateAverage(int ch)
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     float* sum = m_pAverageSum[ch];
     float* average = m_pAverage[ch];
     const float* s = m_pSpectrum[ch];
@@ -264,6 +276,7 @@ void CFrameSet::AccumulateAverage(int ch)
 
 void CFrameSet::ResetPeakHold()
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     for (int ch = 0; ch < 2; ++ch)
         if (m_pPeakHold[ch])
             std::fill(m_pPeakHold[ch], m_pPeakHold[ch] + FRAME_STORE_FLOATS, -200.0f);
@@ -272,6 +285,7 @@ void CFrameSet::ResetPeakHold()
 
 void CFrameSet::ResetAverageHold()
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     // Only the points written since the last reset can differ from zero; the rest of each
     // array is still as allocated (zeroed), so its pages stay untouched.
     for (int ch = 0; ch < 2; ++ch) {

@@ -4,6 +4,7 @@
 
 #include "analysis/FrameSetSupport.h"
 #include "platform/Profile.h"
+#include "ui/CommonUi.h"
 
 #include <algorithm>
 #include <climits>
@@ -142,6 +143,7 @@ std::vector<RealKey> RealKeys(CFrameSet& f)
 
 void CFrameSet::LoadProfile()
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     m_fHoldCheckValue = 1.0f;
     m_nZoomDepth = 0;
     m_nFreqZoomDepth = 0;
@@ -155,7 +157,7 @@ void CFrameSet::LoadProfile()
         *k.value = COLORREF(GetProfileInt(k.section, k.key.c_str(), int(k.defaultValue)));
 
     for (const RealKey& k : RealKeys(*this)) {
-        const double v = frameset::ReadProfileReal(k.section, k.key, k.defaultValue);
+        const double v = GetProfileDouble(k.section, k.key, k.defaultValue);
         if (k.value)
             *k.value = v;
         else
@@ -177,7 +179,7 @@ void CFrameSet::SaveProfile()
     for (const ColorKey& k : ColorKeys(*this))
         WriteProfileInt(k.section, k.key.c_str(), int(*k.value));
     for (const RealKey& k : RealKeys(*this))
-        frameset::WriteProfileReal(k.section, k.key, k.value ? *k.value : double(*k.floatValue));
+        WriteProfileDouble(k.section, k.key, k.value ? *k.value : double(*k.floatValue));
     WriteProfileInt("Param", "MaxRange", m_nCaptureMs);
 
     SaveFontRecord(m_memFont, "MemFont");

@@ -1,6 +1,5 @@
 #include "analysis/FrameSetSupport.h"
 
-#include "common/ui/CommonUi.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 
@@ -17,16 +16,6 @@ int64 NowSeconds()
 void ShowMessage(const std::string& text)
 {
     AfxMessageBox(text, MB_OK);
-}
-
-double ReadProfileReal(const char* section, const char* key, double defaultValue)
-{
-    return GetProfileDouble(section, key, defaultValue);
-}
-
-void WriteProfileReal(const char* section, const char* key, double value)
-{
-    WriteProfileDouble(section, key, value);
 }
 
 std::string FormatFixed(double value, int decimals)
@@ -48,11 +37,6 @@ const char* SkipBlanks(const char* text)
 }
 
 }  // namespace
-
-double ParseReal(const char* text)
-{
-    return ParseProfileDouble(text);
-}
 
 int ParseInt(const char* text)
 {

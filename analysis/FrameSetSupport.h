@@ -1,5 +1,7 @@
 // The frame set's few outside services, each behind one small function: the wall clock in whole
-// seconds, a plain OK message box, real numbers in the profile, and locale-free number text.
+// seconds, a plain OK message box, and locale-free number text. Real numbers in the profile and
+// their text are read with the common functions of ui/CommonUi.h (GetProfileDouble,
+// WriteProfileDouble, ParseProfileDouble).
 #pragma once
 
 #include "common/WinTypes.h"
@@ -12,16 +14,12 @@ namespace frameset {
 int64 NowSeconds();
 // A message box with an OK button.
 void ShowMessage(const std::string& text);
-// Real numbers in the profile, as C-locale text.
-double ReadProfileReal(const char* section, const char* key, double defaultValue);
-void WriteProfileReal(const char* section, const char* key, double value);
 
 // value with a fixed number of decimals, always with a point ("%.*f" in the C locale).
 std::string FormatFixed(double value, int decimals);
-// The number at the start of text, as the C library's atof and atoi read it in the C locale:
-// leading blanks skipped, the number ends at the first character that cannot continue it, and
-// text without a number gives 0.
-double ParseReal(const char* text);
+// The integer at the start of text, as the C library's atoi reads it in the C locale: leading
+// blanks skipped, the number ends at the first character that cannot continue it, and text
+// without a number gives 0 (out-of-range values are clamped).
 int ParseInt(const char* text);
 
 }  // namespace frameset

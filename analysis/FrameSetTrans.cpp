@@ -10,6 +10,7 @@
 
 void CFrameSet::UpdateTransFunc()
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     // Flag 0: channel 1 is the input and channel 2 the output; flag 1 swaps them.
     if (TransChFlg == 1)
         CalcTransFunc(m_nBlockLen, m_pBlock[0], m_pBlock[1]);
@@ -19,6 +20,7 @@ void CFrameSet::UpdateTransFunc()
 
 void CFrameSet::CalcTransFunc(int n, const float* output, const float* input)
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     if (n < 2)
         return;
     // Index 0 holds the spectrum of the output X, index 1 that of the input Y.

@@ -3,6 +3,7 @@
 #include "analysis/FrameSet.h"
 #include "analysis/FrameSetSupport.h"
 #include "common/Saturate.h"
+#include "ui/CommonUi.h"
 
 #include <algorithm>
 #include <climits>
@@ -40,14 +41,14 @@ void CWaveFrame::Init(CFrameSet* owner)
         m_pView = owner->View();
         m_wfx = owner->m_wfx;
     }
-    m_dSkew = frameset::ReadProfileReal("3DWave", "dXFPar", 0.262);
-    m_dDepth = frameset::ReadProfileReal("3DWave", "dYFPar", 0.134);
+    m_dSkew = GetProfileDouble("3DWave", "dXFPar", 0.262);
+    m_dDepth = GetProfileDouble("3DWave", "dYFPar", 0.134);
 }
 
 void CWaveFrame::Exit()
 {
-    frameset::WriteProfileReal("3DWave", "dXFPar", m_dSkew);
-    frameset::WriteProfileReal("3DWave", "dYFPar", m_dDepth);
+    WriteProfileDouble("3DWave", "dXFPar", m_dSkew);
+    WriteProfileDouble("3DWave", "dYFPar", m_dDepth);
 }
 
 // --- virtual operations ------------------------------------------------------------------------

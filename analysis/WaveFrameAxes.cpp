@@ -7,7 +7,7 @@
 #include "analysis/WaveFrame.h"
 #include "common/LocalTime.h"
 #include "common/Saturate.h"
-#include "common/ui/DrawHelpers.h"
+#include "ui/DrawHelpers.h"
 
 #include <algorithm>
 #include <cmath>

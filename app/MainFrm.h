@@ -1,7 +1,7 @@
 // The main window: title, status bar, the view as its central widget, and dropped files.
 #pragma once
 
-#include "audio/WaveFile.h"
+#include "audio/core/WaveFile.h"
 #include "common/WinTypes.h"
 
 #include <QMainWindow>

@@ -41,15 +41,7 @@ std::string CQuorvelObj::InDocuments(const char* name) const
 
 WAVEFORMATEX CQuorvelObj::CaptureFormat(int nSampling, int nBit, int nStereo)
 {
-    WAVEFORMATEX w;
-    w.wFormatTag = 1;
-    w.nChannels = WORD(nStereo + 1);
-    w.nSamplesPerSec = DWORD(nSampling);
-    w.wBitsPerSample = WORD(nBit);
-    w.nBlockAlign = WORD(int(w.wBitsPerSample) * int(w.nChannels) / 8);
-    w.nAvgBytesPerSec = w.nSamplesPerSec * w.nBlockAlign;
-    w.cbSize = 0;
-    return w;
+    return MakePcmFormat(DWORD(nSampling), WORD(nBit), WORD(nStereo + 1));
 }
 
 void CQuorvelObj::CheckCaptureSettings(int& nSampling, int& nBit, int& nStereo)
@@ -80,7 +72,7 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
         return m_bStarted;
     m_bCreated = TRUE;
 
-    // 1-3
+    // No sample buffers or data read yet, nothing unsaved, the view as the drawing target
     m_llLastRead[0] = m_llLastRead[1] = 0;
     m_pInBuf[0] = m_pInBuf[1] = m_pOutBuf[0] = m_pOutBuf[1] = nullptr;
     m_pView = pView;
@@ -92,7 +84,7 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
     m_strDocumentsDir = platform::DocumentsFolder();
     m_strWorkDir = platform::CurrentFolder();
 
-    // 6
+    // The print margins
     LoadMargins();
 
     // 7: the export and save names and the spectrum export values
@@ -124,7 +116,7 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
     CheckCaptureSettings(m_nSampling, m_nBit, m_nStereo);
     m_wfx = CaptureFormat(m_nSampling, m_nBit, m_nStereo);
 
-    // 12
+    // The temporary recording file
     m_strTempWave = GetProfileString(kParameter, "TempFileName2", InDocuments("temp.wav"));
 
     // 13: older systems capture at 44100 Hz and 16 bit at most; m_wfx keeps what was read.
@@ -132,12 +124,12 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
     GetOSVersion(major, minor);
     LimitCaptureSettings(major, m_nSampling, m_nBit);
 
-    // 14: the current format is the audio window's and the frame set's
+    // The current format is the audio window's and the frame set's
     m_wave.m_wfx = m_wfx;
     m_frames.SetOwner(&m_wfx, &m_wave, pView);
     m_frames.SetWaveFormat(&m_wfx);
 
-    // 15
+    // The audio window, then the frame set, then both buffer sets
     m_wave.SetOwner(this);
     if (!m_wave.Init())
         return FALSE;
@@ -165,7 +157,7 @@ void CQuorvelObj::OnDestroy()
     m_clientDC.reset();
 
     if (m_bStarted) {
-        // 3
+        // The file names, export values and the capture format
         WriteProfileString(kSpecName, "FFTSpectrum", m_strFFTSpectrum);
         WriteProfileString(kParameter, "SaveCSVFile", m_strSaveCSVFile);
         WriteProfileString(kSpecName, "FFTSpectrumOpen", m_strFFTSpectrumOpen);
@@ -179,10 +171,10 @@ void CQuorvelObj::OnDestroy()
         WriteProfileInt(kParameter, "StereoFlg", m_nStereo);
         WriteProfileString(kParameter, "TempFileName2", m_strTempWave);
     }
-    // 4
+    // The sample buffers
     FreeFloatBuffers();
     if (m_bStarted) {
-        // 5
+        // The window position
         if (m_pView) {
             RECT rc;
             m_pView->GetWindowRect(&rc);

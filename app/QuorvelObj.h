@@ -5,8 +5,8 @@
 #pragma once
 
 #include "analysis/FrameSet.h"
-#include "app/BlockSizes.h"
-#include "app/LevelMeter.h"
+#include "app/core/BlockSizes.h"
+#include "app/core/LevelMeter.h"
 #include "app/TextObj.h"
 #include "app/dialogs/DegitalFilterDlg.h"
 #include "audio/WaveOwner.h"

@@ -1,6 +1,6 @@
 #include "audio/DigitalFilterSettings.h"
 
-#include "common/ui/CommonUi.h"
+#include "ui/CommonUi.h"
 #include "platform/Profile.h"
 
 namespace {

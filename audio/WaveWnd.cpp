@@ -2,7 +2,7 @@
 // the opening of the two devices and the WAV file wrappers.
 #include "audio/WaveWnd.h"
 
-#include "common/ui/CommonUi.h"
+#include "ui/CommonUi.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"

@@ -10,15 +10,15 @@
 #pragma once
 
 #include "audio/DigitalFilterSettings.h"
-#include "audio/RawFile.h"
-#include "audio/VMemFile.h"
-#include "audio/WaveFile.h"
+#include "audio/core/RawFile.h"
+#include "audio/core/VMemFile.h"
+#include "audio/core/WaveFile.h"
 #include "audio/WaveOwner.h"
 #include "common/IIRFilterObj.h"
 #include "common/WaveletFilterBank.h"
 #include "common/WinTypes.h"
 #include "platform/AudioDevice.h"
-#include "platform/FileIO.h"
+#include "platform/core/FileIO.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,6 +4,7 @@
 #include "bench/BenchMain.h"
 #include "analysis/FrameSet.h"
 #include "platform/Profile.h"
+#include "platform/core/ScopedSeam.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -29,13 +30,8 @@ double StatusMb(const char* field)
 void BM_IdleFrameSetResidentMemory(benchmark::State& state)
 {
     QTemporaryDir dir;
-    platform::SetProfileFile(dir.filePath("bench.ini").toStdString());
-    WAVEFORMATEX wfx;
-    wfx.nChannels = 2;
-    wfx.wBitsPerSample = 16;
-    wfx.nSamplesPerSec = 44100;
-    wfx.nBlockAlign = 4;
-    wfx.nAvgBytesPerSec = 176400;
+    platform::ScopedSeam profile(platform::SetProfileFile, dir.filePath("bench.ini").toStdString());
+    WAVEFORMATEX wfx = MakePcmFormat(44100, 16, 2);
     for (auto _ : state) {
         const double before = StatusMb("VmRSS");
         auto set = std::make_unique<CFrameSet>();
@@ -66,7 +62,6 @@ void BM_IdleFrameSetResidentMemory(benchmark::State& state)
         state.counters["vm_size_MB"] = StatusMb("VmSize");
         set->Exit();
     }
-    platform::SetProfileFile("");
 }
 BENCHMARK(BM_IdleFrameSetResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 

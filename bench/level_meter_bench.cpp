@@ -1,6 +1,6 @@
 // The level meter: the coefficient search the first time a rate and response time are met,
 // the cached reset afterwards, and the per-buffer measurement.
-#include "app/LevelMeter.h"
+#include "app/core/LevelMeter.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>

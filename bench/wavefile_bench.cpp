@@ -1,8 +1,8 @@
 // Block reading from a WAV file in the page cache against plain sequential reads of the same
 // file, and PCM-to-float conversion per depth.
-#include "audio/RawFile.h"
-#include "audio/WaveConvert.h"
-#include "audio/WaveFile.h"
+#include "audio/core/RawFile.h"
+#include "audio/core/WaveConvert.h"
+#include "audio/core/WaveFile.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

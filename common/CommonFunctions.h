@@ -17,7 +17,10 @@ void GetOSVersion(int& major, int& minor);
 int GetTickMs();
 // The same clock for a given wall-clock time in milliseconds since 1970 (negative times too).
 int GetTickMsAt(int64 wallMsSince1970);
-// A monotonic millisecond counter for elapsed times: never wraps, never goes back.
+// A monotonic millisecond counter for elapsed times: never wraps, never goes back. It reads the
+// system's steady clock itself, because common/ lies below the platform layer and cannot reach
+// its clock seam; code above it that tests must drive by hand (waits, time-outs, elapsed times)
+// reads platform::Clock().MonotonicMs() instead, which a ManualClock can move.
 int64 GetMonotonicMs();
 
 // count rounded toward zero to whole sample frames of fmt (0 when nBlockAlign is 0).

@@ -41,9 +41,9 @@ IClock& Clock()
     return *g_clock.load();
 }
 
-void SetClock(IClock* clock)
+IClock* SetClock(IClock* clock)
 {
-    g_clock = clock ? clock : &g_systemClock;
+    return g_clock.exchange(clock ? clock : &g_systemClock);
 }
 
 }  // namespace platform

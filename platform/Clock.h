@@ -41,8 +41,9 @@ private:
     std::atomic<int64> m_wall;
 };
 
-// The clock in use; SetClock(nullptr) returns to the system clock. The caller keeps ownership.
+// The clock in use; SetClock(nullptr) returns to the system clock. The caller keeps ownership;
+// SetClock returns the clock it replaced (for platform::ScopedSeam).
 IClock& Clock();
-void SetClock(IClock* clock);
+IClock* SetClock(IClock* clock);
 
 }  // namespace platform

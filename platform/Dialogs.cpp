@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <cmath>
+#include <utility>
 
 namespace platform {
 
@@ -203,9 +204,9 @@ IDialogs& Dialogs()
     return *g_dialogs;
 }
 
-void SetDialogs(IDialogs* dialogs)
+IDialogs* SetDialogs(IDialogs* dialogs)
 {
-    g_dialogs = dialogs ? dialogs : &g_qtDialogs;
+    return std::exchange(g_dialogs, dialogs ? dialogs : &g_qtDialogs);
 }
 
 }  // namespace platform

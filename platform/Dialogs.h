@@ -103,7 +103,9 @@ private:
     std::deque<PageAnswer> m_pages;
 };
 
+// The implementation in use; SetDialogs(nullptr) returns to the Qt one. The caller keeps
+// ownership; SetDialogs returns the one it replaced (for platform::ScopedSeam).
 IDialogs& Dialogs();
-void SetDialogs(IDialogs* dialogs);
+IDialogs* SetDialogs(IDialogs* dialogs);
 
 }  // namespace platform

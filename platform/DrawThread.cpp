@@ -1,5 +1,8 @@
 #include "platform/DrawThread.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace platform {
 
 DrawThread::~DrawThread() { Wait(); }
@@ -19,6 +22,15 @@ void DrawThread::Start(std::function<void()> fn)
 BOOL DrawThread::IsRunning() const
 {
     return (m_running && m_running->load()) ? TRUE : FALSE;
+}
+
+void DrawThread::AssertNotDrawing(const char* member) const
+{
+    if (!IsRunning() || (m_thread && m_thread->get_id() == std::this_thread::get_id()))
+        return;
+    std::fprintf(stderr, "%s changes what the drawing pass reads while the drawing thread runs; "
+                         "wait for it first (WaitDrawThread)\n", member);
+    std::abort();
 }
 
 void DrawThread::Wait()

@@ -29,6 +29,10 @@ public:
     // Joins the thread without a time limit and releases it; nothing when none exists.
     // Start and Wait are for the user-interface thread only.
     void Wait();
+    // Stops the program with a message naming member when the drawing function still runs on
+    // another thread. For the top of every member that changes what a drawing pass reads; use
+    // it through MARVOLET_ASSERT_NOT_DRAWING, which is compiled only into checked builds.
+    void AssertNotDrawing(const char* member) const;
 
 private:
     std::unique_ptr<std::thread> m_thread;
@@ -36,3 +40,11 @@ private:
 };
 
 }  // namespace platform
+
+// Checked builds are every build but Release (MARVOLET_DEBUG_CHECKS, set by CMake) and any
+// build without NDEBUG.
+#if defined(MARVOLET_DEBUG_CHECKS) || !defined(NDEBUG)
+#define MARVOLET_ASSERT_NOT_DRAWING(drawThread) (drawThread).AssertNotDrawing(__func__)
+#else
+#define MARVOLET_ASSERT_NOT_DRAWING(drawThread) ((void)0)
+#endif

@@ -13,6 +13,7 @@
 #include <climits>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -107,9 +108,9 @@ void Connect()
 
 }  // namespace
 
-void SetIdleHandler(std::function<void()> handler)
+std::function<void()> SetIdleHandler(std::function<void()> handler)
 {
-    g_idleHandler = std::move(handler);
+    return std::exchange(g_idleHandler, std::move(handler));
 }
 
 void SetIdleEnabled(bool enabled)

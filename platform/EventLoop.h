@@ -23,7 +23,8 @@ void WakeWaits();
 
 // The idle hook: handler runs each time the event queue runs empty (just before the loop would
 // block) while enabled. A handler that itself runs an event loop is not entered again.
-void SetIdleHandler(std::function<void()> handler);
+// SetIdleHandler returns the handler it replaced.
+std::function<void()> SetIdleHandler(std::function<void()> handler);
 void SetIdleEnabled(bool enabled);
 bool IdleEnabled();
 

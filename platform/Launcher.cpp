@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -70,9 +71,9 @@ ILauncher& Launcher()
     return *g_launcher;
 }
 
-void SetLauncher(ILauncher* launcher)
+ILauncher* SetLauncher(ILauncher* launcher)
 {
-    g_launcher = launcher ? launcher : &g_qtLauncher;
+    return std::exchange(g_launcher, launcher ? launcher : &g_qtLauncher);
 }
 
 BOOL OpenUrl(const std::string& url)

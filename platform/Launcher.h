@@ -45,8 +45,10 @@ private:
     BOOL m_result = TRUE;
 };
 
+// The implementation in use; SetLauncher(nullptr) returns to the Qt one. The caller keeps
+// ownership; SetLauncher returns the one it replaced (for platform::ScopedSeam).
 ILauncher& Launcher();
-void SetLauncher(ILauncher* launcher);
+ILauncher* SetLauncher(ILauncher* launcher);
 
 // Whether url is an http, https or mailto address (the only kinds the program opens).
 bool IsOpenableUrl(const std::string& url);

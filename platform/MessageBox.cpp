@@ -10,6 +10,7 @@
 #include <QString>
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 
@@ -126,9 +127,9 @@ IMessageBoxes& MessageBoxes()
     return *g_boxes;
 }
 
-void SetMessageBoxes(IMessageBoxes* boxes)
+IMessageBoxes* SetMessageBoxes(IMessageBoxes* boxes)
 {
-    g_boxes = boxes ? boxes : &g_qtBoxes;
+    return std::exchange(g_boxes, boxes ? boxes : &g_qtBoxes);
 }
 
 DeviceHandlerScope::DeviceHandlerScope()
@@ -146,10 +147,10 @@ bool DeviceHandlerScope::Active()
     return g_handlerDepth > 0;
 }
 
-void SetMessageBoxCaption(const std::string& caption)
+std::string SetMessageBoxCaption(const std::string& caption)
 {
     std::lock_guard<std::mutex> lock(g_captionLock);
-    g_caption = caption;
+    return std::exchange(g_caption, caption);
 }
 
 std::string MessageBoxCaption()

@@ -3,37 +3,11 @@
 #pragma once
 
 #include "common/WinTypes.h"
+#include "platform/core/MessageBoxTypes.h"
 
 #include <deque>
 #include <string>
 #include <vector>
-
-// Button sets (low four bits of the type).
-constexpr UINT MB_OK = 0x0;
-constexpr UINT MB_OKCANCEL = 0x1;
-constexpr UINT MB_YESNOCANCEL = 0x3;
-constexpr UINT MB_YESNO = 0x4;
-constexpr UINT MB_TYPEMASK = 0xF;
-// Icons.
-constexpr UINT MB_ICONHAND = 0x10;
-constexpr UINT MB_ICONERROR = MB_ICONHAND;
-constexpr UINT MB_ICONSTOP = MB_ICONHAND;
-constexpr UINT MB_ICONQUESTION = 0x20;
-constexpr UINT MB_ICONEXCLAMATION = 0x30;
-constexpr UINT MB_ICONWARNING = MB_ICONEXCLAMATION;
-constexpr UINT MB_ICONASTERISK = 0x40;
-constexpr UINT MB_ICONINFORMATION = MB_ICONASTERISK;
-constexpr UINT MB_ICONMASK = 0xF0;
-// Default button (second or third instead of the first).
-constexpr UINT MB_DEFBUTTON2 = 0x100;
-constexpr UINT MB_DEFBUTTON3 = 0x200;
-constexpr UINT MB_DEFMASK = 0xF00;
-
-// Result codes.
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
-constexpr int IDYES = 6;
-constexpr int IDNO = 7;
 
 namespace platform {
 
@@ -74,9 +48,10 @@ private:
     std::vector<Shown> m_log;
 };
 
-// The implementation in use; Set(nullptr) returns to the Qt one. The caller keeps ownership.
+// The implementation in use; SetMessageBoxes(nullptr) returns to the Qt one. The caller keeps
+// ownership; SetMessageBoxes returns the one it replaced (for platform::ScopedSeam).
 IMessageBoxes& MessageBoxes();
-void SetMessageBoxes(IMessageBoxes* boxes);
+IMessageBoxes* SetMessageBoxes(IMessageBoxes* boxes);
 
 // The result code of the default button of a type (the first button unless MB_DEFBUTTON2/3).
 int DefaultButtonResult(UINT type);
@@ -94,8 +69,8 @@ public:
     static bool Active();
 };
 
-// The caption of every box: the application title.
-void SetMessageBoxCaption(const std::string& caption);
+// The caption of every box: the application title. Returns the caption it replaced.
+std::string SetMessageBoxCaption(const std::string& caption);
 std::string MessageBoxCaption();
 
 }  // namespace platform

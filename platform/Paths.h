@@ -1,24 +1,13 @@
-// POSIX paths and files: the folders the program starts from, file identity and free space.
+// POSIX paths and files: the folders the program starts from, and (from platform/core) file
+// identity and free space.
 #pragma once
 
 #include "common/WinTypes.h"
+#include "platform/core/FilePaths.h"
 
 #include <string>
 
 namespace platform {
-
-// The path itself when it is an existing folder, else its nearest existing parent folder
-// (relative paths count from the current folder). Empty only when nothing exists (never "/").
-std::string NearestExistingFolder(const std::string& path);
-
-// Bytes available to this user (not the root-reserved total) on the file system of the nearest
-// existing folder of path. FALSE, with errno set, when the query fails. Not through the seam:
-// program code asks FileIO().FreeBytes.
-BOOL QueryFreeBytes(const std::string& path, int64& bytes);
-
-// Whether a and b name the same file: the same device and inode when both exist (links and
-// different spellings included); when neither exists, the same normalised absolute path.
-BOOL IsSameFile(const std::string& a, const std::string& b);
 
 // The user's documents folder (XDG), else the home folder; empty when neither exists.
 std::string DocumentsFolder();

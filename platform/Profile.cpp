@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -47,13 +48,13 @@ QString Key(const char* section, const char* key)
 
 namespace platform {
 
-void SetProfileFile(const std::string& path)
+std::string SetProfileFile(const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> lock(g_profileLock);
     if (g_settings)
         g_settings->sync();
     g_settings.reset();
-    g_file = QString::fromStdString(path);
+    return std::exchange(g_file, QString::fromStdString(path)).toStdString();
 }
 
 std::string ProfileFile()

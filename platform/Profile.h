@@ -9,7 +9,8 @@
 namespace platform {
 
 // Uses the INI file at path from now on (tests); an empty path returns to the default file.
-void SetProfileFile(const std::string& path);
+// Returns the path it replaced (empty: the default file), for platform::ScopedSeam.
+std::string SetProfileFile(const std::string& path);
 // The INI file in use.
 std::string ProfileFile();
 // Writes pending changes to disk.

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace platform {
 
@@ -161,9 +162,9 @@ std::string InstalledProgram(const std::string& entryPath)
 
 // ---- help
 
-void SetHelpFolder(const std::string& folder)
+std::string SetHelpFolder(const std::string& folder)
 {
-    g_helpFolder = folder;
+    return std::exchange(g_helpFolder, folder);
 }
 
 std::string HelpFolder()

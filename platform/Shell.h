@@ -16,7 +16,8 @@ namespace platform {
 // The program's help pages are HTML files named by topic id ("50.html") in the help folder:
 // $MARVOLET_HELP_DIR, else help/ beside the program, ../share/marvolet/help from it, or the
 // source tree's res/help when run from the build folder.
-void SetHelpFolder(const std::string& folder);  // empty: back to the search above
+// empty: back to the search above. Returns the folder it replaced (empty: the search).
+std::string SetHelpFolder(const std::string& folder);
 std::string HelpFolder();
 std::string HelpPagePath(int topic);
 // Shows the topic's page in the program's help window (created on first use, then raised).

@@ -7,7 +7,7 @@ jobs=${MARVOLET_JOBS:-$(nproc)}  # MARVOLET_JOBS limits parallel compiles on a s
 # AUTOMOC in an existing build tree does not always notice QObject classes in headers that a
 # checkout or merge has added; when the set of source files changes, have it scan everything again.
 mkdir -p build
-sources=$(find common platform audio analysis app res tools tests bench -name '*.h' -o -name '*.cpp' | sort)
+sources=$(find common platform ui audio analysis app res tools tests bench -name '*.h' -o -name '*.cpp' | sort)
 if [ "$sources" != "$(cat build/.source-list 2>/dev/null)" ]; then
   find build -path '*_autogen*' \( -name ParseCache.txt -o -name timestamp \) -delete 2>/dev/null || true
   printf '%s' "$sources" > build/.source-list

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the full build, then the plain C++ core again under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Headless: needs no display and no sound card.
+# Builds everything and runs every test: the full build, then the plain C++ libraries (common/,
+# platform/core/, audio/core/, app/core/) and their tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Headless: needs no display and no sound card.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
+#include "platform/core/ScopedSeam.h"
 
 #include <QTemporaryDir>
 #include <clocale>
@@ -14,22 +15,12 @@
 
 class FrameSetTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_profile = Path("Marvolet.ini");
-        platform::SetProfileFile(m_profile);
-        platform::SetMessageBoxes(&m_boxes);
-        platform::SetClock(&m_clock);
-    }
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     void TearDown() override
     {
         if (m_set && m_started)
             m_set->Exit();
         m_set.reset();
-        platform::SetProfileFile("");
-        platform::SetMessageBoxes(nullptr);
-        platform::SetClock(nullptr);
         std::setlocale(LC_ALL, "C");
     }
     // A started frame set.
@@ -52,19 +43,17 @@ protected:
     }
     static WAVEFORMATEX Format(int channels, int bits, int rate)
     {
-        WAVEFORMATEX f;
-        f.nChannels = WORD(channels);
-        f.wBitsPerSample = WORD(bits);
-        f.nSamplesPerSec = DWORD(rate);
-        f.nBlockAlign = WORD(channels * bits / 8);
-        f.nAvgBytesPerSec = f.nSamplesPerSec * f.nBlockAlign;
-        return f;
+        return MakePcmFormat(DWORD(rate), WORD(bits), WORD(channels));
     }
 
     QTemporaryDir m_dir;
-    std::string m_profile;
+    std::string m_profile = Path("Marvolet.ini");
     platform::ScriptedMessageBoxes m_boxes;
     platform::ManualClock m_clock{0, 1700000000000LL};
+    // The seams, put back when the test ends (after TearDown has closed the frame set).
+    platform::ScopedSeam m_profileSeam{platform::SetProfileFile, m_profile};
+    platform::ScopedSeam m_boxesSeam{platform::SetMessageBoxes, &m_boxes};
+    platform::ScopedSeam m_clockSeam{platform::SetClock, &m_clock};
     WAVEFORMATEX m_format = Format(2, 16, 44100);
     std::unique_ptr<CFrameSet> m_set;
     bool m_started = false;

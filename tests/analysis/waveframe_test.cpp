@@ -1,7 +1,7 @@
 // The graph frame base: setters, coordinate and data helpers, the class tree's slots, start-up
 // and shut-down.
 #include "FrameTestSupport.h"
-#include "common/ui/CommonUi.h"
+#include "ui/CommonUi.h"
 
 #include <cmath>
 #include <limits>

@@ -2,8 +2,8 @@
 // ALSA PCMs of tests/support/AlsaTestPcms.h stand for the recording and the playback device.
 #include "app/QuorvelObj.h"
 #include "app/QuorvelView.h"
-#include "audio/RawFile.h"
-#include "audio/WaveFile.h"
+#include "audio/core/RawFile.h"
+#include "audio/core/WaveFile.h"
 #include "platform/AudioDevice.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"

@@ -4,11 +4,12 @@
 #include "app/MainFrm.h"
 #include "app/QuorvelObj.h"
 #include "app/QuorvelView.h"
-#include "audio/RawFile.h"
-#include "audio/WaveFile.h"
+#include "audio/core/RawFile.h"
+#include "audio/core/WaveFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
+#include "platform/core/ScopedSeam.h"
 
 #include <QTemporaryDir>
 #include <fstream>
@@ -22,21 +23,13 @@ namespace {
 
 class ControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        platform::SetProfileFile(m_dir.filePath("Marvolet.ini").toStdString());
-        platform::SetMessageBoxes(&m_boxes);
-    }
-    void TearDown() override
-    {
-        platform::SetProfileFile("");
-        platform::SetMessageBoxes(nullptr);
-    }
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     std::string Path(const char* name) const { return m_dir.filePath(name).toStdString(); }
 
     QTemporaryDir m_dir;
     platform::ScriptedMessageBoxes m_boxes;
+    platform::ScopedSeam m_profileSeam{platform::SetProfileFile, Path("Marvolet.ini")};
+    platform::ScopedSeam m_boxesSeam{platform::SetMessageBoxes, &m_boxes};
 };
 
 bool SameFormat(const WAVEFORMATEX& a, const WAVEFORMATEX& b)

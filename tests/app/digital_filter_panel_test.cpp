@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QWidget>
 #include "platform/MessageBox.h"
+#include "platform/core/ScopedSeam.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -29,11 +30,9 @@ protected:
         m_settings.m_nFreq1 = 1000;
         m_settings.m_nFreq2 = 2000;
         m_settings.m_dCutoffLevel = 1.0;
-        platform::SetMessageBoxes(&m_boxes);
     }
     void TearDown() override
     {
-        platform::SetMessageBoxes(nullptr);
         m_main.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -64,6 +63,7 @@ protected:
     DigitalFilterSettings m_settings;
     QPointer<CDegitalFilterDlg> m_panel;
     platform::ScriptedMessageBoxes m_boxes;
+    platform::ScopedSeam m_boxesSeam{platform::SetMessageBoxes, &m_boxes};
     std::vector<std::string> Messages() const
     {
         std::vector<std::string> texts;
@@ -232,7 +232,7 @@ TEST(FilterSettings, ProfileSectionRoundTripsAndCopyKeepsTheWiring)
 {
     QTemporaryDir dir;
     const std::string file = dir.filePath("p.ini").toStdString();
-    platform::SetProfileFile(file);
+    platform::ScopedSeam profile(platform::SetProfileFile, file);
 
     DigitalFilterSettings s;
     s.LoadProfile();  // no keys: the defaults
@@ -269,7 +269,6 @@ TEST(FilterSettings, ProfileSectionRoundTripsAndCopyKeepsTheWiring)
     EXPECT_EQ(applied.m_nFreq2, 17000);
     EXPECT_EQ(applied.m_dCutoffLevel, 0.15);
     EXPECT_EQ(applied.m_pSampleRate, &rate);
-    platform::SetProfileFile("");
 }
 
 // The copy for which the filters were designed must carry every setting, whatever the record

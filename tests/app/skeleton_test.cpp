@@ -1,12 +1,13 @@
 // The program skeleton: the main window with its view, and the executable starting and quitting.
 #include "app/MainFrm.h"
 #include "app/QuorvelView.h"
-#include "audio/RawFile.h"
-#include "audio/WaveFile.h"
+#include "audio/core/RawFile.h"
+#include "audio/core/WaveFile.h"
 #include "platform/DC.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/ScreenSurface.h"
+#include "platform/core/ScopedSeam.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -23,8 +24,7 @@ namespace {
 // The controller reads and writes the profile: keep the tests on a temporary one.
 struct TemporaryProfile {
     QTemporaryDir dir;
-    TemporaryProfile() { platform::SetProfileFile(dir.filePath("Marvolet.ini").toStdString()); }
-    ~TemporaryProfile() { platform::SetProfileFile(""); }
+    platform::ScopedSeam seam{platform::SetProfileFile, dir.filePath("Marvolet.ini").toStdString()};
 };
 
 }  // namespace
@@ -129,7 +129,7 @@ TEST(Skeleton, OpensWaveFilesAndRefusesOthersWithTheirMessages)
     TemporaryProfile profile;
     QTemporaryDir dir;
     platform::ScriptedMessageBoxes boxes;
-    platform::SetMessageBoxes(&boxes);
+    platform::ScopedSeam boxesSeam(platform::SetMessageBoxes, &boxes);
     CMainFrame frame;
 
     const std::string good = WriteWave(dir, "take.WAV", MakePcmFormat(48000, 16, 2));
@@ -159,5 +159,4 @@ TEST(Skeleton, OpensWaveFilesAndRefusesOthersWithTheirMessages)
         EXPECT_EQ(frame.WavePath(), good);
         EXPECT_EQ(frame.windowTitle(), "take.WAV - Marvolet");
     }
-    platform::SetMessageBoxes(nullptr);
 }

@@ -1,8 +1,8 @@
 // The demo recording that the build writes and scripts/run.sh opens: it must pass the program's
 // own file check and hold what the README promises (10 s of 44.1 kHz 16-bit stereo, a 440 Hz
 // tone on channel 1, channel 2 the same low-passed and a little later).
-#include "audio/WaveConvert.h"
-#include "audio/WaveFile.h"
+#include "audio/core/WaveConvert.h"
+#include "audio/core/WaveFile.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

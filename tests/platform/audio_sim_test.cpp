@@ -3,6 +3,7 @@
 #include "platform/AudioDevice.h"
 #include "platform/AudioSim.h"
 #include "platform/MessageBox.h"
+#include "platform/core/ScopedSeam.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -688,7 +689,7 @@ TEST(AudioErrorText, IsOneSentenceWithTheHostTextAndAtMost127Bytes)
 TEST_F(AudioSimTest, MessageRaisedInABufferHandlerIsShownAfterTheHandlerReturns)
 {
     ScriptedMessageBoxes boxes;
-    SetMessageBoxes(&boxes);
+    ScopedSeam boxesSeam(SetMessageBoxes, &boxes);
     Recorder r;
     int shownDuringHandler = -1;
     r.hook = [&](AudioDevice&, const AudioNotice&) {
@@ -710,5 +711,4 @@ TEST_F(AudioSimTest, MessageRaisedInABufferHandlerIsShownAfterTheHandlerReturns)
     EXPECT_EQ(d->Stop(), AUDIO_OK);
     EXPECT_EQ(d->Reset(), AUDIO_OK);
     AudioSim::RunUntilQuiet();
-    SetMessageBoxes(nullptr);
 }

@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
+#include "platform/core/ScopedSeam.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -14,7 +15,7 @@ constexpr UINT kMsgData = 0x8001;
 TEST(Wait, HandlesEventsQueuedDuringTheWaitAndEndsOnTheFakedClock)
 {
     platform::ManualClock clock(1000, 9'999'999'000);
-    platform::SetClock(&clock);
+    platform::ScopedSeam clockSeam(platform::SetClock, &clock);
     std::vector<UINT> handled;
     platform::MessageReceiver receiver([&](UINT m, std::uintptr_t w, std::intptr_t) {
         handled.push_back(m + UINT(w));
@@ -32,7 +33,6 @@ TEST(Wait, HandlesEventsQueuedDuringTheWaitAndEndsOnTheFakedClock)
     platform::WaitKeepingEvents(500);
     EXPECT_EQ(clock.MonotonicMs(), 1500);
     EXPECT_EQ(handled, (std::vector<UINT>{kMsgData, kMsgData + 1, kMsgData + 2}));
-    platform::SetClock(nullptr);
 }
 
 TEST(Wait, RealClockWaitLastsAtLeastTheDuration)
@@ -48,7 +48,7 @@ TEST(Idle, RunsWhenTheQueueEmptiesAndIsNotReentered)
     int calls = 0;
     int depth = 0;
     int maxDepth = 0;
-    platform::SetIdleHandler([&] {
+    platform::ScopedSeam idle(platform::SetIdleHandler, [&] {
         ++calls;
         maxDepth = std::max(maxDepth, ++depth);
         QEventLoop nested;  // a handler that runs an event loop of its own
@@ -69,7 +69,6 @@ TEST(Idle, RunsWhenTheQueueEmptiesAndIsNotReentered)
     QTimer::singleShot(20, &quiet, &QEventLoop::quit);
     quiet.exec();
     EXPECT_EQ(calls, before);
-    platform::SetIdleHandler({});
 }
 
 TEST(Messages, ArriveInPostingOrderWithTheirParameters)

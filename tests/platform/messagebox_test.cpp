@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
+#include "platform/core/ScopedSeam.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -8,13 +9,9 @@ namespace {
 
 class MessageBoxTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::SetMessageBoxes(&boxes); }
-    void TearDown() override
-    {
-        platform::SetMessageBoxes(nullptr);
-        platform::ClearStrings();
-    }
+    void TearDown() override { platform::ClearStrings(); }
     platform::ScriptedMessageBoxes boxes;
+    platform::ScopedSeam boxesSeam{platform::SetMessageBoxes, &boxes};
 };
 
 TEST_F(MessageBoxTest, RecordsTextIconAndButtonsAndAnswersFromScript)

@@ -1,5 +1,6 @@
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
+#include "platform/core/ScopedSeam.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -45,7 +46,7 @@ TEST(Paths, NearestExistingFolder)
 TEST(Launcher, OpensOnlyWebAndMailAddresses)
 {
     platform::ScriptedLauncher launcher;
-    platform::SetLauncher(&launcher);
+    platform::ScopedSeam launcherSeam(platform::SetLauncher, &launcher);
     struct Case {
         const char* url;
         bool opened;
@@ -61,26 +62,26 @@ TEST(Launcher, OpensOnlyWebAndMailAddresses)
     for (const Case& c : cases)
         EXPECT_EQ(platform::OpenUrl(c.url) == TRUE, c.opened) << c.url;
     EXPECT_EQ(launcher.urls.size(), 4u);
-    platform::SetLauncher(nullptr);
 }
 
 TEST(Launcher, StartsOnlyAbsoluteExecutablesAndReportsFailures)
 {
-    platform::ScriptedLauncher launcher;
-    platform::SetLauncher(&launcher);
     QTemporaryDir dir;
     const std::string plain = dir.filePath("plain").toStdString();
     std::ofstream(plain) << "x";
     std::string error;
-    EXPECT_FALSE(platform::StartProgram("Velmotrin", {"-r"}, error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(platform::StartProgram(dir.filePath("missing").toStdString(), {}, error));
-    EXPECT_FALSE(platform::StartProgram(plain, {}, error));  // not executable
-    EXPECT_TRUE(launcher.programs.empty());
-    EXPECT_TRUE(platform::StartProgram("/bin/true", {"-r", "a b;$(x)"}, error));
-    ASSERT_EQ(launcher.programs.size(), 1u);
-    EXPECT_EQ(launcher.programs[0].arguments[1], "a b;$(x)");
-    platform::SetLauncher(nullptr);
+    {  // the scripted launcher
+        platform::ScriptedLauncher launcher;
+        platform::ScopedSeam launcherSeam(platform::SetLauncher, &launcher);
+        EXPECT_FALSE(platform::StartProgram("Velmotrin", {"-r"}, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(platform::StartProgram(dir.filePath("missing").toStdString(), {}, error));
+        EXPECT_FALSE(platform::StartProgram(plain, {}, error));  // not executable
+        EXPECT_TRUE(launcher.programs.empty());
+        EXPECT_TRUE(platform::StartProgram("/bin/true", {"-r", "a b;$(x)"}, error));
+        ASSERT_EQ(launcher.programs.size(), 1u);
+        EXPECT_EQ(launcher.programs[0].arguments[1], "a b;$(x)");
+    }
 
     // The real launcher starts the program without a shell.
     error.clear();

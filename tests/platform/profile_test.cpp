@@ -1,4 +1,5 @@
 #include "platform/Profile.h"
+#include "platform/core/ScopedSeam.h"
 
 #include <QTemporaryDir>
 #include <fstream>
@@ -8,7 +9,7 @@ TEST(Profile, IntegersAndStringsRoundTripAndMissingKeysGiveDefaults)
 {
     QTemporaryDir dir;
     std::string file = dir.filePath("p.ini").toStdString();
-    platform::SetProfileFile(file);
+    platform::ScopedSeam profile(platform::SetProfileFile, file);
     EXPECT_EQ(GetProfileInt("Wave", "Rate", 44100), 44100);
     EXPECT_EQ(GetProfileString("File", "Name", "x"), "x");
     WriteProfileInt("Wave", "Rate", 96000);
@@ -17,14 +18,13 @@ TEST(Profile, IntegersAndStringsRoundTripAndMissingKeysGiveDefaults)
     platform::SetProfileFile(file);  // reopen from disk
     EXPECT_EQ(GetProfileInt("Wave", "Rate", 0), 96000);
     EXPECT_EQ(GetProfileString("File", "Name", ""), "録音 ﾌｧｲﾙ");
-    platform::SetProfileFile("");
 }
 
 TEST(Profile, SectionsAndKeysAreKeptVerbatimAndListLikeTextIsOneString)
 {
     QTemporaryDir dir;
     std::string file = dir.filePath("p.ini").toStdString();
-    platform::SetProfileFile(file);
+    platform::ScopedSeam profile(platform::SetProfileFile, file);
     WriteProfileInt("FileInit", "InitalDir Flag", 3);        // odd spelling and a blank
     WriteProfileInt("General", "Rate", 5);                   // the name QSettings uses itself
     WriteProfileString("Param", "SaveFileName", "/home/u/a,b/test.wav");
@@ -39,5 +39,4 @@ TEST(Profile, SectionsAndKeysAreKeptVerbatimAndListLikeTextIsOneString)
     EXPECT_EQ(GetProfileInt("General", "Rate", 0), 5);
     EXPECT_EQ(GetProfileString("Param", "SaveFileName", ""), "/home/u/a,b/test.wav");
     EXPECT_EQ(GetProfileString("Hand", "Ref", ""), "0,262");
-    platform::SetProfileFile("");
 }

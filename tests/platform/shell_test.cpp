@@ -1,4 +1,5 @@
 #include "platform/Shell.h"
+#include "platform/core/ScopedSeam.h"
 
 #include <QDialog>
 #include <QDir>
@@ -76,7 +77,7 @@ TEST(Help, ShowsThePageOfATopicInTheHelpWindow)
 {
     QTemporaryDir dir;
     std::ofstream(dir.filePath("50.html").toStdString()) << "<html><body><h1>設定</h1></body></html>";
-    platform::SetHelpFolder(dir.path().toStdString());
+    platform::ScopedSeam helpFolder(platform::SetHelpFolder, dir.path().toStdString());
     EXPECT_TRUE(platform::ShowHelpTopic(50));
     auto* browser = qobject_cast<QTextBrowser*>(platform::HelpWindow());
     ASSERT_NE(browser, nullptr);
@@ -86,7 +87,6 @@ TEST(Help, ShowsThePageOfATopicInTheHelpWindow)
     EXPECT_EQ(platform::HelpWindow(), browser);  // the same window
     EXPECT_TRUE(browser->toPlainText().contains("4.html"));
     platform::HelpWindow()->close();
-    platform::SetHelpFolder("");
 }
 
 TEST(Help, OverAModalDialogTheHelpWindowIsTheDialogsOwnWindow)

@@ -3,9 +3,9 @@
 // 20 kHz. Channel 2: channel 1 through a gentle low-pass (2nd order, 3 kHz) and 0.5 ms later,
 // so that the transfer function shows a roll-off and a phase slope. Low noise on both.
 // Usage: marvolet_demo_wave <output.wav>
-#include "audio/RawFile.h"
-#include "audio/WaveConvert.h"
-#include "audio/WaveFile.h"
+#include "audio/core/RawFile.h"
+#include "audio/core/WaveConvert.h"
+#include "audio/core/WaveFile.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // Fuzz target: the WAV/RF64 header check over arbitrary bytes. An accepted file must describe
 // a data range inside the input, on whole frames of a supported format, and its first block
 // must convert.
-#include "audio/RawFile.h"
-#include "audio/WaveConvert.h"
-#include "audio/WaveFile.h"
+#include "audio/core/RawFile.h"
+#include "audio/core/WaveConvert.h"
+#include "audio/core/WaveFile.h"
 
 #include <cstddef>
 #include <cstdint>

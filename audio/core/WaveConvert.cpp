@@ -1,0 +1,156 @@
+#include "audio/core/WaveConvert.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float kScale8 = 1.28f;       // 128 / 100
+constexpr float kScale16 = 327.68f;    // 32768 / 100
+constexpr float kScale24 = 83886.08f;  // 8388608 / 100
+
+// Bytes per sample of a convertible format, else 0.
+int SampleBytes(const WAVEFORMATEX& wfx)
+{
+    if (wfx.nChannels != 1 && wfx.nChannels != 2)
+        return 0;
+    switch (wfx.wBitsPerSample) {
+    case 8: return 1;
+    case 16: return 2;
+    case 24: return 3;
+    default: return 0;
+    }
+}
+
+// x scaled, truncated toward zero and limited to lo..hi; NaN gives 0.
+inline int Quantise(float x, float scale, int lo, int hi)
+{
+    const float p = x * scale;
+    if (std::isnan(p))
+        return 0;
+    if (p >= float(hi))
+        return hi;
+    if (p <= float(lo))
+        return lo;
+    return int(p);  // in range: truncation toward zero
+}
+
+template <int SB>
+inline float ToFloat(const BYTE* p)
+{
+    if constexpr (SB == 1)
+        return float(int(p[0]) - 128) / kScale8;
+    else if constexpr (SB == 2)
+        return float(std::int16_t(WORD(p[0] | (p[1] << 8)))) / kScale16;
+    else
+        return float(Unpack24(p)) / kScale24;
+}
+
+template <int SB>
+inline void FromFloat(float x, BYTE* p)
+{
+    if constexpr (SB == 1) {
+        p[0] = BYTE(Quantise(x, kScale8, -128, 127) + 128);
+    } else if constexpr (SB == 2) {
+        const int v = Quantise(x, kScale16, -32768, 32767);
+        p[0] = BYTE(v & 0xFF);
+        p[1] = BYTE((v >> 8) & 0xFF);
+    } else {
+        Pack24(Quantise(x, kScale24, -8388608, 8388607), p);
+    }
+}
+
+template <int SB>
+void ToFloatLoop(const BYTE* pPcm, int frames, int channels, float* pCh1, float* pCh2)
+{
+    if (channels == 1) {
+        for (int i = 0; i < frames; ++i)
+            pCh1[i] = ToFloat<SB>(pPcm + std::size_t(i) * SB);
+    } else {
+        for (int i = 0; i < frames; ++i) {
+            const BYTE* f = pPcm + std::size_t(i) * (2 * SB);
+            pCh1[i] = ToFloat<SB>(f);
+            pCh2[i] = ToFloat<SB>(f + SB);
+        }
+    }
+}
+
+template <int SB>
+void FromFloatLoop(int frames, int channels, const float* pCh1, const float* pCh2, BYTE* pPcm)
+{
+    if (channels == 1) {
+        for (int i = 0; i < frames; ++i)
+            FromFloat<SB>(pCh1[i], pPcm + std::size_t(i) * SB);
+    } else {
+        for (int i = 0; i < frames; ++i) {
+            BYTE* f = pPcm + std::size_t(i) * (2 * SB);
+            FromFloat<SB>(pCh1[i], f);
+            FromFloat<SB>(pCh2[i], f + SB);
+        }
+    }
+}
+
+void RemoveMean(float* a, int n)
+{
+    float sum = 0.0f;
+    for (int i = 0; i < n; ++i)
+        sum += a[i];
+    const float mean = sum / float(n);
+    for (int i = 0; i < n; ++i)
+        a[i] -= mean;
+}
+
+}  // namespace
+
+int Unpack24(const BYTE* p)
+{
+    const std::uint32_t u = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
+    return (u & 0x800000u) ? int(u | 0xFF000000u) : int(u);
+}
+
+void Pack24(int value, BYTE* p)
+{
+    const std::uint32_t u = std::uint32_t(value);
+    p[0] = BYTE(u & 0xFF);
+    p[1] = BYTE((u >> 8) & 0xFF);
+    p[2] = BYTE((u >> 16) & 0xFF);
+}
+
+int PcmToFloat(const WAVEFORMATEX& wfx, const BYTE* pPcm, int nBytes, float* pCh1, float* pCh2,
+               BOOL bKeepMean)
+{
+    const int sb = SampleBytes(wfx);
+    if (sb == 0 || nBytes <= 0 || !pPcm || !pCh1)
+        return 0;
+    const int frameBytes = sb * wfx.nChannels;
+    const int frames = nBytes / frameBytes;
+    if (frames == 0)
+        return 0;
+    if (wfx.nChannels == 2 && !pCh2)
+        return 0;
+    switch (sb) {
+    case 1: ToFloatLoop<1>(pPcm, frames, wfx.nChannels, pCh1, pCh2); break;
+    case 2: ToFloatLoop<2>(pPcm, frames, wfx.nChannels, pCh1, pCh2); break;
+    default: ToFloatLoop<3>(pPcm, frames, wfx.nChannels, pCh1, pCh2); break;
+    }
+    if (!bKeepMean) {
+        RemoveMean(pCh1, frames);
+        if (pCh2)
+            RemoveMean(pCh2, frames);
+    }
+    return frames;
+}
+
+int FloatToPcm(const WAVEFORMATEX& wfx, int nFrames, const float* pCh1, const float* pCh2,
+               BYTE* pPcm)
+{
+    const int sb = SampleBytes(wfx);
+    if (sb == 0 || nFrames <= 0 || !pPcm || !pCh1 || (wfx.nChannels == 2 && !pCh2))
+        return 0;
+    const int frameBytes = sb * wfx.nChannels;
+    switch (sb) {
+    case 1: FromFloatLoop<1>(nFrames, wfx.nChannels, pCh1, pCh2, pPcm); break;
+    case 2: FromFloatLoop<2>(nFrames, wfx.nChannels, pCh1, pCh2, pPcm); break;
+    default: FromFloatLoop<3>(nFrames, wfx.nChannels, pCh1, pCh2, pPcm); break;
+    }
+    return nFrames * frameBytes;
+}

@@ -1,0 +1,376 @@
+#include "platform/core/FileIO.h"
+
+#include "platform/core/FilePaths.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace platform {
+
+namespace {
+PosixFileIO g_posix;
+IFileIO* g_io = &g_posix;
+}  // namespace
+
+// ---- production
+
+int PosixFileIO::Open(const std::string& path, int flags, mode_t mode)
+{
+    int fd;
+    do
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+ssize_t PosixFileIO::Read(int fd, void* buffer, std::size_t count)
+{
+    return ::read(fd, buffer, count);
+}
+
+ssize_t PosixFileIO::Write(int fd, const void* buffer, std::size_t count)
+{
+    return ::write(fd, buffer, count);
+}
+
+ssize_t PosixFileIO::ReadAt(int fd, void* buffer, std::size_t count, off_t offset)
+{
+    return ::pread(fd, buffer, count, offset);
+}
+
+ssize_t PosixFileIO::WriteAt(int fd, const void* buffer, std::size_t count, off_t offset)
+{
+    return ::pwrite(fd, buffer, count, offset);
+}
+
+int PosixFileIO::Stat(int fd, struct stat& st)
+{
+    return ::fstat(fd, &st);
+}
+
+off_t PosixFileIO::Seek(int fd, off_t offset, int whence)
+{
+    return ::lseek(fd, offset, whence);
+}
+
+int PosixFileIO::Truncate(int fd, off_t length)
+{
+    return ::ftruncate(fd, length);
+}
+
+int PosixFileIO::Sync(int fd)
+{
+    return ::fsync(fd);
+}
+
+int PosixFileIO::Close(int fd)
+{
+    return ::close(fd);
+}
+
+bool PosixFileIO::FreeBytes(const std::string& path, int64& bytes)
+{
+    return QueryFreeBytes(path, bytes) == TRUE;
+}
+
+// ---- scripted
+
+void ScriptedFileIO::SetPlan(const FileFaultPlan& plan)
+{
+    m_plan = plan;
+    m_written = 0;
+    m_read = 0;
+    m_opens = 0;
+}
+
+int ScriptedFileIO::Open(const std::string& path, int flags, mode_t mode)
+{
+    ++m_opens;
+    if (m_plan.openErrno != 0 &&
+        (m_plan.openPathContains.empty() || path.find(m_plan.openPathContains) != std::string::npos)) {
+        errno = m_plan.openErrno;
+        return -1;
+    }
+    return PosixFileIO::Open(path, flags, mode);
+}
+
+namespace {
+
+// How many of count bytes the next read or write may take: at most maxChunk (0: no bound) and
+// what is left of limit (-1: none) after used. -1 with errno = error once the limit is spent;
+// the call that reaches it goes in part, as on a disk that fills up.
+ssize_t Allowance(std::size_t count, std::size_t maxChunk, int64 limit, int64 used, int error)
+{
+    if (maxChunk > 0)
+        count = std::min(count, maxChunk);
+    if (limit >= 0) {
+        const int64 left = limit - used;
+        if (left <= 0 && count > 0) {
+            errno = error;
+            return -1;
+        }
+        count = std::size_t(std::min<int64>(int64(count), left));
+    }
+    return ssize_t(count);
+}
+
+// The bytes a call moved, added to the counter.
+ssize_t Counted(ssize_t n, int64& counter)
+{
+    if (n > 0)
+        counter += n;
+    return n;
+}
+
+}  // namespace
+
+ssize_t ScriptedFileIO::ReadAllowance(std::size_t count)
+{
+    return Allowance(count, m_plan.maxReadChunk, m_plan.readLimit, m_read, m_plan.readErrno);
+}
+
+ssize_t ScriptedFileIO::WriteAllowance(std::size_t count)
+{
+    return Allowance(count, m_plan.maxWriteChunk, m_plan.writeLimit, m_written, m_plan.writeErrno);
+}
+
+ssize_t ScriptedFileIO::Read(int fd, void* buffer, std::size_t count)
+{
+    const ssize_t allowed = ReadAllowance(count);
+    return allowed < 0 ? -1 : Counted(PosixFileIO::Read(fd, buffer, std::size_t(allowed)), m_read);
+}
+
+ssize_t ScriptedFileIO::Write(int fd, const void* buffer, std::size_t count)
+{
+    const ssize_t allowed = WriteAllowance(count);
+    return allowed < 0 ? -1 : Counted(PosixFileIO::Write(fd, buffer, std::size_t(allowed)), m_written);
+}
+
+ssize_t ScriptedFileIO::ReadAt(int fd, void* buffer, std::size_t count, off_t offset)
+{
+    const ssize_t allowed = ReadAllowance(count);
+    return allowed < 0 ? -1 : Counted(PosixFileIO::ReadAt(fd, buffer, std::size_t(allowed), offset), m_read);
+}
+
+ssize_t ScriptedFileIO::WriteAt(int fd, const void* buffer, std::size_t count, off_t offset)
+{
+    const ssize_t allowed = WriteAllowance(count);
+    return allowed < 0 ? -1 : Counted(PosixFileIO::WriteAt(fd, buffer, std::size_t(allowed), offset), m_written);
+}
+
+bool ScriptedFileIO::FreeBytes(const std::string& path, int64& bytes)
+{
+    if (m_plan.freeSpaceErrno != 0) {
+        errno = m_plan.freeSpaceErrno;
+        return false;
+    }
+    if (m_plan.freeBytes >= 0) {
+        bytes = m_plan.freeBytes;
+        return true;
+    }
+    return PosixFileIO::FreeBytes(path, bytes);
+}
+
+IFileIO& FileIO()
+{
+    return *g_io;
+}
+
+IFileIO* SetFileIO(IFileIO* io)
+{
+    return std::exchange(g_io, io ? io : &g_posix);
+}
+
+// ---- File
+
+File::~File()
+{
+    Close();
+}
+
+BOOL File::Open(const std::string& path, UINT flags)
+{
+    Close();
+    int oflags = (flags & modeReadWrite) ? O_RDWR : (flags & modeWrite) ? O_WRONLY : O_RDONLY;
+    if (flags & modeCreate) {
+        if (oflags == O_RDONLY)
+            oflags = O_WRONLY;  // a created file is always written
+        oflags |= O_CREAT;
+        if (!(flags & modeNoTruncate))
+            oflags |= O_TRUNC;
+    }
+    m_error = 0;
+    m_fd = FileIO().Open(path, oflags, 0666);
+    if (m_fd < 0) {
+        m_error = errno;
+        return FALSE;
+    }
+    m_path = path;
+    return TRUE;
+}
+
+namespace {
+
+// Repeats a read or write call on the bytes from done on until all count bytes moved, EINTR
+// retried. 1 when they all moved; else what stopped it: 0 (the end of the file, or nothing taken)
+// or -1 (its errno in error).
+template <class Call>
+int Repeat(Call call, std::size_t count, std::size_t& done, int& error)
+{
+    while (done < count) {
+        const ssize_t n = call(done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = errno;
+        if (n <= 0)
+            return int(n);
+        done += std::size_t(n);
+    }
+    return 1;
+}
+
+}  // namespace
+
+std::size_t File::Read(void* buffer, std::size_t count)
+{
+    m_error = 0;
+    if (m_fd < 0) {
+        m_error = EBADF;
+        return 0;
+    }
+    auto* p = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    Repeat([&](std::size_t at) { return FileIO().Read(m_fd, p + at, count - at); }, count, done, m_error);
+    return done;
+}
+
+BOOL File::Write(const void* buffer, std::size_t count)
+{
+    m_lastWritten = 0;
+    m_error = 0;
+    if (m_fd < 0) {
+        m_error = EBADF;
+        return FALSE;
+    }
+    auto* p = static_cast<const unsigned char*>(buffer);
+    const int r = Repeat([&](std::size_t at) { return FileIO().Write(m_fd, p + at, count - at); }, count,
+                         m_lastWritten, m_error);
+    if (r == 0)
+        m_error = EIO;
+    return r > 0 ? TRUE : FALSE;
+}
+
+std::size_t File::ReadAt(int64 offset, void* buffer, std::size_t count, int* error) const
+{
+    int e = 0;
+    std::size_t done = 0;
+    if (m_fd < 0 || offset < 0) {
+        e = m_fd < 0 ? EBADF : EINVAL;
+    } else {
+        auto* p = static_cast<unsigned char*>(buffer);
+        Repeat([&](std::size_t at) { return FileIO().ReadAt(m_fd, p + at, count - at, off_t(offset + int64(at))); },
+               count, done, e);
+    }
+    if (error)
+        *error = e;
+    return done;
+}
+
+BOOL File::WriteAt(int64 offset, const void* buffer, std::size_t count)
+{
+    m_lastWritten = 0;
+    m_error = 0;
+    if (m_fd < 0 || offset < 0) {
+        m_error = m_fd < 0 ? EBADF : EINVAL;
+        return FALSE;
+    }
+    auto* p = static_cast<const unsigned char*>(buffer);
+    const int r = Repeat(
+        [&](std::size_t at) { return FileIO().WriteAt(m_fd, p + at, count - at, off_t(offset + int64(at))); },
+        count, m_lastWritten, m_error);
+    if (r == 0)
+        m_error = EIO;
+    return r > 0 ? TRUE : FALSE;
+}
+
+int64 File::Size() const
+{
+    struct stat st {};
+    if (m_fd < 0 || FileIO().Stat(m_fd, st) != 0)
+        return -1;
+    return int64(st.st_size);
+}
+
+bool File::IsFolder() const
+{
+    struct stat st {};
+    return m_fd >= 0 && FileIO().Stat(m_fd, st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int64 File::Seek(int64 offset, SeekPosition from)
+{
+    if (m_fd < 0) {
+        m_error = EBADF;
+        return -1;
+    }
+    off_t r = FileIO().Seek(m_fd, off_t(offset), from == begin ? SEEK_SET : from == current ? SEEK_CUR : SEEK_END);
+    m_error = r < 0 ? errno : 0;
+    return int64(r);
+}
+
+int64 File::GetPosition()
+{
+    return Seek(0, current);
+}
+
+int64 File::GetLength()
+{
+    int64 pos = GetPosition();
+    if (pos < 0)
+        return -1;
+    int64 len = Seek(0, end);
+    Seek(pos, begin);
+    return len;
+}
+
+BOOL File::SetLength(int64 length)
+{
+    if (m_fd < 0 || FileIO().Truncate(m_fd, off_t(length)) != 0) {
+        m_error = m_fd < 0 ? EBADF : errno;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL File::Flush()
+{
+    if (m_fd < 0 || FileIO().Sync(m_fd) != 0) {
+        m_error = m_fd < 0 ? EBADF : errno;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL File::Close()
+{
+    if (m_fd < 0)
+        return TRUE;
+    int r = FileIO().Close(m_fd);
+    m_fd = -1;
+    if (r != 0) {
+        m_error = errno;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::string ErrorText(int error)
+{
+    return std::strerror(error);
+}
+
+}  // namespace platform

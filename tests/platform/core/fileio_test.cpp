@@ -1,0 +1,106 @@
+#include "platform/core/FileIO.h"
+#include "platform/core/FilePaths.h"
+#include "platform/core/ScopedSeam.h"
+#include "tests/support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+class FileIOTest : public ::testing::Test {
+protected:
+    std::string Path(const char* name) const { return dir.FilePath(name); }
+    testsupport::TempDir dir;
+    platform::ScriptedFileIO io;
+    platform::ScopedSeam fileIO{platform::SetFileIO, &io};
+};
+
+TEST_F(FileIOTest, DiskFillsAfterNBytesWithAPartialWrite)
+{
+    for (int err : {ENOSPC, EDQUOT, EFBIG, EIO}) {
+        platform::FileFaultPlan plan;
+        plan.writeLimit = 150;
+        plan.maxWriteChunk = 7;  // the system takes each write in small parts
+        plan.writeErrno = err;
+        io.SetPlan(plan);
+        platform::File f;
+        ASSERT_TRUE(f.Open(Path("rec.wav"), platform::File::modeCreate | platform::File::modeWrite));
+        std::vector<char> block(100, 'x');
+        EXPECT_TRUE(f.Write(block.data(), block.size()));
+        EXPECT_EQ(f.LastWritten(), 100u);
+        EXPECT_FALSE(f.Write(block.data(), block.size()));
+        EXPECT_EQ(f.LastWritten(), 50u);  // the part that still fitted
+        EXPECT_EQ(f.LastError(), err);
+        EXPECT_FALSE(f.Write(block.data(), 1));
+        EXPECT_EQ(f.LastWritten(), 0u);
+        EXPECT_TRUE(f.Close());
+        EXPECT_EQ(std::filesystem::file_size(Path("rec.wav")), 150u);
+    }
+}
+
+TEST_F(FileIOTest, ShortReadsAreJoinedAndReadErrorsReported)
+{
+    {
+        platform::File f;
+        ASSERT_TRUE(f.Open(Path("d.bin"), platform::File::modeCreate | platform::File::modeWrite));
+        std::vector<unsigned char> data(1000);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = (unsigned char)(i * 7);
+        ASSERT_TRUE(f.Write(data.data(), data.size()));
+    }
+    platform::FileFaultPlan plan;
+    plan.maxReadChunk = 3;
+    plan.readLimit = 700;
+    io.SetPlan(plan);
+    platform::File f;
+    ASSERT_TRUE(f.Open(Path("d.bin"), platform::File::modeRead));
+    EXPECT_EQ(f.GetLength(), 1000);
+    std::vector<unsigned char> got(600);
+    EXPECT_EQ(f.Read(got.data(), got.size()), 600u);
+    EXPECT_EQ(f.LastError(), 0);
+    EXPECT_EQ(got[599], (unsigned char)(599 * 7));
+    EXPECT_EQ(f.Read(got.data(), got.size()), 100u);
+    EXPECT_EQ(f.LastError(), EIO);
+}
+
+TEST_F(FileIOTest, OpensFailAsPlannedAndForMissingFiles)
+{
+    platform::FileFaultPlan plan;
+    plan.openErrno = EACCES;
+    plan.openPathContains = "locked";
+    io.SetPlan(plan);
+    platform::File f;
+    EXPECT_FALSE(f.Open(Path("locked.wav"), platform::File::modeCreate | platform::File::modeWrite));
+    EXPECT_EQ(f.LastError(), EACCES);
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_TRUE(f.Open(Path("free.wav"), platform::File::modeCreate | platform::File::modeWrite));
+    EXPECT_FALSE(f.Open(Path("missing.wav"), platform::File::modeRead));
+    EXPECT_EQ(f.LastError(), ENOENT);
+    EXPECT_EQ(io.OpenCalls(), 3);
+}
+
+TEST_F(FileIOTest, FreeSpaceOfTheNearestExistingFolderAndInjectedFailures)
+{
+    int64 real = 0, deep = 0;
+    ASSERT_TRUE(io.FreeBytes(dir.Path(), real));
+    ASSERT_TRUE(io.FreeBytes(Path("no/such/folder/rec.wav"), deep));
+    EXPECT_GT(real, 0);
+    EXPECT_NEAR(double(deep), double(real), 64.0 * 1024 * 1024);  // same file system
+    EXPECT_EQ(platform::NearestExistingFolder(Path("no/such/folder/rec.wav")), dir.Path());
+
+    platform::FileFaultPlan plan;
+    plan.freeSpaceErrno = EIO;
+    io.SetPlan(plan);
+    int64 bytes = 12345;
+    EXPECT_FALSE(platform::FileIO().FreeBytes(dir.Path(), bytes));
+    EXPECT_EQ(bytes, 12345);
+    plan = {};
+    plan.freeBytes = 4096;
+    io.SetPlan(plan);
+    EXPECT_TRUE(platform::FileIO().FreeBytes("/", bytes));
+    EXPECT_EQ(bytes, 4096);
+}
+
+}  // namespace
