@@ -42,6 +42,7 @@ CWaveFrame* CFrameSet::FrameOf(int ch, int k) const
 
 BOOL CFrameSet::ZoomTime()
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     if (m_nFreqZoomDepth + 1 >= FRAME_ZOOM_LEVELS) {
         frameset::ShowMessage(LoadString(41514));
         return FALSE;
@@ -76,6 +77,7 @@ BOOL CFrameSet::ZoomTime()
 
 BOOL CFrameSet::AnalyseSelection()
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     if (m_nContextKind != FRAME_WAVE)
         return FALSE;
     if (m_nFrameMode != 1)
@@ -141,6 +143,7 @@ BOOL CFrameSet::GetTimeSelection(int64* start, int64* end)
 
 BOOL CFrameSet::AnalyseAtTime(double t, int* pane)
 {
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     const int kind = m_nContextKind;
     if (kind != FRAME_WAVE && !IsTimeGraphKind(kind))
         return FALSE;

@@ -7,7 +7,7 @@
 #include "analysis/FrameSetSupport.h"
 #include "analysis/WaveFrame.h"
 #include "common/Saturate.h"
-#include "common/ui/DrawHelpers.h"
+#include "ui/DrawHelpers.h"
 #include "platform/StringTable.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "analysis/FrameDrawing.h"
 #include "analysis/FrameSet.h"
 #include "common/Saturate.h"
-#include "common/ui/DrawHelpers.h"
+#include "ui/DrawHelpers.h"
 #include "platform/StringTable.h"
 
 #include <algorithm>
