@@ -172,6 +172,33 @@ TEST_F(ControllerTest, AnOpenedFileGivesItsFormatAndBlockSizes)
     EXPECT_TRUE(SameFormat(obj.m_wfx, wfx));
 }
 
+TEST_F(ControllerTest, TheFramesZoomAndPickOnTheAudioWindowItself)
+{
+    CQuorvelView view;
+    CQuorvelObj& obj = view.m_obj;
+    ASSERT_TRUE(obj.IsStarted());
+    obj.m_frames.SetupFrames(0);  // as the first drawing pass does
+    obj.m_wave.m_llPosition = 4000;
+    obj.m_frames.m_llDispStart = 0;
+    CWaveFrame& f = obj.m_frames.m_waveFrame[0];
+    f.m_dXScale = 1.0;
+    f.m_dXOffset = 0.0;
+    f.m_ptDragStart = POINT{300, 0};
+    f.m_ptDragEnd = POINT{100, 0};
+    f.ZoomIn();
+    EXPECT_EQ(obj.m_frames.m_nZoomDepth, 1);
+    EXPECT_EQ(obj.m_wave.m_llPosition, 100 * f.m_wfx.nBlockAlign);
+    f.m_bDrawn = 1;
+    EXPECT_TRUE(f.OnRButtonUp(nullptr, 0, POINT{0, 0}, nullptr));
+    EXPECT_EQ(obj.m_wave.m_llPosition, 4000);
+
+    obj.m_frames.m_nContextKind = FRAME_WAVE;
+    int pane = -9;
+    ASSERT_TRUE(obj.m_frames.AnalyseAtTime(1.0, &pane));
+    EXPECT_EQ(obj.m_wave.m_llPickedPos, int64(obj.m_frames.m_wfx.nAvgBytesPerSec));
+    EXPECT_EQ(obj.m_wave.m_llPickedAt, 4000);
+}
+
 TEST_F(ControllerTest, AFrameSetThatCannotStartEndsStartUpWithItsMessageAndWritesNothing)
 {
 #ifdef __SANITIZE_ADDRESS__
