@@ -60,8 +60,7 @@ BOOL CFrameSet::ZoomTime()
     FreqMax[m_nFreqZoomDepth] = SaturateToInt(hi);
 
     double t0 = f->m_fSelTimeFrom, t1 = f->m_fSelTimeTo;
-    if (t1 < t0)
-        std::swap(t0, t1);
+    SortPair(t0, t1);
     AudioWindowState audio = ReadAudioWindow(WaveWnd(), m_nBlockLen);
     // A full stack keeps its positions and overwrites the top range.
     if (m_nZoomDepth + 1 < FRAME_ZOOM_LEVELS) {
@@ -134,8 +133,7 @@ BOOL CFrameSet::GetTimeSelection(int64* start, int64* end)
     if (!f)
         return FALSE;
     double t0 = f->m_fSelTimeFrom, t1 = f->m_fSelTimeTo;
-    if (t1 < t0)
-        std::swap(t0, t1);
+    SortPair(t0, t1);
     *start = BytesAt(m_wfx, t0);
     *end = BytesAt(m_wfx, t1);
     return TRUE;

@@ -280,6 +280,9 @@ protected:
     int SampleRate();
     // Pen colour and fill colour of the plot box: black and white when printing.
     COLORREF LineColor(const CDC* dc) const;
+    // The linear mapping that takes lo to from and hi to to; an empty range lies around its value,
+    // one unit each way.
+    static void MapRange(double lo, double hi, int from, int to, double* scale, double* offset);
     // The audio window's changeable fields written back (position, play-line reset, pick).
     void WriteAudioState(const AudioWindowState& state);
     // The font of the readout, scaled for dc, selected into it for the scope.

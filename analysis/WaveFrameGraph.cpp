@@ -78,6 +78,16 @@ CWaveFrame::ReadoutFont::~ReadoutFont()
         m_dc->SelectObject(m_old);
 }
 
+void CWaveFrame::MapRange(double lo, double hi, int from, int to, double* scale, double* offset)
+{
+    if (lo == hi) {
+        lo -= 1.0;
+        hi += 1.0;
+    }
+    *scale = (to - from) / (hi - lo);
+    *offset = from - lo * *scale;
+}
+
 void CWaveFrame::WriteAudioState(const AudioWindowState& state)
 {
     WriteAudioWindow(m_pWaveWnd, state);
@@ -132,21 +142,9 @@ BOOL CWaveFrame::DrawGraph(CDC* dc)
     if (!m_pData)
         return FALSE;
     // A single shown index is widened for the mapping only; the polyline reads inside the data.
-    double first = m_nFirst, last = m_nLast;
-    if (last == first) {
-        last += 1.0;
-        first -= 1.0;
-    }
-    m_dXScale = (m_rcPlot.right - m_rcPlot.left) / (last - first);
-    m_dXOffset = m_rcPlot.left - first * m_dXScale;
     // An empty y range lies around its value, as on the y axis.
-    double max = m_fYMax, min = m_fYMin;
-    if (max == min) {
-        max += 1.0;
-        min -= 1.0;
-    }
-    m_dYScale = (m_rcPlot.top - m_rcPlot.bottom) / (max - min);
-    m_dYOffset = m_rcPlot.bottom - min * m_dYScale;
+    MapRange(m_nFirst, m_nLast, m_rcPlot.left, m_rcPlot.right, &m_dXScale, &m_dXOffset);
+    MapRange(m_fYMin, m_fYMax, m_rcPlot.bottom, m_rcPlot.top, &m_dYScale, &m_dYOffset);
     DrawPolyline(dc, m_pData, m_dXScale, m_dXOffset, m_dYScale, m_dYOffset, m_rcPlot.top,
                  m_rcPlot.bottom, m_crTrace, 1);
     m_bDrawn = 1;

@@ -233,13 +233,8 @@ void CWaveletFrame::DrawStrip(CDC* dc, int left, int top, int right, int bottom,
     const COLORREF colour = printing ? (isLevel ? 0xFF0000 : 0x0000FF)
                                      : (isLevel ? m_crTrace : m_crTrace2);
     ScopedPen pen(dc, 0, colour);
-    double max = yMax, min = yMin;
-    if (max == min) {
-        max += 1.0;
-        min -= 1.0;
-    }
-    const double yScale = (top - bottom) / (max - min);
-    const double yOffset = bottom - min * yScale;
+    double yScale = 0.0, yOffset = 0.0;
+    MapRange(yMin, yMax, bottom, top, &yScale, &yOffset);
     if (!isLevel) {
         m_dYScale = yScale;
         m_dYOffset = yOffset;
