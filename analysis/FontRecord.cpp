@@ -1,6 +1,11 @@
 #include "analysis/FontRecord.h"
 
+#include "platform/DC.h"
 #include "platform/Profile.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -53,4 +58,21 @@ void SaveFontRecord(const FontRecord& font, const char* section)
     WriteProfileInt(section, "PitchAndFamily", lf.lfPitchAndFamily);
     WriteProfileString(section, "FaceName", GetFaceName(lf));
     WriteProfileInt(section, "FontColor2", int(font.color));
+}
+
+void ScaleFontForDC(LOGFONTW* out, const CDC* dc, const LOGFONTW* in)
+{
+    *out = *in;
+    // In 64 bits, and kept within int, so that a height read from a damaged profile cannot
+    // overflow.
+    const long long h = std::llabs(static_cast<long long>(in->lfHeight));
+    long long scaled;
+    if (!dc || !dc->HasAttribDC()) {
+        scaled = 2 * h;
+    } else {
+        const int dpi = dc->GetDeviceCaps(LOGPIXELSY);
+        scaled = dpi == 0 ? h : h * dpi / -96;
+    }
+    out->lfHeight = int(std::clamp<long long>(scaled, std::numeric_limits<int>::min(),
+                                              std::numeric_limits<int>::max()));
 }

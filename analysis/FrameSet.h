@@ -34,6 +34,7 @@
 #include "platform/DC.h"
 #include "platform/DrawThread.h"
 
+#include <functional>
 #include <string>
 
 class CWaveWnd;
@@ -160,6 +161,29 @@ public:
     // Adds the two spectra of a spectrum text file as overlays; the overlay mode becomes the
     // result.
     BOOL OpenSpectrumFile(const std::string& path);
+
+    // --- pointer input and the frequency zoom (FrameSetPointer.cpp) ----------------------------
+    // Each forwards the event to the frame under the pointer, which stays the same from a press
+    // to its release; TRUE when the event was passed on.
+    BOOL OnMouseMove(CDC* dc, UINT flags, POINT point, QWidget* view);
+    BOOL OnLButtonDown(CDC* dc, UINT flags, POINT point, QWidget* view);
+    BOOL OnLButtonUp(CDC* dc, UINT flags, POINT point, QWidget* view);
+    BOOL OnRButtonDown(CDC* dc, UINT flags, POINT point, QWidget* view);
+    BOOL OnRButtonUp(CDC* dc, UINT flags, POINT point, QWidget* view);
+    BOOL OnLButtonDblClk(CDC* dc, UINT flags, POINT point, QWidget* view);
+    // The kind and channel of the frame under a point of m_rcGraph (the kept ones while the
+    // mouse is captured).
+    int HitTestKind(POINT point);
+    int HitTestChannel(POINT point);
+    // Pushes the frequency selection of the frame under the pointer on the zoom stack.
+    BOOL ZoomFreq();
+    // The owner's redraw of the panes, asked for by frames (a zoom step back, a stale band).
+    void SetRedrawRequest(std::function<void()> request) { m_redrawRequest = std::move(request); }
+    void RequestRedraw()
+    {
+        if (m_redrawRequest)
+            m_redrawRequest();
+    }
 
     // 1. pointer state
     int m_bMouseCaptured = 0;
@@ -357,6 +381,11 @@ public:
 
 private:
     BOOL AllocateStores();
+    // The frame under point by the hit tests (which keep kind and channel while captured).
+    CWaveFrame* FrameUnder(POINT point);
+    // A button's release: to the captured frame, then the capture ends.
+    BOOL Release(int& buttonDown, BOOL (CWaveFrame::*event)(CDC*, UINT, POINT, QWidget*), CDC* dc,
+                 UINT flags, POINT point, QWidget* view);
     BOOL ReadSpectrumFile(const std::string& path);
     void CaptureOverlay(int ch, double seconds);
     int TransformInPlace(float* data, int n);
@@ -365,4 +394,5 @@ private:
     const WAVEFORMATEX* m_pOwnerFormat = nullptr;
     CWaveWnd* m_pOwnerWave = nullptr;
     QWidget* m_pOwnerView = nullptr;
+    std::function<void()> m_redrawRequest;
 };

@@ -17,6 +17,8 @@ void ShowMessage(const std::string& text);
 
 // value with a fixed number of decimals, always with a point ("%.*f" in the C locale).
 std::string FormatFixed(double value, int decimals);
+// printf-style text in the C locale, whatever the user's locale ("%-4.1lfK", "%6.1f").
+std::string FormatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The integer at the start of text, as the C library's atoi reads it in the C locale: leading
 // blanks skipped, the number ends at the first character that cannot continue it, and text
 // without a number gives 0 (out-of-range values are clamped).

@@ -261,6 +261,10 @@ protected:
     // The drawing of a frame whose own graph is not drawn yet: the background and, for the
     // waveform and spectrum classes, the plot box.
     BOOL DrawFrameBox(CDC* target, CDC* memDC);
+    // DrawPolyline over a series of count values.
+    void DrawPolylineOf(CDC* dc, const float* values, int count, double xScale, double xOffset,
+                        double yScale, double yOffset, int top, int bottom, COLORREF colour,
+                        int decimate);
     // Runs body into memDC with a bitmap of m_rcFrame.right x m_rcFrame.bottom selected and
     // copies m_rcFrame to target; without memDC (or when no bitmap can be made) body draws into
     // target. Returns body's result.
@@ -283,6 +287,9 @@ protected:
     // The linear mapping that takes lo to from and hi to to; an empty range lies around its value,
     // one unit each way.
     static void MapRange(double lo, double hi, int from, int to, double* scale, double* offset);
+    // Opens the first submenu of menu resource resourceId at point (view device pixels) for this
+    // frame's kind and channel; the chosen command is posted.
+    void ShowPopupMenu(int resourceId, POINT point, QWidget* view) const;
     // The audio window's changeable fields written back (position, play-line reset, pick).
     void WriteAudioState(const AudioWindowState& state);
     // The font of the readout, scaled for dc, selected into it for the scope.

@@ -83,11 +83,19 @@ void CWaveFrame::DrawPolyline(CDC* dc, const float* values, double xScale, doubl
                               double yScale, double yOffset, int top, int bottom, COLORREF colour,
                               int decimate)
 {
-    if (!values || m_nPoints <= 0)
+    DrawPolylineOf(dc, values, m_nPoints, xScale, xOffset, yScale, yOffset, top, bottom, colour,
+                   decimate);
+}
+
+void CWaveFrame::DrawPolylineOf(CDC* dc, const float* values, int count, double xScale,
+                                double xOffset, double yScale, double yOffset, int top, int bottom,
+                                COLORREF colour, int decimate)
+{
+    if (!values || count <= 0)
         return;
     // Only indexes inside the data are read.
     const int first = std::max(m_nFirst, 0);
-    const int last = std::min(m_nLast, m_nPoints - 1);
+    const int last = std::min(m_nLast, count - 1);
     if (first > last)
         return;
     const int left = m_rcPlot.left;

@@ -8,7 +8,11 @@
 #include "analysis/WaveFrame.h"
 #include "common/Saturate.h"
 #include "ui/DrawHelpers.h"
+#include "platform/PopupMenu.h"
 #include "platform/StringTable.h"
+#include "res/Menus.h"
+
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -86,6 +90,18 @@ void CWaveFrame::MapRange(double lo, double hi, int from, int to, double* scale,
     }
     *scale = (to - from) / (hi - lo);
     *offset = from - lo * *scale;
+}
+
+void CWaveFrame::ShowPopupMenu(int resourceId, POINT point, QWidget* view) const
+{
+    // Points are device pixels; the menu is placed in logical ones.
+    QPoint global(point.x, point.y);
+    if (view) {
+        const double ratio = view->devicePixelRatioF() > 0 ? view->devicePixelRatioF() : 1.0;
+        global = view->mapToGlobal(QPoint(int(point.x / ratio), int(point.y / ratio)));
+    }
+    platform::PopupMenus().Show(view ? view->window() : nullptr, res::PopupMenuItems(resourceId),
+                                global, platform::MenuOrigin{m_nFrameKind, m_nChannel});
 }
 
 void CWaveFrame::WriteAudioState(const AudioWindowState& state)
@@ -295,18 +311,16 @@ BOOL CWaveFrame::OnLButtonUp(CDC* dc, UINT flags, POINT point, QWidget* view)
     if (!m_bDragging)
         return FALSE;
     Track(dc, flags, &point, 0);
-    IFramePointerOwner* owner = m_pFrameSet ? m_pFrameSet->PointerOwner() : nullptr;
     // Only x decides: a vertical drag opens no menu. The menu does not block; its command
     // comes after this handler has removed the band.
     if (point.x != m_ptDragStart.x) {
         m_ptDragEnd = point;
-        if (owner)
-            owner->ShowPopup(view, IDR_MENU_WAVE_SELECTION, point, m_nFrameKind, m_nChannel);
+        ShowPopupMenu(res::IDR_MENU_WAVE_SELECTION, point, view);
     }
     m_bDragging = 0;
     if (!Track(dc, flags, &point, 2)) {
-        if (owner)
-            owner->RequestRedraw();
+        if (m_pFrameSet)
+            m_pFrameSet->RequestRedraw();
         return FALSE;
     }
     return TRUE;
@@ -326,8 +340,7 @@ BOOL CWaveFrame::OnRButtonUp(CDC*, UINT, POINT, QWidget*)
     AudioWindowState audio = AudioState();
     audio.llPosition = set->m_llZoomStack[std::min(set->m_nZoomDepth, FRAME_ZOOM_LEVELS - 1)];
     WriteAudioState(audio);
-    if (set->PointerOwner())
-        set->PointerOwner()->RequestRedraw();
+    set->RequestRedraw();
     return TRUE;
 }
 

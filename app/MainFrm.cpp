@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
 
+#include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -23,6 +24,34 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     statusBar();
     setAcceptDrops(true);
     resize(900, 600);
+    BindPrintKeys();
+}
+
+void CMainFrame::BindPrintKeys()
+{
+    // Ctrl+P prints and Ctrl+C copies the panes as a picture; neither while a device runs.
+    auto bind = [this](const char* name, const QKeySequence& key, void (CMainFrame::*handler)()) {
+        auto* action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, handler);
+        addAction(action);
+    };
+    bind("filePrint", QKeySequence(Qt::CTRL | Qt::Key_P), &CMainFrame::OnFilePrint);
+    bind("editCopyPicture", QKeySequence(Qt::CTRL | Qt::Key_C), &CMainFrame::OnCopyPicture);
+}
+
+void CMainFrame::OnFilePrint()
+{
+    if (!m_view->m_obj.DeviceRunning())
+        m_view->OnFilePrint();
+}
+
+void CMainFrame::OnCopyPicture()
+{
+    if (!m_view->m_obj.DeviceRunning())
+        m_view->m_obj.CopyMetafile();
 }
 
 CMainFrame::~CMainFrame() = default;

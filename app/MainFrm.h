@@ -34,6 +34,11 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The print and picture-copy keys, until the command table binds them.
+    void BindPrintKeys();
+    void OnFilePrint();
+    void OnCopyPicture();
+
     CQuorvelView* m_view = nullptr;
     CHelpKeyFilter* m_helpFilter = nullptr;
     std::string m_strWavePath;

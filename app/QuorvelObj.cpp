@@ -9,6 +9,9 @@
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 
+#include <QMainWindow>
+#include <QStatusBar>
+
 #include <new>
 
 namespace {
@@ -142,6 +145,7 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
         return FALSE;
     }
     ComputeBlockSizes();
+    InstallPointerHandling();
     m_bStarted = TRUE;
     return TRUE;
 }
@@ -151,6 +155,7 @@ void CQuorvelObj::OnDestroy()
     if (!m_bCreated || m_bDestroyed)
         return;
     m_bDestroyed = TRUE;
+    RemovePointerHandling();
 
     // 1-2: the device contexts, then the drawing thread that may still use them
     m_frames.WaitDrawThread();
@@ -237,6 +242,62 @@ BOOL CQuorvelObj::AllocBlockBuffers(int nSet, int nFrames)
         pair[ch] = nullptr;
     }
     return FALSE;
+}
+
+float* CQuorvelObj::BlockBuffer(int nSet, int nChannel)
+{
+    if (nChannel < 0 || nChannel > 1)
+        return nullptr;
+    return nSet == CWaveWnd::kIn ? m_pInBuf[nChannel] : m_pOutBuf[nChannel];
+}
+
+float CQuorvelObj::ComputeLevel(int nCount, const float* pSamples, int nChannel)
+{
+    if (nChannel < 0 || nChannel > 1)
+        return 0.0f;
+    const float level = m_meter.ComputeLevel(nCount, pSamples, nChannel, m_frames.m_dCorrectConst[nChannel]);
+    m_meter.m_fLevel[nChannel] = level;
+    return level;
+}
+
+void CQuorvelObj::SetStatusText(const std::string& strText)
+{
+    m_strStatusText = strText;
+    if (!m_pView)
+        return;
+    if (auto* frame = qobject_cast<QMainWindow*>(m_pView->window()))
+        frame->statusBar()->showMessage(QString::fromStdString(strText));
+}
+
+void CQuorvelObj::PlayEnded()
+{
+    m_frames.m_nRunMode = 0;
+    m_frames.SetupFrames(0);
+    if (m_pView)
+        m_pView->update();
+}
+
+void CQuorvelObj::TakeRecordStamp()
+{
+    m_frames.m_tTimeStamp = m_wave.m_tStart;
+    m_frames.m_bHasTimeStamp = 1;
+}
+
+void CQuorvelObj::StopRequested()
+{
+    CWaveWnd& w = m_wave;
+    if (w.m_bFilterPlaying && !w.m_bPlaying && !w.m_bRepeatPlay)
+        w.StopPlay(TRUE);
+    w.m_bFilterPlayOn = w.m_bFilterPlaying = 0;
+    if (w.m_bRecording) {
+        w.StopRecord();
+        w.m_bFileLoaded = 1;
+    } else if (w.m_bMonitoring) {
+        w.StopMonitor();
+    } else if (w.m_bPlaying || w.m_bRepeatPlay) {
+        w.StopPlay(TRUE);
+    }
+    PlayEnded();
 }
 
 void CQuorvelObj::LoadMargins()

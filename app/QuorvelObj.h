@@ -20,8 +20,10 @@
 
 class CDC;
 class CQuorvelView;
+class QPrinter;
+struct CPrintInfo;
 
-class CQuorvelObj : public IWaveOwner {
+class CQuorvelObj : public IWaveOwner, public IFramePointerOwner {
 public:
     CQuorvelObj();
     virtual ~CQuorvelObj();
@@ -46,6 +48,17 @@ public:
     BOOL ComputeBlockSizes() override;
     // Frees and allocates, zeroed, the float arrays of one path (0 m_pInBuf, 1 m_pOutBuf).
     BOOL AllocBlockBuffers(int nSet, int nFrames) override;
+    float* BlockBuffer(int nSet, int nChannel) override;
+    // The level meter of a block of one channel against the frame set's level reference,
+    // kept in m_fLevel.
+    float ComputeLevel(int nCount, const float* pSamples, int nChannel) override;
+    // The main window's status line (and m_strStatusText).
+    void SetStatusText(const std::string& strText) override;
+    void PlayEnded() override;
+    void TakeRecordStamp() override;
+    // Until the device commands exist: stops the filtered output, then the running activity;
+    // a finished recording becomes the loaded file; the run mode goes back to 0.
+    void StopRequested() override;
     int SetCaptureTime(int nIndex);
     int TimeToBytes(double dSeconds, int nDivisor) const;
     // Resets the level meters and the frame set's spectrum and transfer averaging.
@@ -59,6 +72,41 @@ public:
     // block sizes follow it and the meters start afresh.
     void TakeFileFormat(const WAVEFORMATEX& wfx);
 
+    // Pointer input from the view (device pixels, MK_* flags), passed to the frame set with the
+    // view's window DC while holding the surface's drawing lock (QuorvelObjPointer.cpp).
+    void OnMouseMove(UINT flags, POINT point);
+    void OnLButtonDown(UINT flags, POINT point);
+    void OnLButtonUp(UINT flags, POINT point);
+    void OnRButtonDown(UINT flags, POINT point);
+    void OnRButtonUp(UINT flags, POINT point);
+    void OnLButtonDblClk(UINT flags, POINT point);
+    // Command 32847 of the spectrum frames' selection menu: zoom into the selected frequencies.
+    void ZoomFreq();
+    // A command chosen in a frame's popup menu, with the frame's kind and channel.
+    void OnFrameCommand(UINT id, int kind, int channel);
+    // The panes must be drawn again (a zoom step).
+    void RequestRedraw();
+    // Command 32842 of the waveform's selection menu: the time zoom of the frame of channel ch
+    // (only the frame whose menu was opened: the other's drag points are stale).
+    void ZoomWave(int ch);
+    // Command 32845: the selection's spectrum beside the waveform, as overlays.
+    void AnalyzeSelection();
+    // Arrow keys: the held arrows with Shift and Ctrl as the view last saw them.
+    struct KeyState {
+        bool left = false, up = false, right = false, down = false;
+        bool shift = false, ctrl = false;
+    };
+    static constexpr UINT VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28;
+    // Up and Down shorten and lengthen the waveform's time range (0.01 to 10 s), Left and Right
+    // step the position by a hundredth of it; Shift and Ctrl take larger steps. Nothing during
+    // a repeat play; a redraw when an arrow acted.
+    void OnKeyDown(const KeyState& keys);
+    // The release of an arrow key (VK_*) redraws every pane.
+    void OnKeyUp(UINT key);
+    // IFramePointerOwner: the spectrum at a double-clicked time, and the view surface's lock.
+    void AnalyzeAtTime(double seconds) override;
+    std::recursive_mutex* SurfaceLock() override;
+
     // Below major version 6 of the system the capture settings are limited to 44100 Hz, 16 bit.
     static void LimitCaptureSettings(int nOSMajor, int& nSampling, int& nBit);
     // The format the capture settings describe: PCM, StereoFlg + 1 channels.
@@ -69,6 +117,7 @@ public:
     static void CheckCaptureSettings(int& nSampling, int& nBit, int& nStereo);
 
     CLevelMeter m_meter;  // m_fLevel, m_fMeterCoef, m_fMeanSquare
+    std::string m_strStatusText;  // the status line's last text
     int m_nSavedWaveAuto = 0;
     int m_nSavedWave16Min = 0;
     int m_nSavedWave16Max = 0;
@@ -137,11 +186,57 @@ public:
     BOOL RunPlayLevelMixer();
     // ---- end of help and level-control programs ----
 
+    // ---- printing, page setup, clipboard copies and fonts (QuorvelObjPrint.cpp) -------------
+    // The print job in progress (null outside a job); the view sets it before each page.
+    CPrintInfo* m_pPrintInfo = nullptr;
+    void SetPrintInfo(CPrintInfo* pInfo) { m_pPrintInfo = pInfo; }
+    // The printer of the run (high resolution, full-page mode): page setup edits it, print and
+    // preview use it. Made when first asked for.
+    QPrinter& Printer();
+    // The printer query before page setup, print and preview: FALSE, after message 41510 with
+    // the information icon, when there is no printer. With the PDF file printer the output goes
+    // to the documents folder under the open file's name (DefaultPdfPath).
+    BOOL QueryPrinter();
+    std::string DefaultPdfPath() const;
+    // Page setup with the margins in hundredths of a millimetre; OK stores them, Cancel changes
+    // nothing.
+    void PageSetup();
+    // pOut := rcPage less the margins in pDC's pixels; unchanged on a DC without attribute
+    // context.
+    void GetPrintRect(const CDC* pDC, const RECT& rcPage, RECT* pOut) const;
+    // The view as the screen shows it, to the clipboard as an image (under the drawing lock).
+    void CopyBitmap();
+    // The panes drawn into a 1600 x 800 picture (160 x 80 mm), to the clipboard as SVG together
+    // with a raster rendering of the same picture.
+    void CopyMetafile();
+    // The font dialog for the scale-and-readout font: OK takes the font (at most 37 pixels
+    // high) and its colour and lays the frames out again.
+    void ChooseDisplayFont();
+    static void LoadFont(FontRecord* pFont, const char* section, int index);
+    static void SaveFont(const FontRecord& font, const char* section);
+    static void ScaleFontForDC(LOGFONTW* pOut, const CDC* pDC, const LOGFONTW* pIn);
+    // A recording, monitoring, play or repeat play runs (printing and the picture copy wait).
+    BOOL DeviceRunning() const;
+
+    // ---- drawing entry (QuorvelObjDraw.cpp) ----------------------------------------------------
+    // The drawing rectangle for pDC: the printable page on a printer, (0, 0, 1600, 800) while
+    // m_nDrawTarget is 1, else the view's client rectangle.
+    RECT DrawRect(const CDC* pDC) const;
+    // Draws the panes into pDC (print, preview, the picture copy).
+    void DrawTo(CDC* pDC);
+    // Draws the panes into the view.
+    void Redraw();
+
 private:
     std::string InDocuments(const char* name) const;
+    using PointerEvent = BOOL (CFrameSet::*)(CDC*, UINT, POINT, QWidget*);
+    void ForwardPointer(PointerEvent event, UINT flags, POINT point);
+    void InstallPointerHandling();
+    void RemovePointerHandling();
     void FreeFloatBuffers();
 
     std::unique_ptr<CDC> m_clientDC;  // handed to the frame set as its client DC
+    std::shared_ptr<QPrinter> m_printer;  // made by Printer()
     BOOL m_bCreated = FALSE;          // OnCreate has run
     BOOL m_bStarted = FALSE;          // ... and every step succeeded
     BOOL m_bDestroyed = FALSE;

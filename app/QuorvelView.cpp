@@ -3,6 +3,8 @@
 #include "platform/DC.h"
 #include "platform/ScreenSurface.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -58,4 +60,88 @@ void CQuorvelView::paintEvent(QPaintEvent* event)
         FitSurface();  // moved to a screen of another scale
     QPainter painter(this);
     m_surface->Paint(painter, event->rect());
+}
+
+POINT CQuorvelView::DevicePoint(const QMouseEvent* event) const
+{
+    const QPointF p = event->position() * devicePixelRatioF();
+    return POINT{int(p.x()), int(p.y())};
+}
+
+UINT CQuorvelView::KeyFlags(const QMouseEvent* event)
+{
+    UINT flags = 0;
+    const Qt::MouseButtons b = event->buttons();
+    if (b & Qt::LeftButton)
+        flags |= MK_LBUTTON;
+    if (b & Qt::RightButton)
+        flags |= MK_RBUTTON;
+    if (b & Qt::MiddleButton)
+        flags |= MK_MBUTTON;
+    if (event->modifiers() & Qt::ShiftModifier)
+        flags |= MK_SHIFT;
+    if (event->modifiers() & Qt::ControlModifier)
+        flags |= MK_CONTROL;
+    return flags;
+}
+
+void CQuorvelView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_obj.OnLButtonDown(KeyFlags(event), DevicePoint(event));
+    else if (event->button() == Qt::RightButton)
+        m_obj.OnRButtonDown(KeyFlags(event), DevicePoint(event));
+}
+
+void CQuorvelView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_obj.OnLButtonUp(KeyFlags(event), DevicePoint(event));
+    else if (event->button() == Qt::RightButton)
+        m_obj.OnRButtonUp(KeyFlags(event), DevicePoint(event));
+}
+
+void CQuorvelView::mouseMoveEvent(QMouseEvent* event)
+{
+    m_obj.OnMouseMove(KeyFlags(event), DevicePoint(event));
+}
+
+void CQuorvelView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a quick double click: a right one counts as a press of its own.
+    if (event->button() == Qt::LeftButton)
+        m_obj.OnLButtonDblClk(KeyFlags(event), DevicePoint(event));
+    else if (event->button() == Qt::RightButton)
+        m_obj.OnRButtonDown(KeyFlags(event), DevicePoint(event));
+}
+
+bool CQuorvelView::TrackArrow(int key, bool held)
+{
+    switch (key) {
+    case Qt::Key_Left: m_keys.left = held; return true;
+    case Qt::Key_Up: m_keys.up = held; return true;
+    case Qt::Key_Right: m_keys.right = held; return true;
+    case Qt::Key_Down: m_keys.down = held; return true;
+    default: return false;
+    }
+}
+
+void CQuorvelView::keyPressEvent(QKeyEvent* event)
+{
+    TrackArrow(event->key(), true);
+    m_keys.shift = event->modifiers() & Qt::ShiftModifier;
+    m_keys.ctrl = event->modifiers() & Qt::ControlModifier;
+    m_obj.OnKeyDown(m_keys);
+    QWidget::keyPressEvent(event);
+}
+
+void CQuorvelView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->isAutoRepeat() || !TrackArrow(event->key(), false)) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    static constexpr UINT kCodes[] = {CQuorvelObj::VK_LEFT, CQuorvelObj::VK_UP,
+                                      CQuorvelObj::VK_RIGHT, CQuorvelObj::VK_DOWN};
+    m_obj.OnKeyUp(kCodes[event->key() - Qt::Key_Left]);
 }

@@ -9,9 +9,18 @@
 #include <memory>
 
 class CDC;
+class QPrinter;
+struct CPrintInfo;
 namespace platform {
 class ScreenSurface;
 }
+
+// Mouse-message key flags.
+constexpr UINT MK_LBUTTON = 0x0001;
+constexpr UINT MK_RBUTTON = 0x0002;
+constexpr UINT MK_SHIFT = 0x0004;
+constexpr UINT MK_CONTROL = 0x0008;
+constexpr UINT MK_MBUTTON = 0x0010;
 
 class CQuorvelView : public QWidget {
     Q_OBJECT
@@ -29,14 +38,44 @@ public:
     // The view's rectangle on the screen (logical pixels; right and bottom exclusive).
     void GetWindowRect(RECT* rc) const;
 
+    // Draws the panes into pDC through the controller.
+    void OnDraw(CDC* pDC);
+
+    // The print job (QuorvelViewPrint.cpp). Print: the printer query, the print dialog, one
+    // page on the controller's printer. Preview: the printer query, then the preview of that
+    // page. Without a printer both show message 41510 and do nothing.
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    // FALSE, with nothing printed, without a printer or when the print dialog is cancelled.
+    BOOL OnPreparePrinting(CPrintInfo* pInfo);
+    void OnPrint(CDC* pDC, CPrintInfo* pInfo);
+
     // Declared after the surface, so that it is constructed after it and destroyed before it.
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Mouse messages to the controller, in device pixels; Qt's implicit grab while a button is
+    // down is the capture.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The held arrows, Shift and Ctrl go to the controller with every key press; repeated
+    // releases of a held key are not releases.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // Records a press or release of an arrow key; FALSE for other keys.
+    bool TrackArrow(int key, bool held);
+    CQuorvelObj::KeyState m_keys;
     void FitSurface();
+    BOOL DoPreparePrinting(CPrintInfo* pInfo);
+    // Prints the job's page on printer; FALSE, after a message, when printing cannot start.
+    BOOL PrintPage(QPrinter& printer, CPrintInfo* pInfo);
+    POINT DevicePoint(const QMouseEvent* event) const;
+    static UINT KeyFlags(const QMouseEvent* event);
     std::shared_ptr<platform::ScreenSurface> m_surface;
 
 public:

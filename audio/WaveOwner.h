@@ -4,6 +4,8 @@
 
 #include "common/WinTypes.h"
 
+#include <string>
+
 class IWaveOwner {
 public:
     virtual ~IWaveOwner() = default;
@@ -17,4 +19,23 @@ public:
     // path) and allocates them again, zeroed, with nFrames floats each. FALSE, with both arrays
     // freed, when the memory cannot be had.
     virtual BOOL AllocBlockBuffers(int nSet, int nFrames) = 0;
+    // Array nChannel (0 or 1) of a path; null before the path was sized.
+    virtual float* BlockBuffer(int nSet, int nChannel) = 0;
+
+    // The level meter: updates channel nChannel's mean square with nCount samples and keeps the
+    // level in dB for the panes (m_fLevel); returns it.
+    virtual float ComputeLevel(int nCount, const float* pSamples, int nChannel) = 0;
+
+    // The status line of the main window (recording and play status).
+    virtual void SetStatusText(const std::string& strText) = 0;
+    // A play that does not repeat has reached its end: the run mode goes back to 0 and the
+    // view is drawn again.
+    virtual void PlayEnded() = 0;
+    // A recording has been finalised: its stamp (the audio window's m_tStart) is the frame
+    // set's, with the stamp flag set.
+    virtual void TakeRecordStamp() = 0;
+    // The running activity is to be stopped (size limit, a write that failed, a vanished
+    // device). Called on a later event-loop turn than the buffer that asked for it, never from
+    // inside a device notice.
+    virtual void StopRequested() = 0;
 };

@@ -3,6 +3,7 @@
 #include "audio/WaveWnd.h"
 
 #include "ui/CommonUi.h"
+#include "platform/EventLoop.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
@@ -22,6 +23,7 @@ constexpr const char* kWavelet = "Wavelet";
 constexpr const char* kSoundCard = "SoundCard";
 constexpr const char* kMsgBadDevice = "サウンドカードの選択項目が正しくありません。";
 constexpr const char* kMsgNoMemory = "メモリが不足しているため、起動できません。";
+constexpr UINT kMsgStopRequest = 0x0400 + 103;  // WM_USER + 103
 
 std::string InDocuments(const char* name)
 {
@@ -47,6 +49,13 @@ void FreeArray(T*& p)
 }  // namespace
 
 CWaveWnd::CWaveWnd()
+    : m_pReceiver(std::make_unique<platform::MessageReceiver>([this](UINT message, std::uintptr_t, std::intptr_t) {
+          if (message != kMsgStopRequest)
+              return;
+          m_bStopPending = FALSE;
+          if (m_pOwner)
+              m_pOwner->StopRequested();
+      }))
 {
     m_wfx = MakePcmFormat(44100, 16, 2);
     std::fill(std::begin(m_dWaveletGain), std::end(m_dWaveletGain), 1.0);
@@ -75,6 +84,8 @@ BOOL CWaveWnd::Init()
     m_llCaptured = m_llRecorded = m_llDeviceBytes = 0;
     m_llRecordLimit = 0;
     m_nStatusCount = 0;
+    m_nSilentBuffers = 0;
+    m_nState[kIn] = m_nState[kOut] = 0;
     m_llDataLength = 0;
     m_bCreated = 0;
 
@@ -225,33 +236,44 @@ void CWaveWnd::CloseDevice(int nDir)
     FreeHeaders(nDir);
 }
 
-BOOL CWaveWnd::OpenWaveIn(const std::string& strPath, int nSampling, int nBit, int nStereo, WAVEFORMATEX* pwfx)
+BOOL CWaveWnd::OpenDevice(int nDir, const WAVEFORMATEX& wfx)
 {
-    CreateWnd();
-    CloseDevice(kIn);
+    const AudioDir dir = nDir == kIn ? AudioDir::Input : AudioDir::Output;
+    std::unique_ptr<platform::AudioDevice>& device = nDir == kIn ? m_hWaveIn : m_hWaveOut;
+    CloseDevice(nDir);
     m_llDeviceBytes = 0;
-    m_nState[kIn] = 0;
-    const int id = ChooseDevice(AudioDir::Input, "DevIdNo2");
+    m_nState[nDir] = 0;
+    const int id = ChooseDevice(dir, nDir == kIn ? "DevIdNo2" : "DevIdNo1");
     if (id < 0)
         return FALSE;
     platform::AudioDeviceInfo info;
-    AudioStatus status = platform::AudioDescribeDevice(AudioDir::Input, id, info);
+    AudioStatus status = platform::AudioDescribeDevice(dir, id, info);
     if (status == platform::AUDIO_OK && !info.readable)
         status = platform::AUDIO_NOT_READABLE;
     if (status == platform::AUDIO_OK) {
-        const WAVEFORMATEX wfx = MakePcmFormat(DWORD(nSampling), WORD(nBit), WORD(nStereo + 1));
-        status = platform::AudioOpenInput(id, wfx, this, m_hWaveIn);
+        status = nDir == kIn ? platform::AudioOpenInput(id, wfx, this, device)
+                             : platform::AudioOpenOutput(id, wfx, this, device);
         if (status != platform::AUDIO_OK) {
             ShowDeviceError(status);
             return FALSE;
         }
-        m_wfx = wfx;
     }
-    if (!m_hWaveIn) {
-        m_nState[kIn] = 1;
+    if (!device) {
+        // The device could not even be described.
+        m_nState[nDir] = 1;
         ShowDeviceError(status);
         return FALSE;
     }
+    return TRUE;
+}
+
+BOOL CWaveWnd::OpenWaveIn(const std::string& strPath, int nSampling, int nBit, int nStereo, WAVEFORMATEX* pwfx)
+{
+    CreateWnd();
+    const WAVEFORMATEX wfx = MakePcmFormat(DWORD(nSampling), WORD(nBit), WORD(nStereo + 1));
+    if (!OpenDevice(kIn, wfx))
+        return FALSE;
+    m_wfx = wfx;
     m_strFile = strPath;
     if (pwfx)
         *pwfx = m_wfx;
@@ -265,29 +287,7 @@ BOOL CWaveWnd::OpenWaveOut(const std::string& strPath, WAVEFORMATEX* pwfx)
     if (!CheckWaveFile(strPath, pwfx))
         return FALSE;
     m_strFile = strPath;
-    CloseDevice(kOut);
-    m_llDeviceBytes = 0;
-    m_nState[kOut] = 0;
-    const int id = ChooseDevice(AudioDir::Output, "DevIdNo1");
-    if (id < 0)
-        return FALSE;
-    platform::AudioDeviceInfo info;
-    AudioStatus status = platform::AudioDescribeDevice(AudioDir::Output, id, info);
-    if (status == platform::AUDIO_OK && !info.readable)
-        status = platform::AUDIO_NOT_READABLE;
-    if (status == platform::AUDIO_OK) {
-        status = platform::AudioOpenOutput(id, m_wfx, this, m_hWaveOut);
-        if (status != platform::AUDIO_OK) {
-            ShowDeviceError(status);
-            return FALSE;
-        }
-    }
-    if (!m_hWaveOut) {
-        m_nState[kOut] = 1;
-        ShowDeviceError(status);
-        return FALSE;
-    }
-    return TRUE;
+    return OpenDevice(kOut, m_wfx);
 }
 
 // --- WAV files ---------------------------------------------------------------------------------
@@ -314,12 +314,14 @@ BOOL CWaveWnd::CheckWaveFile(const std::string& strPath, WAVEFORMATEX* pwfx)
     return TRUE;
 }
 
-BOOL CWaveWnd::OpenDataFile(const std::string& strPath)
+BOOL CWaveWnd::OpenDataFile(const std::string& strPath, const char* pszOpenError)
 {
     const WaveCheckResult r = ::OpenDataFile(m_file, strPath, m_wfx);
     if (!r.bAccepted) {
         if (!r.strMessage.empty())
             AfxMessageBox(r.strMessage, r.nBoxType);
+        else if (pszOpenError)
+            AfxMessageBox(pszOpenError, MB_OK);
         return FALSE;
     }
     m_llDataOffset = r.info.llDataOffset;
@@ -357,9 +359,48 @@ BOOL CWaveWnd::FileExists(const std::string& strPath)
 
 // --- device notices ----------------------------------------------------------------------------
 
-void CWaveWnd::OnAudioBuffer(platform::AudioDevice&, const platform::AudioNotice&)
+void CWaveWnd::OnAudioBuffer(platform::AudioDevice& device, const platform::AudioNotice& notice)
 {
-    // No capture or playback runs on these devices yet: every buffer is dropped.
+    // Only a buffer of the device's current session counts; a buffer returned by a reset or
+    // before the buffers were replaced is dropped untouched.
+    if (notice.session != device.Session() || notice.reset)
+        return;
+    if (&device == m_hWaveIn.get())
+        OnWaveInData(notice.buffer, notice.bytes);
+    else if (&device == m_hWaveOut.get())
+        OnWaveOutDone(notice.buffer);
 }
 
-void CWaveWnd::OnAudioDeviceFailed(platform::AudioDevice&, std::uint64_t, AudioStatus) {}
+void CWaveWnd::OnAudioDeviceFailed(platform::AudioDevice& device, std::uint64_t, AudioStatus status)
+{
+    if (&device == m_hWaveIn.get()) {
+        if (m_nState[kIn] != 0)
+            return;
+        // The capture ends through the stop request; a recording keeps what was written.
+        m_nState[kIn] = 1;
+        ShowDeviceError(status);
+        RequestStop();
+    } else if (&device == m_hWaveOut.get()) {
+        if (m_nState[kOut] != 0)
+            return;
+        if (m_bFilterPlaying && !m_bPlaying && !m_bRepeatPlay) {
+            // The filtered monitor goes alone; the capture beside it runs on.
+            ShowDeviceError(status);
+            m_bFilterPlayFailed = TRUE;
+            StopFilterOutput();
+            return;
+        }
+        m_nState[kOut] = 1;
+        ShowDeviceError(status);
+        RequestStop();
+    }
+}
+
+void CWaveWnd::RequestStop()
+{
+    if (m_bStopPending)
+        return;
+    ++m_nStopRequests;
+    m_bStopPending = TRUE;
+    platform::PostMessage(m_pReceiver.get(), kMsgStopRequest);
+}

@@ -25,6 +25,9 @@
 #include <string>
 
 class QObject;
+namespace platform {
+class MessageReceiver;
+}
 
 class CWaveWnd : public platform::AudioListener {
 public:
@@ -90,13 +93,60 @@ public:
     // Closes a device of the direction (stopped and reset first).
     void CloseDevice(int nDir);
 
+    // --- capture (after OpenWaveIn) -------------------------------------------------------------
+    // Every step that can fail (buffers, queueing, rings, files, free space) comes before the
+    // device starts, the recording file last; a failure shows its message, closes the device
+    // and whatever was opened, clears the flags and returns FALSE.
+    BOOL StartMonitor();
+    BOOL StartRecord();
+    // Stop the filtered-monitor output, then the device; close the rings and the filtered-
+    // monitor file. StopRecord also finalises a recording file this start created (header with
+    // the final size) and returns whether that succeeded.
+    void StopMonitor();
+    BOOL StopRecord();
+    // One filled input buffer of the current session.
+    void OnWaveInData(int nBuffer, DWORD dwBytes);
+    BOOL CreateRecordFile();
+    BOOL CloseRecordFile();
+    void ShowRecordStatus(BOOL bSetRange);
+    // Whether the file system of the path has at least llBytes available to the user.
+    static BOOL HasDiskSpace(int64 llBytes, const std::string& strPath);
+
+    // --- playback (after OpenWaveOut) -----------------------------------------------------------
+    // Mode 0 plays once from the position, mode 1 repeats from the loop start to the loop end.
+    BOOL StartPlay(int nMode);
+    BOOL StopPlay(BOOL bClearRequest);
+    void Pause();
+    BOOL SetPosition(int64 llPos);
+    BOOL GetPosition(int64* pllPos, int64* pllLength) const;
+    double GetPositionSec() const;
+    // One played output buffer of the current session.
+    void OnWaveOutDone(int nBuffer);
+    // Refills output buffer nBuffer from the file: 1 filled, 0 the playback has ended.
+    int FillPlayBuffer(int nBuffer, BOOL bRepeat);
+    void ShowPlayStatus(BOOL bSetRange);
+
+    // --- live digital filter and filtered monitor -----------------------------------------------
+    // Filters both arrays in place through the input pair when the filter is on.
+    void DigitalFilter(int nFrames, float* pCh1, float* pCh2);
+    // Writes a captured block to the filtered-monitor ring and starts or stops its playback.
+    void WriteFilteredRing(int nFrames, const float* pCh1, const float* pCh2);
+    BOOL StartFilterPlay();
+    // Fills output buffer nBuffer from the filtered-monitor ring; returns 1.
+    int ReadFilteredRing(int nBuffer);
+    // Filter PCM in place through the playback pair: a played block (filter and "play" on), a
+    // chunk of a saved range (filter on; nPosFlag 1 first, 2 last, 3 both, 0 other).
+    void FilterPlayBlock(BYTE* pPcm, int nBytes);
+    void FilterSaveBlock(int nBytes, BYTE* pPcm, int nPosFlag);
+
     // --- WAV files ----------------------------------------------------------------------------
     // Checks a file. Only when it is accepted are its format, data offset, data length and
     // stamp taken (and the format copied to pwfx); a refusal shows its message.
     BOOL CheckWaveFile(const std::string& strPath, WAVEFORMATEX* pwfx);
     // Opens m_file on the path at its data for the window's format; shows "data 部がありません。"
-    // when the data cannot be found.
-    BOOL OpenDataFile(const std::string& strPath);
+    // when the data cannot be found, and pszOpenError (when given) when the file cannot be
+    // opened at all.
+    BOOL OpenDataFile(const std::string& strPath, const char* pszOpenError = nullptr);
     // One analysis block from byte position llPos into m_pBlockBuf; returns its byte count.
     int ReadBlock(const std::string& strPath, int64 llPos);
     // nCount bytes from byte position llPos into pBuf; returns the bytes read.
@@ -173,7 +223,7 @@ public:
     CVMemFile m_rings[2];
     int m_nRingWritePos[2] = {0, 0};
     int m_bRingWrapped[2] = {0, 0};
-    CRawFile m_fileView;
+    platform::File m_fileView; // the played file again, for the idle pump
     CRawFile m_file;           // the played WAV file
     platform::File m_fileRec;  // the recording file
     int64 m_llRecordLimit = 0;
@@ -183,14 +233,47 @@ public:
     std::unique_ptr<platform::AudioDevice> m_hWaveOut;
     int64 m_llDeviceBytes = 0;
     int m_nState[2] = {0, 0};  // per direction: 0 running, 1 device error, 2 stopped
+    int m_nStopRequests = 0;   // stop requests posted to the owner since start-up
 
 private:
+
     // Shows a device error text with the exclamation icon and keeps it in m_strError.
     void ShowDeviceError(platform::AudioStatus status);
     // The device number in "SoundCard" for the direction, checked against the device count;
     // -1 after the message when it is out of range.
     int ChooseDevice(platform::AudioDir dir, const char* key);
+    // Chooses, describes and opens the device of the direction with the format; on failure
+    // the message has been shown (state 1 when the device could not be described).
+    BOOL OpenDevice(int nDir, const WAVEFORMATEX& wfx);
     void FreeConversionBuffers();
+
+    // Asks the owner, on the next event-loop turn, to stop the running activity.
+    void RequestStop();
+    // Capture: buffers and queue, rings and filtered-monitor file; the undoing of a start.
+    BOOL PrepareCapture(const char* pszRingError);
+    void CloseCaptureFiles();
+    void FailCapture();
+    BOOL StartCaptureDevice();
+    // A recording write failed: the file is cut to the whole frames written and the stop is
+    // requested; the message follows when the recording is finalised.
+    void RecordWriteFailed(int nError, std::size_t nWritten);
+    // Playback: the undoing of a start.
+    void FailPlay();
+    // Stops the filtered-monitor output alone.
+    void StopFilterOutput();
+    // The live filter's decision: FALSE when nothing is to be filtered (off, cut-offs too
+    // close, a band over everything); redesigns all four filters first when the settings or the
+    // rate changed. A failed design leaves all four off.
+    BOOL PrepareFilters();
+    // Runs one channel through a filter unless it is all zeros (bSkipSilent).
+    static void RunFilter(CIIRFilterObj& filter, float* pData, int nCount, BOOL bSkipSilent);
+
+    std::unique_ptr<platform::MessageReceiver> m_pReceiver;
+    BOOL m_bStopPending = FALSE;
+    BOOL m_bRecordFileCreated = FALSE;  // this recording start created m_fileRec
+    int m_nRecordError = 0;             // errno of a failed recording write, 0 none
+    BOOL m_bFilterPlayFailed = FALSE;   // the filtered output failed; no retry until wanted anew
+    BOOL m_bFilterReaderBehind = FALSE; // the monitor's reader is in the lap before the writer's
 
     IWaveOwner* m_pOwner = nullptr;
     QObject* m_pViewWnd = nullptr;

@@ -13,6 +13,7 @@
 #include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -591,21 +592,44 @@ BOOL CDC::Rectangle(int l, int t, int r, int b)
         QImage* img = ra.Image();
         if (!img)
             return TRUE;
-        platform::raster::Coverage cov(*img, all);
-        if (brush)
-            cov.SetRect(all, platform::raster::Coverage::Brush);
-        if (pen) {
-            // The outline lies inside the rectangle, one pen width thick.
-            const int w = std::max(1, m_pen.width);
-            const int L = all.left(), T = all.top(), R = all.right(), B = all.bottom();
-            using C = platform::raster::Coverage;
-            cov.SetRect(QRect(QPoint(L, T), QPoint(R, std::min(B, T + w - 1))), C::Pen);
-            cov.SetRect(QRect(QPoint(L, std::max(T, B - w + 1)), QPoint(R, B)), C::Pen);
-            cov.SetRect(QRect(QPoint(L, T), QPoint(std::min(R, L + w - 1), B)), C::Pen);
-            cov.SetRect(QRect(QPoint(std::max(L, R - w + 1), T), QPoint(R, B)), C::Pen);
+        // The outline lies inside the rectangle, one pen width thick; every covered pixel is
+        // changed once, by the pen on the outline and by the brush inside. Rows are walked
+        // directly: a rectangle needs no coverage mask.
+        const QRect box = all.intersected(img->rect());
+        const int w = std::max(1, m_pen.width);
+        const int L = all.left(), T = all.top(), R = all.right(), B = all.bottom();
+        const std::uint32_t penRgb = platform::ColorRefToQRgb(m_pen.color);
+        const std::uint32_t brushRgb = platform::ColorRefToQRgb(m_brush.color);
+        const int rop = m_rop2;
+        auto span = [rop](std::uint32_t* row, int x0, int x1, std::uint32_t rgb) {
+            if (rop == R2_COPYPEN) {
+                std::fill(row + x0, row + x1 + 1, rgb | 0xFF000000u);
+                return;
+            }
+            for (int x = x0; x <= x1; ++x)
+                row[x] = platform::raster::Rop2(rop, rgb, row[x]);
+        };
+        const int x0 = box.left(), x1 = box.right();
+        // Without a pen the outline columns are brush like the rest.
+        const int innerL = pen ? std::max(x0, L + w) : x0;
+        const int innerR = pen ? std::min(x1, R - w) : x1;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(img->scanLine(y));
+            if (pen && (y <= T + w - 1 || y >= B - w + 1)) {
+                span(row, x0, x1, penRgb);
+                continue;
+            }
+            if (pen) {
+                if (x0 < innerL)
+                    span(row, x0, std::min(x1, innerL - 1), penRgb);
+                // Never over the left band again when the bands meet.
+                const int rightStart = std::max({x0, innerR + 1, innerL});
+                if (rightStart <= x1)
+                    span(row, rightStart, x1, penRgb);
+            }
+            if (brush && innerL <= innerR)
+                span(row, innerL, innerR, brushRgb);
         }
-        cov.Apply(*img, platform::ColorRefToQRgb(m_pen.color),
-                  platform::ColorRefToQRgb(m_brush.color), m_rop2);
         ra.Changed();
     } else if (m_painter && m_rop2 != R2_NOP) {
         if (brush)
@@ -771,6 +795,38 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int yS
     } else if (m_painter) {
         m_painter->drawImage(QRect(x, y, width, height), *srcImg,
                              QRect(xSrc, ySrc, width, height));
+    }
+    return TRUE;
+}
+
+BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc,
+                     int srcWidth, int srcHeight, DWORD rop)
+{
+    if (m_kind == DCKind::None || rop != SRCCOPY || !src || !src->IsRaster())
+        return FALSE;
+    if (width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0)
+        return FALSE;
+    if (width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0)
+        return TRUE;
+    RasterAccess from(*src);
+    const QImage* srcImg = from.Image();
+    if (!srcImg)
+        return TRUE;
+    const QRect srcRect(xSrc, ySrc, srcWidth, srcHeight);
+    if (IsRaster()) {
+        // Scaled from a copy, so that the source may be the destination.
+        const QImage part = srcImg->copy(srcRect).scaled(width, height, Qt::IgnoreAspectRatio,
+                                                         Qt::FastTransformation);
+        RasterAccess to(*this);
+        if (QImage* img = to.Image()) {
+            platform::raster::Blit(*img, x, y, width, height, part, 0, 0);
+            to.Changed();
+        }
+    } else if (m_painter) {
+        m_painter->save();
+        m_painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        m_painter->drawImage(QRect(x, y, width, height), *srcImg, srcRect);
+        m_painter->restore();
     }
     return TRUE;
 }

@@ -292,6 +292,12 @@ public:
     // Exact pixel copy from src (SRCCOPY), or a fill with BLACKNESS / WHITENESS.
     virtual BOOL BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc,
                         DWORD rop);
+    // Copies the srcWidth x srcHeight pixels at (xSrc, ySrc) of the raster DC src scaled into
+    // the width x height rectangle at (x, y); SRCCOPY only. Onto a printer or a picture the
+    // image is drawn smoothly at the device's resolution; onto a raster DC each pixel takes
+    // the nearest source pixel. Negative sizes are refused.
+    virtual BOOL StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc,
+                            int srcWidth, int srcHeight, DWORD rop);
     // Moves the pixels of scroll (the whole target when null) by (dx, dy) inside that
     // rectangle, also limited to clip when given; the uncovered strip is left as it was and
     // its bounding rectangle is returned in update when given. Raster targets only.

@@ -2,12 +2,18 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <cmath>
@@ -83,16 +89,49 @@ BOOL QtDialogs::ChooseColor(COLORREF& color, std::array<COLORREF, 16>& custom)
     return TRUE;
 }
 
-// Qt's font dialog has no colour field; the text colour stays as it was.
-BOOL QtDialogs::ChooseFont(LOGFONTW& font, COLORREF& /*color*/)
+// Qt's font dialog has no colour field: it is shown inside a dialog of our own with a text
+// colour button beside it. Cancel keeps both the font and the colour.
+BOOL QtDialogs::ChooseFont(LOGFONTW& font, COLORREF& color)
 {
     QFont f = MakeQFont(font);
     if (font.lfHeight == 0)
         f.setPixelSize(13);
-    QFontDialog dlg(f, QApplication::activeWindow());
-    if (dlg.exec() != QDialog::Accepted)
+    QDialog box(QApplication::activeWindow());
+    box.setWindowTitle(QString::fromUtf8("フォント"));
+    auto* fonts = new QFontDialog(f, &box);
+    fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    fonts->setWindowFlags(Qt::Widget);
+    QColor chosen = ToQColor(color);
+    auto* colorButton = new QPushButton(QString::fromUtf8("色(&C)..."), &box);
+    auto* swatch = new QLabel(&box);
+    swatch->setFixedSize(40, 20);
+    auto showSwatch = [&] {
+        swatch->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid gray;")
+                                  .arg(chosen.name()));
+    };
+    showSwatch();
+    QObject::connect(colorButton, &QPushButton::clicked, &box, [&] {
+        QColorDialog dlg(chosen, &box);
+        if (dlg.exec() == QDialog::Accepted) {
+            chosen = dlg.selectedColor();
+            showSwatch();
+        }
+    });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    auto* colorRow = new QHBoxLayout;
+    colorRow->addWidget(new QLabel(QString::fromUtf8("文字色:"), &box));
+    colorRow->addWidget(swatch);
+    colorRow->addWidget(colorButton);
+    colorRow->addStretch(1);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addWidget(fonts);
+    layout->addLayout(colorRow);
+    layout->addWidget(buttons);
+    if (box.exec() != QDialog::Accepted)
         return FALSE;
-    QFont c = dlg.selectedFont();
+    QFont c = fonts->currentFont();
     int px = c.pixelSize();
     if (px <= 0)
         px = int(std::lround(c.pointSizeF() * 96.0 / 72.0));
@@ -102,13 +141,28 @@ BOOL QtDialogs::ChooseFont(LOGFONTW& font, COLORREF& /*color*/)
     font.lfUnderline = c.underline() ? 1 : 0;
     font.lfStrikeOut = c.strikeOut() ? 1 : 0;
     SetFaceName(font, c.family().toStdString());
+    color = FromQColor(chosen);
     return TRUE;
 }
 
 BOOL QtDialogs::Print(QPrinter& printer)
 {
     QPrintDialog dlg(&printer, QApplication::activeWindow());
+    dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    // The PDF file printer prints to a file; a real printer does not offer it.
+    dlg.setOption(QAbstractPrintDialog::PrintToFile, printer.outputFormat() == QPrinter::PdfFormat);
+    printer.setPrintRange(QPrinter::AllPages);
     return dlg.exec() == QDialog::Accepted ? TRUE : FALSE;
+}
+
+void QtDialogs::PrintPreview(QPrinter& printer, const PaintPages& paint)
+{
+    QPrintPreviewDialog dlg(&printer, QApplication::activeWindow());
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
+                     [&paint](QPrinter* p) { paint(*p); });
+    dlg.exec();
 }
 
 BOOL QtDialogs::PageSetup(QPrinter& printer, RECT& m)
@@ -187,9 +241,16 @@ BOOL ScriptedDialogs::Print(QPrinter& /*printer*/)
     return ok ? TRUE : FALSE;
 }
 
+void ScriptedDialogs::PrintPreview(QPrinter& printer, const PaintPages& paint)
+{
+    ++previewRequests;
+    paint(printer);
+}
+
 BOOL ScriptedDialogs::PageSetup(QPrinter& /*printer*/, RECT& margins)
 {
     ++pageSetupRequests;
+    pageSetupShown.push_back(margins);
     if (m_pages.empty())
         return FALSE;
     PageAnswer a = m_pages.front();

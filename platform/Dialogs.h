@@ -7,6 +7,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,8 +49,14 @@ public:
     // The font record and its text colour, in and out (height, weight, italic, underline,
     // strike-out and face change; the other fields are kept). FALSE on Cancel.
     virtual BOOL ChooseFont(LOGFONTW& font, COLORREF& color) = 0;
-    // The print dialog on printer. FALSE on Cancel.
+    // The print dialog on printer (printer, copies and, for the PDF file printer, the output
+    // file; no selection or page ranges, and no print to file on a real printer). FALSE on
+    // Cancel.
     virtual BOOL Print(QPrinter& printer) = 0;
+    // The print preview of printer's pages, drawn by paint on the printer it is given (which
+    // may be called again whenever the preview needs the pages).
+    using PaintPages = std::function<void(QPrinter&)>;
+    virtual void PrintPreview(QPrinter& printer, const PaintPages& paint) = 0;
     // Page setup on printer with the margins in hundredths of a millimetre (in and out).
     virtual BOOL PageSetup(QPrinter& printer, RECT& marginsHundredthsMm) = 0;
     virtual PrinterInfo DefaultPrinter() = 0;
@@ -61,6 +68,7 @@ public:
     BOOL ChooseColor(COLORREF& color, std::array<COLORREF, 16>& custom) override;
     BOOL ChooseFont(LOGFONTW& font, COLORREF& color) override;
     BOOL Print(QPrinter& printer) override;
+    void PrintPreview(QPrinter& printer, const PaintPages& paint) override;
     BOOL PageSetup(QPrinter& printer, RECT& marginsHundredthsMm) override;
     PrinterInfo DefaultPrinter() override;
 };
@@ -72,6 +80,8 @@ public:
     BOOL ChooseColor(COLORREF& color, std::array<COLORREF, 16>& custom) override;
     BOOL ChooseFont(LOGFONTW& font, COLORREF& color) override;
     BOOL Print(QPrinter& printer) override;
+    // Runs paint once on printer, as a preview that shows the pages once.
+    void PrintPreview(QPrinter& printer, const PaintPages& paint) override;
     BOOL PageSetup(QPrinter& printer, RECT& marginsHundredthsMm) override;
     PrinterInfo DefaultPrinter() override { return printer; }
 
@@ -90,6 +100,8 @@ public:
     int fontRequests = 0;
     int printRequests = 0;
     int pageSetupRequests = 0;
+    int previewRequests = 0;
+    std::vector<RECT> pageSetupShown;  // the margins each page setup was shown with
     PrinterInfo printer{true, true, "PDF"};
 
 private:

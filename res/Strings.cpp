@@ -10,6 +10,8 @@ namespace {
 
 // Tasks add the texts they use here, keyed by the program's string ids.
 const platform::StringEntry kStrings[] = {
+    {41455, "録音可能時間 %dh%02dm%02ds    録音時間 %dh%02dm%02ds    残り容量 %.1lf Mbytes    録音容量 %.3lf Mbytes"},
+    {41456, "残り再生時間 %dh%02dm%02ds    再生時間 %dh%02dm%02ds    残り再生容量 %.1lf Mbytes    再生容量 %.3lf Mbytes"},
     {41471, "処理中 %d"},
     {41472, " % 終了しました。"},
     // Wavelet level bands: lower edge, upper edge (the 44.1 kHz family, then the others).
@@ -69,6 +71,7 @@ const platform::StringEntry kStrings[] = {
     {41543, "23Hz"},
     {41544, "11Hz"},
     {41545, "6Hz"},
+    {41510, "プリンターは見つかりませんでした。\n印刷はできません。"},
     {41512, "ファイルはすでに存在しています。\n上書きしますか？"},
     {41513, "時間範囲が大きすぎます。３秒以内に設定してください。"},
     {41514, "これ以上拡大できません。"},

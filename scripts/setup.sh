@@ -8,8 +8,14 @@ packages=(
   qt6-base-dev qt6-svg-dev
   portaudio19-dev libasound2-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # The Japanese fonts the font mapping and text tests expect (Gothic and Mincho faces), and the
+  # comma-decimal locales (de_DE, fr_FR) of the C-locale number tests.
   fonts-ipafont-gothic fonts-ipafont-mincho locales-all
   libfftw3-dev libsndfile1-dev
+  # g++'s sanitizer runtimes (AddressSanitizer, UndefinedBehaviorSanitizer, ThreadSanitizer);
+  # build-essential brings them already, named here because scripts/test.sh links them.
+  libasan8 libubsan1 libtsan2
+  # clang with libFuzzer for scripts/fuzz-wav.sh.
   clang libclang-rt-14-dev
   libpoppler-qt6-dev sox
 )

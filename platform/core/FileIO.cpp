@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -157,6 +158,11 @@ ssize_t ScriptedFileIO::ReadAt(int fd, void* buffer, std::size_t count, off_t of
 
 ssize_t ScriptedFileIO::WriteAt(int fd, const void* buffer, std::size_t count, off_t offset)
 {
+    // Overwriting bytes the file already holds takes no new space, so a full disk lets it through
+    // (a recording's header is rewritten in place after the disk filled up).
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && offset >= 0 && off_t(offset + off_t(count)) <= st.st_size)
+        return PosixFileIO::WriteAt(fd, buffer, count, offset);
     const ssize_t allowed = WriteAllowance(count);
     return allowed < 0 ? -1 : Counted(PosixFileIO::WriteAt(fd, buffer, std::size_t(allowed), offset), m_written);
 }

@@ -56,7 +56,8 @@ public:
 struct FileFaultPlan {
     int openErrno = 0;             // opens fail with this errno (0: they succeed)
     std::string openPathContains;  // ... only paths that contain this text (empty: every path)
-    int64 writeLimit = -1;         // bytes that can be written before writes fail (-1: no limit)
+    int64 writeLimit = -1;         // bytes that can be written before writes fail (-1: no limit);
+                                   // a positioned overwrite within the file is never refused
     int writeErrno = ENOSPC;       // the error after the limit (ENOSPC, EDQUOT, EFBIG, EIO)
     std::size_t maxWriteChunk = 0; // each write takes at most this many bytes (0: all)
     std::size_t maxReadChunk = 0;  // each read returns at most this many bytes (0: all)

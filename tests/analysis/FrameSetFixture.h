@@ -41,6 +41,8 @@ protected:
                 return true;
         return false;
     }
+    static constexpr const char* kNoCommaLocale =
+        "no de_DE or fr_FR locale is installed (scripts/setup.sh installs locales-all)";
     static WAVEFORMATEX Format(int channels, int bits, int rate)
     {
         return MakePcmFormat(DWORD(rate), WORD(bits), WORD(channels));

@@ -102,6 +102,27 @@ private:
     AudioWindowWriter m_previousWriter = nullptr;
 };
 
+// Shows data (count values) in a 900 x 500 frame with levels 0..100 and the range lo..hi Hz.
+template <class Frame>
+void ShowSpectrum(Frame& f, int count, float* data, float lo, float hi)
+{
+    f.SetFrameRect(0, 0, 900, 500);
+    f.SetData(count, data);
+    f.SetYRange(100, 0, 0);
+    f.SetRange(lo, hi);
+}
+
+// A frame taken as drawn on plot with one pixel per bin and per level unit (y = bottom - v).
+inline void MapOnePixelPerBin(CWaveFrame& f, const RECT& plot)
+{
+    f.m_rcPlot = plot;
+    f.m_dXScale = 1.0;
+    f.m_dXOffset = plot.left;
+    f.m_dYScale = -1.0;
+    f.m_dYOffset = plot.bottom;
+    f.m_bDrawn = 1;
+}
+
 class FrameTest : public FrameSetTest {
 protected:
     void SetUp() override
@@ -112,6 +133,9 @@ protected:
     }
     void TearDown() override
     {
+        // Tests point overlay slots at their own arrays; the frame set must not free those.
+        for (OverlaySpectrum& slot : m_owner->m_overlays)
+            slot.pData[0] = slot.pData[1] = nullptr;
         m_owner.reset();
         FrameSetTest::TearDown();
     }

@@ -31,7 +31,7 @@ TEST_F(FrameSetTest, SpectrumFileTextIsExactUnderACommaLocale)
 {
     CFrameSet& set = Started();
     set.SetupFrames(0);
-    ASSERT_TRUE(CommaLocale());
+    ASSERT_TRUE(CommaLocale()) << kNoCommaLocale;
     set.m_nSpecPoints = 4;
     const float ch1[] = {1.5f, -20.25f, 0.125f, 100.0f};
     const float ch2[] = {0.1f, 2.0f, 3.0f, 4.0f};
@@ -77,7 +77,7 @@ TEST_F(FrameSetTest, SpectrumFileTextIsExactUnderACommaLocale)
 TEST_F(FrameSetTest, OverlaySavedAndReadBackBecomesAnOverlayOnceInOneUnit)
 {
     CFrameSet& set = Started();
-    ASSERT_TRUE(CommaLocale());
+    ASSERT_TRUE(CommaLocale()) << kNoCommaLocale;
     std::vector<float> a(300), b(300);
     for (int i = 0; i < 300; ++i) {
         a[i] = 40.0f + 0.5f * float(i % 7);

@@ -160,7 +160,7 @@ TEST_F(FrameSetTest, SelectionSpectrumStaysAtItsPositionEvenAtBytePositionOne)
     m_format = Format(1, 8, 11025);
     CFrameSet& set = Started();
     set.SetupFrames(0);
-    ASSERT_TRUE(CommaLocale());
+    ASSERT_TRUE(CommaLocale()) << kNoCommaLocale;
     set.m_nBlockLen = 1024;
     for (int i = 0; i < 1024; ++i)
         set.m_pBlock[0][i] = float(std::sin(0.3 * i));

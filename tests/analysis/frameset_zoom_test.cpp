@@ -199,4 +199,58 @@ TEST_F(ZoomTest, AnalysisAtTimeSendsTheSpectrumToTheOtherPane)
     }
 }
 
+// A frame that records which of its pointer slots were called.
+struct StubFrame : CWaveFrame {
+    std::vector<std::string> calls;
+    BOOL OnRButtonUp(CDC*, UINT, POINT, QWidget*) override { return Log("RUp"); }
+    BOOL OnRButtonDown(CDC*, UINT, POINT, QWidget*) override { return Log("RDown"); }
+    BOOL OnLButtonUp(CDC*, UINT, POINT, QWidget*) override { return Log("LUp"); }
+    BOOL Track(CDC*, UINT, POINT*, int) override { return Log("Move"); }
+    BOOL OnLButtonDblClk(CDC*, UINT, POINT, QWidget*) override { return Log("Dbl"); }
+    BOOL OnLButtonDown(CDC*, UINT, POINT, QWidget*) override { return Log("LDown"); }
+    BOOL Log(const char* what)
+    {
+        calls.push_back(what);
+        return TRUE;
+    }
+};
+
+TEST_F(ZoomTest, APressAndItsReleaseReachTheSameFrameAndOtherButtonsWait)
+{
+    CFrameSet& set = Start(Format(2, 16, 44100));
+    StubFrame stubs[2];  // pane 0 (waveform) and pane 1 (spectrum) of channel 1
+    set.m_pFrames[0][FRAME_WAVE] = &stubs[0];
+    set.m_pFrames[0][FRAME_FFT2D] = &stubs[1];
+    set.m_nFrameMode = 2;  // one pane above the other
+    set.m_nFrameKind[0] = FRAME_WAVE;
+    set.m_nFrameKind[1] = FRAME_FFT2D;
+    set.m_nChMode = 0;
+    set.m_rcGraph.left = 0;
+    set.m_rcGraph.right = 400;
+    set.m_rcGraph.top = 0;
+    set.m_rcGraph.bottom = 300;
+    MetricsDC dc(8, 16);
+    constexpr UINT MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002;  // the view's key flags
+    const POINT upper{100, 50}, lower{100, 250};
+    EXPECT_TRUE(set.OnLButtonDown(&dc, MK_LBUTTON, upper, nullptr));
+    EXPECT_TRUE(set.OnMouseMove(&dc, MK_LBUTTON, lower, nullptr));
+    EXPECT_FALSE(set.OnRButtonDown(&dc, MK_LBUTTON | MK_RBUTTON, lower, nullptr));
+    EXPECT_FALSE(set.OnRButtonUp(&dc, MK_LBUTTON, lower, nullptr));
+    EXPECT_TRUE(set.OnLButtonUp(&dc, 0, lower, nullptr));
+    EXPECT_EQ(stubs[0].calls, (std::vector<std::string>{"LDown", "Move", "LUp"}));
+    EXPECT_TRUE(stubs[1].calls.empty());
+    // A double click while a button is held reaches no frame.
+    EXPECT_TRUE(set.OnRButtonDown(&dc, MK_RBUTTON, upper, nullptr));
+    EXPECT_FALSE(set.OnLButtonDblClk(&dc, MK_RBUTTON, upper, nullptr));
+    EXPECT_TRUE(set.OnRButtonUp(&dc, 0, upper, nullptr));
+    EXPECT_EQ(stubs[0].calls, (std::vector<std::string>{"LDown", "Move", "LUp", "RDown", "RUp"}));
+    // With no button held the pointer goes by position again, and a double click passes.
+    EXPECT_TRUE(set.OnMouseMove(&dc, 0, lower, nullptr));
+    EXPECT_TRUE(set.OnLButtonDblClk(&dc, 0, lower, nullptr));
+    EXPECT_EQ(stubs[1].calls, (std::vector<std::string>{"Move", "Dbl"}));
+    EXPECT_EQ(set.m_nContextKind, FRAME_FFT2D);
+    for (int k : {FRAME_WAVE, FRAME_FFT2D})
+        set.m_pFrames[0][k] = nullptr;
+}
+
 }  // namespace

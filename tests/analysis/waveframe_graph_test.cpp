@@ -2,6 +2,8 @@
 // of silence, overlay markers and readouts as recorded drawing, the drag's popup, and the time
 // zoom with its stack.
 #include "FrameTestSupport.h"
+#include "platform/PopupMenu.h"
+#include "res/Menus.h"
 #include "res/Strings.h"
 
 #include <QImage>
@@ -11,32 +13,25 @@
 
 namespace {
 
-// The controller side of the pointer: records what the frames ask for.
+// The controller side of the pointer: records the analyses the frames ask for.
 struct FakePointerOwner : IFramePointerOwner {
-    struct Popup {
-        int menu, kind, channel;
-        POINT point;
-    };
     void AnalyzeAtTime(double seconds) override { analyses.push_back(seconds); }
-    void RequestRedraw() override { ++redraws; }
-    void ShowPopup(QWidget*, int menu, POINT p, int kind, int channel) override
-    {
-        popups.push_back(Popup{menu, kind, channel, p});
-    }
     std::recursive_mutex* SurfaceLock() override { return &lock; }
     std::vector<double> analyses;
-    std::vector<Popup> popups;
-    int redraws = 0;
     std::recursive_mutex lock;
 };
 
 class WaveGraphTest : public FrameTest {
+    using WaveGraphTestBase = FrameTest;
+
 protected:
     void SetUp() override
     {
         FrameTest::SetUp();
         res::RegisterStrings();
         m_owner->SetPointerOwner(&m_pointer);
+        m_owner->SetRedrawRequest([this] { ++m_redraws; });
+        m_previousMenus = platform::SetPopupMenus(&m_menus);
         // 10 s of a 100 Hz stereo 16-bit file, shown whole: one sample per index.
         m_owner->m_wfx = Format(2, 16, 100);
         m_owner->m_llDispStart = 0;
@@ -52,6 +47,11 @@ protected:
         f->SetYRange(-100.0f, 100.0f, 0);
         f->SetData(kPoints, m_data.data());
         f->SetRange(0.0f, float(kPoints - 1));
+    }
+    void TearDown() override
+    {
+        platform::SetPopupMenus(m_previousMenus);
+        WaveGraphTestBase::TearDown();
     }
     QImage Draw()
     {
@@ -72,6 +72,9 @@ protected:
     static constexpr int kPoints = 1001;
     FakeAudioWindow m_wave;
     FakePointerOwner m_pointer;
+    platform::ScriptedPopupMenus m_menus;
+    platform::IPopupMenus* m_previousMenus = nullptr;
+    int m_redraws = 0;
     std::vector<float> m_data = std::vector<float>(kPoints);
     Canvas canvas{600, 300};
     std::unique_ptr<CWaveFrame> f;
@@ -112,9 +115,13 @@ TEST_F(WaveGraphTest, DragShowsTheBandAndItsCancelledReleaseLeavesNone)
     Move(X(7.0));
     ASSERT_TRUE(f->OnLButtonUp(&canvas.dc, 0, POINT{X(7.0), MidY()}, nullptr));
     EXPECT_EQ(Plot(), crossAt7);  // no band, no stray column at the anchor
-    ASSERT_EQ(m_pointer.popups.size(), 1u);
-    EXPECT_EQ(m_pointer.popups[0].menu, 157);
-    EXPECT_EQ(m_pointer.popups[0].kind, FRAME_WAVE);
+    ASSERT_EQ(m_menus.Log().size(), 1u);
+    const auto& shown = m_menus.Log()[0];
+    EXPECT_EQ(shown.origin.kind, FRAME_WAVE);
+    ASSERT_EQ(shown.items.size(), 5u);
+    EXPECT_EQ(shown.items[0].id, res::ID_WAVE_ZOOM);
+    EXPECT_EQ(shown.items[0].text, "ｽﾞｰﾑ(&Z)");
+    EXPECT_EQ(shown.items[2].id, res::ID_WAVE_FFT);
     EXPECT_EQ(f->m_ptDragStart.x, X(2.0));
     EXPECT_EQ(f->m_ptDragEnd.x, X(7.0));
 
@@ -122,7 +129,7 @@ TEST_F(WaveGraphTest, DragShowsTheBandAndItsCancelledReleaseLeavesNone)
     Draw();
     ASSERT_TRUE(f->OnLButtonDown(&canvas.dc, 0, POINT{X(7.0), MidY() - 30}, nullptr));
     ASSERT_TRUE(f->OnLButtonUp(&canvas.dc, 0, POINT{X(7.0), MidY() + 30}, nullptr));
-    EXPECT_EQ(m_pointer.popups.size(), 1u);
+    EXPECT_EQ(m_menus.Log().size(), 1u);
     EXPECT_EQ(Plot(), crossAt7);
 }
 
@@ -315,10 +322,10 @@ TEST_F(WaveReadoutTest, ZoomInPushesTheSelectionAndTheRightButtonPopsIt)
     EXPECT_EQ(set.m_nZoomDepth, 1);
     EXPECT_EQ(m_wave.state.llPosition, 400);  // the position saved by the second zoom
     EXPECT_EQ(set.m_llDispStart, -1);
-    EXPECT_EQ(m_pointer.redraws, 1);
+    EXPECT_EQ(m_redraws, 1);
     set.m_nZoomDepth = 0;
     EXPECT_TRUE(f->OnRButtonUp(&dc, 0, POINT{0, 0}, nullptr));
-    EXPECT_EQ(m_pointer.redraws, 1);
+    EXPECT_EQ(m_redraws, 1);
 
     // Nine levels at most: the tenth is refused with a message and changes nothing.
     set.m_nZoomDepth = 9;

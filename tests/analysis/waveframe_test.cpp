@@ -233,9 +233,11 @@ TEST_F(FrameSetTest, FramesDrawTheirBackgroundAndThePlotBoxOfTheirClass)
         SCOPED_TRACE(kind);
         f->SetFrameRect(0, 0, 400, 300);
         MetricsDC dc(8, 16);
-        // Without data the waveform draws its plot box and axes and reports FALSE; the wavelet
-        // frame draws the box of its one strip.
-        EXPECT_EQ(f->Draw(&dc, nullptr), kind == FRAME_WAVE ? FALSE : TRUE);
+        // Without data the waveform draws its plot box and axes, and without a spectrum the
+        // spectrum classes their axes only, reporting FALSE; the wavelet frame draws the box of
+        // its one strip.
+        EXPECT_EQ(f->Draw(&dc, nullptr),
+                  kind == FRAME_WAVE || f->m_nFrameClass == FRAME_CLASS_SPECTRUM ? FALSE : TRUE);
         ASSERT_GE(dc.Records().size(), 1u);
         EXPECT_EQ(dc.Records()[0].op, DCRecord::Op::FillRect);
         const bool box = f->m_nFrameClass <= FRAME_CLASS_SPECTRUM || kind == FRAME_WAVELET;

@@ -18,24 +18,14 @@ namespace {
 
 using Pcms = testsupport::AlsaTestPcms;
 
-class AudioWindowPortAudioTest : public ::testing::Test {
+// Skipped only where the device layer's own PortAudio test skips.
+class AudioWindowPortAudioTest : public testsupport::AlsaPcmsTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_pcms = new Pcms;
-        s_pcms->Install();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_pcms;
-        s_pcms = nullptr;
-    }
     void SetUp() override
     {
-        // Skipped only where the device layer's own PortAudio test skips.
-        const std::string reason = Pcms::SkipReason();
-        if (!reason.empty())
-            GTEST_SKIP() << reason;
+        testsupport::AlsaPcmsTest::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(m_dir.isValid());
         platform::SetProfileFile(m_dir.filePath("Marvolet.ini").toStdString());
         platform::SetMessageBoxes(&m_boxes);
@@ -46,12 +36,9 @@ protected:
         platform::SetMessageBoxes(nullptr);
     }
 
-    static Pcms* s_pcms;
     QTemporaryDir m_dir;
     platform::ScriptedMessageBoxes m_boxes;
 };
-
-Pcms* AudioWindowPortAudioTest::s_pcms = nullptr;
 
 }  // namespace
 

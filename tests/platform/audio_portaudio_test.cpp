@@ -70,29 +70,8 @@ void RunUntil(const std::function<bool()>& done, int guardMs = 20000)
 
 int FindDevice(AudioDir dir, const std::string& name) { return Pcms::FindDevice(dir, name); }
 
-class AudioPortAudioTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_pcms = new Pcms;
-        s_pcms->Install();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_pcms;
-        s_pcms = nullptr;
-    }
-    void SetUp() override
-    {
-        // Skipped only when PortAudio itself cannot run here.
-        const std::string reason = Pcms::SkipReason();
-        if (!reason.empty())
-            GTEST_SKIP() << reason;
-    }
-    static Pcms* s_pcms;
-};
-
-Pcms* AudioPortAudioTest::s_pcms = nullptr;
+// Skipped only when PortAudio itself cannot run here.
+using AudioPortAudioTest = testsupport::AlsaPcmsTest;
 
 }  // namespace
 

@@ -276,6 +276,48 @@ TEST(DCBlit, BitBltCopiesExactlyAndClips)
     EXPECT_EQ(surface->Image().pixel(7, 9), src.img().pixel(7, 9));
 }
 
+TEST(DCBlit, StretchBltScalesARasterSourceOntoRasterAndPrinterTargets)
+{
+    Canvas src(10, 6);
+    // Twice the size onto a bitmap: each source pixel becomes a 2 x 2 block.
+    Canvas dst(30, 20, false);
+    EXPECT_TRUE(dst.dc.StretchBlt(4, 3, 20, 12, &src.dc, 0, 0, 10, 6, SRCCOPY));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const bool in = x >= 4 && x < 24 && y >= 3 && y < 15;
+            ASSERT_EQ(dst.img().pixel(x, y), in ? src.img().pixel((x - 4) / 2, (y - 3) / 2) : 0xFFFFFFFFu)
+                << x << "," << y;
+        }
+    // Refused: another raster operation, a source that is not raster, negative sizes.
+    CPictureDC picture;
+    ASSERT_TRUE(picture.Create());
+    EXPECT_FALSE(dst.dc.StretchBlt(0, 0, 4, 4, &src.dc, 0, 0, 2, 2, BLACKNESS));
+    EXPECT_FALSE(dst.dc.StretchBlt(0, 0, 4, 4, &picture, 0, 0, 2, 2, SRCCOPY));
+    EXPECT_FALSE(dst.dc.StretchBlt(0, 0, -4, 4, &src.dc, 0, 0, 2, 2, SRCCOPY));
+
+    // Onto a printer: a one-colour source fills exactly the destination rectangle.
+    Canvas solid(8, 8, false);
+    solid.dc.FillSolidRect(0, 0, 8, 8, RGB(0, 0, 255));
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("stretch.pdf"));
+    QImage page(200, 100, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    // A printer DC over an image painter shows where the picture lands.
+    ASSERT_TRUE(printer.isValid());
+    CDC onImage;
+    ASSERT_TRUE(onImage.CreatePrinterDC(&painter, &printer));
+    EXPECT_TRUE(onImage.StretchBlt(50, 20, 100, 60, &solid.dc, 0, 0, 8, 8, SRCCOPY));
+    painter.end();
+    EXPECT_EQ(page.pixel(49, 50), 0xFFFFFFFFu);
+    EXPECT_EQ(page.pixel(50, 50), 0xFF0000FFu);
+    EXPECT_EQ(page.pixel(149, 79), 0xFF0000FFu);
+    EXPECT_EQ(page.pixel(150, 50), 0xFFFFFFFFu);
+    EXPECT_EQ(page.pixel(100, 80), 0xFFFFFFFFu);
+}
+
 TEST(DCScroll, OverlappingMovesOfEitherSignLeaveTheUncoveredStrip)
 {
     struct Case {
@@ -372,6 +414,11 @@ TEST(DCText, AlignmentPlacesTheCellAndOpaqueFillsIt)
     EXPECT_EQ(seen, (std::set<COLORREF>{0xFFFFFF, 0x0000FF}));
 }
 
+namespace {
+constexpr const char* kIpaFonts =
+    " (scripts/setup.sh installs fonts-ipafont-gothic and fonts-ipafont-mincho)";
+}  // namespace
+
 TEST(DCText, JapaneseTextRendersWithNonZeroWidthGlyphs)
 {
     LOGFONTW lf;
@@ -383,7 +430,7 @@ TEST(DCText, JapaneseTextRendersWithNonZeroWidthGlyphs)
     font.CreateFontIndirect(&lf);
     const QFont& qf = font.GetQFont();
     EXPECT_TRUE(QFontDatabase::families(QFontDatabase::Japanese).contains(QFontInfo(qf).family()))
-        << QFontInfo(qf).family().toStdString();
+        << QFontInfo(qf).family().toStdString() << kIpaFonts;
     const QString text = QString::fromUtf8("周波数ﾌｧｲﾙの選択");
     QFontMetrics fm(qf);
     for (QChar ch : text) {
@@ -412,11 +459,12 @@ TEST(DCFont, FacesThatAreNotInstalledMapToAJapaneseFamilyOfTheirKind)
     };
     for (const auto& k : cases) {
         EXPECT_EQ(platform::JapaneseFamilyFor(QString::fromUtf8(k.face)).toStdString(), k.family)
-            << k.face;
+            << k.face << kIpaFonts;
         LOGFONTW lf;
         lf.lfHeight = -13;
         SetFaceName(lf, k.face);
-        EXPECT_EQ(QFontInfo(platform::MakeQFont(lf)).family().toStdString(), k.family) << k.face;
+        EXPECT_EQ(QFontInfo(platform::MakeQFont(lf)).family().toStdString(), k.family)
+            << k.face << kIpaFonts;
     }
     // The record keeps at most 31 UTF-16 units.
     LOGFONTW lf;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <portaudio.h>
 
 #include <cmath>
@@ -94,6 +95,29 @@ public:
 
 private:
     QTemporaryDir m_home;
+};
+
+// A test suite on the PCMs: installed once for the suite, each test skipped where PortAudio
+// cannot run.
+class AlsaPcmsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_pcms = new AlsaTestPcms;
+        s_pcms->Install();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_pcms;
+        s_pcms = nullptr;
+    }
+    void SetUp() override
+    {
+        const std::string reason = AlsaTestPcms::SkipReason();
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
+    }
+    static inline AlsaTestPcms* s_pcms = nullptr;
 };
 
 }  // namespace testsupport

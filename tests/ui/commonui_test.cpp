@@ -60,7 +60,7 @@ TEST_F(ProfileReals, RoundTripAndLenientLegacyReading)
 TEST_F(ProfileReals, CommaDecimalLocaleChangesNothing)
 {
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no comma-decimal locale installed";
+        GTEST_SKIP() << "no comma-decimal locale installed (scripts/setup.sh installs locales-all)";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 0.5);
     ASSERT_STREQ(probe, "0,5");

@@ -1,0 +1,336 @@
+// The spectrum frame's picture: axes, curves, octave-band bars, overlays, peak marks and title.
+#include "analysis/FFT2DFrame.h"
+#include "analysis/FontRecord.h"
+#include "analysis/FrameDrawing.h"
+#include "analysis/FrameSet.h"
+#include "analysis/FrameSetSupport.h"
+#include "common/LevelHelpers.h"
+#include "common/Saturate.h"
+#include "ui/DrawHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace framedraw;
+
+BOOL CFFT2DFrame::Draw(CDC* target, CDC* memDC)
+{
+    m_bCrossDrawn = 0;  // a fresh picture holds no cursor
+    m_bHarmonicDrawn = 0;
+    return DrawBuffered(target, memDC, [this](CDC* dc) { return DrawGraph(dc); });
+}
+
+BOOL CFFT2DFrame::DrawGraph(CDC* dc)
+{
+    DrawBackground(dc);
+    if (!DrawPlotArea(dc, 1))
+        return FALSE;
+    DrawAxes(dc, IndexToFreq(m_nFirst), IndexToFreq(m_nLast));
+    if (!m_pData)
+        return FALSE;
+
+    double max = m_fYMax, min = m_fYMin;
+    if (max == min) {
+        max += 1.0;
+        min -= 1.0;
+    }
+    m_dYScale = (m_rcPlot.top - m_rcPlot.bottom) / (max - min);
+    m_dYOffset = m_rcPlot.bottom - min * m_dYScale;
+    if (!std::isfinite(m_dYScale) || !std::isfinite(m_dYOffset) || m_dYScale == 0.0) {
+        // Limits that leave no usable span: every level maps to the plot's bottom.
+        m_dYScale = std::nan("");
+        m_dYOffset = std::nan("");
+    }
+
+    CFrameSet* set = m_pFrameSet;
+    if (set && set->m_bOverlayMode) {
+        // The cursor follows the selected slot, so its mapping is the one kept.
+        const int selected = set->m_nSelOverlay;
+        int first = m_nFirst, last = m_nLast;
+        double xScale = m_dXScale, xOffset = m_dXOffset;
+        bool kept = false;
+        for (int i = 0; i < FRAME_OVERLAYS; ++i) {
+            DrawOverlays(dc, &set->m_overlays[i], i);
+            if (i == selected && set->m_overlays[i].bInUse[m_nChannel == 1 ? 1 : 0]) {
+                first = m_nFirst;
+                last = m_nLast;
+                xScale = m_dXScale;
+                xOffset = m_dXOffset;
+                kept = true;
+            }
+        }
+        if (kept) {
+            m_nFirst = first;
+            m_nLast = last;
+            m_dXScale = xScale;
+            m_dXOffset = xOffset;
+        }
+    } else {
+        DrawSpectra(dc);
+    }
+    m_bDrawn = 1;
+    if (m_nRunMode != 0) {
+        DrawCursor(dc, FALSE, m_bDragging);
+        if (m_bDragging == 1)
+            m_bDragging = 2;
+    }
+    dc->SetTextAlign(TA_BOTTOM | TA_LEFT);
+    dc->SetTextColor(dc->IsPrinting() || !m_pFont ? 0x000000 : m_pFont->color);
+    dc->TextOut(m_rcPlot.left, m_rcPlot.top, Title());
+    return TRUE;
+}
+
+std::string CFFT2DFrame::Title() const
+{
+    const int ch = m_nChannel + 1;
+    if (m_nFrameKind == FRAME_TRANS)
+        return m_nChannel == 0 ? "振幅特性" : "位相特性";
+    if (m_nRunMode != 0)
+        return frameset::FormatC("Ch%d Overall:%5.1f", ch, m_fOverall);
+    const CFrameSet* set = m_pFrameSet;
+    if ((set && set->m_bOverlayMode) || m_wfx.nAvgBytesPerSec == 0)
+        return frameset::FormatC("Ch%d", ch);
+    const double seconds = double(set ? set->m_llAnalysisPos : 0) / m_wfx.nAvgBytesPerSec;
+    return frameset::FormatC("Ch%d Overall:%5.1f  Time %.3lfsec", ch, m_fOverall, seconds);
+}
+
+BOOL CFFT2DFrame::DrawAxes(CDC* dc, double fLow, double fHigh)
+{
+    DrawFreqLabels(dc, fLow, fHigh);
+    DrawYAxis(dc, m_rcPlot.left, m_rcPlot.right, m_rcPlot.top, m_rcPlot.bottom, 1);
+    return TRUE;
+}
+
+void CFFT2DFrame::DrawSpectra(CDC* dc)
+{
+    const BinRule rule = Reference(TRUE);
+    SetShownBins(rule);
+    const RECT& p = m_rcPlot;
+    const bool hold = m_bShowPeakHold && m_pData2;
+    const bool average = m_bShowAverage && m_bAverageReady && m_pData3;
+    if (LogAxis()) {
+        const double g = AxisOf(rule, m_nFirst);
+        const double h = AxisOf(rule, m_nLast);
+        MapX(g, h);
+        const double x0 = g == h ? g - 1.0 : g;
+        if (m_nBandMode != 0) {
+            if (hold)
+                DrawBandBars(dc, m_pData2, rule, m_dXScale, m_dXOffset, m_dYScale, m_dYOffset,
+                             p.left, p.top, p.right, p.bottom, m_crTrace2);
+            if (average)
+                DrawBandBars(dc, m_pData3, rule, m_dXScale, m_dXOffset, m_dYScale, m_dYOffset,
+                             p.left, p.top, p.right, p.bottom, m_crTrace3);
+            DrawBandBars(dc, m_pData, rule, m_dXScale, m_dXOffset, m_dYScale, m_dYOffset, p.left,
+                         p.top, p.right, p.bottom, m_crTrace);
+            return;  // no peak marks on bars
+        }
+        auto curve = [&](const float* v, COLORREF c) {
+            DrawCurve(dc, v, rule, x0, m_dXScale, m_dXOffset, m_dYScale, m_dYOffset, p.left, p.top,
+                      p.right, p.bottom, TRUE, 1, c);
+        };
+        if (hold)
+            curve(m_pData2, m_crTrace2);
+        if (average)
+            curve(m_pData3, m_crTrace3);
+        curve(m_pData, m_crTrace);
+    } else {
+        MapX(m_nFirst, m_nLast);
+        auto line = [&](const float* v, COLORREF c) {
+            DrawPolylineOf(dc, v, rule.count, m_dXScale, m_dXOffset, m_dYScale, m_dYOffset, p.top,
+                           p.bottom, c, 0);
+        };
+        if (hold)
+            line(m_pData2, m_crTrace2);
+        if (average)
+            line(m_pData3, m_crTrace3);
+        line(m_pData, m_crTrace);
+    }
+    DrawPeakMarkers(dc, m_pData, m_dXScale, m_dXOffset, m_dYScale, m_dYOffset, p.top, p.bottom);
+}
+
+void CFFT2DFrame::DrawCurve(CDC* dc, const float* values, const BinRule& rule, double x0,
+                            double xScale, double xOffset, double yScale, double yOffset, int left,
+                            int top, int right, int bottom, BOOL logAxis, int style,
+                            COLORREF colour)
+{
+    const int first = std::max(m_nFirst, 0);
+    const int last = std::min(m_nLast, rule.count - 1);
+    if (!values || first > last)
+        return;
+    const int lo = std::min(left, right), hi = std::max(left, right);
+    // Columns stay within [left, right]: at most two points per column.
+    auto column = [&](double c) {
+        return std::clamp(PixelFromDouble(c * xScale + xOffset, lo), lo, hi);
+    };
+    auto py = [&](float v) {
+        return std::clamp(PixelFromDouble(v * yScale + yOffset, bottom), std::min(top, bottom),
+                          std::max(top, bottom));
+    };
+    const double* cached = logAxis ? CachedAxis(rule) : nullptr;
+    auto coord = [&](int i) { return cached ? cached[i] : logAxis ? AxisOf(rule, i) : double(i); };
+
+    m_points.clear();
+    m_points.reserve(size_t(2 * (hi - lo) + 10));
+    CPen pen(PS_SOLID, 0, colour);
+    CPen* old = dc->SelectObject(&m_penWhite);
+    CPen* selected = &m_penWhite;
+    int x = std::max(column(x0), m_rcPlot.left);
+    float high = values[first], low = high;
+    dc->MoveTo(x, py(high));
+    if (style == 2) {
+        m_points.push_back(POINT{right, bottom + 2});
+        m_points.push_back(POINT{left, bottom + 2});
+    }
+    auto append = [&](int px, float v, float level) {
+        const POINT pt{px, py(v)};
+        m_points.push_back(pt);
+        if (style == 3) {
+            CPen* want = PenForLevel(level);
+            if (want != selected) {
+                dc->SelectObject(want);
+                selected = want;
+            }
+            dc->LineTo(pt);
+        }
+    };
+    auto close = [&] {
+        append(x, high, high);
+        if (high != low)
+            append(x, low, high);
+    };
+    for (int i = first + 1; i <= last; ++i) {
+        const int xi = column(coord(i));
+        const float v = values[i];
+        if (xi != x) {
+            close();
+            x = xi;
+            high = low = v;
+        } else {
+            high = std::max(high, v);
+            low = std::min(low, v);
+        }
+    }
+    close();
+    if (style != 3) {
+        dc->SelectObject(&pen);
+        if (style == 2)
+            dc->Polygon(m_points.data(), int(m_points.size()));
+        else
+            dc->Polyline(m_points.data(), int(m_points.size()));
+    }
+    if (old)
+        dc->SelectObject(old);
+}
+
+void CFFT2DFrame::DrawBandBars(CDC* dc, const float* values, const BinRule& rule, double xScale,
+                               double xOffset, double yScale, double yOffset, int left, int top,
+                               int right, int bottom, COLORREF colour)
+{
+    (void)left;
+    const int first = std::max(m_nFirst, 0);
+    const int last = std::min(m_nLast, rule.count - 1);
+    if (!LogAxis() || !values || first > last || m_nBandMode < 1 || m_nBandMode > 3)
+        return;
+    auto pixel = [&](double c) { return PixelFromDouble(c * xScale + xOffset, m_rcPlot.left); };
+    auto py = [&](float v) {
+        return std::clamp(PixelFromDouble(v * yScale + yOffset, bottom), std::min(top, bottom),
+                          std::max(top, bottom));
+    };
+    ScopedPen pen(dc, 0, colour);
+    CBrush brush(dc->IsPrinting() ? 0xFFFFFF : m_crPlot);
+    CBrush* oldBrush = dc->SelectObject(&brush);
+
+    const int mode = m_nBandMode;
+    const double* cached = CachedAxis(rule);
+    auto coord = [&](int i) { return cached ? cached[i] : AxisOf(rule, i); };
+    const double c0 = coord(first);
+    double edge = NextBandEdge(c0, mode, 1);
+    int x = pixel(c0);
+    float level = values[first];
+    bool closed = false;
+    for (int i = first; i <= last; ++i) {
+        const double c = coord(i);
+        if (c > edge) {
+            int r = std::min(right, pixel(edge));
+            const int y = py(level);
+            dc->Rectangle(x + 1, y, r - 1, bottom);
+            x = r;
+            const double next = NextBandEdge(c, mode, 1);
+            double e2 = NextBandEdge(edge, mode, 1);
+            // Bands without a bin of their own keep the height of the band before them.
+            for (int n = 0; n < kTwelfthOctaveBandCapacity && e2 < next; ++n) {
+                r = std::min(right, pixel(e2));
+                dc->Rectangle(x + 1, y, r - 1, bottom);
+                x = r;
+                e2 = NextBandEdge(e2, mode, 1);
+            }
+            edge = next;
+            level = values[i];
+            closed = true;
+        } else {
+            level = std::max(level, values[i]);
+        }
+    }
+    if (!(closed && x == right))
+        dc->Rectangle(x + 1, py(level), right - 1, bottom);
+    if (oldBrush)
+        dc->SelectObject(oldBrush);
+}
+
+void CFFT2DFrame::DrawOverlays(CDC* dc, OverlaySpectrum* slot, int slotIndex)
+{
+    const int ch = m_nChannel == 1 ? 1 : 0;
+    if (!slot || !slot->bInUse[ch] || !slot->pData[ch] || slot->nCount < 2)
+        return;
+    float* data = slot->pData[ch];
+    {
+        ScopedPen pen(dc, 0, slot->color);
+        if (slot->bDB[ch] != m_bDB) {
+            const double ref = m_dDBRef[ch];
+            for (int i = 0; i < slot->nCount; ++i)
+                data[i] = float(m_bDB ? ToDecibel(data[i], ref) : FromDecibel(data[i], ref));
+            slot->bDB[ch] = m_bDB;
+        }
+        const BinRule rule{slot->nCount, double(slot->nSampleRate)};
+        SetShownBins(rule);
+        const RECT& p = m_rcPlot;
+        if (LogAxis()) {
+            const double g = AxisOf(rule, m_nFirst);
+            const double h = AxisOf(rule, m_nLast);
+            MapX(g, h);
+            if (m_nBandMode != 0)
+                DrawBandBars(dc, data, rule, m_dXScale, m_dXOffset, m_dYScale, m_dYOffset, p.left,
+                             p.top, p.right, p.bottom, slot->color);
+            else
+                DrawCurve(dc, data, rule, g == h ? g - 1.0 : g, m_dXScale, m_dXOffset, m_dYScale,
+                          m_dYOffset, p.left, p.top, p.right, p.bottom, TRUE, 1, slot->color);
+        } else {
+            MapX(m_nFirst, m_nLast);
+            DrawPolylineOf(dc, data, slot->nCount, m_dXScale, m_dXOffset, m_dYScale, m_dYOffset,
+                           p.top, p.bottom, slot->color, 0);
+        }
+    }
+    dc->SetTextAlign(TA_LEFT | TA_TOP);
+    const COLORREF oldText = dc->SetTextColor(slot->color);
+    dc->TextOut(m_rcPlot.right + m_nCharWidth, m_rcPlot.top + slotIndex * m_nCharHeight, slot->name);
+    dc->SetTextColor(oldText);
+}
+
+void CFFT2DFrame::DrawPeakMarkers(CDC* dc, const float*, double xScale, double xOffset,
+                                  double yScale, double yOffset, int top, int bottom)
+{
+    if (!m_nPeakOption || !m_pPeaks)
+        return;
+    ScopedPen pen(dc, 4, m_crCursor);
+    const double ref = m_dDBRef[m_nChannel == 1 ? 1 : 0];
+    for (int k = 0; k < m_nPeakCount; ++k) {
+        const PeakEntry& e = m_pPeaks[k];
+        const double c = LogAxis() ? IndexToAxis(e.bin) : double(e.bin);
+        const int x = PixelFromDouble(c * xScale + xOffset, m_rcPlot.left);
+        const double level = m_bDB ? ToDecibel(e.level, ref) : double(e.level);
+        const int y = std::clamp(SaturateToInt(level * yScale + yOffset, bottom),
+                                 std::min(top, bottom), std::max(top, bottom));
+        if (m_rcPlot.left < x && x < m_rcPlot.right)
+            DrawLine(dc, x, y - 5, x, y + 5);
+    }
+}

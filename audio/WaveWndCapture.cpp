@@ -1,0 +1,251 @@
+// The audio window's capture: monitoring and recording through the recording device, the
+// per-buffer handling into the rings and the recording file, its size limit and its end.
+#include "audio/WaveWnd.h"
+
+#include "audio/core/WaveConvert.h"
+#include "common/CommonFunctions.h"
+#include "ui/CommonUi.h"
+#include "platform/MessageBox.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+constexpr int64 kRecordReserve = 10485760;  // left free on the recording drive
+constexpr const char* kMsgMonitorStart = "Monitor Start Error";
+constexpr const char* kMsgRecordStart = "Record Start Error";
+constexpr const char* kMsgNoTempFile =
+    "テンポラリーファイルを作れませんでした。\r\nメニュー[表示]-[設定] [録音] タブからテンポラリーファイルを変更してください。";
+constexpr const char* kMsgNoFreeSpace = "録音先の空き容量を調べられないため、録音を開始できません。";
+constexpr const char* kMsgWriteFailed = "録音ファイルに書き込めないため、録音を終了しました。";
+constexpr const char* kMsgHeaderFailed = "録音ファイルのヘッダーも書き直せませんでした。";
+
+}  // namespace
+
+// --- starting and stopping -------------------------------------------------------------------
+
+BOOL CWaveWnd::PrepareCapture(const char* pszRingError)
+{
+    m_nState[kIn] = 0;
+    if (!m_hWaveIn || !PrepareBuffers(kIn) || !AllocHeaders(kIn))
+        return FALSE;
+    for (int i = 0; i < m_nBuf[kBufInAlloc]; ++i) {
+        const platform::AudioStatus status = m_hWaveIn->AddBuffer(i);
+        if (status != platform::AUDIO_OK) {
+            ShowDeviceError(status);
+            return FALSE;
+        }
+    }
+    if (!m_rings[0].Open() || !m_rings[1].Open()) {
+        AfxMessageBox(pszRingError, MB_OK);
+        return FALSE;
+    }
+    if (!m_fileFilter.Open(m_strTempFilter, platform::File::modeCreate | platform::File::modeReadWrite)) {
+        AfxMessageBox(kMsgRecordStart, MB_OK);
+        return FALSE;
+    }
+    m_nRingWritePos[0] = m_nRingWritePos[1] = 0;
+    m_bRingWrapped[0] = m_bRingWrapped[1] = 0;
+    m_bFilterWrapped = 0;
+    m_nFilterWritePos = 0;
+    m_bFilterPlayOn = 0;
+    m_bFilterPlayFailed = FALSE;
+    return TRUE;
+}
+
+void CWaveWnd::CloseCaptureFiles()
+{
+    m_rings[0].Close();
+    m_rings[1].Close();
+    m_fileFilter.Close();
+}
+
+void CWaveWnd::FailCapture()
+{
+    CloseDevice(kIn);
+    CloseCaptureFiles();
+    if (m_bRecordFileCreated) {
+        m_fileRec.Close();
+        m_bRecordFileCreated = FALSE;
+    }
+    m_bRecording = m_bMonitoring = 0;
+}
+
+BOOL CWaveWnd::StartCaptureDevice()
+{
+    const platform::AudioStatus status = m_hWaveIn->Start();
+    if (status == platform::AUDIO_OK)
+        return TRUE;
+    ShowDeviceError(status);
+    FailCapture();
+    return FALSE;
+}
+
+BOOL CWaveWnd::StartMonitor()
+{
+    if (!PrepareCapture(kMsgMonitorStart)) {
+        FailCapture();
+        return FALSE;
+    }
+    m_bMonitoring = 1;
+    return StartCaptureDevice();
+}
+
+BOOL CWaveWnd::StartRecord()
+{
+    m_nRecordError = 0;
+    if (!PrepareCapture(kMsgRecordStart) || !CreateRecordFile()) {
+        FailCapture();
+        return FALSE;
+    }
+    m_bRecording = 1;
+    m_llCaptured = m_llRecorded = 0;
+    m_nStatusCount = 0;
+    ShowRecordStatus(TRUE);
+    return StartCaptureDevice();
+}
+
+void CWaveWnd::StopMonitor()
+{
+    StopFilterOutput();
+    CloseDevice(kIn);
+    m_bMonitoring = 0;
+    CloseCaptureFiles();
+}
+
+BOOL CWaveWnd::StopRecord()
+{
+    StopFilterOutput();
+    CloseDevice(kIn);
+    m_bRecording = 0;
+    BOOL bClosed = FALSE;
+    if (m_bRecordFileCreated) {
+        m_bRecordFileCreated = FALSE;
+        m_fileRec.Close();
+        bClosed = CloseRecordFile();
+        if (m_nRecordError != 0) {
+            std::string text = std::string(kMsgWriteFailed) + "\n" + m_strFile + "\n" +
+                               platform::ErrorText(m_nRecordError);
+            if (!bClosed)
+                text += std::string("\n") + kMsgHeaderFailed;
+            m_nRecordError = 0;
+            AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        }
+    }
+    CloseCaptureFiles();
+    return bClosed;
+}
+
+BOOL CWaveWnd::CreateRecordFile()
+{
+    BOOL ok = FALSE;
+    const int64 free = GetDiskFreeBytes(m_strFile, &ok);
+    if (!ok) {
+        const int error = errno;
+        AfxMessageBox(std::string(kMsgNoFreeSpace) + "\n" + m_strFile + "\n" + platform::ErrorText(error),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    m_llRecordLimit = free - kRecordReserve;
+    if (!m_fileRec.Open(m_strFile, platform::File::modeCreate | platform::File::modeWrite)) {
+        AfxMessageBox(kMsgNoTempFile, MB_OK);
+        return FALSE;
+    }
+    m_bRecordFileCreated = TRUE;
+    BYTE header[kWaveHeaderBytes];
+    BuildWaveHeader(header, m_wfx, 0, m_tStart);
+    if (!m_fileRec.Write(header, sizeof header)) {
+        AfxMessageBox(kMsgNoTempFile, MB_OK);
+        return FALSE;
+    }
+    m_llDeviceBytes = 0;
+    return TRUE;
+}
+
+BOOL CWaveWnd::CloseRecordFile()
+{
+    WaveFileInfo info;
+    if (!RewriteRecordHeader(m_strFile, m_wfx, m_tStart, info))
+        return FALSE;
+    m_llDataOffset = info.llDataOffset;
+    m_llDataLength = info.llDataLength;
+    m_bRf64 = info.bRf64;
+    m_bHasTimeStamp = TRUE;
+    ShowPlayStatus(TRUE);
+    m_llPosition = AlignToBlock(m_wfx, std::max<int64>(0, m_llDataLength - m_nAnalysisBytes));
+    if (m_pOwner)
+        m_pOwner->TakeRecordStamp();
+    return TRUE;
+}
+
+BOOL CWaveWnd::HasDiskSpace(int64 llBytes, const std::string& strPath) { return CheckDiskSpace(strPath, llBytes); }
+
+// --- per buffer --------------------------------------------------------------------------------
+
+void CWaveWnd::RecordWriteFailed(int nError, std::size_t nWritten)
+{
+    // Keep only whole frames of the part that went in; the header is rewritten at the stop.
+    const int64 align = m_wfx.nBlockAlign ? m_wfx.nBlockAlign : 1;
+    const int64 kept = int64(nWritten) - int64(nWritten) % align;
+    m_llDeviceBytes += kept;
+    m_llRecorded += kept;
+    m_fileRec.SetLength(kWaveHeaderBytes + m_llDeviceBytes);
+    m_nRecordError = nError ? nError : EIO;
+    m_nState[kIn] = 2;
+    RequestStop();
+}
+
+void CWaveWnd::OnWaveInData(int nBuffer, DWORD dwBytes)
+{
+    if (m_nState[kIn] != 0 || !m_hWaveIn)
+        return;
+    if (!m_bRecording && !m_bMonitoring)
+        return;  // returned after the stop
+    const int64 n = dwBytes;
+    if (m_bRecording) {
+        if (++m_nStatusCount % 10 == 0)
+            ShowRecordStatus(FALSE);
+        if (m_llDeviceBytes + n > m_llRecordLimit) {
+            m_nState[kIn] = 2;
+            RequestStop();
+            return;
+        }
+    }
+    const BYTE* pcm = m_hWaveIn->Buffer(nBuffer);
+    float* ch1 = m_pOwner ? m_pOwner->BlockBuffer(kIn, 0) : nullptr;
+    float* ch2 = m_pOwner ? m_pOwner->BlockBuffer(kIn, 1) : nullptr;
+    if (!pcm || !ch1 || !ch2)
+        return;
+    const int frames = PcmToFloat(m_wfx, pcm, int(dwBytes), ch1, ch2, TRUE);
+    m_pOwner->ComputeLevel(frames, ch1, 0);
+    m_pOwner->ComputeLevel(frames, ch2, 1);
+    DigitalFilter(frames, ch1, ch2);
+    WriteFilteredRing(frames, ch1, ch2);
+    const float* rings[2] = {ch1, ch2};
+    for (int ch = 0; ch < 2; ++ch) {
+        const int bytes = frames * int(sizeof(float));
+        m_rings[ch].Write(rings[ch], bytes);
+        m_nRingWritePos[ch] += bytes;
+        if (m_nRingWritePos[ch] > kRingBytes) {
+            m_bRingWrapped[ch] = 1;
+            m_nRingWritePos[ch] = 0;
+            m_rings[ch].Seek(0, 0);
+        }
+    }
+    if (m_bRecording && !m_bPaused) {
+        if (!m_fileRec.Write(pcm, std::size_t(n))) {
+            RecordWriteFailed(m_fileRec.LastError(), m_fileRec.LastWritten());
+            return;
+        }
+        m_llDeviceBytes += n;
+        m_llRecorded += n;
+    }
+    m_llCaptured += n;
+    const platform::AudioStatus status = m_hWaveIn->AddBuffer(nBuffer);
+    if (status != platform::AUDIO_OK) {
+        m_nState[kIn] = 1;
+        ShowDeviceError(status);
+        RequestStop();
+    }
+}

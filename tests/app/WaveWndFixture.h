@@ -1,0 +1,160 @@
+// A started controller with its audio window on the simulated sound card, the scripted file
+// I/O with its fault plan, a temporary profile and documents folder, and the readers that
+// cross-check a recorded file (ours, libsndfile, sox's soxi).
+#pragma once
+
+#include "app/QuorvelObj.h"
+#include "app/QuorvelView.h"
+#include "audio/core/WaveFile.h"
+#include "audio/WaveWnd.h"
+#include "platform/AudioSim.h"
+#include "platform/core/FileIO.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+#include "res/Strings.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wavewnd_test {
+
+using platform::AudioSim;
+
+// What three independent readers say about a WAV file.
+struct ReaderView {
+    bool oursAccepted = false;
+    int64 oursFrames = -1;
+    int64 sndfileFrames = -1;
+    int64 soxiSamples = -1;
+};
+
+// soxi counts the samples of a file larger than 4 GiB by reading all of it (about two minutes);
+// waitMs allows for that.
+inline ReaderView ReadWithAllThree(const std::string& path, int waitMs = 30000)
+{
+    ReaderView v;
+    const WaveCheckResult r = CheckWaveFile(path);
+    v.oursAccepted = r.bAccepted;
+    if (r.bAccepted && r.info.wfx.nBlockAlign)
+        v.oursFrames = r.info.llDataLength / r.info.wfx.nBlockAlign;
+    SF_INFO info{};
+    if (SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info)) {
+        v.sndfileFrames = info.frames;
+        sf_close(sf);
+    }
+    QProcess soxi;
+    soxi.start("soxi", QStringList{"-s", QString::fromStdString(path)});
+    if (soxi.waitForFinished(waitMs) && soxi.exitCode() == 0)
+        v.soxiSamples = soxi.readAllStandardOutput().trimmed().toLongLong();
+    return v;
+}
+
+inline std::vector<BYTE> ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<BYTE>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// Bytes of a counting pattern that never repeats within a few megabytes.
+inline std::vector<BYTE> Pattern(std::size_t n, std::uint32_t seed = 1)
+{
+    std::vector<BYTE> b(n);
+    std::uint32_t x = seed;
+    for (std::size_t i = 0; i < n; ++i) {
+        x = x * 1664525u + 1013904223u;
+        b[i] = BYTE(x >> 24);
+    }
+    return b;
+}
+
+class WaveWndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        res::RegisterStrings();
+        platform::SetProfileFile(m_dir.filePath("Marvolet.ini").toStdString());
+        platform::SetMessageBoxes(&m_boxes);
+        platform::SetFileIO(&m_io);
+        ASSERT_TRUE(platform::SetAudioBackend(platform::AudioBackendKind::Simulated));
+        AudioSim::ResetAll();
+        WriteProfileInt("SoundCard", "DevIdNo1", 0);
+        WriteProfileInt("SoundCard", "DevIdNo2", 0);
+        m_view = std::make_unique<CQuorvelView>();
+        ASSERT_TRUE(Obj().IsStarted());
+        Wave().m_strTempFilter = Path("tempfilter.dat");
+    }
+    void TearDown() override
+    {
+        AudioSim::RunUntilQuiet();
+        m_view.reset();
+        AudioSim::ResetAll();
+        platform::SetFileIO(nullptr);
+        platform::SetProfileFile("");
+        platform::SetMessageBoxes(nullptr);
+    }
+
+    CQuorvelObj& Obj() { return m_view->m_obj; }
+    CWaveWnd& Wave() { return m_view->m_obj.m_wave; }
+    std::string Path(const char* name) const { return m_dir.filePath(name).toStdString(); }
+    std::string RecordPath() const { return Path("temp.wav"); }
+    int BufBytes() { return Wave().m_nBuf[CWaveWnd::kBufBytes]; }
+    int BufFrames() { return BufBytes() / Wave().m_wfx.nBlockAlign; }
+
+    // Opens the recording device as the record and monitor commands do (the device format
+    // becomes the controller's), with the source's bytes as the recorded sound.
+    bool OpenIn(int rate, int bits, int stereo, const std::vector<BYTE>& source)
+    {
+        AudioSim::SetSource(0, platform::AudioSimSource::MakeScript(source, false));
+        WAVEFORMATEX wfx{};
+        if (!Wave().OpenWaveIn(RecordPath(), rate, bits, stereo, &wfx))
+            return false;
+        Obj().m_wfx = wfx;
+        return true;
+    }
+    // Opens the playback device on a file as the play commands do.
+    bool OpenOut(const std::string& path)
+    {
+        WAVEFORMATEX wfx{};
+        if (!Wave().OpenWaveOut(path, &wfx))
+            return false;
+        Obj().m_wfx = wfx;
+        return true;
+    }
+    // Lets n input buffers' worth of time pass, one buffer at a time, handling every notice.
+    void Buffers(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            AudioSim::AdvanceFrames(BufFrames());
+            AudioSim::RunUntilQuiet();
+        }
+    }
+    // A WAV file written by the program's own header writer.
+    std::string WriteWave(const char* name, const WAVEFORMATEX& wfx, const std::vector<BYTE>& data, int64 tStart = 0)
+    {
+        const std::string path = Path(name);
+        CRawFile f;
+        EXPECT_TRUE(f.Open(path, CRawFile::modeCreate));
+        EXPECT_TRUE(WriteWaveFileHeader(f, wfx, int64(data.size()), tStart));
+        EXPECT_TRUE(f.WriteAt(kWaveHeaderBytes, data.data(), data.size()));
+        return path;
+    }
+    void SetPlan(const platform::FileFaultPlan& plan) { m_io.SetPlan(plan); }
+
+    QTemporaryDir m_dir;
+    platform::ScriptedMessageBoxes m_boxes;
+    platform::ScriptedFileIO m_io;
+    std::unique_ptr<CQuorvelView> m_view;
+};
+
+}  // namespace wavewnd_test
