@@ -15,12 +15,26 @@ struct AudioWindowState {
     int bRepeatPlay = 0;
     int64 llPosition = 0;  // play position in bytes of sound data
     int nBlockFrames = 0;  // sample frames of one analysis block
+    // Written back by the frames (WriteAudioWindow): the play line must start afresh, and the
+    // position picked for an analysis with the play position it was picked at (-1 none).
+    int bPlayLineReset = 0;
+    int64 llPickedPos = -1;
+    int64 llPickedAt = -1;
 };
 
 using AudioWindowReader = AudioWindowState (*)(const CWaveWnd* wave);
 
 // Installs the reader and returns the one installed before; nullptr removes it.
 AudioWindowReader SetAudioWindowReader(AudioWindowReader reader);
+
+// What the frames change in the audio window: the play position, the play-line reset flag and
+// the picked position (the fields of state after nBlockFrames, and llPosition).
+using AudioWindowWriter = void (*)(CWaveWnd* wave, const AudioWindowState& state);
+AudioWindowWriter SetAudioWindowWriter(AudioWindowWriter writer);
+// Writes state's changeable fields into wave through the installed writer; nothing without one.
+void WriteAudioWindow(CWaveWnd* wave, const AudioWindowState& state);
+// Installs the reader and the writer of the program's own audio window (CWaveWnd).
+void UseWaveWndAccess();
 
 // The state of wave, read by the installed reader; without wave or reader, the empty state with
 // blockLen frames per block.

@@ -225,15 +225,7 @@ BOOL CFFT2DFrame::OnLButtonDown(CDC* dc, UINT flags, POINT point, QWidget*)
 
 void CFFT2DFrame::ShowPopup(POINT point, QWidget* view)
 {
-    // Points are device pixels; the menu is placed in logical ones.
-    QPoint global(point.x, point.y);
-    if (view) {
-        const double ratio = view->devicePixelRatioF() > 0 ? view->devicePixelRatioF() : 1.0;
-        global = view->mapToGlobal(QPoint(int(point.x / ratio), int(point.y / ratio)));
-    }
-    platform::PopupMenus().Show(view ? view->window() : nullptr,
-                                res::PopupMenuItems(res::IDR_MENU_FREQ_SELECTION), global,
-                                platform::MenuOrigin{m_nFrameKind, m_nChannel});
+    ShowPopupMenu(res::IDR_MENU_FREQ_SELECTION, point, view);
 }
 
 BOOL CFFT2DFrame::OnLButtonUp(CDC* dc, UINT flags, POINT point, QWidget* view)

@@ -24,6 +24,7 @@
 #include "analysis/FFT3DFrame.h"
 #include "analysis/FFTMapFrame.h"
 #include "analysis/FontRecord.h"
+#include "analysis/FramePointerOwner.h"
 #include "analysis/TransFrame.h"
 #include "analysis/WaveFrame.h"
 #include "analysis/WaveletFrame.h"
@@ -133,6 +134,23 @@ public:
     // --- transfer function ---------------------------------------------------------------------
     void UpdateTransFunc();
     void CalcTransFunc(int n, const float* output, const float* input);
+
+    // --- zoom stacks, selections and the analysis at a picked time (FrameSetZoom.cpp) -----------
+    // The controller's services for the frames' pointer handling (null: none).
+    void SetPointerOwner(IFramePointerOwner* owner) { m_pPointerOwner = owner; }
+    IFramePointerOwner* PointerOwner() const { return m_pPointerOwner; }
+    // Time zoom of the 3-D and map frames' selection (also pushes its frequencies).
+    BOOL ZoomTime();
+    // The waveform selection's spectrum as an overlay of each channel, beside the waveform.
+    BOOL AnalyseSelection();
+    // Byte positions of the waveform selection / of the 3-D and map time selection.
+    BOOL GetWaveSelection(int64* start, int64* end);
+    BOOL GetTimeSelection(int64* start, int64* end);
+    // Double click at t seconds: the spectrum goes into the other pane (pane; a negative pane,
+    // 2 less, when the layout changed and both panes must be drawn).
+    BOOL AnalyseAtTime(double t, int* pane);
+    // The frame of channel ch (clamped to 0 or 1) and kind k; null for a kind out of range.
+    CWaveFrame* FrameOf(int ch, int k) const;
 
     // --- overlays and the spectrum text file ---------------------------------------------------
     void AddOverlay(int ch, const float* data, int count, const std::string& name, int sampleRate,
@@ -371,6 +389,7 @@ private:
     BOOL ReadSpectrumFile(const std::string& path);
     void CaptureOverlay(int ch, double seconds);
     int TransformInPlace(float* data, int n);
+    IFramePointerOwner* m_pPointerOwner = nullptr;
 
     const WAVEFORMATEX* m_pOwnerFormat = nullptr;
     CWaveWnd* m_pOwnerWave = nullptr;

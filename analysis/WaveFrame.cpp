@@ -53,19 +53,7 @@ void CWaveFrame::Exit()
 
 // --- virtual operations ------------------------------------------------------------------------
 
-BOOL CWaveFrame::OnRButtonUp(CDC*, UINT, POINT, QWidget*) { return NotYet(); }
-
-BOOL CWaveFrame::OnRButtonDown(CDC*, UINT, POINT, QWidget*) { return m_bDrawn; }
-
-BOOL CWaveFrame::OnLButtonUp(CDC*, UINT, POINT, QWidget*) { return NotYet(); }
-
-BOOL CWaveFrame::Track(CDC*, UINT, POINT*, int) { return NotYet(); }
-
-BOOL CWaveFrame::OnLButtonDblClk(CDC*, UINT, POINT, QWidget*) { return NotYet(); }
-
-BOOL CWaveFrame::OnLButtonDown(CDC*, UINT, POINT, QWidget*) { return NotYet(); }
-
-BOOL CWaveFrame::Draw(CDC* target, CDC* memDC) { return DrawFrameBox(target, memDC); }
+// The waveform's own slots are in WaveFrameGraph.cpp.
 
 BOOL CWaveFrame::DrawFrameBox(CDC* target, CDC* memDC)
 {
@@ -85,8 +73,6 @@ BOOL CWaveFrame::SetRange(float a, float b)
         std::swap(m_nFirst, m_nLast);
     return TRUE;
 }
-
-void CWaveFrame::DrawMarkers(CDC*) {}
 
 BOOL CWaveFrame::BeginBuffer(CDC* target, CDC* memDC)
 {

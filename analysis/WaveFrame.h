@@ -74,6 +74,20 @@ public:
     // Time markers of the overlay spectra.
     virtual void DrawMarkers(CDC* dc);
 
+    // --- the waveform's own operations (WaveFrameGraph.cpp) -----------------------------------
+    // Pushes the drag selection on the frame set's time zoom stack (at most 9 levels).
+    void ZoomIn();
+    // The selection as indexes into m_pData (ordered, inside the data) / as byte positions in
+    // the sound data; FALSE when both ends fall on one index or sample.
+    BOOL GetSelectedIndexes(int* from, int* to);
+    BOOL GetSelectedBytes(int64* from, int64* to);
+    // The time axis over the plot and the y axis with grid lines; the time axis's result.
+    BOOL DrawAxes(CDC* dc);
+    // The whole graph, or during a repeat play only the moved play line.
+    BOOL DrawGraph(CDC* dc);
+    // Cross-hair at the cursor sample, selection band and time readout (mode as Track's).
+    void DrawCursor(CDC* dc, int withFont, int mode);
+
     // --- setters -------------------------------------------------------------------------------
     // FALSE and nothing stored when count is 0 or data is null.
     BOOL SetData(int count, float* data);
@@ -238,6 +252,8 @@ public:
     CFrameSet* m_pFrameSet = nullptr;
 
 protected:
+    // The selection band is on screen (so that the first step of a drag erases nothing).
+    int m_bBandDrawn = 0;
     // The body of every slot that does nothing: TRUE.
     static BOOL Nothing() { return TRUE; }
     // The body of a slot whose own drawing or pointer handling comes with its frame: FALSE.
@@ -268,6 +284,27 @@ protected:
     int SampleRate();
     // Pen colour and fill colour of the plot box: black and white when printing.
     COLORREF LineColor(const CDC* dc) const;
+    // The linear mapping that takes lo to from and hi to to; an empty range lies around its value,
+    // one unit each way.
+    static void MapRange(double lo, double hi, int from, int to, double* scale, double* offset);
+    // Opens the first submenu of menu resource resourceId at point (view device pixels) for this
+    // frame's kind and channel; the chosen command is posted.
+    void ShowPopupMenu(int resourceId, POINT point, QWidget* view) const;
+    // The audio window's changeable fields written back (position, play-line reset, pick).
+    void WriteAudioState(const AudioWindowState& state);
+    // The font of the readout, scaled for dc, selected into it for the scope.
+    class ReadoutFont {
+    public:
+        ReadoutFont(CDC* dc, const FontRecord* record);
+        ~ReadoutFont();
+        ReadoutFont(const ReadoutFont&) = delete;
+        ReadoutFont& operator=(const ReadoutFont&) = delete;
+
+    private:
+        CDC* m_dc;
+        CFont m_font;
+        CFont* m_old = nullptr;
+    };
 
 private:
     int64 SampleBase();

@@ -1,6 +1,7 @@
-// CWaveletFrame: the wavelet levels of one channel as strips under the original wave. It takes
-// no pointer input of its own; its drawing comes with the wavelet display, until then it draws
-// its background.
+// CWaveletFrame: the wavelet levels of one channel's current block as strips under the original
+// wave, each strip with its limits beside it and its frequency band to the right, and a time axis
+// with grid lines through all strips. The frame only draws: it never marks itself drawn, so the
+// shared pointer tracking leaves it alone.
 #pragma once
 
 #include "analysis/WaveFrame.h"
@@ -8,12 +9,8 @@
 class CWaveletFrame : public CWaveFrame {
 public:
     ~CWaveletFrame() override = default;
-    void Init(CFrameSet* owner)
-    {
-        CWaveFrame::Init(owner);
-        m_nFrameClass = FRAME_CLASS_WAVELET;
-        m_nFrameKind = FRAME_WAVELET;
-    }
+    // The base's start-up, then class 2, kind 5 and empty level ranges.
+    void Init(CFrameSet* owner);
     // The same body as the spectrum frame's.
     void Exit() { CWaveFrame::Exit(); }
 
@@ -22,6 +19,34 @@ public:
     BOOL OnLButtonUp(CDC*, UINT, POINT, QWidget*) override { return Nothing(); }
     BOOL OnLButtonDblClk(CDC*, UINT, POINT, QWidget*) override { return Nothing(); }
     BOOL OnLButtonDown(CDC*, UINT, POINT, QWidget*) override { return Nothing(); }
-    BOOL Draw(CDC* target, CDC* memDC) override { return DrawFrameBox(target, memDC); }
+    // Double-buffered with memDC, even during a repeat play.
+    BOOL Draw(CDC* target, CDC* memDC) override;
     void DrawMarkers(CDC*) override {}
+
+    BOOL DrawGraph(CDC* dc);
+    void DrawStrips(CDC* dc, int left, int top, int right, int bottom, float* wave, float* coeffs,
+                    int withLimits, int withNames);
+    // Symmetric ranges of the wave strip and of each shown level (one for all levels with
+    // m_bCommonScale).
+    void CalcStripRanges(float* yMax, float* yMin, float* levelMax, float* levelMin, float* wave,
+                         float* coeffs);
+    void DrawStripLabels(CDC* dc, int left, int right);
+    void DrawStrip(CDC* dc, int left, int top, int right, int bottom, float* values, int count,
+                   float yMax, float yMin, int isLevel);
+    BOOL DrawTimeAxis(CDC* dc, int left, int right, int strips);
+
+    // The deepest level shown at a sample rate (0: no limit of its own).
+    static int LevelLimit(int rate);
+    // The string ids of the two band labels of level (1..15) at rate.
+    static void BandStringIds(int rate, int level, UINT* first, UINT* second);
+
+    static constexpr int kStrips = 16;
+    float m_fLevelMax[kStrips] = {};
+    float m_fLevelMin[kStrips] = {};
+    int m_nStripTop[kStrips] = {};
+    int m_nStripBottom[kStrips] = {};
+
+private:
+    // The number of level strips of the last DrawStrips.
+    int m_nLevelStrips = 0;
 };

@@ -131,6 +131,8 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
     m_wave.m_wfx = m_wfx;
     m_frames.SetOwner(&m_wfx, &m_wave, pView);
     m_frames.SetWaveFormat(&m_wfx);
+    // The frames read and move the audio window's position and play line through this.
+    UseWaveWndAccess();
 
     // The audio window, then the frame set, then both buffer sets
     m_wave.SetOwner(this);

@@ -25,7 +25,7 @@ class QPrinter;
 struct SettingData;
 struct CPrintInfo;
 
-class CQuorvelObj : public IWaveOwner {
+class CQuorvelObj : public IWaveOwner, public IFramePointerOwner {
 public:
     CQuorvelObj();
     virtual ~CQuorvelObj();
@@ -87,6 +87,26 @@ public:
     void OnFrameCommand(UINT id, int kind, int channel);
     // The panes must be drawn again (a zoom step).
     void RequestRedraw();
+    // Command 32842 of the waveform's selection menu: the time zoom of the frame of channel ch
+    // (only the frame whose menu was opened: the other's drag points are stale).
+    void ZoomWave(int ch);
+    // Command 32845: the selection's spectrum beside the waveform, as overlays.
+    void AnalyzeSelection();
+    // Arrow keys: the held arrows with Shift and Ctrl as the view last saw them.
+    struct KeyState {
+        bool left = false, up = false, right = false, down = false;
+        bool shift = false, ctrl = false;
+    };
+    static constexpr UINT VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28;
+    // Up and Down shorten and lengthen the waveform's time range (0.01 to 10 s), Left and Right
+    // step the position by a hundredth of it; Shift and Ctrl take larger steps. Nothing during
+    // a repeat play; a redraw when an arrow acted.
+    void OnKeyDown(const KeyState& keys);
+    // The release of an arrow key (VK_*) redraws every pane.
+    void OnKeyUp(UINT key);
+    // IFramePointerOwner: the spectrum at a double-clicked time, and the view surface's lock.
+    void AnalyzeAtTime(double seconds) override;
+    std::recursive_mutex* SurfaceLock() override;
 
     // Below major version 6 of the system the capture settings are limited to 44100 Hz, 16 bit.
     static void LimitCaptureSettings(int nOSMajor, int& nSampling, int& nBit);
@@ -221,7 +241,6 @@ public:
     void RemoveFrameSources();
     std::unique_ptr<IWaterfallSource> m_pWaterfallSource;
     IWaterfallSource* m_pPrevWaterfallSource = nullptr;
-    AudioWindowReader m_pPrevAudioReader = nullptr;
 
     // ---- settings record and sheet (QuorvelObjSettings.cpp) ---------------------------------
     // Fills every field but pBufferFlag from the controller, the frame set and the audio window

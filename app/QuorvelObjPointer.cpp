@@ -5,10 +5,13 @@
 #include "platform/ScreenSurface.h"
 #include "res/Menus.h"
 
+#include <algorithm>
+
 
 void CQuorvelObj::InstallPointerHandling()
 {
     m_frames.SetRedrawRequest([this] { RequestRedraw(); });
+    m_frames.SetPointerOwner(this);
     platform::SetCommandSink([this](UINT id, platform::MenuOrigin origin) {
         OnFrameCommand(id, origin.kind, origin.channel);
     });
@@ -17,6 +20,7 @@ void CQuorvelObj::InstallPointerHandling()
 void CQuorvelObj::RemovePointerHandling()
 {
     platform::SetCommandSink(nullptr);
+    m_frames.SetPointerOwner(nullptr);
     m_frames.SetRedrawRequest(nullptr);
 }
 
@@ -51,6 +55,8 @@ void CQuorvelObj::OnFrameCommand(UINT id, int kind, int channel)
     m_frames.m_nActiveCh = channel;
     switch (id) {
     case res::ID_FREQ_ZOOM: ZoomFreq(); break;
+    case res::ID_WAVE_ZOOM: ZoomWave(channel); break;
+    case res::ID_WAVE_FFT: AnalyzeSelection(); break;
     default: break;  // Cancel
     }
 }
@@ -60,4 +66,70 @@ void CQuorvelObj::RequestRedraw()
     // Until the drawing pass exists the view only shows its surface again.
     if (m_pView)
         m_pView->update();
+}
+
+void CQuorvelObj::ZoomWave(int ch)
+{
+    m_frames.m_waveFrame[ch == 1 ? 1 : 0].ZoomIn();
+    m_frames.m_llDispStart = m_frames.m_llDispEnd = -1;  // the waveform window is read again
+    RequestRedraw();
+}
+
+void CQuorvelObj::AnalyzeSelection()
+{
+    if (m_frames.AnalyseSelection())
+        RequestRedraw();
+}
+
+void CQuorvelObj::AnalyzeAtTime(double seconds)
+{
+    // The pick is analysed by the next drawing of the panes.
+    int pane = 0;
+    if (m_frames.AnalyseAtTime(seconds, &pane))
+        RequestRedraw();
+}
+
+std::recursive_mutex* CQuorvelObj::SurfaceLock()
+{
+    return m_pView ? &m_pView->Surface()->DrawLock() : nullptr;
+}
+
+void CQuorvelObj::OnKeyDown(const KeyState& keys)
+{
+    if (m_wave.m_bRepeatPlay)
+        return;
+    static constexpr int kRangeFactor[4] = {1, 10, 30, 90};
+    static constexpr int kStepFactor[4] = {1, 30, 90, 270};
+    const int held = (keys.shift ? 1 : 0) + (keys.ctrl ? 2 : 0);
+    double& range = m_frames.m_dWaveRange[std::clamp(m_frames.m_nZoomDepth, 0, FRAME_ZOOM_LEVELS - 1)];
+    const double d = range / 100.0 * kRangeFactor[held];
+    bool acted = false;
+    if (keys.up) {
+        range = std::max(range - d, 0.01);
+        acted = true;
+    }
+    if (keys.down) {
+        range = std::min(range + d, 10.0);
+        acted = true;
+    }
+    if (acted) {
+        m_frames.WaveFitFlg = 0;
+        m_frames.m_llDispStart = m_frames.m_llDispEnd = -1;  // the waveform window is read again
+    }
+    if (keys.left || keys.right) {
+        const int64 step = std::max<int64>(
+            int64(double(m_wfx.nAvgBytesPerSec) * range / 100.0) * kStepFactor[held], 4);
+        int64 pos = m_wave.m_llPosition + (keys.right ? step : -step);
+        pos = std::clamp<int64>(pos, 0, std::max<int64>(m_wave.m_llDataLength - 1, 0));
+        m_wave.SetPosition(pos);
+        acted = true;
+    }
+    if (acted)
+        RequestRedraw();
+}
+
+void CQuorvelObj::OnKeyUp(UINT key)
+{
+    if (key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN)
+        RequestRedraw();
 }

@@ -3,6 +3,7 @@
 #include "platform/DC.h"
 #include "platform/ScreenSurface.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -107,6 +108,40 @@ void CQuorvelView::mouseMoveEvent(QMouseEvent* event)
 
 void CQuorvelView::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    // The second press of a quick double click: a right one counts as a press of its own.
     if (event->button() == Qt::LeftButton)
         m_obj.OnLButtonDblClk(KeyFlags(event), DevicePoint(event));
+    else if (event->button() == Qt::RightButton)
+        m_obj.OnRButtonDown(KeyFlags(event), DevicePoint(event));
+}
+
+bool CQuorvelView::TrackArrow(int key, bool held)
+{
+    switch (key) {
+    case Qt::Key_Left: m_keys.left = held; return true;
+    case Qt::Key_Up: m_keys.up = held; return true;
+    case Qt::Key_Right: m_keys.right = held; return true;
+    case Qt::Key_Down: m_keys.down = held; return true;
+    default: return false;
+    }
+}
+
+void CQuorvelView::keyPressEvent(QKeyEvent* event)
+{
+    TrackArrow(event->key(), true);
+    m_keys.shift = event->modifiers() & Qt::ShiftModifier;
+    m_keys.ctrl = event->modifiers() & Qt::ControlModifier;
+    m_obj.OnKeyDown(m_keys);
+    QWidget::keyPressEvent(event);
+}
+
+void CQuorvelView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->isAutoRepeat() || !TrackArrow(event->key(), false)) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    static constexpr UINT kCodes[] = {CQuorvelObj::VK_LEFT, CQuorvelObj::VK_UP,
+                                      CQuorvelObj::VK_RIGHT, CQuorvelObj::VK_DOWN};
+    m_obj.OnKeyUp(kCodes[event->key() - Qt::Key_Left]);
 }

@@ -61,8 +61,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The held arrows, Shift and Ctrl go to the controller with every key press; repeated
+    // releases of a held key are not releases.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // Records a press or release of an arrow key; FALSE for other keys.
+    bool TrackArrow(int key, bool held);
+    CQuorvelObj::KeyState m_keys;
     void FitSurface();
     BOOL DoPreparePrinting(CPrintInfo* pInfo);
     // Prints the job's page on printer; FALSE, after a message, when printing cannot start.

@@ -81,7 +81,16 @@ private:
     {
         return reinterpret_cast<const FakeAudioWindow*>(wave)->state;
     }
+    static void Write(CWaveWnd* wave, const AudioWindowState& s)
+    {
+        AudioWindowState& mine = reinterpret_cast<FakeAudioWindow*>(wave)->state;
+        mine.llPosition = s.llPosition;
+        mine.bPlayLineReset = s.bPlayLineReset;
+        mine.llPickedPos = s.llPickedPos;
+        mine.llPickedAt = s.llPickedAt;
+    }
     platform::ScopedSeam m_reader{SetAudioWindowReader, &Read};
+    platform::ScopedSeam m_writer{SetAudioWindowWriter, &Write};
 };
 
 // Shows data (count values) in a 900 x 500 frame with levels 0..100 and the range lo..hi Hz.

@@ -418,7 +418,7 @@ TEST_F(FrameTest, DrawThroughTheMemoryDcGivesBackgroundAndPlotBoxPixels)
     mem.CreateCompatibleDC(&target.dc);
     auto f = Make<CWaveFrame>();
     f->SetFrameRect(20, 10, 380, 290);
-    EXPECT_TRUE(f->Draw(&target.dc, &mem));
+    EXPECT_FALSE(f->Draw(&target.dc, &mem));  // no data: the box and the axes only
     const RECT p = f->m_rcPlot;
     ASSERT_LT(p.left, p.right);
     ASSERT_LT(p.top, p.bottom);
@@ -435,7 +435,6 @@ TEST_F(FrameTest, DrawThroughTheMemoryDcGivesBackgroundAndPlotBoxPixels)
     EXPECT_EQ(target.At(p.left + 1, p.top + 1), kPlot);
     EXPECT_EQ(target.At(p.right - 2, p.bottom - 2), kPlot);
     EXPECT_EQ(target.At(p.right, p.top + 5), kWindow);
-    EXPECT_EQ(target.At(p.left + 5, p.bottom), kWindow);
     EXPECT_EQ(mem.GetCurrentBitmap()->GetSize().cx, 0);  // the memory DC's own bitmap is back
 }
 

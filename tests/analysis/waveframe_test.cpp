@@ -233,10 +233,12 @@ TEST_F(FrameSetTest, FramesDrawTheirBackgroundAndThePlotBoxOfTheirClass)
         SCOPED_TRACE(kind);
         f->SetFrameRect(0, 0, 400, 300);
         MetricsDC dc(8, 16);
-        // Without a spectrum the spectrum classes draw their axes only and report FALSE; the
-        // waterfall draws its layout and, with no file loaded, reports that it drew no slices.
-        // Every frame draws clipped to itself.
-        const bool noData = f->m_nFrameClass == FRAME_CLASS_SPECTRUM || kind == FRAME_FFT3D;
+        // Without data the waveform draws its plot box and axes, and without a spectrum the
+        // spectrum classes their axes only, reporting FALSE; the waterfall draws its layout and,
+        // with no file loaded, reports that it drew no slices; the wavelet frame draws the box of
+        // its one strip. Every frame draws clipped to itself.
+        const bool noData =
+            kind == FRAME_WAVE || f->m_nFrameClass == FRAME_CLASS_SPECTRUM || kind == FRAME_FFT3D;
         EXPECT_EQ(f->Draw(&dc, nullptr), noData ? FALSE : TRUE);
         std::vector<DCRecord> drawn;
         for (const DCRecord& r : dc.Records())
@@ -246,7 +248,7 @@ TEST_F(FrameSetTest, FramesDrawTheirBackgroundAndThePlotBoxOfTheirClass)
         EXPECT_EQ(drawn[0].op, DCRecord::Op::FillRect);
         if (kind == FRAME_FFT3D)
             continue;
-        const bool box = f->m_nFrameClass <= FRAME_CLASS_SPECTRUM;
+        const bool box = f->m_nFrameClass <= FRAME_CLASS_SPECTRUM || kind == FRAME_WAVELET;
         EXPECT_EQ(dc.Of(DCRecord::Op::Rectangle).size(), box ? 1u : 0u);
     }
 }

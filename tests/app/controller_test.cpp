@@ -4,6 +4,9 @@
 #include "app/MainFrm.h"
 #include "app/QuorvelObj.h"
 #include "app/QuorvelView.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 #include "audio/core/RawFile.h"
 #include "audio/core/WaveFile.h"
 #include "platform/MessageBox.h"
@@ -170,6 +173,110 @@ TEST_F(ControllerTest, AnOpenedFileGivesItsFormatAndBlockSizes)
     // A refused file leaves the format as it was.
     EXPECT_FALSE(frame.GetActiveView()->m_obj.OpenWave(Path("missing.wav")));
     EXPECT_TRUE(SameFormat(obj.m_wfx, wfx));
+}
+
+TEST_F(ControllerTest, TheFramesZoomAndPickOnTheAudioWindowItself)
+{
+    CQuorvelView view;
+    CQuorvelObj& obj = view.m_obj;
+    ASSERT_TRUE(obj.IsStarted());
+    obj.m_frames.SetupFrames(0);  // as the first drawing pass does
+    obj.m_wave.m_llPosition = 4000;
+    obj.m_frames.m_llDispStart = 0;
+    CWaveFrame& f = obj.m_frames.m_waveFrame[0];
+    f.m_dXScale = 1.0;
+    f.m_dXOffset = 0.0;
+    f.m_ptDragStart = POINT{300, 0};
+    f.m_ptDragEnd = POINT{100, 0};
+    f.ZoomIn();
+    EXPECT_EQ(obj.m_frames.m_nZoomDepth, 1);
+    EXPECT_EQ(obj.m_wave.m_llPosition, 100 * f.m_wfx.nBlockAlign);
+    f.m_bDrawn = 1;
+    EXPECT_TRUE(f.OnRButtonUp(nullptr, 0, POINT{0, 0}, nullptr));
+    EXPECT_EQ(obj.m_wave.m_llPosition, 4000);
+
+    obj.m_frames.m_nContextKind = FRAME_WAVE;
+    int pane = -9;
+    ASSERT_TRUE(obj.m_frames.AnalyseAtTime(1.0, &pane));
+    EXPECT_EQ(obj.m_wave.m_llPickedPos, int64(obj.m_frames.m_wfx.nAvgBytesPerSec));
+    EXPECT_EQ(obj.m_wave.m_llPickedAt, 4000);
+}
+
+TEST_F(ControllerTest, ArrowKeysChangeTheRangeAndStepThePosition)
+{
+    CQuorvelView view;
+    CQuorvelObj& obj = view.m_obj;
+    ASSERT_TRUE(obj.IsStarted());
+    obj.m_wfx = MakePcmFormat(44100, 16, 2);
+    obj.m_wave.m_wfx = obj.m_wfx;
+    obj.m_wave.m_llDataLength = 1000000;
+    double& range = obj.m_frames.m_dWaveRange[0];
+    using Keys = CQuorvelObj::KeyState;
+    struct Case {
+        Keys keys;
+        double before, after;
+        int64 position, moved;
+    } cases[] = {
+        {Keys{false, true}, 10.0, 9.9, 5000, 5000},                  // Up
+        {Keys{false, true}, 0.0101, 0.01, 5000, 5000},               // at least 0.01 s
+        {Keys{false, false, false, true, true}, 9.5, 10.0, 0, 0},    // Shift+Down, capped
+        {Keys{true}, 0.1, 0.1, 5000, 5000 - 176},                    // Left: a hundredth
+        {Keys{true, false, false, false, false, true}, 0.1, 0.1, 20000, 20000 - 15840},  // Ctrl
+        {Keys{true}, 0.1, 0.1, 100, 0},                              // not below 0
+        {Keys{true, false, true}, 10.0, 10.0, 999000, 999996},       // Right wins, end of data
+        {Keys{false, false, false, false, true, true}, 3.0, 3.0, 44, 44},  // no arrow: nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        range = c.before;
+        obj.m_wave.m_llPosition = c.position;
+        obj.OnKeyDown(c.keys);
+        EXPECT_DOUBLE_EQ(range, c.after);
+        EXPECT_EQ(obj.m_wave.m_llPosition, c.moved);
+    }
+
+    // Through the view's own key events; a repeated release of a held key is no release.
+    range = 10.0;
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(&view, &up);
+    EXPECT_DOUBLE_EQ(range, 9.9);
+    QKeyEvent repeated(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(&view, &repeated);
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(&view, &again);
+    EXPECT_NEAR(range, 9.801, 1e-9);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(&view, &release);
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    QApplication::sendEvent(&view, &shift);
+    EXPECT_NEAR(range, 9.801, 1e-9);
+
+    obj.m_wave.m_bRepeatPlay = 1;
+    obj.OnKeyDown(Keys{false, true});
+    EXPECT_NEAR(range, 9.801, 1e-9);
+    obj.m_wave.m_bRepeatPlay = 0;
+}
+
+TEST_F(ControllerTest, WaveZoomActsOnTheFrameWhoseMenuWasOpenedOnly)
+{
+    CQuorvelView view;
+    CQuorvelObj& obj = view.m_obj;
+    ASSERT_TRUE(obj.IsStarted());
+    obj.m_frames.SetupFrames(0);
+    obj.m_frames.m_llDispStart = 0;
+    for (CWaveFrame& f : obj.m_frames.m_waveFrame) {
+        f.m_dXScale = 1.0;
+        f.m_dXOffset = 0.0;
+    }
+    // Channel 2's frame keeps the drag points of an old selection.
+    obj.m_frames.m_waveFrame[1].m_ptDragStart = POINT{10, 0};
+    obj.m_frames.m_waveFrame[1].m_ptDragEnd = POINT{900, 0};
+    obj.m_frames.m_waveFrame[0].m_ptDragStart = POINT{200, 0};
+    obj.m_frames.m_waveFrame[0].m_ptDragEnd = POINT{300, 0};
+    obj.OnFrameCommand(32842, FRAME_WAVE, 0);
+    EXPECT_EQ(obj.m_frames.m_nZoomDepth, 1);
+    EXPECT_EQ(obj.m_wave.m_llPosition, 200 * obj.m_frames.m_waveFrame[0].m_wfx.nBlockAlign);
+    EXPECT_EQ(obj.m_frames.m_llDispStart, -1);
 }
 
 TEST_F(ControllerTest, AFrameSetThatCannotStartEndsStartUpWithItsMessageAndWritesNothing)
