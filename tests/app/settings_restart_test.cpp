@@ -146,7 +146,7 @@ TEST_F(SettingsRestartTest, APlayEndsAfterItsOwnBuffersWhenTheFFTSizeGrows)
 {
     const WAVEFORMATEX wfx = MakePcmFormat(44100, 16, 1);
     const std::string path = WriteWave("short.wav", wfx, Pattern(2048 * 3));
-    ASSERT_TRUE(Obj().OpenWaveFile(path));
+    ASSERT_TRUE(Obj().OpenWave(path));
     ASSERT_TRUE(OpenOut(path));
     ASSERT_TRUE(Wave().PrepareBuffers(CWaveWnd::kOut));
     ASSERT_TRUE(Wave().StartPlay(0));

@@ -63,7 +63,7 @@ TEST_F(WaterfallFileTest, SlicesComeFromTheFileWithTheFilterResetForEveryBlock)
 {
     CMainFrame frame;
     CQuorvelObj& obj = frame.GetActiveView()->m_obj;
-    ASSERT_TRUE(frame.OpenWaveFile(WriteSine(3.0)));
+    ASSERT_TRUE(obj.OpenWave(WriteSine(3.0)));
     CFrameSet& set = obj.m_frames;
     set.m_dWaveRange[0] = 1.0;  // 20 steps of 2205 frames
     set.m_nFrameKind[0] = FRAME_FFT3D;
