@@ -7,10 +7,10 @@ CFFT3DSpecPage::CFFT3DSpecPage() : CSettingsPage(151, "FFT3次元ｽﾍﾟｸﾄ
 {
     AddRow({PageLabel("FFT3次元波形表示")});
     AddRadios(Radios({"横軸:時間", "横軸:周波数"}, "direction", &n3DDirection));
-    CStepEdit* spec = IntField("specTime", &n3DSpecTime, 20, 1000);
+    CStepEdit* slices = IntField("specTime", &n3DSpecTime, 20, 1000);
     CStepEdit* oct = IntField("octTime", &n3DOctTime, 20, 1000);
     CStepEdit* freq = IntField("freqTime", &n3DFreqTime, 20, 1000);
-    AddRow({PageLabel("横軸時間(ｽﾍﾟｸﾄﾙ表示)"), PageLabel("表示本数"), spec});
+    AddRow({PageLabel("横軸時間(ｽﾍﾟｸﾄﾙ表示)"), PageLabel("表示本数"), slices});
     AddRow({PageLabel("横軸:時間(ｵｸﾀｰﾌﾞ表示)"), PageLabel("表示本数"), oct});
     AddRow({PageLabel("横軸:周波数"), PageLabel("表示本数"), freq});
     AddRow({PageLabel("FFT時間周波数ﾁｬｰﾄ")});
@@ -19,7 +19,7 @@ CFFT3DSpecPage::CFFT3DSpecPage() : CSettingsPage(151, "FFT3次元ｽﾍﾟｸﾄ
     DefaultButton("defaultButton", [this] { OnDefault(); });
     // The arrows clamp to 50..1000, tighter than the typed range.
     auto spin = [](int& v, int d) { v = std::clamp(v + d, 50, 1000); };
-    OnSpin(spec, [this, spin](int d) { spin(n3DSpecTime, d); });
+    OnSpin(slices, [this, spin](int d) { spin(n3DSpecTime, d); });
     OnSpin(oct, [this, spin](int d) { spin(n3DOctTime, d); });
     OnSpin(freq, [this, spin](int d) { spin(n3DFreqTime, d); });
     OnSpin(map, [this, spin](int d) { spin(n3DMapTime, d); });
