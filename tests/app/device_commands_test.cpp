@@ -8,6 +8,7 @@
 #include "platform/core/ScopedSeam.h"
 
 #include <filesystem>
+#include <optional>
 
 using namespace wavewnd_test;
 
@@ -18,13 +19,13 @@ protected:
     void SetUp() override
     {
         WaveWndTest::SetUp();
-        platform::SetDialogs(&m_dialogs);
+        m_dialogsSeam.emplace(platform::SetDialogs, &m_dialogs);
         Obj().m_strTempWave = RecordPath();
         AudioSim::SetSource(0, platform::AudioSimSource::MakeScript(Pattern(400000, 5), true));
     }
     void TearDown() override
     {
-        platform::SetDialogs(nullptr);
+        m_dialogsSeam.reset();
         WaveWndTest::TearDown();
     }
     // A recording of n buffers, stopped with the question answered by answer.
@@ -39,6 +40,7 @@ protected:
     static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
     platform::ScriptedDialogs m_dialogs;
+    std::optional<platform::ScopedSeam> m_dialogsSeam;  // installed after the base's seams
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/AudioSim.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
+#include "platform/core/ScopedSeam.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -23,14 +24,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        platform::SetProfileFile(m_dir.filePath("Marvolet.ini").toStdString());
-        platform::SetMessageBoxes(&m_boxes);
         ASSERT_TRUE(platform::SetAudioBackend(platform::AudioBackendKind::Simulated));
-    }
-    void TearDown() override
-    {
-        platform::SetProfileFile("");
-        platform::SetMessageBoxes(nullptr);
     }
     // seconds of a 420 Hz sine (an exact number of periods in every 2205-frame step), 16-bit
     // stereo at 44.1 kHz.
@@ -55,6 +49,8 @@ protected:
     }
     QTemporaryDir m_dir;
     platform::ScriptedMessageBoxes m_boxes;
+    platform::ScopedSeam m_profileSeam{platform::SetProfileFile, m_dir.filePath("Marvolet.ini").toStdString()};
+    platform::ScopedSeam m_boxesSeam{platform::SetMessageBoxes, &m_boxes};
 };
 
 }  // namespace
