@@ -30,6 +30,7 @@ void WriteWaveWnd(CWaveWnd* wave, const AudioWindowState& s)
     wave->m_llPickedPos = s.llPickedPos;
     wave->m_llPickedAt = s.llPickedAt;
 }
+thread_local const AudioWindowState* t_passState = nullptr;
 
 }  // namespace
 
@@ -38,8 +39,17 @@ AudioWindowReader SetAudioWindowReader(AudioWindowReader reader)
     return g_reader.exchange(reader);
 }
 
+PassAudioWindowState::PassAudioWindowState(const AudioWindowState* state) : m_previous(t_passState)
+{
+    t_passState = state;
+}
+
+PassAudioWindowState::~PassAudioWindowState() { t_passState = m_previous; }
+
 AudioWindowState ReadAudioWindow(const CWaveWnd* wave, int blockLen)
 {
+    if (t_passState)
+        return *t_passState;
     const AudioWindowReader reader = g_reader.load();
     if (wave && reader)
         return reader(wave);

@@ -37,5 +37,18 @@ void WriteAudioWindow(CWaveWnd* wave, const AudioWindowState& state);
 void UseWaveWndAccess();
 
 // The state of wave, read by the installed reader; without wave or reader, the empty state with
-// blockLen frames per block.
+// blockLen frames per block. Inside a drawing pass, the copy the pass took when it started.
 AudioWindowState ReadAudioWindow(const CWaveWnd* wave, int blockLen);
+
+// For the lifetime of the object, ReadAudioWindow on this thread returns *state: a drawing pass
+// reads the copy taken as it started, not the fields the buffer handlers keep changing.
+class PassAudioWindowState {
+public:
+    explicit PassAudioWindowState(const AudioWindowState* state);
+    ~PassAudioWindowState();
+    PassAudioWindowState(const PassAudioWindowState&) = delete;
+    PassAudioWindowState& operator=(const PassAudioWindowState&) = delete;
+
+private:
+    const AudioWindowState* m_previous;
+};

@@ -20,11 +20,13 @@
 // still running, so a caller that forgot WaitDrawThread fails at once.
 #pragma once
 
+#include "analysis/AudioWindowState.h"
 #include "analysis/FFT2DFrame.h"
 #include "analysis/FFT3DFrame.h"
 #include "analysis/FFTMapFrame.h"
 #include "analysis/FontRecord.h"
 #include "analysis/FramePointerOwner.h"
+#include "analysis/FrameSetOwner.h"
 #include "analysis/TransFrame.h"
 #include "analysis/WaveFrame.h"
 #include "analysis/WaveletFrame.h"
@@ -35,6 +37,7 @@
 #include "platform/DrawThread.h"
 
 #include <functional>
+#include <atomic>
 #include <string>
 
 class CWaveWnd;
@@ -79,6 +82,12 @@ struct DrawParam {
     CDC* target = nullptr;
     int synchronous = 0;
     int selector = -1;
+    // Copied when the pass is set up, because the buffer handlers change them while a device
+    // runs: the channel levels of the header strips and whether a file is loaded.
+    float level[2] = {0.0f, 0.0f};
+    int fileLoaded = 0;
+    // What the frames read of the audio window during the pass (play position and flags).
+    AudioWindowState audio;
 };
 
 class CFrameSet {
@@ -111,6 +120,42 @@ public:
     void SaveProfile();
     // Waits without a time limit for a drawing thread that still runs and releases it.
     void WaitDrawThread();
+    // The controller's services for drawing and for the waveform window (null: none).
+    void SetDrawOwner(IFrameSetOwner* owner) { m_pDrawOwner = owner; }
+    IFrameSetOwner* DrawOwner() const { return m_pDrawOwner; }
+
+    // --- drawing pass, layout and drawing thread ---------------------------------------------
+    BOOL DrawInThread(CDC* target, QWidget* view, const RECT& rect, const WAVEFORMATEX& format);
+    BOOL DrawNow(CDC* target, QWidget* view, const RECT& rect, const WAVEFORMATEX& format,
+                 int selector);
+    // TRUE while a drawing thread's pass has not ended (the pump's zero wait).
+    BOOL DrawThreadBusy() const { return m_drawThread.IsRunning(); }
+    static int DrawThreadProc(DrawParam* param);
+    void Draw(CDC* dc, CDC* memDC, int selector);
+    void DrawAll(CDC* dc, CDC* memDC, int selector);
+    BOOL DrawFrame(CDC* dc, CDC* memDC, int kind, int x1, int y1, int x2, int y2, int ch);
+    void DrawHeader(CDC* dc, int left, int top, int right, int bottom, int ch, BOOL withDate);
+    void DrawLabel(CDC* dc, int x, int y, const std::string& text, int font);
+    // 0 none, 1 pane 0, 2 pane 1.
+    int GetWaveFrame() const;
+    int GetFFTFrame() const;
+    int Get3DSpecFrame() const;
+    int GetTimeGraphFrame(int selector) const;
+    int UpdateAnalysisFlags();
+    void MarkVisibleFrames();
+    void FixFrameKinds();
+    int HitTestKind(POINT point);
+    int HitTestChannel(POINT point);
+    // Passes that drew, threaded or not (tests and benchmarks count them).
+    std::atomic<int> m_nPasses{0};
+    // The values the buffer handlers change while a device runs, copied into m_drawParam.
+    void TakePassCopies();
+    // ChMode 3 with a mono format is channel 1 alone from then on.
+    void ApplyMonoChMode();
+
+    // --- waveform window and wavelet levels ----------------------------------------------------
+    void LoadWaveWindow(int force);
+    void CalcWavelet(int ch);
 
     // --- spectrum analysis ---------------------------------------------------------------------
     int CalcSpectrum(int ch);
@@ -171,10 +216,6 @@ public:
     BOOL OnRButtonDown(CDC* dc, UINT flags, POINT point, QWidget* view);
     BOOL OnRButtonUp(CDC* dc, UINT flags, POINT point, QWidget* view);
     BOOL OnLButtonDblClk(CDC* dc, UINT flags, POINT point, QWidget* view);
-    // The kind and channel of the frame under a point of m_rcGraph (the kept ones while the
-    // mouse is captured).
-    int HitTestKind(POINT point);
-    int HitTestChannel(POINT point);
     // Pushes the frequency selection of the frame under the pointer on the zoom stack.
     BOOL ZoomFreq();
     // The owner's redraw of the panes, asked for by frames (a zoom step back, a stale band).
@@ -395,4 +436,6 @@ private:
     CWaveWnd* m_pOwnerWave = nullptr;
     QWidget* m_pOwnerView = nullptr;
     std::function<void()> m_redrawRequest;
+    IFrameSetOwner* m_pDrawOwner = nullptr;
+    std::recursive_mutex m_ownLock;  // the drawing lock when there is no owner (tests)
 };

@@ -8,60 +8,6 @@
 
 #include <algorithm>
 
-int CFrameSet::HitTestKind(POINT p)
-{
-    if (m_bMouseCaptured)
-        return m_nCapturedKind;
-    const auto& r = m_rcGraph;
-    int kind = 5;
-    switch (m_nFrameMode) {
-    case 0: kind = m_nFrameKind[0]; break;
-    case 1: kind = (r.left < p.x && p.x < (r.left + r.right) / 2) ? m_nFrameKind[0] : m_nFrameKind[1]; break;
-    case 2: kind = (r.top < p.y && p.y < (r.top + r.bottom) / 2) ? m_nFrameKind[0] : m_nFrameKind[1]; break;
-    default: break;
-    }
-    if (m_nFrameMode == 1 || m_nFrameMode == 2) {
-        // A pane whose frames are in the middle of a drag keeps the pointer.
-        auto drags = [this](int k) {
-            if (k < 0 || k >= FRAME_KINDS)
-                return false;
-            for (int ch = 0; ch < 2; ++ch) {
-                const CWaveFrame* f = m_pFrames[ch][k];
-                if (f && (f->m_bDragging || f->m_bRightDragging))
-                    return true;
-            }
-            return false;
-        };
-        if (drags(m_nFrameKind[0]))
-            kind = m_nFrameKind[0];
-        else if (drags(m_nFrameKind[1]))
-            kind = m_nFrameKind[1];
-    }
-    m_nCapturedKind = kind;
-    return kind;
-}
-
-int CFrameSet::HitTestChannel(POINT p)
-{
-    if (m_bMouseCaptured)
-        return m_nActiveCh;
-    int mode = m_nChMode;
-    if (mode == 3)
-        mode = m_wfx.nChannels >= 2 ? 2 : 0;
-    const auto& r = m_rcGraph;
-    int ch = 0;
-    if (mode == 0)
-        ch = 0;
-    else if (mode == 1)
-        ch = 1;
-    else if (m_nFrameMode == 0 || m_nFrameMode == 1)
-        ch = (r.top < p.y && p.y < (r.top + r.bottom) / 2) ? 0 : 1;
-    else if (m_nFrameMode == 2 || m_nFrameMode == 3)
-        ch = (r.left < p.x && p.x < (r.left + r.right) / 2) ? 0 : 1;
-    m_nActiveCh = ch;
-    return ch;
-}
-
 namespace {
 
 bool IsSpectrumKind(int k) { return k == FRAME_FFT2D || k == FRAME_TRANS; }

@@ -5,6 +5,7 @@
 #include "common/CommonFunctions.h"
 #include "platform/Clock.h"
 #include "platform/DC.h"
+#include "platform/EventLoop.h"
 #include "platform/Paths.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
@@ -130,6 +131,7 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
     // The current format is the audio window's and the frame set's
     m_wave.m_wfx = m_wfx;
     m_frames.SetOwner(&m_wfx, &m_wave, pView);
+    m_frames.SetDrawOwner(this);
     m_frames.SetWaveFormat(&m_wfx);
     // The frames read and move the audio window's position and play line through this.
     UseWaveWndAccess();
@@ -159,8 +161,12 @@ void CQuorvelObj::OnDestroy()
     RemovePointerHandling();
 
     // 1-2: the device contexts, then the drawing thread that may still use them
+    platform::SetIdleEnabled(false);
+    platform::SetIdleHandler(nullptr);
     m_frames.WaitDrawThread();
     RemoveFrameSources();
+    SetAudioWindowReader(nullptr);
+    SetAudioWindowWriter(nullptr);
     m_frames.m_dcMem.DeleteDC();
     m_frames.m_pClientDC = nullptr;
     m_clientDC.reset();
@@ -277,6 +283,7 @@ void CQuorvelObj::PlayEnded()
     m_frames.SetupFrames(0);
     if (m_pView)
         m_pView->update();
+    UpdateIdleHook();
 }
 
 void CQuorvelObj::TakeRecordStamp()
@@ -320,6 +327,7 @@ void CQuorvelObj::ResetMeters()
 void CQuorvelObj::TakeFileFormat(const WAVEFORMATEX& wfx)
 {
     m_wfx = wfx;
+    m_wave.m_wfx = wfx;
     m_frames.SetWaveFormat(&m_wfx);
     ComputeBlockSizes();
     if (m_bStarted)

@@ -25,7 +25,7 @@ class QPrinter;
 struct SettingData;
 struct CPrintInfo;
 
-class CQuorvelObj : public IWaveOwner, public IFramePointerOwner {
+class CQuorvelObj : public IWaveOwner, public IFramePointerOwner, public IFrameSetOwner {
 public:
     CQuorvelObj();
     virtual ~CQuorvelObj();
@@ -116,6 +116,43 @@ public:
     // than the six to 44100, bits other than 8, 16 or 24 to 16, a stereo flag other than 0 or 1
     // to 1.
     static void CheckCaptureSettings(int& nSampling, int& nBit, int& nStereo);
+
+    // --- the idle pump and analyse-and-draw ----------------------------------------------------
+    // The pump: one block per turn while a device runs. 0 when it skipped its turn because the
+    // drawing thread still runs, else 1.
+    int OnIdle();
+    int Idle() { return OnIdle(); }
+    void StartBackgroundDraw(CDC* target);
+    // Reads the block at the current position, analyses it and draws pane (-1 all) at once.
+    void AnalyzeAndDraw(CDC* dc, int pane);
+    // The main drawing entry (window, picture or printer); seeking 1 while a seek is held.
+    void Draw(CDC* dc, int seeking);
+    // Draws the view's window anew / into dc.
+    void Redraw();
+    void DrawTo(CDC* dc);
+    // The view's client area (device pixels) changed.
+    void OnSize(int width, int height);
+    // A WAV file has just been opened: display state back to the start.
+    void ResetAfterOpen();
+    // The pump runs from the idle hook while a device runs (only from the outermost event loop).
+    void UpdateIdleHook();
+    // Analyses run so far (tests and benchmarks count them).
+    int m_nAnalyses = 0;
+    // Idle turns that reached the pump.
+    int m_nIdleTurns = 0;
+    // Live passes run on the drawing thread; text may be drawn off the user-interface thread
+    // (Qt 6 always allows it). Without it the pump draws synchronously.
+    bool m_bThreadedText = true;
+
+    // What the graph frames read of the audio window (installed as their reader at start-up).
+
+    // IFrameSetOwner
+    std::recursive_mutex& DrawLock() override;
+    BOOL FileLoaded() override { return m_wave.m_bFileLoaded ? TRUE : FALSE; }
+    int ReadWaveBytes(int64 pos, int count, BYTE* buf) override;
+    void FilterFromReset(float* ch1, float* ch2, int frames) override;
+    float ChannelLevel(int ch) override { return m_meter.m_fLevel[ch & 1]; }
+    void DrawPassEnded() override;
 
     CLevelMeter m_meter;  // m_fLevel, m_fMeterCoef, m_fMeanSquare
     std::string m_strStatusText;  // the status line's last text
@@ -230,10 +267,6 @@ public:
     // The drawing rectangle for pDC: the printable page on a printer, (0, 0, 1600, 800) while
     // m_nDrawTarget is 1, else the view's client rectangle.
     RECT DrawRect(const CDC* pDC) const;
-    // Draws the panes into pDC (print, preview, the picture copy).
-    void DrawTo(CDC* pDC);
-    // Draws the panes into the view.
-    void Redraw();
 
     // ---- the frames' view of the audio window (QuorvelObjWaterfall.cpp) ----
     // Installed after the frame set starts, removed when the controller shuts down.
@@ -347,6 +380,11 @@ private:
     void ForwardPointer(PointerEvent event, UINT flags, POINT point);
     void InstallPointerHandling();
     void RemovePointerHandling();
+    // The analyses the panes need, on the current blocks (pump and analyse-and-draw).
+    void RunAnalyses();
+    // The live filter over both blocks (it changes them only while it is on).
+    void LiveFilter(float* ch1, float* ch2, int frames);
+    std::recursive_mutex m_ownDrawLock;  // without a view (tests)
     void FreeFloatBuffers();
 
     std::unique_ptr<CDC> m_clientDC;  // handed to the frame set as its client DC

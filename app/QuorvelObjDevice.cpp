@@ -18,6 +18,17 @@ constexpr int kCloseWaitMs = 500;
 
 }  // namespace
 
+namespace {
+
+// The idle pump runs exactly while a device runs: every command that starts or stops one
+// refreshes the hook when it returns, whichever way it returns.
+struct IdleHookRefresh {
+    CQuorvelObj& obj;
+    ~IdleHookRefresh() { obj.UpdateIdleHook(); }
+};
+
+}  // namespace
+
 void CQuorvelObj::FixChannelsForMono()
 {
     if (m_wave.m_wfx.nChannels != 1)
@@ -51,6 +62,7 @@ BOOL CQuorvelObj::StartCapture()
 
 void CQuorvelObj::ToggleMonitor()
 {
+    IdleHookRefresh refresh{*this};
     if (m_wave.m_bMonitoring) {
         m_wave.StopMonitor();
         return;
@@ -79,6 +91,7 @@ void CQuorvelObj::ToggleMonitor()
 
 BOOL CQuorvelObj::StartRecord()
 {
+    IdleHookRefresh refresh{*this};
     if (m_wave.m_bRecording)
         return FALSE;
     // A new recording replaces the recording file: an unsaved one is offered for saving first.
@@ -117,6 +130,7 @@ BOOL CQuorvelObj::StartRecord()
 
 void CQuorvelObj::Play()
 {
+    IdleHookRefresh refresh{*this};
     m_pSlider->SetRange(0, m_wave.m_llDataLength, TRUE);
     m_pSlider->SetPos(0);
     if (m_wave.m_bPaused) {
@@ -130,6 +144,7 @@ void CQuorvelObj::Play()
 
 void CQuorvelObj::TogglePause()
 {
+    IdleHookRefresh refresh{*this};
     if (m_wave.m_bPaused) {
         m_wave.m_bPaused = 0;
         if (m_wave.m_bPlayRequested)
@@ -152,6 +167,7 @@ void CQuorvelObj::PlayRange(int64 llStart, int64 llEnd)
 
 void CQuorvelObj::StartPlayback(int nMode, int64 llStart, int64 llEnd)
 {
+    IdleHookRefresh refresh{*this};
     if (m_strWavePath.empty())
         return;
     WAVEFORMATEX wfx{};
@@ -220,6 +236,7 @@ void CQuorvelObj::FastForward()
 
 int CQuorvelObj::Stop()
 {
+    IdleHookRefresh refresh{*this};
     CWaveWnd& w = m_wave;
     // A paused play has stopped its device but is still a play: it ends like a running one.
     const BOOL bPausedPlay = w.m_bPaused && m_frames.m_nRunMode == 2;
@@ -283,6 +300,7 @@ int CQuorvelObj::Stop()
 
 void CQuorvelObj::StopRequested()
 {
+    IdleHookRefresh refresh{*this};
     if (m_wave.m_bRecording && m_wave.RecordWriteFailed()) {
         // The disk is full: the recording is finalised and stays unsaved in the recording file;
         // it is not the loaded file, so that the save question comes at the next close or open.

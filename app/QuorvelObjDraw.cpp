@@ -1,58 +1,330 @@
-// The drawing entry of the controller for the view, printers and the picture copy.
-//
-// Until the panes' drawing pass draws into any device context, a print, a preview and the
-// picture copy show what the window shows: the view's screen surface, scaled into the drawing
-// rectangle of the target.
-#include "app/PrintInfo.h"
+// The controller's idle pump and its drawing entries: one block per idle turn while a device
+// runs, drawn on the drawing thread; on demand (open, resize, commands, printing) the block at
+// the current position is read, analysed and drawn on this thread.
 #include "app/QuorvelObj.h"
+
+#include "app/PrintInfo.h"
 #include "app/QuorvelView.h"
+#include "audio/core/WaveConvert.h"
+#include "common/LevelHelpers.h"
 #include "platform/DC.h"
+#include "platform/EventLoop.h"
 #include "platform/ScreenSurface.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
-constexpr RECT kPictureRect{0, 0, 1600, 800};
+constexpr int kOutCount = CWaveWnd::kBufOutCount;
+constexpr int kBufferBytes = CWaveWnd::kBufBytes;
+constexpr int kBlockFrames = CWaveWnd::kBufBlockFrames;
 
 }  // namespace
+
+// --- what the frame set asks of the controller --------------------------------------------------
+
+std::recursive_mutex& CQuorvelObj::DrawLock()
+{
+    return m_pView ? m_pView->Surface()->DrawLock() : m_ownDrawLock;
+}
+
+int CQuorvelObj::ReadWaveBytes(int64 pos, int count, BYTE* buf)
+{
+    return m_wave.ReadBytes(m_strWavePath, pos, count, buf);
+}
+
+void CQuorvelObj::FilterFromReset(float* ch1, float* ch2, int frames)
+{
+    m_wave.m_iirLive[0].Reset();
+    m_wave.m_iirLive[1].Reset();
+    LiveFilter(ch1, ch2, frames);
+}
+
+void CQuorvelObj::DrawPassEnded()
+{
+    // On the drawing thread: a queued no-op wakes the user-interface loop, so that a pump turn
+    // skipped while this pass ran is tried again even when no other event comes.
+    if (m_pView)
+        QMetaObject::invokeMethod(m_pView, [] {}, Qt::QueuedConnection);
+    else if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(qApp ? qApp->thread() : nullptr))
+        d->wakeUp();
+}
+
+// --- the pump -----------------------------------------------------------------------------------
+
+void CQuorvelObj::RunAnalyses()
+{
+    ++m_nAnalyses;
+    const bool stereo = m_frames.m_wfx.nChannels == 2;
+    if (m_frames.m_bNeedSpectrum == 1) {
+        m_frames.CalcSpectrum(0);
+        if (stereo)
+            m_frames.CalcSpectrum(1);
+    }
+    if (m_frames.m_bNeedTransFunc)
+        m_frames.UpdateTransFunc();
+    if (m_frames.m_bNeedWavelet == 1) {
+        m_frames.CalcWavelet(0);
+        if (stereo)
+            m_frames.CalcWavelet(1);
+    }
+}
+
+int CQuorvelObj::OnIdle()
+{
+    CWaveWnd& w = m_wave;
+    if (!w.m_bMonitoring && !w.m_bRecording && !w.m_bPlaying && !w.m_bRepeatPlay)
+        return 1;
+    // The pass reads the blocks and analyses without a lock: nothing is computed while it runs.
+    if (m_frames.DrawThreadBusy())
+        return 0;
+    const int frames = std::clamp(w.m_nBuf[kBlockFrames], 0, FRAME_STORE_FLOATS);
+    m_frames.m_nBlockLen = frames;
+
+    if (w.m_bMonitoring || w.m_bRecording) {
+        // The newest block of each ring.
+        const int B = frames * int(sizeof(float));
+        for (int ch = 0; ch < 2; ++ch) {
+            CVMemFile& ring = w.m_rings[ch];
+            BYTE* block = reinterpret_cast<BYTE*>(m_frames.m_pBlock[ch]);
+            const int W = w.m_nRingWritePos[ch];
+            if (W > B) {
+                if (W - B == m_llLastRead[ch])
+                    return 1;  // nothing new since the last turn
+                m_llLastRead[ch] = W - B;
+                ring.Seek(W - B, 0);
+                const int got = std::max(ring.Read(block, B), 0);
+                std::memset(block + got, 0, size_t(B - got));
+            } else {
+                const int M = B - W;
+                if (M == m_llLastRead[ch])
+                    return 1;
+                m_llLastRead[ch] = M;
+                if (w.m_bRingWrapped[ch]) {
+                    // The block's start is the end of the previous lap.
+                    ring.Seek(ring.GetSize() - M, 0);
+                    const int got = std::max(ring.Read(block, M), 0);
+                    std::memset(block + got, 0, size_t(M - got));
+                } else {
+                    std::memset(block, 0, size_t(M));
+                }
+                ring.Seek(0, 0);
+                const int got = std::max(ring.Read(block + M, W), 0);
+                std::memset(block + M + got, 0, size_t(W - got));
+            }
+            RemoveDcOffset(frames, m_frames.m_pBlock[ch]);
+        }
+        m_frames.m_llAnalysisPos = w.m_llCaptured;
+    } else {
+        // The block now heard: the play position less the sound still queued at the device.
+        int64 H = w.m_llPosition - int64(w.m_nBuf[kOutCount] - w.m_nSilentBuffers) * w.m_nBuf[kBufferBytes] +
+                  w.m_llDataOffset;
+        if (H < w.m_llDataOffset)
+            H = w.m_llDataOffset;
+        if (H == m_llLastRead[0])
+            return 1;
+        m_llLastRead[0] = H;
+        m_frames.m_llAnalysisPos = H - w.m_llDataOffset;
+        const int L = std::min(int(w.m_wfx.nBlockAlign) * frames, CWaveWnd::kBlockBufBytes);
+        BYTE* buf = w.m_pBlockBuf;
+        if (!buf)
+            return 1;
+        int got = 0;
+        if (w.m_fileView.IsOpen() && L > 0)
+            got = int(w.m_fileView.ReadAt(H, buf, size_t(L)));
+        // A short read (a file shorter than its header says) is silence, not the last block.
+        CBlockSizes::FillSilence(w.m_wfx, buf, got, L);
+        const int64 E = H + L - w.m_llDataLength - w.m_llDataOffset;
+        if (E > 0)
+            CBlockSizes::FillSilence(w.m_wfx, buf, E >= L ? 0 : L - E, L);
+        PcmToFloat(m_frames.m_wfx, buf, L, m_frames.m_pBlock[0], m_frames.m_pBlock[1], FALSE);
+        for (int ch = 0; ch < 2; ++ch)
+            m_meter.m_fLevel[ch] = m_meter.ComputeLevel(frames, m_frames.m_pBlock[ch], ch,
+                                                        m_frames.m_dCorrectConst[ch]);
+        LiveFilter(m_frames.m_pBlock[0], m_frames.m_pBlock[1], frames);
+        // The waveform pane follows the playback.
+        if (m_frames.m_llAnalysisPos < m_frames.m_llDispStart || m_frames.m_llAnalysisPos > m_frames.m_llDispEnd ||
+            m_frames.m_bRedraw)
+            m_frames.LoadWaveWindow(0);
+    }
+    RunAnalyses();
+    StartBackgroundDraw(nullptr);
+    return 1;
+}
+
+void CQuorvelObj::StartBackgroundDraw(CDC* target)
+{
+    WAVEFORMATEX fmt;
+    m_wave.GetWaveFormat(&fmt);
+    const RECT rc = m_rcDraw;
+    m_wave.m_nAnalysisBytes = int(fmt.nBlockAlign) * m_wave.m_nBuf[kBlockFrames];
+    SetCaptureTime(m_wave.m_nBuf[CWaveWnd::kBufFlag]);
+    if (m_bThreadedText)
+        m_frames.DrawInThread(target, m_pView, rc, fmt);
+    else
+        m_frames.DrawNow(target, m_pView, rc, fmt, -1);
+}
+
+void CQuorvelObj::UpdateIdleHook()
+{
+    const CWaveWnd& w = m_wave;
+    const bool running = w.m_bMonitoring || w.m_bRecording || w.m_bPlaying || w.m_bRepeatPlay;
+    if (running) {
+        platform::SetIdleHandler([this] {
+            // Only from the outermost loop: never under a message box, a dialog or a wait.
+            if (QThread::currentThread()->loopLevel() <= 1) {
+                ++m_nIdleTurns;
+                OnIdle();
+            }
+        });
+    }
+    platform::SetIdleEnabled(running);
+}
+
+// --- on demand ------------------------------------------------------------------------------------
+
+void CQuorvelObj::AnalyzeAndDraw(CDC* dc, int pane)
+{
+    m_frames.UpdateAnalysisFlags();
+    if (pane == 1 && (m_frames.m_nFrameMode == 0 || m_frames.m_nFrameMode == 3))
+        return;
+    CWaveWnd& w = m_wave;
+    WAVEFORMATEX fmt;
+    w.GetWaveFormat(&fmt);
+    const RECT rc = m_rcDraw;
+    m_frames.WaitDrawThread();
+    m_frames.m_llAnalysisPos = w.m_llPosition;
+
+    // A position picked in a graph holds until the play position moves.
+    if (w.m_llPosition != w.m_llPickedAt)
+        w.m_llPickedPos = -1;
+    const int64 pos = w.m_llPickedPos != -1 ? w.m_llPickedPos : w.m_llPosition;
+    const int blockBytes = std::min(int(fmt.nBlockAlign) * w.m_nBuf[kBlockFrames], CWaveWnd::kBlockBufBytes);
+    BYTE* buf = w.m_pBlockBuf;
+    if (!buf)
+        return;
+    const int got = blockBytes > 0 ? std::max(w.ReadBytes(m_strWavePath, pos, blockBytes, buf), 0) : 0;
+    CBlockSizes::FillSilence(fmt, buf, got, blockBytes);
+    m_frames.m_llBlockPos = pos;
+
+    m_frames.m_nBlockLen = PcmToFloat(fmt, buf, blockBytes, m_frames.m_pBlock[0], m_frames.m_pBlock[1], FALSE);
+    FilterFromReset(m_frames.m_pBlock[0], m_frames.m_pBlock[1], m_frames.m_nBlockLen);
+    m_frames.LoadWaveWindow(1);
+    RunAnalyses();
+    m_frames.DrawNow(dc, m_pView, rc, fmt, pane);
+    w.m_nAnalysisBytes = int(fmt.nBlockAlign) * w.m_nBuf[kBlockFrames];
+}
+
+void CQuorvelObj::Draw(CDC* dc, int seeking)
+{
+    // What the pass reads changes here: the drawing thread ends first.
+    m_frames.WaitDrawThread();
+    m_frames.MarkVisibleFrames();
+    m_frames.SetupFrames(m_frames.m_nRunMode);
+    const CWaveWnd& w = m_wave;
+    // While a device runs the drawing thread keeps the panes live.
+    if (w.m_bRecording || w.m_bMonitoring || (w.m_bPlaying && !w.m_bPaused))
+        return;
+    if (w.m_bRepeatPlay) {
+        m_frames.m_bRepaintPending = 1;
+        return;
+    }
+    if (!dc)
+        return;
+    m_rcDraw = DrawRect(dc);
+    // On paper nothing may reach into the margins, not even a label at a pane's edge.
+    struct PrintClip {
+        CDC* dc = nullptr;
+        ~PrintClip()
+        {
+            if (dc)
+                dc->SelectClipRgn(nullptr);
+        }
+    } clip;
+    if (dc->IsPrinting()) {
+        dc->IntersectClipRect(m_rcDraw.left, m_rcDraw.top, m_rcDraw.right, m_rcDraw.bottom);
+        clip.dc = dc;
+    }
+    if (m_bDrawn == 0) {
+        m_bDrawn = 1;
+        m_frames.m_nRunMode = 0;
+        m_frames.SetupFrames(0);
+    }
+    if (m_wave.m_llPosition < 0)
+        m_wave.m_llPosition = 0;
+    if (m_wave.m_bFileLoaded) {
+        const int tg0 = m_frames.GetTimeGraphFrame(0), tg1 = m_frames.GetTimeGraphFrame(1);
+        if (seeking == 1 && (tg0 != 0) != (tg1 != 0))
+            AnalyzeAndDraw(dc, tg0 != 0 ? 1 : 0);  // the costly pane waits for the seek's end
+        else
+            AnalyzeAndDraw(dc, -1);
+    } else {
+        // No file: the panes empty, with their header strips.
+        WAVEFORMATEX fmt;
+        m_wave.GetWaveFormat(&fmt);
+        m_frames.DrawNow(dc, m_pView, m_rcDraw, fmt, -1);
+    }
+}
 
 RECT CQuorvelObj::DrawRect(const CDC* pDC) const
 {
     RECT rc{0, 0, 0, 0};
     if (pDC && pDC->IsPrinting()) {
-        // The print job's page; a printer DC outside a job counts its whole device.
+        // The print job's page less the margins; a printer DC outside a job counts its whole device.
         const RECT page = m_pPrintInfo ? m_pPrintInfo->m_rectDraw
                                        : RECT{0, 0, pDC->GetDeviceCaps(HORZRES), pDC->GetDeviceCaps(VERTRES)};
         rc = page;
         GetPrintRect(pDC, page, &rc);
     } else if (m_nDrawTarget == 1) {
-        rc = kPictureRect;
+        rc = RECT{0, 0, 1600, 800};
     } else if (m_pView) {
         m_pView->GetClientRect(&rc);
     }
     return rc;
 }
 
-void CQuorvelObj::DrawTo(CDC* pDC)
-{
-    if (!pDC || !pDC->GetSafeHdc() || !m_pView)
-        return;
-    const RECT rc = DrawRect(pDC);
-    // A window DC draws into the surface itself: it already shows what the window shows.
-    if (pDC->GetKind() == platform::DCKind::Window)
-        return;
-    std::unique_ptr<CDC> surfaceDC = m_pView->GetDC();
-    RECT client;
-    m_pView->GetClientRect(&client);
-    platform::DrawLocker lock(m_pView->Surface()->DrawLock());
-    pDC->StretchBlt(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, surfaceDC.get(), 0, 0,
-                    client.right - client.left, client.bottom - client.top, SRCCOPY);
-}
-
 void CQuorvelObj::Redraw()
 {
-    if (!m_pView)
+    if (!m_pView || !m_bStarted)
         return;
     std::unique_ptr<CDC> dc = m_pView->GetDC();
-    DrawTo(dc.get());
-    m_pView->update();
+    m_frames.UpdateAnalysisFlags();
+    Draw(dc.get(), 0);
+}
+
+void CQuorvelObj::DrawTo(CDC* dc)
+{
+    if (!m_bStarted)
+        return;
+    m_frames.UpdateAnalysisFlags();
+    Draw(dc, 0);
+}
+
+void CQuorvelObj::OnSize(int width, int height)
+{
+    m_frames.WaitDrawThread();
+    m_rcDraw = RECT{0, 0, width, height};
+    if (m_bStarted)
+        m_frames.SetupFrames(m_frames.m_nRunMode);
+}
+
+void CQuorvelObj::ResetAfterOpen()
+{
+    // TODO(slider): the position slider's range and position once the bars land.
+    m_frames.WaitDrawThread();
+    m_frames.SetWaveFormat(&m_wave.m_wfx);
+    m_frames.m_llDispStart = m_frames.m_llDispEnd = -1;
+    m_frames.m_bOverlayMode = 0;
+    m_frames.ClearOverlays();
+    ResetMeters();
+}
+
+void CQuorvelObj::LiveFilter(float*, float*, int)
+{
+    // TODO(live filter): the audio window's live digital filter runs here once it has one.
 }

@@ -41,9 +41,13 @@ void ShowCopyError(int error)
 // Until the drawing pass with its reset after an open lands, the panes are only drawn again.
 void CQuorvelObj::ResetAndDrawAfterOpen()
 {
-    ResetMeters();
+    // The display starts afresh: the first pass lays the frames out again.
+    m_frames.WaitDrawThread();
     FixChannelsForMono();
-    Redraw();
+    m_bDrawn = 0;
+    ResetAfterOpen();
+    if (m_pView)
+        m_pView->Invalidate();
 }
 // ------------------------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -18,6 +19,9 @@ CQuorvelView::CQuorvelView(QWidget* parent)
     setMouseTracking(true);
     FitSurface();
     m_obj.OnCreate(this);
+    const QSize device = m_surface->Size();
+    m_obj.OnSize(device.width(), device.height());
+    Invalidate();  // the saved layout's empty panes
 }
 
 CQuorvelView::~CQuorvelView()
@@ -48,10 +52,34 @@ void CQuorvelView::GetWindowRect(RECT* rc) const
 
 void CQuorvelView::FitSurface() { m_surface->Resize(size(), devicePixelRatioF()); }
 
+void CQuorvelView::Invalidate()
+{
+    if (m_bRedrawPosted)
+        return;
+    m_bRedrawPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_bRedrawPosted = false;
+            ++m_nRedraws;
+            m_obj.Redraw();
+            update();
+        },
+        Qt::QueuedConnection);
+}
+
 void CQuorvelView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // The pass reads the size: the drawing thread ends first.
+    m_obj.m_frames.WaitDrawThread();
+    const QSize before = m_surface->Size();
     FitSurface();
+    const QSize device = m_surface->Size();
+    if (device == before)
+        return;
+    m_obj.OnSize(device.width(), device.height());
+    Invalidate();
 }
 
 void CQuorvelView::paintEvent(QPaintEvent* event)

@@ -50,6 +50,12 @@ public:
     BOOL OnPreparePrinting(CPrintInfo* pInfo);
     void OnPrint(CDC* pDC, CPrintInfo* pInfo);
 
+    // Asks for the panes to be drawn anew: one coalesced queued redraw, however often asked
+    // before it runs. The paint itself only copies the surface.
+    void Invalidate();
+    // Redraws requested so far that have run (tests count them).
+    int RedrawsRun() const { return m_nRedraws; }
+
     // Declared after the surface, so that it is constructed after it and destroyed before it.
 
 protected:
@@ -77,6 +83,8 @@ private:
     POINT DevicePoint(const QMouseEvent* event) const;
     static UINT KeyFlags(const QMouseEvent* event);
     std::shared_ptr<platform::ScreenSurface> m_surface;
+    bool m_bRedrawPosted = false;
+    int m_nRedraws = 0;
 
 public:
     CQuorvelObj m_obj;

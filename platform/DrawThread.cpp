@@ -5,6 +5,14 @@
 
 namespace platform {
 
+namespace {
+
+// The drawing thread whose function runs on this thread (null on every other thread). Set by the
+// thread itself, so the check below never reads m_thread while Start is still storing it.
+thread_local const DrawThread* t_drawing = nullptr;
+
+}  // namespace
+
 DrawThread::~DrawThread() { Wait(); }
 
 void DrawThread::Start(std::function<void()> fn)
@@ -12,9 +20,11 @@ void DrawThread::Start(std::function<void()> fn)
     Wait();
     auto running = std::make_shared<std::atomic<bool>>(true);
     m_running = running;
-    m_thread = std::make_unique<std::thread>([fn = std::move(fn), running] {
+    m_thread = std::make_unique<std::thread>([this, fn = std::move(fn), running] {
+        t_drawing = this;
         if (fn)
             fn();
+        t_drawing = nullptr;
         running->store(false);
     });
 }
@@ -26,7 +36,7 @@ BOOL DrawThread::IsRunning() const
 
 void DrawThread::AssertNotDrawing(const char* member) const
 {
-    if (!IsRunning() || (m_thread && m_thread->get_id() == std::this_thread::get_id()))
+    if (t_drawing == this || !IsRunning())
         return;
     std::fprintf(stderr, "%s changes what the drawing pass reads while the drawing thread runs; "
                          "wait for it first (WaitDrawThread)\n", member);

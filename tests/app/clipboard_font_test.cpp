@@ -187,13 +187,15 @@ TEST_F(ClipboardFontTest, TheFontDialogSetsTheScaleFontAndItsColour)
         } rows[] = {{-20, -20}, {-37, -37}, {-48, -37}};
         for (const auto& row : rows) {
             obj.m_bDrawn = 1;
+            obj.m_frames.m_nRunMode = 1;
             LOGFONTW f = obj.m_frames.m_memFont.lf;
             f.lfHeight = row.chosen;
             m_dialogs.AnswerFont(f, colour);
             obj.ChooseDisplayFont();
             EXPECT_EQ(obj.m_frames.m_memFont.lf.lfHeight, row.stored) << row.chosen;
             EXPECT_EQ(obj.m_frames.m_memFont.color, colour);
-            EXPECT_EQ(obj.m_bDrawn, 0);
+            // The next pass lays the frames out again and falls back to run mode 0.
+            EXPECT_EQ(obj.m_frames.m_nRunMode, 0);
         }
         // Cancel (no answer) changes nothing.
         obj.m_bDrawn = 1;

@@ -33,17 +33,10 @@
 
 namespace {
 
-constexpr COLORREF kInk = RGB(0, 102, 204);
 constexpr int kPrinterDpi = 600;
 constexpr int kRasterDpi = 60;
 
 bool IsWhite(QRgb c) { return qRed(c) >= 250 && qGreen(c) >= 250 && qBlue(c) >= 250; }
-
-bool IsInk(QRgb c)
-{
-    return std::abs(qRed(c) - GetRValue(kInk)) <= 12 && std::abs(qGreen(c) - GetGValue(kInk)) <= 12 &&
-           std::abs(qBlue(c) - GetBValue(kInk)) <= 12;
-}
 
 class PrintTest : public ::testing::Test {
 protected:
@@ -55,7 +48,7 @@ protected:
         QDir().mkpath(QString::fromStdString(m_docs));
     }
 
-    // A view of 400 x 200 pixels filled with the ink colour, printing into the test's documents
+    // A view of 400 x 200 pixels, printing into the test's documents
     // folder at 600 dpi.
     std::unique_ptr<CQuorvelView> MakeView()
     {
@@ -65,7 +58,6 @@ protected:
         RECT rc;
         view->GetClientRect(&rc);
         EXPECT_EQ(rc.right, 400);
-        view->GetDC()->FillSolidRect(&rc, kInk);
         view->m_obj.m_strDocumentsDir = m_docs;
         view->m_obj.Printer().setResolution(kPrinterDpi);
         return view;
@@ -85,8 +77,8 @@ protected:
         return page ? page->renderToImage(kRasterDpi, kRasterDpi) : QImage();
     }
 
-    // The page shows white bands of the margins (in twips) on all four sides and ink right
-    // inside them.
+    // The page shows white bands of the margins (in twips) on all four sides and the panes
+    // right inside them.
     static void ExpectMargins(const QImage& img, QPrinter& printer, int marginTwips)
     {
         ASSERT_FALSE(img.isNull());
@@ -113,10 +105,25 @@ protected:
             EXPECT_TRUE(IsWhite(img.pixel(x, midY))) << "right of the edge, x " << x;
         for (int y = int(std::ceil(farY)); y < img.height(); ++y)
             EXPECT_TRUE(IsWhite(img.pixel(midX, y))) << "below the edge, y " << y;
-        EXPECT_TRUE(IsInk(img.pixel(firstInk, midY))) << "left edge " << firstInk;
-        EXPECT_TRUE(IsInk(img.pixel(midX, firstInk))) << "top edge " << firstInk;
-        EXPECT_TRUE(IsInk(img.pixel(int(std::floor(farX)) - 1, midY))) << "right edge";
-        EXPECT_TRUE(IsInk(img.pixel(midX, int(std::floor(farY)) - 1))) << "bottom edge";
+        // The panes fill the printable rectangle: the drawing's bounding box starts and ends
+        // within a tenth of the page of each inset edge.
+        int left = img.width(), top = img.height(), right = -1, bottom = -1;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (!IsWhite(img.pixel(x, y))) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, 0) << "nothing drawn";
+        const double slackX = img.width() * 0.1, slackY = img.height() * 0.1;
+        EXPECT_GE(left, firstInk - 1);
+        EXPECT_LE(left, near + slackX);
+        EXPECT_GE(top, firstInk - 1);
+        EXPECT_LE(top, near + slackY);
+        EXPECT_LE(right, farX);
+        EXPECT_GE(right, farX - slackX);
+        EXPECT_LE(bottom, farY);
+        EXPECT_GE(bottom, farY - slackY);
     }
 
     QTemporaryDir m_dir;
@@ -137,8 +144,8 @@ TEST_F(PrintTest, PrintsOnePageWithTheMarginsOnceAtThePrintersResolution)
     // The 10 mm band is 23.6 pixels at 60 dpi; after a page setup of 20 mm it is 47.2.
     const struct {
         int marginHundredthsMm;  // 0: no page setup
-        int lastWhite, firstInk;
-    } rows[] = {{0, 22, 24}, {2000, 46, 48}};
+        int lastWhite;
+    } rows[] = {{0, 22}, {2000, 46}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.marginHundredthsMm);
         if (row.marginHundredthsMm) {
@@ -157,7 +164,6 @@ TEST_F(PrintTest, PrintsOnePageWithTheMarginsOnceAtThePrintersResolution)
         EXPECT_EQ(pages, 1);
         ExpectMargins(printed, obj.Printer(), twips);
         ASSERT_TRUE(IsWhite(printed.pixel(row.lastWhite, printed.height() / 2)));
-        ASSERT_TRUE(IsInk(printed.pixel(row.firstInk, printed.height() / 2)));
 
         // The preview draws the same page.
         ASSERT_TRUE(QFile::remove(QString::fromStdString(Pdf("Marvolet.pdf"))));

@@ -302,14 +302,16 @@ TEST_F(SettingsSheetTest, CancelAppliesNothingAndBothCloseStoreTheTabInUse)
     EXPECT_EQ(Frames().LogMax, 50.0);
     EXPECT_EQ(Frames().m_nTransCount, 5);
     EXPECT_EQ(GetProfileInt("Param", "PropertyID", -1), 4);
+    // After OK the next pass lays the frames out again and falls back to run mode 0.
     Obj().m_bDrawn = 1;
+    Frames().m_nRunMode = 1;
     Edit([](CLumidorSheet& s) {
         EXPECT_EQ(s.Tabs()->currentIndex(), 4);
         s.Tabs()->setCurrentIndex(2);
         Ok(s);
     });
     EXPECT_EQ(Frames().m_nTransCount, 0);
-    EXPECT_EQ(Obj().m_bDrawn, 0);
+    EXPECT_EQ(Frames().m_nRunMode, 0);
     EXPECT_EQ(GetProfileInt("Param", "PropertyID", -1), 2);
 }
 

@@ -52,14 +52,16 @@ TEST(Skeleton, MainWindowShowsTheViewWhosePaintBlitsTheScreenSurface)
     QApplication::processEvents();
     const QImage shot = view->grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(int(15 / dpr), int(15 / dpr))), QColor(Qt::red));
-    EXPECT_EQ(QColor(shot.pixel(int(60 / dpr), int(60 / dpr))), QColor(Qt::white));
+    EXPECT_EQ(QColor(shot.pixel(int(60 / dpr), int(60 / dpr))),
+              QColor(view->Surface()->Image().pixel(60, 60)));
 
-    // Resizing keeps the picture.
+    // A resize fits the surface and draws the panes anew: the header strip covers the square.
     frame.resize(1000, 700);
     QApplication::processEvents();
     view->GetClientRect(&rc);
     EXPECT_EQ(rc.right, int(view->width() * dpr));
-    EXPECT_EQ(view->Surface()->Image().pixel(15, 15), qRgb(255, 0, 0));
+    EXPECT_EQ(view->Surface()->Image().pixel(15, 15),
+              platform::ColorRefToQRgb(view->m_obj.m_frames.AppColor));
 
     frame.close();
     QApplication::processEvents();

@@ -38,6 +38,7 @@ TEST_F(ViewPointerTest, MouseEventsMoveTheCursorZoomAndZoomBack)
     CQuorvelView view;
     view.resize(900, 500);
     view.show();
+    QCoreApplication::processEvents();  // the redraw the start and the resize asked for runs first
     ASSERT_TRUE(view.m_obj.IsStarted());
     ASSERT_EQ(view.Surface()->Size(), QSize(900, 500));
     CFrameSet& set = view.m_obj.m_frames;

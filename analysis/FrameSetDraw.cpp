@@ -1,0 +1,535 @@
+// The drawing pass: the drawing thread and the synchronous pass, the layout of the panes by
+// FrameMode and ChMode, the per-kind configuration of a frame before it draws, the header strips,
+// and the queries and hit tests that follow the same layout.
+#include "analysis/FontRecord.h"
+#include "analysis/FrameSet.h"
+#include "analysis/FrameSetSupport.h"
+#include "common/LevelHelpers.h"
+#include "common/LocalTime.h"
+#include "platform/DC.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Puts the font selected before back; a DC that had none gets the stock font, so that it never
+// keeps a font object that is about to go.
+void RestoreFont(CDC* dc, CFont* old)
+{
+    if (old)
+        dc->SelectObject(old);
+    else
+        dc->SelectStockObject(SYSTEM_FONT);
+}
+
+// "year/month/day  " of a stamp in local time; 0 fields when the conversion fails.
+std::string LocalDateText(int64 stamp)
+{
+    int y = 0, m = 0, d = 0;
+    SplitLocalDate(stamp, &y, &m, &d);
+    char text[48];
+    std::snprintf(text, sizeof text, "%d/%d/%d  ", y, m, d);
+    return text;
+}
+
+// A DC that the pass draws straight into: a printer, or one without an attribute context.
+bool DrawsStraight(const CDC* dc) { return dc->IsPrinting() || !dc->HasAttribDC(); }
+
+}  // namespace
+
+// --- the thread and the pass ---------------------------------------------------------------------
+
+void CFrameSet::TakePassCopies()
+{
+    if (m_pDrawOwner) {
+        m_drawParam.level[0] = m_pDrawOwner->ChannelLevel(0);
+        m_drawParam.level[1] = m_pDrawOwner->ChannelLevel(1);
+        m_drawParam.fileLoaded = m_pDrawOwner->FileLoaded();
+    }
+    m_drawParam.audio = ReadAudioWindow(m_pOwnerWave, m_nBlockLen);
+}
+
+void CFrameSet::ApplyMonoChMode()
+{
+    if (m_nChMode == 3 && m_wfx.nChannels == 1)
+        m_nChMode = 0;
+}
+
+BOOL CFrameSet::DrawInThread(CDC* target, QWidget* view, const RECT& rect, const WAVEFORMATEX& format)
+{
+    WaitDrawThread();
+    m_drawParam = DrawParam{};
+    m_drawParam.owner = this;
+    m_drawParam.view = view;
+    m_drawParam.rect = rect;
+    m_drawParam.format = format;
+    m_drawParam.target = target;
+    m_drawParam.synchronous = 0;
+    m_drawParam.selector = -1;
+    TakePassCopies();
+    // What the pass reads is settled here, on the calling thread, so that the drawing thread
+    // only draws: the rectangle, the format, the shown ranges and the mono rule.
+    if (view) {
+        SetGraphRect(rect.left, rect.top, rect.right, rect.bottom);
+        SetWaveFormat(&format);
+        ResetWaveRange();
+        ApplyMonoChMode();
+    }
+    DrawParam* param = &m_drawParam;
+    IFrameSetOwner* owner = m_pDrawOwner;
+    m_drawThread.Start([param, owner] {
+        DrawThreadProc(param);
+        if (owner)
+            owner->DrawPassEnded();
+    });
+    return TRUE;
+}
+
+BOOL CFrameSet::DrawNow(CDC* target, QWidget* view, const RECT& rect, const WAVEFORMATEX& format,
+                        int selector)
+{
+    WaitDrawThread();
+    m_drawParam = DrawParam{};
+    m_drawParam.owner = this;
+    m_drawParam.view = view;
+    m_drawParam.rect = rect;
+    m_drawParam.format = format;
+    m_drawParam.target = target;
+    m_drawParam.synchronous = 1;
+    m_drawParam.selector = selector;
+    TakePassCopies();
+    if (view) {
+        SetGraphRect(rect.left, rect.top, rect.right, rect.bottom);
+        SetWaveFormat(&format);
+        ResetWaveRange();
+    }
+    DrawThreadProc(&m_drawParam);
+    return TRUE;
+}
+
+int CFrameSet::DrawThreadProc(DrawParam* param)
+{
+    // A pass for a view that no longer exists draws nothing.
+    if (!param || !param->owner || !param->view)
+        return 0;
+    CFrameSet& fs = *param->owner;
+    std::lock_guard<std::recursive_mutex> lock(fs.m_pDrawOwner ? fs.m_pDrawOwner->DrawLock()
+                                                               : fs.m_ownLock);
+    const PassAudioWindowState audio(&param->audio);
+    CDC* target = param->target;
+    if (target && DrawsStraight(target)) {
+        fs.DrawLabel(target, 0, 0, std::string(), 1);
+        fs.m_rcGraph.top += fs.m_nCharHeight[1];
+        fs.Draw(target, nullptr, param->selector);
+    } else if (fs.m_pClientDC) {
+        // A given window DC is not drawn into: the client DC draws the same surface.
+        fs.DrawLabel(fs.m_pClientDC, 0, 0, std::string(), 1);
+        fs.m_rcGraph.top += fs.m_nCharHeight[1];
+        fs.Draw(fs.m_pClientDC, &fs.m_dcMem, param->selector);
+    }
+    GdiFlush();
+    ++fs.m_nPasses;
+    return 0;
+}
+
+void CFrameSet::Draw(CDC* dc, CDC* memDC, int selector)
+{
+    // While a device runs only the window is drawn.
+    if (!dc || (m_nRunMode != 0 && dc != m_pClientDC))
+        return;
+    LOGFONTW lf;
+    ScaleFontForDC(&lf, dc, &m_memFont.lf);
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    CFont* oldFont = dc->SelectObject(&font);
+    CFont* oldMemFont = memDC ? memDC->SelectObject(&font) : nullptr;
+    DrawAll(dc, memDC, selector);
+    RestoreFont(dc, oldFont);
+    if (memDC)
+        RestoreFont(memDC, oldMemFont);
+    m_bRepaintPending = 0;
+}
+
+void CFrameSet::DrawAll(CDC* dc, CDC* memDC, int selector)
+{
+    // 1. The spectra in dB, once per computation however often they are drawn.
+    if (m_bSpecInDB == 0 && m_bNeedSpectrum == 1 && YDsp == 1) {
+        m_bSpecInDB = 1;
+        for (int ch = 0; ch < 2; ++ch)
+            if (m_pSpectrum[ch])
+                for (int i = 0; i < m_nSpecPoints; ++i)
+                    m_pSpectrum[ch][i] = float(ToDecibel(m_pSpectrum[ch][i], DBConst[ch]));
+    }
+    // 2. The 3-D and map frames' copy.
+    for (int ch = 0; ch < 2; ++ch)
+        if (m_pSpec3D[ch] && m_pSpectrum[ch] && m_nSpecPoints > 0)
+            std::memcpy(m_pSpec3D[ch], m_pSpectrum[ch], size_t(m_nSpecPoints) * sizeof(float));
+    // 3.
+    UpdatePeakHold();
+    UpdateAverageHold();
+    // 4.
+    ApplyMonoChMode();
+
+    // 5. The panes by the layout; the header strips lie above the graph rectangle.
+    const int L = m_rcGraph.left, R = m_rcGraph.right, T = m_rcGraph.top, B = m_rcGraph.bottom;
+    const int X = (L + R) / 2, Y = (T + B) / 2;
+    const int h = m_nCharHeight[1];
+    const int k0 = m_nFrameKind[0], k1 = m_nFrameKind[1];
+    // Each pane's frames by the layout: pane number, kind, channel, rectangle.
+    struct Pane {
+        int pane, kind, ch;
+        RECT rc;
+    };
+    Pane panes[4];
+    int n = 0;
+    const auto add = [&](int pane, int kind, int ch, int x1, int y1, int x2, int y2) {
+        panes[n++] = Pane{pane, kind, ch, RECT{x1, y1, x2, y2}};
+    };
+    const bool both = m_nChMode == 2 || m_nChMode == 3;
+    const int c = both ? 0 : m_nChMode;
+    switch (m_nFrameMode) {
+    case 0:
+        if (both) {
+            add(0, k0, 0, L, T, R, Y);
+            add(0, k0, 1, L, Y, R, B);
+        } else {
+            add(0, k0, c, L, T, R, B);
+        }
+        break;
+    case 1:
+        if (both) {
+            add(0, k0, 0, L, T, X, Y);
+            add(0, k0, 1, L, Y, X, B);
+            add(1, k1, 0, X, T, R, Y);
+            add(1, k1, 1, X, Y, R, B);
+        } else {
+            add(0, k0, c, L, T, X, B);
+            add(1, k1, c, X, T, R, B);
+        }
+        break;
+    case 2:
+        if (both) {
+            add(0, k0, 0, L, T, X, Y);
+            add(0, k0, 1, X, T, R, Y);
+            add(1, k1, 0, L, Y, X, B);
+            add(1, k1, 1, X, Y, R, B);
+        } else {
+            add(0, k0, c, L, T, R, Y);
+            add(1, k1, c, L, Y, R, B);
+        }
+        break;
+    default:
+        if (both) {
+            add(0, FRAME_WAVELET, 0, L, T, X, B);
+            add(0, FRAME_WAVELET, 1, X, T, R, B);
+        } else {
+            add(0, FRAME_WAVELET, c, L, T, R, B);
+        }
+        break;
+    }
+    // Only the side-by-side and stacked layouts draw a single pane on request.
+    const bool selects = m_nFrameMode == 1 || m_nFrameMode == 2;
+    for (int i = 0; i < n; ++i) {
+        const Pane& p = panes[i];
+        if (!selects || selector == -1 || selector == p.pane)
+            DrawFrame(dc, memDC, p.kind, p.rc.left, p.rc.top, p.rc.right, p.rc.bottom, p.ch);
+    }
+    // The header strips: both halves with both channels, the date on the right.
+    if (both) {
+        DrawHeader(dc, L, T - h, X, T, 0, FALSE);
+        DrawHeader(dc, X, T - h, R, T, 1, TRUE);
+    } else {
+        DrawHeader(dc, L, T - h, R, T, c, TRUE);
+    }
+}
+
+BOOL CFrameSet::DrawFrame(CDC* dc, CDC* memDC, int kind, int x1, int y1, int x2, int y2, int ch)
+{
+    if ((ch != 0 && ch != 1) || kind < 0 || kind >= FRAME_KINDS)
+        return FALSE;
+    CWaveFrame* f = m_pFrames[ch][kind];
+    if (!f)
+        return FALSE;
+    // Overlays go as soon as a pane is drawn while a device runs.
+    if (m_nRunMode != 0) {
+        m_bOverlayMode = 0;
+        ClearOverlays();
+    }
+    const int d = m_nFreqZoomDepth;
+    const auto spectrumYRange = [&] {
+        if (YDsp == 1)
+            f->SetYRange(float(LogMax), float(LogMin), AutoScale);
+        else
+            f->SetYRange(float(LinearMax), float(LinearMin), AutoScale);
+    };
+    const auto frequencyAxis = [&](float* data) {
+        f->SetRange(float(FreqMin[d]), float(FreqMax[d]));
+        f->SetData(m_nSpecPoints, data);
+        f->SetXAxisType(XDsp);
+        f->SetBandMode(Graph);
+    };
+    switch (kind) {
+    case FRAME_WAVE:
+        f->SetYRange(float(Wave16Max), float(Wave16Min), WaveAutoScaleFlg);
+        if (m_nRunMode != 1 && m_drawParam.fileLoaded) {
+            f->SetRange(float(m_nWindowFirst), float(m_nWindowLast));
+            f->SetData(m_nWindowLen, m_pWaveWindow[ch]);
+        } else {
+            f->SetRange(float(m_nBlockFirst), float(m_nBlockLast));
+            f->SetData(m_nBlockLen, m_pBlock[ch]);
+        }
+        break;
+    case FRAME_FFT2D:
+        spectrumYRange();
+        f->m_bShowPeakHold = bHoldFlag;
+        f->m_bShowAverage = bHoldFlag2;
+        f->m_pData2 = m_pPeakHold[ch];
+        f->m_pData3 = m_pAverage[ch];
+        f->m_bAverageReady = m_nAverageCount;
+        f->m_fOverall = m_fSpectrumSum[ch];
+        frequencyAxis(m_pSpectrum[ch]);
+        f->SetPeaks(PeakPick, m_nPeakCount[ch], m_peaks[ch]);
+        break;
+    case FRAME_TRANS:
+        if (ch == 0)
+            f->SetYRange(TransYMax, TransYMin, TransYAuto);
+        else
+            f->SetYRange(180.0f, -180.0f, 0);
+        f->m_bShowPeakHold = 0;
+        f->m_bShowAverage = 0;
+        frequencyAxis(m_pTransResult[ch]);
+        break;
+    case FRAME_FFT3D:
+    case FRAME_MAP:
+        spectrumYRange();
+        f->m_bShowPeakHold = 0;
+        f->m_bShowAverage = 0;
+        frequencyAxis(m_pSpec3D[ch]);
+        f->SetSliceStep(m_nSliceStep);
+        f->SetDirection(n3DDirection);
+        if (kind == FRAME_MAP)
+            f->SetSliceCount(n3DMapTime);
+        else
+            f->SetSliceCount(n3DDirection != 0 ? n3DFreqTime : Graph != 0 ? n3DOctTime : n3DSpecTime);
+        break;
+    default:  // FRAME_WAVELET
+        f->SetYRange(float(dTotalMax), float(dTotalMin), bAutoWaveletScaleFlg);
+        f->SetRange(float(m_nBlockFirst), float(m_nBlockLast));
+        f->SetData(m_nBlockLen, m_pBlock[ch]);
+        f->SetOverlayData(m_pSpectrum[ch]);
+        f->SetLevelYRange(dWaveletMax, dWaveletMin);
+        f->SetCommonScale(CommonScaleFlg);
+        f->SetLevelRange(StartLevel, EndLevel);
+        f->SetGraphMethod(GraphMethod);
+        break;
+    }
+    f->SetFrameRect(x1, y1, x2, y2);
+    f->Draw(dc, memDC);
+    return TRUE;
+}
+
+void CFrameSet::DrawHeader(CDC* dc, int left, int top, int right, int bottom, int ch, BOOL withDate)
+{
+    if (!dc->IsPrinting()) {
+        const RECT rc{left, top, right, bottom};
+        dc->FillSolidRect(&rc, AppColor);
+        dc->SetBkColor(AppColor);
+    }
+    const float level = m_drawParam.level[ch & 1];
+    const UINT oldAlign = dc->SetTextAlign(TA_LEFT | TA_TOP);
+    DrawLabel(dc, left + 3 * m_nCharWidth[1], top,
+              "Ch" + std::to_string(ch + 1) + "   " + frameset::FormatFixed(level, 1) + " dB", 1);
+    if (withDate && m_bHasTimeStamp) {
+        dc->SetTextAlign(TA_RIGHT | TA_BOTTOM);
+        DrawLabel(dc, right, bottom, LocalDateText(m_tTimeStamp), 0);
+    }
+    dc->SetTextAlign(oldAlign);
+}
+
+void CFrameSet::DrawLabel(CDC* dc, int x, int y, const std::string& text, int font)
+{
+    const FontRecord& record = font ? m_dspFont : m_memFont;
+    const bool printing = dc->IsPrinting();
+    if (printing) {
+        dc->SetBkMode(TRANSPARENT);
+    } else {
+        dc->SetBkMode(OPAQUE);
+        dc->SetBkColor(AppColor);
+    }
+    LOGFONTW lf;
+    ScaleFontForDC(&lf, dc, &record.lf);
+    CFont f;
+    f.CreateFontIndirect(&lf);
+    CFont* old = dc->SelectObject(&f);
+    if (!printing)
+        dc->SetTextColor(record.color);
+    if (!text.empty()) {
+        dc->TextOut(x, y, text);
+    } else {
+        const int i = font ? 1 : 0;
+        TEXTMETRIC tm;
+        if (dc->HasAttribDC() && dc->GetTextMetrics(&tm)) {
+            m_nCharWidth[i] = tm.tmAveCharWidth;
+            m_nCharHeight[i] = tm.tmHeight;
+        } else {
+            m_nCharWidth[i] = 18;
+            m_nCharHeight[i] = 33;
+        }
+    }
+    RestoreFont(dc, old);
+    if (!printing)
+        dc->SetTextColor(m_memFont.color);
+}
+
+// --- layout queries ------------------------------------------------------------------------------
+
+namespace {
+
+// 1 when pane 0 has the kind, 2 when the second pane has it (in FrameMode 0 the second pane
+// counts as kind 0); which wins decides the order of the tests.
+int PaneOfKind(int frameMode, const int kinds[2], int kind, bool secondWins)
+{
+    if (frameMode == 3)
+        return 0;
+    const int second = frameMode == 0 ? 0 : kinds[1];
+    const bool in0 = kinds[0] == kind;
+    const bool in1 = second == kind;
+    if (secondWins)
+        return in1 ? 2 : in0 ? 1 : 0;
+    return in0 ? 1 : in1 ? 2 : 0;
+}
+
+}  // namespace
+
+int CFrameSet::GetWaveFrame() const
+{
+    // In FrameMode 0 the second pane counts as not a waveform.
+    if (m_nFrameMode == 3)
+        return 0;
+    const bool in1 = m_nFrameMode != 0 && m_nFrameKind[1] == FRAME_WAVE;
+    return in1 ? 2 : m_nFrameKind[0] == FRAME_WAVE ? 1 : 0;
+}
+
+int CFrameSet::GetFFTFrame() const { return PaneOfKind(m_nFrameMode, m_nFrameKind, FRAME_FFT2D, true); }
+
+int CFrameSet::Get3DSpecFrame() const { return PaneOfKind(m_nFrameMode, m_nFrameKind, FRAME_FFT3D, false); }
+
+int CFrameSet::GetTimeGraphFrame(int selector) const
+{
+    if (m_nFrameMode == 3)
+        return 0;
+    const auto timeGraph = [](int k) { return k == FRAME_FFT3D || k == FRAME_MAP; };
+    const int second = m_nFrameMode == 0 ? 0 : m_nFrameKind[1];
+    if ((selector == -1 || selector == 1) && timeGraph(second))
+        return 2;
+    if ((selector == -1 || selector == 0) && timeGraph(m_nFrameKind[0]))
+        return 1;
+    return 0;
+}
+
+int CFrameSet::UpdateAnalysisFlags()
+{
+    m_bNeedWavelet = 0;
+    int k0 = m_nFrameKind[0], k1 = m_nFrameKind[1];
+    if (m_nFrameMode == 0)
+        k1 = 0;
+    if (m_nFrameMode == 3) {
+        m_bNeedWavelet = 1;
+        k0 = k1 = 0;
+    }
+    const auto spectrum = [](int k) { return k == FRAME_FFT2D || k == FRAME_FFT3D || k == FRAME_MAP; };
+    m_bNeedSpectrum = spectrum(k0) || spectrum(k1) ? 1 : 0;
+    m_bNeedTransFunc = k0 == FRAME_TRANS || k1 == FRAME_TRANS ? 1 : 0;
+    return k1;
+}
+
+void CFrameSet::MarkVisibleFrames()
+{
+    int a = m_nFrameKind[0], b = m_nFrameKind[1];
+    if (m_nFrameMode == 0)
+        b = a;
+    else if (m_nFrameMode == 3)
+        a = b = FRAME_WAVELET;
+    for (int ch = 0; ch < 2; ++ch) {
+        for (int k = 0; k < FRAME_WAVELET; ++k)
+            if (m_pFrames[ch][k])
+                m_pFrames[ch][k]->m_bVisible = 0;
+        for (int k : {a, b})
+            if (k >= 0 && k < FRAME_KINDS && m_pFrames[ch][k])
+                m_pFrames[ch][k]->m_bVisible = 1;
+    }
+}
+
+void CFrameSet::FixFrameKinds()
+{
+    if (m_nFrameKind[0] != m_nFrameKind[1])
+        return;
+    if (m_nFrameKind[0] == FRAME_WAVE)
+        m_nFrameKind[1] = FRAME_FFT2D;
+    else
+        m_nFrameKind[0] = FRAME_WAVE;
+}
+
+int CFrameSet::HitTestKind(POINT point)
+{
+    if (m_bMouseCaptured)
+        return m_nCapturedKind;
+    int kind;
+    switch (m_nFrameMode) {
+    case 0:
+        kind = m_nFrameKind[0];
+        break;
+    case 1:
+    case 2: {
+        const bool first = m_nFrameMode == 1
+                               ? m_rcGraph.left < point.x && point.x < (m_rcGraph.left + m_rcGraph.right) / 2
+                               : m_rcGraph.top < point.y && point.y < (m_rcGraph.top + m_rcGraph.bottom) / 2;
+        kind = first ? m_nFrameKind[0] : m_nFrameKind[1];
+        // A pane in the middle of a drag keeps the pointer.
+        const auto drags = [this](int k) {
+            if (k < 0 || k >= FRAME_KINDS)
+                return false;
+            for (int ch = 0; ch < 2; ++ch) {
+                const CWaveFrame* f = m_pFrames[ch][k];
+                if (f && (f->m_bDragging || f->m_bRightDragging))
+                    return true;
+            }
+            return false;
+        };
+        if (drags(m_nFrameKind[0]))
+            kind = m_nFrameKind[0];
+        else if (drags(m_nFrameKind[1]))
+            kind = m_nFrameKind[1];
+        break;
+    }
+    default:
+        kind = FRAME_WAVELET;
+        break;
+    }
+    m_nCapturedKind = kind;
+    return kind;
+}
+
+int CFrameSet::HitTestChannel(POINT point)
+{
+    if (m_bMouseCaptured)
+        return m_nActiveCh;
+    int mode = m_nChMode;
+    if (mode == 3)
+        mode = m_wfx.nChannels == 2 ? 2 : 0;
+    int ch;
+    if (mode == 0) {
+        ch = 0;
+    } else if (mode == 1) {
+        ch = 1;
+    } else if (m_nFrameMode == 0 || m_nFrameMode == 1) {
+        ch = m_rcGraph.top < point.y && point.y < (m_rcGraph.top + m_rcGraph.bottom) / 2 ? 0 : 1;
+    } else if (m_nFrameMode == 2 || m_nFrameMode == 3) {
+        ch = m_rcGraph.left < point.x && point.x < (m_rcGraph.left + m_rcGraph.right) / 2 ? 0 : 1;
+    } else {
+        ch = 0;
+    }
+    m_nActiveCh = ch;
+    return ch;
+}

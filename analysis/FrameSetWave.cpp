@@ -1,0 +1,54 @@
+// The waveform window (the stretch of the file that the waveform pane shows while a file is
+// loaded) and the wavelet levels of the wavelet pane.
+#include "analysis/FrameSet.h"
+#include "audio/core/WaveConvert.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+void CFrameSet::LoadWaveWindow(int force)
+{
+    // The time range in bytes, on whole frames and at most what the window store holds.
+    const int align = m_wfx.nBlockAlign ? m_wfx.nBlockAlign : 4;
+    const double bytes = double(m_wfx.nAvgBytesPerSec) * m_dWaveRange[m_nZoomDepth];
+    int64 frames = bytes > 0.0 ? int64(bytes) / align : 0;
+    frames = std::min<int64>(frames, FRAME_STORE_FLOATS);
+    const int len = int(frames * align);
+
+    if (GetWaveFrame() == 0) {
+        m_llDispStart = m_llAnalysisPos;
+        m_llDispEnd = m_llAnalysisPos + len;
+        m_bRedraw = 0;
+        return;
+    }
+    if (!force && m_llDispStart < m_llAnalysisPos && m_llAnalysisPos < m_llDispEnd)
+        return;
+
+    std::unique_ptr<BYTE[]> buffer(len > 0 ? new (std::nothrow) BYTE[size_t(len)] : nullptr);
+    if (buffer && m_pDrawOwner) {
+        const int got = m_pDrawOwner->ReadWaveBytes(m_llAnalysisPos, len, buffer.get());
+        if (got < len)
+            std::memset(buffer.get() + std::max(got, 0), 0, size_t(len - std::max(got, 0)));
+        m_nWindowLen = PcmToFloat(m_wfx, buffer.get(), len, m_pWaveWindow[0], m_pWaveWindow[1], TRUE);
+        m_pDrawOwner->FilterFromReset(m_pWaveWindow[0], m_pWaveWindow[1], m_nWindowLen);
+    } else {
+        // No memory for the file's stretch: the window shows the current block.
+        const int n = std::clamp(m_nBlockLen, 0, FRAME_STORE_FLOATS);
+        for (int ch = 0; ch < 2; ++ch)
+            if (m_pWaveWindow[ch] && m_pBlock[ch] && n > 0)
+                std::memcpy(m_pWaveWindow[ch], m_pBlock[ch], size_t(n) * sizeof(float));
+        m_nWindowLen = n;
+    }
+    m_bRedraw = 0;
+    m_llDispStart = m_llAnalysisPos;
+    m_llDispEnd = m_llAnalysisPos + len;
+}
+
+void CFrameSet::CalcWavelet(int ch)
+{
+    if (ch < 0 || ch > 1 || !m_pBlock[ch] || !m_pSpectrum[ch] || m_nBlockLen <= 0)
+        return;
+    m_wavelet.Transform(m_pBlock[ch], m_nBlockLen, 1, Wavelet, m_pSpectrum[ch]);
+}
