@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr double kSemitoneScale = 39.8631381;
-constexpr double kSemitoneOffset = 48.3763201;
 constexpr double kTableEnd = 100000.0;  // Hz: past the last band
 constexpr double kDefaultSkew = 0.262;
 constexpr double kDefaultDepth = 0.134;
@@ -65,12 +63,6 @@ void CFFT3DFrame::Init(CFrameSet* owner)
     m_bPlayLineOn = 0;
     for (auto& buffer : m_pSlice)
         buffer.reset(static_cast<float*>(std::calloc(FRAME_STORE_FLOATS, sizeof(float))));
-    // Stand-in state of the spectrum frame.
-    for (int i = 0; i < 64; ++i)
-        m_penLevel[i].CreatePen(PS_SOLID, 0, LevelRampColor(i, 63.0, 0.0));
-    m_penWhite.CreatePen(PS_SOLID, 0, 0xFFFFFF);
-    for (int mode = 1; mode <= 3; ++mode)
-        MakeBandTable(mode, &m_bandTables[mode - 1]);
 }
 
 void CFFT3DFrame::Exit()
@@ -81,84 +73,6 @@ void CFFT3DFrame::Exit()
     for (auto& buffer : m_pSlice)
         buffer.reset();
     DropStore();
-}
-
-// --- stand-ins ---------------------------------------------------------------------------------
-
-double CFFT3DFrame::FreqToSemitone(double f) { return kSemitoneScale * std::log10(f) - kSemitoneOffset; }
-
-double CFFT3DFrame::SemitoneToFreq(double u) { return std::pow(10.0, (u + kSemitoneOffset) / kSemitoneScale); }
-
-double CFFT3DFrame::IndexToAxis(double i) const
-{
-    if (m_nXAxis == 0)
-        return i;
-    double f = (m_nPoints < 2) ? 2000.0 : m_wfx.nSamplesPerSec * i / (2.0 * m_nPoints);
-    if (f <= 0.0)
-        f = 0.001;
-    return FreqToSemitone(f);
-}
-
-double CFFT3DFrame::NextBandEdge(double u, int bandMode, int direction) const
-{
-    const double f = SemitoneToFreq(u);
-    double r = kTableEnd;
-    if (bandMode >= 1 && bandMode <= 3) {
-        const OctaveBandTable& t = m_bandTables[bandMode - 1];
-        if (direction == 1) {
-            for (int i = 0; i < t.count; ++i)
-                if (f < t.lower[i] - 0.001) {
-                    r = t.lower[i];
-                    break;
-                }
-        } else if (direction == -1) {
-            for (int i = t.count - 1; i >= 0; --i)
-                if (f > t.lower[i] + 0.001) {
-                    r = t.lower[i];
-                    break;
-                }
-        }
-    }
-    return FreqToSemitone(r);
-}
-
-COLORREF CFFT3DFrame::LevelRampColor(double v, double high, double low)
-{
-    const double span = high - low;
-    if (v > high)
-        return 0xFFFFFF;
-    if (!(v >= low) || !(span > 0.0) || !std::isfinite(span))
-        return 0x000000;
-    const int d = std::clamp(SaturateToInt((v - low) * 1023.0 / span + 0.5), 0, 1023);
-    const int k = d % 256;
-    if (d < 256)
-        return RGB(0, k, 255);
-    if (d < 512)
-        return RGB(0, 255, 255 - k);
-    if (d < 768)
-        return RGB(k, 255, 0);
-    return RGB(255, 255 - k, 0);
-}
-
-COLORREF CFFT3DFrame::LevelToColor(double v) const
-{
-    double upper = m_dLevelUpper;
-    if (upper == m_dLevelLower)
-        upper += 1.0;
-    return v > m_dLevelUpper ? 0xFFFFFF : LevelRampColor(v, upper, m_dLevelLower);
-}
-
-CPen* CFFT3DFrame::PenForLevel(float v)
-{
-    if (m_dLevelUpper == m_dLevelLower) {
-        m_dLevelUpper += 1.0;
-        m_dLevelLower -= 1.0;
-    }
-    if (v > m_dLevelUpper)
-        return &m_penWhite;
-    const double span = m_dLevelUpper - m_dLevelLower;
-    const int e = SaturateToInt((v - m_dLevelLower) * 63.0 / span + 0.5, 0);
-    return &m_penLevel[std::clamp(e, 0, 63)];
 }
 
 // --- geometry ----------------------------------------------------------------------------------
@@ -299,7 +213,7 @@ void CFFT3DFrame::PrepareAxis()
     const int n = std::max(0, m_nLast - m_nFirst + 1);
     m_axis.resize(size_t(n));
     for (int i = 0; i < n; ++i)
-        m_axis[size_t(i)] = IndexToAxis(m_nFirst + i);
+        m_axis[size_t(i)] = IndexToAxis(m_nFirst + i, FALSE, FALSE);
 }
 
 int CFFT3DFrame::LevelPixel(double v, int ya, int yTop) const
@@ -607,37 +521,11 @@ void CFFT3DFrame::DrawLineFilled(CDC* dc, const float* levels, int xLeft, int xR
     }
 }
 
-// --- the shown range (stand-in) ----------------------------------------------------------------
+// --- the shown bins ----------------------------------------------------------------------------
 
-BOOL CFFT3DFrame::SetRange(float a, float b)
+void CFFT3DFrame::SetSliceBins()
 {
-    m_dShowLow = std::min(a, b);
-    m_dShowHigh = std::max(a, b);
-    SetShownBinsStandIn();
-    return TRUE;
-}
-
-void CFFT3DFrame::SetShownBinsStandIn()
-{
-    const double rate = m_wfx.nSamplesPerSec;
-    auto bin = [&](double f) {
-        double x = rate > 0.0 ? f * 2.0 * m_nPoints / rate : 0.0;
-        if (!(x >= 0.0))
-            x = 0.0;
-        return SaturateToInt(x + 0.5);
-    };
-    m_nFirst = bin(m_dShowLow);
-    m_nLast = bin(m_dShowHigh);
-    if (m_nXAxis != 0) {
-        m_nFirst = std::max(m_nFirst, 1);
-        m_nLast = std::max(m_nLast, 1);
-    }
-    if (m_nFirst > m_nLast)
-        std::swap(m_nFirst, m_nLast);
-    if (m_nFirst == m_nLast) {
-        m_nFirst = 1;
-        m_nLast = m_nPoints - 1;
-    }
+    SetShownBins(Reference(FALSE));
     m_nLast = std::min(m_nLast, m_nPoints - 1);
     m_axis.clear();
 }

@@ -17,6 +17,7 @@
 #include "common/OctaveBands.h"
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,17 +64,16 @@ public:
     void Exit();
 
     // --- virtual operations --------------------------------------------------------------------
-    BOOL OnRButtonUp(CDC*, UINT, POINT, QWidget*) override { return NotYet(); }
-    BOOL OnRButtonDown(CDC*, UINT, POINT, QWidget*) override { return NotYet(); }
+    BOOL OnRButtonUp(CDC* dc, UINT flags, POINT point, QWidget* view) override;
+    BOOL OnRButtonDown(CDC* dc, UINT flags, POINT point, QWidget* view) override;
     BOOL OnLButtonUp(CDC* dc, UINT flags, POINT point, QWidget* view) override;
+    // The colour scale first (FALSE when it took the event), then the rotation, else the cursor.
     BOOL Track(CDC* dc, UINT flags, POINT* point, int mode) override;
-    BOOL OnLButtonDblClk(CDC*, UINT, POINT, QWidget*) override { return NotYet(); }
+    BOOL OnLButtonDblClk(CDC* dc, UINT flags, POINT point, QWidget* view) override;
     BOOL OnLButtonDown(CDC* dc, UINT flags, POINT point, QWidget* view) override;
     // The pass: the full picture (idle), the play line (repeat play) or one live slice. The 3-D
     // pane draws straight into target; memDC is not used.
     BOOL Draw(CDC* target, CDC* memDC) override;
-    // The shown frequency range in Hz.
-    BOOL SetRange(float a, float b) override;
     void DrawMarkers(CDC* dc) override;
 
     // --- geometry ------------------------------------------------------------------------------
@@ -136,6 +136,35 @@ public:
     // Set by the controller's wiring: analyse and draw the pane under a point again.
     void (*m_pRedrawPane)(CFFT3DFrame* frame, POINT point) = nullptr;
 
+    // --- pointer: cursor and selection on the floor, readout, rotation, zoom back ------------
+    // mode 0 starts the drag, 1 follows the pointer, 2 ends it (the outline stays on screen).
+    BOOL TrackRotation(CDC* dc, POINT point, int mode);
+    // The cross-hair and the selection on the floor; *point comes back clamped onto it.
+    BOOL MoveCursor(CDC* dc, POINT* point, int mode);
+    using CFFT2DFrame::SetCursorFreq;
+    // The cursor of a spectrum pane at freq Hz and time seconds.
+    void SetCursorFreq(CDC* dc, double freq, double time);
+    // kind 1: the 3-D frame's place at the box top, 2: the chart's at the plot's top right.
+    void DrawCursorText(CDC* dc, double freq, double time, int kind);
+    void DrawSelection(CDC* dc, int frontX, int sideX, POINT point, int mode);
+    using CWaveFrame::HitTest;
+    // Press and double click must lie on the floor; other modes clamp onto it. frontX: where the
+    // line through the point along the depth axis meets the front edge; sideX: the floor's left
+    // side at the point's height.
+    BOOL HitTest(POINT* point, int mode, int* frontX, int* sideX) const;
+    void ProjectPoint(int x, int y, int* frontX, int* sideX) const;
+    int DepthLineX(int y, int xf) const;
+    BOOL CalcSelectionCorners(POINT p1, POINT p2, POINT* corners) const;
+    // Seconds at p of from..to, counted from the drawn span's start.
+    double PointToTime(int p, int from, int to) const;
+    double PointToFreq(int p, int from, int to) const;
+    int FreqToPoint(double f, int from, int to) const;
+    // The box without fill for the current skew and depth, inverted.
+    void DrawBoxOutline(CDC* dc);
+    // One level back on each zoom stack that has one; FALSE (and nothing changed) when both are
+    // empty.
+    BOOL ZoomBack();
+
     // The axis coordinate of every shown bin (index bin - m_nFirst), for one picture.
     std::vector<double> m_axis;
     void PrepareAxis();
@@ -170,23 +199,31 @@ public:
     // The repeat-play line on screen and its end points.
     int m_bPlayLineOn = 0;
     POINT m_ptPlayLine[2];
+    // The selection shape on screen (XOR), and the cross-hair's side x.
+    int m_bSelShapeOn = 0;
+    int m_nCrossSideX = 0;
 
-    // --- stand-ins for the spectrum frame's helpers (removed once it is merged) -----------------
-    double IndexToAxis(double i) const;
-    double NextBandEdge(double u, int bandMode, int direction) const;
-    COLORREF LevelToColor(double v) const;
-    CPen* PenForLevel(float v);
-    static double FreqToSemitone(double f);
-    static double SemitoneToFreq(double u);
-    static COLORREF LevelRampColor(double v, double high, double low);
-    // m_nFirst and m_nLast from the shown range for the frame's point count.
-    void SetShownBinsStandIn();
-    double m_dShowLow = 0.0, m_dShowHigh = 0.0;
-    OctaveBandTable m_bandTables[3];
-    CPen m_penLevel[64];
-    CPen m_penWhite;
+    // m_nFirst and m_nLast from the shown range for the frame's own bins, kept inside the
+    // spectrum the frame analyses.
+    void SetSliceBins();
 
 protected:
+    // The run mode of the frame set (the frame's own without one).
+    int RunMode() const;
+    // The pane (0 or 1) showing this frame's kind.
+    int PaneOfThisKind() const;
+    // Asks the controller to analyse and draw pane again (-1: the whole view).
+    void RedrawPane(int pane) const;
+    // The full picture's analysis runs as in this direction; each analysed slice k of n is drawn
+    // by DrawStoredSlice.
+    virtual int SliceDirection() const { return m_nDirection; }
+    virtual void DrawStoredSlice(CDC* dc, const float* levels, int k, int n);
+    // The repeat-play line inverted away and, for a drawn span, drawn where place puts it for
+    // the analysis position at fraction t of the span.
+    void MovePlayLine(CDC* dc, const std::function<void(double t, POINT* ends)>& place);
+    // A 2-pixel line in its colour for every overlay of this channel with a capture time, where
+    // place puts it for fraction t of the drawn span (false: not shown).
+    void DrawMarkerLines(CDC* dc, const std::function<bool(double t, POINT* ends)>& place);
     // The key of everything an analysis depends on.
     struct StoreKey {
         int64 generation = -1, position = 0, spanStart = 0, spanEnd = 0;

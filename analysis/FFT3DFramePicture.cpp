@@ -4,6 +4,7 @@
 // title and overlay markers.
 #include "analysis/FFT3DFrame.h"
 #include "analysis/FrameSet.h"
+#include "analysis/FrameDrawing.h"
 #include "analysis/FrameSetSupport.h"
 #include "common/CommonFunctions.h"
 #include "common/LevelHelpers.h"
@@ -81,23 +82,17 @@ void CFFT3DFrame::DropStore()
 
 BOOL CFFT3DFrame::Draw(CDC* target, CDC*)
 {
-    SetShownBinsStandIn();
+    SetSliceBins();
     PrepareAxis();
     // Nothing of this frame reaches the other pane or the header.
-    RECT outer;
-    const BOOL hadClip = target->GetClipRect(&outer);
-    target->IntersectClipRect(&m_rcFrame);
-    BOOL result = TRUE;
+    const framedraw::ClipTo clip(target, m_rcFrame);
     if (m_nRunMode == 0)
-        result = DrawFull(target);
-    else if (AudioState().bRepeatPlay)
+        return DrawFull(target);
+    if (AudioState().bRepeatPlay) {
         DrawPlayLine(target);
-    else
-        result = DrawLive(target);
-    target->SelectClipRgn(nullptr);
-    if (hadClip)
-        target->IntersectClipRect(&outer);
-    return result;
+        return TRUE;
+    }
+    return DrawLive(target);
 }
 
 BOOL CFFT3DFrame::DrawFull(CDC* dc)
@@ -230,7 +225,7 @@ BOOL CFFT3DFrame::AnalyseBlock(IWaterfallSource* src, int64 pos, int blockBytes)
     const int points = set->m_fft.MagnitudeSpectrum(m_pData, frames, set->WinFunc, set->Zero);
     if (points != m_nPoints) {
         m_nPoints = points;
-        SetShownBinsStandIn();
+        SetSliceBins();
         PrepareAxis();
     }
     if (m_bDB)
@@ -239,13 +234,22 @@ BOOL CFFT3DFrame::AnalyseBlock(IWaterfallSource* src, int64 pos, int blockBytes)
     return TRUE;
 }
 
+void CFFT3DFrame::DrawStoredSlice(CDC* dc, const float* levels, int k, int n)
+{
+    if (m_nDirection == 0)
+        DrawSliceTimeHorizontal(dc, levels);
+    else
+        DrawSliceFreqHorizontal(dc, levels, k, n);
+}
+
 void CFFT3DFrame::DrawSlicesFromFile(CDC* dc)
 {
     IWaterfallSource* src = WaterfallSource();
     CFrameSet* set = m_pFrameSet;
     if (!src || !set || !m_pData || !m_pSlice[0] || !m_pSlice[1])
         return;
-    const WaitCursor wait(m_nDirection == 1);
+    const int direction = SliceDirection();
+    const WaitCursor wait(direction == 1);
     CPen trace(PS_SOLID, 0, dc->IsPrinting() ? 0xFF0000 : m_crTrace);
     CPen* oldPen = dc->SelectObject(&trace);
     const int n = std::max(1, m_nSliceCount);
@@ -261,7 +265,7 @@ void CFFT3DFrame::DrawSlicesFromFile(CDC* dc)
     }
     m_nSliceNo = 0;
     m_dLabelDepth = 0.0;  // every full picture labels the same slices
-    if (m_nDirection == 0)
+    if (direction == 0)
         m_bBandPrevValid = 0;
     const bool wavePane = WaveformPane(set) != 0;
     int64 spanStart = pos, spanEnd = pos + int64(double(ByteRate()) * zoomSpan);
@@ -279,7 +283,7 @@ void CFFT3DFrame::DrawSlicesFromFile(CDC* dc)
     key.spanEnd = spanEnd;
     key.step = s;
     key.count = n;
-    key.direction = m_nDirection;
+    key.direction = direction;
     key.channel = m_nChannel;
     key.blockBytes = b;
     key.window = set->WinFunc;
@@ -294,10 +298,7 @@ void CFFT3DFrame::DrawSlicesFromFile(CDC* dc)
     // Slice i of the span, in drawing order: direction 0 from the start, direction 1 newest
     // first; i = n is analysed but not drawn in direction 0.
     auto drawSlice = [&](const float* levels) {
-        if (m_nDirection == 0)
-            DrawSliceTimeHorizontal(dc, levels);
-        else
-            DrawSliceFreqHorizontal(dc, levels, m_nSliceNo, n);
+        DrawStoredSlice(dc, levels, m_nSliceNo, n);
         ++m_nSliceNo;
     };
     if (m_store.valid && m_store.key == key) {
@@ -324,7 +325,7 @@ void CFFT3DFrame::DrawSlicesFromFile(CDC* dc)
             next.levels.insert(next.levels.end(), m_pData, m_pData + next.stride);
             next.positions.push_back(set->m_llAnalysisPos);
         };
-        if (m_nDirection == 0) {
+        if (direction == 0) {
             for (int i = 0; i <= n; ++i) {
                 set->m_llAnalysisPos = spanStart + int64(i) * s;
                 if (!AnalyseBlock(src, set->m_llAnalysisPos, b))
@@ -427,7 +428,7 @@ void CFFT3DFrame::ScrollAndDrawSlice(CDC* dc, const float* levels)
         dc->SelectObject(old);
 }
 
-void CFFT3DFrame::DrawPlayLine(CDC* dc)
+void CFFT3DFrame::MovePlayLine(CDC* dc, const std::function<void(double, POINT*)>& place)
 {
     const int64 span = m_llSpanEnd - m_llSpanStart;
     const int oldRop = dc->SetROP2(R2_NOT);
@@ -441,18 +442,7 @@ void CFFT3DFrame::DrawPlayLine(CDC* dc)
     if (span > 0) {
         const double t = double((m_pFrameSet ? m_pFrameSet->m_llAnalysisPos : 0) - m_llSpanStart) /
                          double(span);
-        if (m_nDirection == 1) {
-            const int y = Round(m_nBoxY[1] + t * (m_nBoxY[3] - m_nBoxY[1]));
-            const int xl = Round(m_nInnerX[2] + t * (m_nInnerX[0] - m_nInnerX[2]));
-            m_ptPlayLine[0] = POINT{xl, y};
-            m_ptPlayLine[1] = POINT{xl + (m_nInnerX[1] - m_nInnerX[0]), y};
-            m_nFloorLeft = m_nInnerX[0];
-            m_nFloorRight = m_nInnerX[1];
-        } else {
-            const int x = Round(m_nBoxX[1] + t * (m_nBoxX[3] - m_nBoxX[1]));
-            m_ptPlayLine[0] = POINT{x - (m_nBoxX[1] - m_nBoxX[0]), m_nBoxY[1]};
-            m_ptPlayLine[1] = POINT{x, m_nBoxY[3]};
-        }
+        place(t, m_ptPlayLine);
         dc->MoveTo(m_ptPlayLine[0]);
         dc->LineTo(m_ptPlayLine[1]);
         m_bPlayLineOn = 1;
@@ -460,6 +450,24 @@ void CFFT3DFrame::DrawPlayLine(CDC* dc)
     if (old)
         dc->SelectObject(old);
     dc->SetROP2(oldRop ? oldRop : R2_COPYPEN);
+}
+
+void CFFT3DFrame::DrawPlayLine(CDC* dc)
+{
+    MovePlayLine(dc, [this](double t, POINT* ends) {
+        if (m_nDirection == 1) {
+            const int y = Round(m_nBoxY[1] + t * (m_nBoxY[3] - m_nBoxY[1]));
+            const int xl = Round(m_nInnerX[2] + t * (m_nInnerX[0] - m_nInnerX[2]));
+            ends[0] = POINT{xl, y};
+            ends[1] = POINT{xl + (m_nInnerX[1] - m_nInnerX[0]), y};
+            m_nFloorLeft = m_nInnerX[0];
+            m_nFloorRight = m_nInnerX[1];
+        } else {
+            const int x = Round(m_nBoxX[1] + t * (m_nBoxX[3] - m_nBoxX[1]));
+            ends[0] = POINT{x - (m_nBoxX[1] - m_nBoxX[0]), m_nBoxY[1]};
+            ends[1] = POINT{x, m_nBoxY[3]};
+        }
+    });
 }
 
 // --- layout ----------------------------------------------------------------------------------------
@@ -803,31 +811,37 @@ void CFFT3DFrame::MoveLevelLine(CDC* dc, int y)
     DrawColorScale(dc, m_nBoxY[0], m_nBoxY[3], m_fYMax, m_fYMin, FALSE);
     if (m_pRedrawPane)
         m_pRedrawPane(this, POINT{m_rcColorBar.left, y});
-}
-
-BOOL CFFT3DFrame::OnLButtonDown(CDC* dc, UINT, POINT point, QWidget*)
-{
-    return TrackColorScale(dc, point, 1);
-}
-
-BOOL CFFT3DFrame::Track(CDC* dc, UINT, POINT* point, int mode)
-{
-    return point && (mode == 0 || mode == 2) ? TrackColorScale(dc, *point, mode) : FALSE;
-}
-
-BOOL CFFT3DFrame::OnLButtonUp(CDC* dc, UINT, POINT point, QWidget*)
-{
-    return TrackColorScale(dc, point, 2);
+    else
+        RedrawPane(PaneOfThisKind());
 }
 
 // --- overlay markers -------------------------------------------------------------------------------
 
-void CFFT3DFrame::DrawMarkers(CDC* dc)
+void CFFT3DFrame::DrawMarkerLines(CDC* dc, const std::function<bool(double, POINT*)>& place)
 {
     const int64 span = m_llSpanEnd - m_llSpanStart;
     CFrameSet* set = m_pFrameSet;
     if (span <= 0 || !set)
         return;
+    const int ch = m_nChannel == 1 ? 1 : 0;
+    for (const OverlaySpectrum& slot : set->m_overlays) {
+        if (!slot.bInUse[ch] || !slot.pData[ch] || slot.dTime < 0.0)
+            continue;
+        const int64 r = int64(double(m_wfx.nSamplesPerSec) * slot.dTime * m_wfx.nBlockAlign);
+        POINT ends[2];
+        if (!place(double(r - m_llSpanStart) / double(span), ends))
+            continue;
+        CPen pen(PS_SOLID, 2, slot.color);
+        CPen* old = dc->SelectObject(&pen);
+        dc->MoveTo(ends[0]);
+        dc->LineTo(ends[1]);
+        if (old)
+            dc->SelectObject(old);
+    }
+}
+
+void CFFT3DFrame::DrawMarkers(CDC* dc)
+{
     int xa, ya, xb, yb;
     if (m_nDirection == 1) {
         const bool right = m_dSkew >= 0.0;
@@ -840,21 +854,13 @@ void CFFT3DFrame::DrawMarkers(CDC* dc)
         xb = m_nBoxX[2];
         ya = yb = m_nBoxY[1];
     }
-    const int ch = m_nChannel == 1 ? 1 : 0;
-    for (const OverlaySpectrum& slot : set->m_overlays) {
-        if (!slot.bInUse[ch] || !slot.pData[ch] || slot.dTime < 0.0)
-            continue;
-        const int64 r = int64(double(m_wfx.nSamplesPerSec) * slot.dTime * m_wfx.nBlockAlign);
-        const double t = double(r - m_llSpanStart) / double(span);
+    DrawMarkerLines(dc, [&](double t, POINT* ends) {
         const int x = Round(xa + t * (xb - xa));
         const int y = Round(ya + t * (yb - ya));
         if (x < std::min(xa, xb) || x > std::max(xa, xb))
-            continue;
-        CPen pen(PS_SOLID, 2, slot.color);
-        CPen* old = dc->SelectObject(&pen);
-        dc->MoveTo(x, y);
-        dc->LineTo(x, y + (m_nBoxY[0] - m_nBoxY[1]));
-        if (old)
-            dc->SelectObject(old);
-    }
+            return false;
+        ends[0] = POINT{x, y};
+        ends[1] = POINT{x, y + (m_nBoxY[0] - m_nBoxY[1])};
+        return true;
+    });
 }

@@ -1,6 +1,12 @@
-// CFFTMapFrame: the time-frequency colour chart. Its pointer handling and drawing are its own;
-// until they are built its pointer slots report the event as not handled and it draws its
-// background.
+// CFFTMapFrame: the time-frequency colour chart of one channel. Time runs from left to right in
+// columns, one analysis block each, frequency from the bottom to the top, and each cell takes the
+// colour of its level on the colour scale. Built in full from the loaded file (idle, through the
+// waterfall's slice store) or column by column while a device runs, scrolling left once the plot
+// is full. Pointer: cross-hair and readout, a rectangle selection with the waterfall's selection
+// menu, zoom back with a right click, draggable level lines on the colour bar.
+//
+// Of the waterfall's fields the chart uses m_nFloorLeft/m_nFloorRight and m_nFloorBack/
+// m_nFloorFront as the plot's left, right, top and bottom (m_nBoxX and m_nBoxY hold the same).
 #pragma once
 
 #include "analysis/FFT3DFrame.h"
@@ -8,18 +14,58 @@
 class CFFTMapFrame : public CFFT3DFrame {
 public:
     ~CFFTMapFrame() override = default;
-    void Init(CFrameSet* owner)
-    {
-        CFFT3DFrame::Init(owner);
-        m_nFrameClass = FRAME_CLASS_MAP;
-        m_nFrameKind = FRAME_MAP;
-    }
+    void Init(CFrameSet* owner);
     void Exit() { CFFT3DFrame::Exit(); }
 
+    // --- virtual operations --------------------------------------------------------------------
+    BOOL OnRButtonUp(CDC* dc, UINT flags, POINT point, QWidget* view) override;
     BOOL OnRButtonDown(CDC*, UINT, POINT, QWidget*) override { return Nothing(); }
-    BOOL OnLButtonUp(CDC*, UINT, POINT, QWidget*) override { return NotYet(); }
-    BOOL Track(CDC*, UINT, POINT*, int) override { return NotYet(); }
-    BOOL OnLButtonDown(CDC*, UINT, POINT, QWidget*) override { return NotYet(); }
-    BOOL Draw(CDC* target, CDC* memDC) override { return DrawFrameBox(target, memDC); }
-    void DrawMarkers(CDC*) override {}
+    BOOL OnLButtonUp(CDC* dc, UINT flags, POINT point, QWidget* view) override;
+    BOOL Track(CDC* dc, UINT flags, POINT* point, int mode) override;
+    BOOL OnLButtonDown(CDC* dc, UINT flags, POINT point, QWidget* view) override;
+    BOOL Draw(CDC* target, CDC* memDC) override;
+    void DrawMarkers(CDC* dc) override;
+
+    // --- pictures ------------------------------------------------------------------------------
+    BOOL Redraw(CDC* dc);
+    // Plot, right-edge frequency labels, colour scale and title; FALSE when the plot does not fit.
+    BOOL DrawMapLayout(CDC* dc, double max, double min);
+    BOOL DrawAllColumns(CDC* dc);
+    BOOL DrawMapLive(CDC* dc);
+    void DrawColumn(CDC* dc, int i, const float* levels, double max, double min);
+    // The x range of column i: filling from the left, or scrolled in at the right edge.
+    void ScrollAndLabel(CDC* dc, int i, int* x0, int* x1);
+    void DrawColumnLevels(CDC* dc, const float* levels, int x0, int x1, int top, int bottom,
+                          double max, double min);
+    void DrawBandColumn(CDC* dc, const float* levels, int x0, int x1, int top, int bottom,
+                        double max, double min);
+    void DrawBinColumn(CDC* dc, const float* levels, int x0, int x1, int top, int bottom,
+                       double max, double min);
+    void FillRun(CDC* dc, int x0, int ya, int x1, int yb, double level);
+    void DrawMapPlayLine(CDC* dc);
+
+    // --- pointer -------------------------------------------------------------------------------
+    // Press and double click must lie in the plot (unchanged); other modes clamp into it and
+    // succeed when the pointer is at or right of the colour bar's right edge.
+    BOOL HitTestPlot(POINT* point, int mode) const;
+    void DrawMapSelection(CDC* dc, int x, int y, int mode);
+    void DrawCursorAt(CDC* dc, double freq, double time);
+
+    // --- own fields ----------------------------------------------------------------------------
+    int m_nScrollSinceLabel = 0;
+    int m_bColumnDrawn = 0;
+    // The right x and number of the last column drawn.
+    int m_nLastColumnX = 0;
+    int m_nLastColumnNo = 0;
+
+protected:
+    int SliceDirection() const override { return 0; }
+    void DrawStoredSlice(CDC* dc, const float* levels, int k, int n) override;
+
+private:
+    // The rows of the shown bins for one plot height, kept for one picture.
+    void PrepareRows(int top, int bottom);
+    int LabelY() const;
+    std::vector<int> m_rows;
+    int m_nRowsTop = 0, m_nRowsBottom = -1, m_nRowsFirst = -1, m_nRowsCount = -1;
 };

@@ -71,4 +71,27 @@ private:
     CPen* m_old = nullptr;
 };
 
+// Drawing confined to a rectangle for the scope; the clip in effect before comes back.
+class ClipTo {
+public:
+    ClipTo(CDC* dc, const RECT& rect) : m_dc(dc)
+    {
+        m_hadClip = dc->GetClipRect(&m_outer);
+        dc->IntersectClipRect(&rect);
+    }
+    ~ClipTo()
+    {
+        m_dc->SelectClipRgn(nullptr);
+        if (m_hadClip)
+            m_dc->IntersectClipRect(&m_outer);
+    }
+    ClipTo(const ClipTo&) = delete;
+    ClipTo& operator=(const ClipTo&) = delete;
+
+private:
+    CDC* m_dc;
+    RECT m_outer;
+    BOOL m_hadClip = FALSE;
+};
+
 }  // namespace framedraw

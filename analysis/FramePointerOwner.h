@@ -14,4 +14,7 @@ public:
     virtual void AnalyzeAtTime(double seconds) = 0;
     // The lock of the surface the window DCs draw into (null: none).
     virtual std::recursive_mutex* SurfaceLock() = 0;
+    // Analyses and draws pane 0 or 1 again, or the whole view for -1, once the pointer event
+    // has returned.
+    virtual void RedrawPanes(int) {}
 };

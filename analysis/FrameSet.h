@@ -218,6 +218,8 @@ public:
     BOOL OnLButtonDblClk(CDC* dc, UINT flags, POINT point, QWidget* view);
     // Pushes the frequency selection of the frame under the pointer on the zoom stack.
     BOOL ZoomFreq();
+    // The cross-hair of channel c's 3-D (o 3) or map (o 4) frame at freq and the position's time.
+    void LinkTimeGraphCursor(CDC* dc, int c, int o, double freq);
     // The owner's redraw of the panes, asked for by frames (a zoom step back, a stale band).
     void SetRedrawRequest(std::function<void()> request) { m_redrawRequest = std::move(request); }
     void RequestRedraw()

@@ -37,8 +37,23 @@ BOOL CFrameSet::OnMouseMove(CDC* dc, UINT flags, POINT point, QWidget*)
         // A 3-D or map pane beside a spectrum pane moves the spectrum cursor to its frequency.
         if ((k == FRAME_FFT3D || k == FRAME_MAP) && IsSpectrumKind(o))
             static_cast<CFFT2DFrame*>(m_pFrames[c][o])->SetCursorFreq(dc, f->m_fSelTo);
+        // A spectrum pane beside a 3-D or map pane puts their cross-hair at its frequency and
+        // the position's time.
+        if (IsSpectrumKind(k) && (o == FRAME_FFT3D || o == FRAME_MAP))
+            LinkTimeGraphCursor(dc, c, o, f->m_fCursorValue);
     }
     return TRUE;
+}
+
+void CFrameSet::LinkTimeGraphCursor(CDC* dc, int c, int o, double freq)
+{
+    const int ch = c == 1 ? 1 : 0;
+    const double rate = m_wfx.nAvgBytesPerSec ? double(m_wfx.nAvgBytesPerSec) : 44100.0;
+    const double t = double(ReadAudioWindow(WaveWnd(), m_nBlockLen).llPosition) / rate;
+    if (o == FRAME_FFT3D)
+        m_fft3DFrame[ch].SetCursorFreq(dc, freq, t);
+    else
+        m_fftMapFrame[ch].DrawCursorAt(dc, freq, t);
 }
 
 BOOL CFrameSet::OnLButtonDown(CDC* dc, UINT flags, POINT point, QWidget* view)

@@ -107,6 +107,8 @@ public:
     // IFramePointerOwner: the spectrum at a double-clicked time, and the view surface's lock.
     void AnalyzeAtTime(double seconds) override;
     std::recursive_mutex* SurfaceLock() override;
+    // Posted: runs once the pointer event that asked for it has returned.
+    void RedrawPanes(int pane) override;
 
     // Below major version 6 of the system the capture settings are limited to 44100 Hz, 16 bit.
     static void LimitCaptureSettings(int nOSMajor, int& nSampling, int& nBit);

@@ -57,6 +57,10 @@ void CQuorvelObj::OnFrameCommand(UINT id, int kind, int channel)
     case res::ID_FREQ_ZOOM: ZoomFreq(); break;
     case res::ID_WAVE_ZOOM: ZoomWave(channel); break;
     case res::ID_WAVE_FFT: AnalyzeSelection(); break;
+    case res::ID_TIME_ZOOM:
+        if (m_frames.ZoomTime())
+            RedrawPanes(-1);
+        break;
     default: break;  // Cancel
     }
 }

@@ -3,6 +3,7 @@
 // in both directions; a pass drawn from the slice store; and the reference: reading and converting
 // the same 201 blocks and FFTW r2c with magnitudes.
 #include "BenchMain.h"
+#include "SweepWave.h"
 #include "analysis/FFT3DFrame.h"
 #include "analysis/FrameSet.h"
 #include "app/WaterfallFileSource.h"
@@ -23,15 +24,6 @@ namespace {
 constexpr int kFrames = 4096;
 constexpr int kSlices = 200;
 
-AudioWindowState ReadWave(const CWaveWnd* wave)
-{
-    AudioWindowState s;
-    s.bFileLoaded = wave->m_bFileLoaded;
-    s.llPosition = wave->m_llPosition;
-    s.nBlockFrames = wave->m_nBuf[CWaveWnd::kBufBlockFrames];
-    return s;
-}
-
 // The file, the audio window reading it, a frame set and one waterfall frame.
 struct Fixture {
     std::string path;
@@ -49,33 +41,7 @@ struct Fixture {
         path = std::string(tmp ? tmp : "/tmp") + "/marvolet-waterfall-" + std::to_string(getpid()) +
                ".wav";
         const WAVEFORMATEX wfx = MakePcmFormat(44100, 16, 2);
-        const int frames = 441000;
-        std::vector<BYTE> data(size_t(frames) * 4);
-        for (int i = 0; i < frames; ++i) {
-            const double t = i / 44100.0;
-            const int v = int(12000 * std::sin(2 * M_PI * (200.0 + 1500.0 * t) * t));
-            for (int c = 0; c < 2; ++c) {
-                data[size_t(i) * 4 + c * 2] = BYTE(v & 0xFF);
-                data[size_t(i) * 4 + c * 2 + 1] = BYTE((v >> 8) & 0xFF);
-            }
-        }
-        CRawFile f;
-        f.Open(path, CRawFile::modeCreate);
-        WriteWaveFileHeader(f, wfx, int64(data.size()), 0);
-        f.WriteAt(kWaveHeaderBytes, data.data(), data.size());
-        f.Close();
-
-        wave.Init();
-        WAVEFORMATEX got;
-        wave.CheckWaveFile(path, &got);
-        wave.m_strFile = path;
-        wave.m_bFileLoaded = 1;
-        wave.m_nBuf[CWaveWnd::kBufBlockFrames] = kFrames;
-        SetAudioWindowReader(&ReadWave);
-        source = std::make_unique<CWaterfallFileSource>(&wave, [wfx](double s, int d) {
-            return CBlockSizes::TimeToBytes(wfx, s, d);
-        });
-        SetWaterfallSource(source.get());
+        source = OpenSweepWave(wave, path, kFrames);
 
         set.Zero = 1;
         set.m_dWaveRange[0] = 10.0;

@@ -1,7 +1,7 @@
 // The 3-D waterfall frame: box geometry, the floating horizon, slices as pixels, the full
 // picture re-analysed from a block source, the slice store, the colour scale and its level
 // lines, the live picture and the repeat-play line.
-#include "FrameTestSupport.h"
+#include "WaterfallFixture.h"
 #include "analysis/FFT3DFrame.h"
 #include "platform/Profile.h"
 
@@ -12,86 +12,6 @@
 #include <limits>
 
 namespace {
-
-// Blocks of a 44.1 kHz 16-bit stereo signal: a sine at bin 200 of a 4096-frame block (or silence
-// plus a step for the hidden-line case), generated on request; the positions read are logged.
-class FakeSource : public IWaterfallSource {
-public:
-    int64 pos = 0;
-    int64 length = 44100 * 4 * 12;
-    int blockFrames = 4096;
-    double amplitude = 50.0;
-    int bin = 200;
-    std::string filter = "off";
-    int64 generation = 1;
-    std::vector<int64> reads;
-
-    int64 Position() const override { return pos; }
-    void SetPosition(int64 p) override { pos = p; }
-    int64 DataLength() const override { return length; }
-    int BlockBytes() const override { return blockFrames * 4; }
-    int ReadFilteredBlock(int64 at, float* ch0, float* ch1) override
-    {
-        reads.push_back(at);
-        const int64 bytes = std::clamp<int64>(length - at, 0, BlockBytes());
-        for (int i = 0; i < blockFrames; ++i) {
-            const double v = amplitude * std::sin(2 * M_PI * bin * i / blockFrames);
-            ch0[i] = float(i < bytes / 4 ? v : 0.0);
-            ch1[i] = float(i < bytes / 4 ? v / 2 : 0.0);
-        }
-        return int(bytes);
-    }
-    int TimeToBytes(double seconds, int divisor) const override
-    {
-        int64 n = int64(176400.0 * seconds / (divisor ? divisor : 1));
-        return int(n - n % 4);
-    }
-    std::string FilterKey() const override { return filter; }
-    int64 Generation() const override { return generation; }
-};
-
-class WaterfallTest : public FrameTest {
-protected:
-    void SetUp() override
-    {
-        FrameTest::SetUp();
-        m_previous = SetWaterfallSource(&source);
-        audio.state.bFileLoaded = 1;
-        m_spectrum.assign(FRAME_STORE_FLOATS, 0.0f);
-        m_owner->m_nFrameKind[0] = FRAME_FFT3D;
-        m_owner->m_nFrameMode = 0;
-    }
-    void TearDown() override
-    {
-        SetWaterfallSource(m_previous);
-        FrameTest::TearDown();
-    }
-    std::unique_ptr<CFFT3DFrame> Frame(int direction, int w = 800, int h = 600)
-    {
-        auto f = Make<CFFT3DFrame>();
-        const WAVEFORMATEX wfx = Format(2, 16, 44100);
-        f->SetWaveFormat(&wfx);
-        f->SetWaveWnd(audio.Handle());
-        f->SetFrameRect(0, 0, w, h);
-        f->SetDirection(direction);
-        f->SetSliceCount(20);
-        f->m_bDB = 1;
-        f->m_dDBRef[0] = f->m_dDBRef[1] = 1.0;
-        f->SetYRange(40.0f, -100.0f, 0);
-        f->SetData(2048, m_spectrum.data());
-        f->SetRange(0.0f, 11025.0f);
-        f->m_nCharWidth = 8;
-        f->m_nCharHeight = 16;
-        f->m_rcPlot = f->m_rcFrame;
-        return f;
-    }
-    FakeSource source;
-    FakeAudioWindow audio;
-    std::vector<float> m_spectrum;
-
-private:
-    IWaterfallSource* m_previous = nullptr;
-};
 
 // --- geometry ------------------------------------------------------------------------------------
 
@@ -479,10 +399,14 @@ TEST_F(WaterfallTest, LevelLinesAreDraggedOrderedAndSharedWithTheOtherChannel)
         Canvas canvas(800, 600);
         f->DrawColorScale(&canvas.dc, 100, 240, 40.0, -100.0, FALSE);
         const int x = f->m_rcColorBar.left + 4;
-        ASSERT_TRUE(f->OnLButtonDown(&canvas.dc, 0, POINT{x, c.press}, nullptr));
+        // The colour scale takes press, drag and drop: no selection starts, no cursor moves.
+        EXPECT_FALSE(f->OnLButtonDown(&canvas.dc, 0, POINT{x, c.press}, nullptr));
+        ASSERT_TRUE(f->m_bGrabUpper || f->m_bGrabLower);
+        EXPECT_FALSE(f->m_bDragging);
         POINT moved{x, (c.press + c.release) / 2};
-        EXPECT_TRUE(f->Track(&canvas.dc, 0, &moved, 0));
-        ASSERT_TRUE(f->OnLButtonUp(&canvas.dc, 0, POINT{x, c.release}, nullptr));
+        EXPECT_FALSE(f->Track(&canvas.dc, 0, &moved, 0));
+        EXPECT_EQ(f->m_nLevelLineY, moved.y);
+        EXPECT_FALSE(f->OnLButtonUp(&canvas.dc, 0, POINT{x, c.release}, nullptr));
         EXPECT_NEAR(f->m_dLevelUpper, c.wantUpper, 1e-9);
         EXPECT_NEAR(f->m_dLevelLower, c.wantLower, 1e-9);
         EXPECT_EQ(twin.m_dLevelUpper, f->m_dLevelUpper);
@@ -497,6 +421,7 @@ TEST_F(WaterfallTest, LevelLinesAreDraggedOrderedAndSharedWithTheOtherChannel)
     f->m_dLevelLower = -60.0;
     f->DrawColorScale(&canvas.dc, 100, 240, 40.0, -100.0, FALSE);
     EXPECT_FALSE(f->OnLButtonDown(&canvas.dc, 0, POINT{f->m_rcColorBar.left + 4, 150}, nullptr));
+    EXPECT_FALSE(f->m_bGrabUpper || f->m_bGrabLower);
 }
 
 // --- live ------------------------------------------------------------------------------------------
@@ -591,7 +516,7 @@ TEST_F(WaterfallTest, EdgeLabelsOfEachKindAlignTickAndDoNotOverlap)
         SCOPED_TRACE(c.kind * 10 + c.axis);
         auto f = Frame(1);
         f->SetXAxisType(c.axis);
-        f->SetShownBinsStandIn();
+        f->SetSliceBins();
         f->m_nFloorLeft = 50;
         MetricsDC dc(8, 16);
         f->DrawEdgeLabels(&dc, c.x0, c.y0, c.x1, c.y1, c.kind);

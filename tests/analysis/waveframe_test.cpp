@@ -202,8 +202,8 @@ TEST_F(FrameSetTest, SlotsOfTheClassTreeAnswerThroughTheBasePointer)
         {FALSE, FALSE, FALSE, FALSE, FALSE, FALSE},  // waveform: RButtonDown gives m_bDrawn
         {FALSE, TRUE, FALSE, FALSE, TRUE, FALSE},    // spectrum
         {FALSE, TRUE, FALSE, FALSE, TRUE, FALSE},    // transfer function
-        {FALSE, FALSE, FALSE, FALSE, FALSE, FALSE},  // 3-D
-        {FALSE, TRUE, FALSE, FALSE, FALSE, FALSE},   // map
+        {FALSE, TRUE, FALSE, FALSE, FALSE, FALSE},   // 3-D: RButtonDown starts a rotation
+        {TRUE, TRUE, FALSE, FALSE, FALSE, FALSE},    // map: a right click without zoom levels
         {TRUE, TRUE, TRUE, FALSE, TRUE, TRUE},       // wavelet
     };
     for (int kind = 0; kind < FRAME_KINDS; ++kind) {
@@ -220,7 +220,9 @@ TEST_F(FrameSetTest, SlotsOfTheClassTreeAnswerThroughTheBasePointer)
         f->DrawMarkers(&dc);
         EXPECT_TRUE(dc.Records().empty()) << dc.Dump();
         f->m_bDrawn = 1;
-        EXPECT_EQ(f->OnRButtonDown(&dc, 0, p, nullptr), kind == FRAME_WAVE ? TRUE : expected[kind][RDown]);
+        // The 3-D frame still rotates: no second rotation starts.
+        EXPECT_EQ(f->OnRButtonDown(&dc, 0, p, nullptr),
+                  kind == FRAME_WAVE ? TRUE : kind == FRAME_FFT3D ? FALSE : expected[kind][RDown]);
     }
 }
 
@@ -234,11 +236,11 @@ TEST_F(FrameSetTest, FramesDrawTheirBackgroundAndThePlotBoxOfTheirClass)
         f->SetFrameRect(0, 0, 400, 300);
         MetricsDC dc(8, 16);
         // Without data the waveform draws its plot box and axes, and without a spectrum the
-        // spectrum classes their axes only, reporting FALSE; the waterfall draws its layout and,
-        // with no file loaded, reports that it drew no slices; the wavelet frame draws the box of
-        // its one strip. Every frame draws clipped to itself.
-        const bool noData =
-            kind == FRAME_WAVE || f->m_nFrameClass == FRAME_CLASS_SPECTRUM || kind == FRAME_FFT3D;
+        // spectrum classes their axes only, reporting FALSE; the waterfall and the chart draw
+        // their layout and, with no file loaded, report that they drew no slices; the wavelet
+        // frame draws the box of its one strip. Every frame draws clipped to itself.
+        const bool noData = kind == FRAME_WAVE || f->m_nFrameClass == FRAME_CLASS_SPECTRUM ||
+                            kind == FRAME_FFT3D || kind == FRAME_MAP;
         EXPECT_EQ(f->Draw(&dc, nullptr), noData ? FALSE : TRUE);
         std::vector<DCRecord> drawn;
         for (const DCRecord& r : dc.Records())
@@ -248,7 +250,8 @@ TEST_F(FrameSetTest, FramesDrawTheirBackgroundAndThePlotBoxOfTheirClass)
         EXPECT_EQ(drawn[0].op, DCRecord::Op::FillRect);
         if (kind == FRAME_FFT3D)
             continue;
-        const bool box = f->m_nFrameClass <= FRAME_CLASS_SPECTRUM || kind == FRAME_WAVELET;
+        const bool box =
+            f->m_nFrameClass <= FRAME_CLASS_SPECTRUM || kind == FRAME_WAVELET || kind == FRAME_MAP;
         EXPECT_EQ(dc.Of(DCRecord::Op::Rectangle).size(), box ? 1u : 0u);
     }
 }
