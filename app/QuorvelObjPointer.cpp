@@ -57,6 +57,8 @@ void CQuorvelObj::OnFrameCommand(UINT id, int kind, int channel)
     case res::ID_FREQ_ZOOM: ZoomFreq(); break;
     case res::ID_WAVE_ZOOM: ZoomWave(channel); break;
     case res::ID_WAVE_FFT: AnalyzeSelection(); break;
+    case res::ID_WAVE_REPEAT_PLAY: RepeatPlayWaveSelection(); break;
+    case res::ID_TIME_REPEAT_PLAY: RepeatPlayTimeSelection(); break;
     default: break;  // Cancel
     }
 }

@@ -18,6 +18,8 @@ constexpr UINT ID_WAVE_REPEAT_PLAY = 32844;  // "ﾘﾋﾟｰﾄ再生(&R)": rep
 constexpr UINT ID_WAVE_FFT = 32845;          // "&FFT": the selection's spectrum beside it
 constexpr UINT ID_WAVE_SAVE_CSV = 32878;     // "CSVに保存(&S)...": the selection as CSV
 constexpr UINT ID_WAVE_CANCEL = 32843;       // "ｷｬﾝｾﾙ(&C)": nothing
+// Menu resource 2: the 3-D and time-frequency frames' selection menu.
+constexpr UINT ID_TIME_REPEAT_PLAY = 32860;  // "ﾘﾋﾟｰﾄ再生(&R)": repeat play of the selected times
 
 // The items of the first submenu of the resource, in order; empty for an unknown id.
 std::vector<platform::MenuItem> PopupMenuItems(int resourceId);
