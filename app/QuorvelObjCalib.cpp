@@ -7,6 +7,9 @@
 
 void CQuorvelObj::Calibrate()
 {
+    // Only from idle: the command monitors itself.
+    if (DeviceRunning())
+        return;
     CCorrectDlg dlg(m_pView ? m_pView->window() : nullptr);
     CFrameSet& f = m_frames;
     for (int ch = 0; ch < 2; ++ch) {

@@ -41,6 +41,8 @@ std::string NoRoomText(const std::string& strFolder, int64 llBytes)
 
 void CQuorvelObj::WaveletFilterFile()
 {
+    if (!CWaveWnd::FileExists(m_strWavePath))
+        return;
     // Room for a whole copy of the current file beside the recording file.
     std::string folder = GetFolderPart(m_strTempWave);
     if (folder.empty())

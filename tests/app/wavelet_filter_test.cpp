@@ -127,13 +127,6 @@ protected:
         SetProgressRunner(nullptr);
         WaveWndTest::TearDown();
     }
-    std::set<std::string> Folder() const
-    {
-        std::set<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(m_dir.path().toStdString()))
-            names.insert(e.path().filename().string());
-        return names;
-    }
     // Runs the command; its dialog, when it comes, is answered by setting every band to pos (or
     // cancelled at -1). Whether the dialog came.
     bool Run(int pos)
@@ -194,9 +187,11 @@ TEST_F(WaveletCommandTest, ZeroGainsWriteTheHeaderAndSilenceIntoTheRecordingFile
     EXPECT_EQ(m_document.calls[0], std::make_pair(RecordPath(), BOOL(FALSE)));  // titled, not in the recent list
     for (double g : Wave().m_dWaveletGain)
         EXPECT_EQ(g, 0.0);
+    // The command's own repaint draws the filtered file.
+    const int redraws = m_view->RedrawsRun();
     QApplication::processEvents();
-    Obj().Redraw();
     Obj().m_frames.WaitDrawThread();
+    EXPECT_EQ(m_view->RedrawsRun(), redraws + 1);
     EXPECT_TRUE(flat());
 }
 
