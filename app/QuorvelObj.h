@@ -65,6 +65,12 @@ public:
     // A range saved by the audio window becomes the current file.
     void RangeSaved(const std::string& strTarget) override;
     std::string CurrentWavePath() const override { return m_strWavePath; }
+    BOOL DisplayedRange(int64& llStart, int64& llEnd) const override
+    {
+        llStart = m_frames.m_llDispStart;
+        llEnd = m_frames.m_llDispEnd;
+        return llStart >= 0 && llEnd > llStart;
+    }
     int SetCaptureTime(int nIndex);
     int TimeToBytes(double dSeconds, int nDivisor) const;
     // Resets the level meters and the frame set's spectrum and transfer averaging.
@@ -317,6 +323,10 @@ public:
     // Repeat play of bytes [llStart, llEnd) of the current file, both rounded to whole frames.
     void PlayRange(int64 llStart, int64 llEnd);
     void RepeatPlayDisplayed();
+    // Repeat play of the waveform frame's selection (popup command 32844) and of the selected
+    // times of a 3-D or time-frequency frame (32860); nothing without a selection.
+    void RepeatPlayWaveSelection();
+    void RepeatPlayTimeSelection();
     void Rewind();
     void FastForward();
     // Stops whatever runs; 1 when a recording or a monitoring was stopped.
@@ -355,8 +365,21 @@ public:
                         IProgressSink& sink);
     // Before the current file is dropped (close, open, new): stops the devices and asks whether
     // an unsaved recording is to be saved. FALSE when the caller must not go on (Cancel, or a
-    // save that failed).
-    BOOL QuerySaveRecording();
+    // save that failed). *pbNotSaved, when given, tells whether the answer was Yes but the
+    // Save As was cancelled, so that the recording lies only in the recording file.
+    BOOL QuerySaveRecording(BOOL* pbNotSaved = nullptr);
+
+    // ---- calibration (QuorvelObjCalib.cpp) and the wavelet filter (QuorvelObjWavelet.cpp) ----
+    // Command 32873: waveform above, power spectrum below, both channels; monitoring under the
+    // calibration dialog; OK stores the response times, the level references, the reference
+    // levels and the spectrum's dB references. Monitoring stops and the waveform's vertical
+    // range comes back either way; the layout stays.
+    void Calibrate();
+    // Command 32792: the current file filtered through the wavelet bank, with the wavelet and
+    // band gains chosen in the dialog, into the recording file, which becomes the current,
+    // unsaved file. Nothing changes when there is not room for it, the save question is
+    // cancelled (or its Save As), the dialog is cancelled or the job does not complete.
+    void WaveletFilterFile();
 
 private:
     // ---- drawing after an open: the stand-in until the drawing pass lands ----

@@ -196,6 +196,20 @@ void CQuorvelObj::RepeatPlayDisplayed()
     PlayRange(m_frames.m_llDispStart, m_frames.m_llDispEnd);
 }
 
+void CQuorvelObj::RepeatPlayWaveSelection()
+{
+    int64 llStart = 0, llEnd = 0;
+    if (m_frames.GetWaveSelection(&llStart, &llEnd) == 1)
+        PlayRange(llStart, llEnd);
+}
+
+void CQuorvelObj::RepeatPlayTimeSelection()
+{
+    int64 llStart = 0, llEnd = 0;
+    if (m_frames.GetTimeSelection(&llStart, &llEnd) == 1)
+        PlayRange(llStart, llEnd);
+}
+
 namespace {
 
 int64 StepPosition(const CWaveWnd& wave, int64 llDirection)

@@ -242,8 +242,10 @@ BOOL CQuorvelObj::CopyOrMoveFile(const std::string& strSource, const std::string
     return TRUE;
 }
 
-BOOL CQuorvelObj::QuerySaveRecording()
+BOOL CQuorvelObj::QuerySaveRecording(BOOL* pbNotSaved)
 {
+    if (pbNotSaved)
+        *pbNotSaved = FALSE;
     const CWaveWnd& w = m_wave;
     if (w.m_bPlayRequested || w.m_bRecording || w.m_bMonitoring || w.m_bRepeatPlay || w.m_bPlaying) {
         // The stop does not ask itself: the question follows here, once.
@@ -270,6 +272,8 @@ BOOL CQuorvelObj::QuerySaveRecording()
         std::string target;
         if (!PromptSaveName(target)) {
             m_bUnsaved = 0;  // Save As cancelled: the recording stays in the recording file
+            if (pbNotSaved)
+                *pbNotSaved = TRUE;
         } else {
             WriteProfileString("FileInit", "InitalDir", GetFolderPart(target));
             bGoOn = SaveFileAs(m_strTempWave, target, TRUE);

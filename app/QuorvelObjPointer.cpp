@@ -61,6 +61,8 @@ void CQuorvelObj::OnFrameCommand(UINT id, int kind, int channel)
         if (m_frames.ZoomTime())
             RedrawPanes(-1);
         break;
+    case res::ID_WAVE_REPEAT_PLAY: RepeatPlayWaveSelection(); break;
+    case res::ID_TIME_REPEAT_PLAY: RepeatPlayTimeSelection(); break;
     default: break;  // Cancel
     }
 }

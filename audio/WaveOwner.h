@@ -42,4 +42,7 @@ public:
     virtual void RangeSaved(const std::string& /*strTarget*/) {}
     // The owner's current WAV file (the source of a saved range); empty: the window's m_strFile.
     virtual std::string CurrentWavePath() const { return {}; }
+    // The byte range [llStart, llEnd) of the waveform window the panes show; FALSE when none
+    // is shown.
+    virtual BOOL DisplayedRange(int64& /*llStart*/, int64& /*llEnd*/) const { return FALSE; }
 };

@@ -156,6 +156,10 @@ public:
     // SaveRange under the progress dialog; a saved range becomes the owner's current file.
     // TRUE either way.
     BOOL SaveRangeWithProgress(const std::string& strTarget, int64 llStart, int64 llEnd);
+    // The waveform window the panes show, saved unfiltered: SaveRangeWithProgress with the
+    // live filter switched off for the duration (and on again after it when it was on). FALSE,
+    // with nothing saved, when no waveform window is shown.
+    BOOL SaveRangeNoFilter(const std::string& strTarget);
     // The source filtered through the wavelet bank (m_nWavelet) with one gain per octave band
     // (m_dWaveletGain), in blocks of 16384 frames; the bytes around the data are copied. A
     // target that is the source is replaced only when the job completes.

@@ -190,6 +190,19 @@ BOOL CWaveWnd::SaveRangeWithProgress(const std::string& strTarget, int64 llStart
     return TRUE;
 }
 
+BOOL CWaveWnd::SaveRangeNoFilter(const std::string& strTarget)
+{
+    int64 llStart = -1, llEnd = -1;
+    if (!m_pOwner || !m_pOwner->DisplayedRange(llStart, llEnd))
+        return FALSE;
+    const int bWasOn = m_dlgFilter.m_bEnable;
+    m_dlgFilter.m_bEnable = 0;
+    const BOOL bResult = SaveRangeWithProgress(strTarget, llStart, llEnd);
+    if (bWasOn == 1)
+        m_dlgFilter.m_bEnable = 1;
+    return bResult;
+}
+
 int CWaveWnd::FirstWaveletBand(DWORD nSamplesPerSec)
 {
     switch (nSamplesPerSec) {

@@ -21,9 +21,11 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,14 @@ protected:
         return path;
     }
     void SetPlan(const platform::FileFaultPlan& plan) { m_io.SetPlan(plan); }
+    // The names in the temporary folder (nothing left behind by a failed job).
+    std::set<std::string> Folder() const
+    {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(m_dir.path().toStdString()))
+            names.insert(e.path().filename().string());
+        return names;
+    }
 
     QTemporaryDir m_dir;
     platform::ScriptedMessageBoxes m_boxes;

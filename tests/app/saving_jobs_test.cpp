@@ -32,13 +32,6 @@ protected:
         SetProgressRunner(nullptr);
         WaveWndTest::TearDown();
     }
-    std::set<std::string> Folder() const
-    {
-        std::set<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(m_dir.path().toStdString()))
-            names.insert(e.path().filename().string());
-        return names;
-    }
     static std::vector<BYTE> Data(const std::string& path)
     {
         const std::vector<BYTE> all = ReadAll(path);

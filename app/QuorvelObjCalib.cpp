@@ -1,0 +1,58 @@
+// The calibration command: the panes arranged for it, monitoring under the calibration dialog,
+// and the values the dialog derived stored in the frame set after OK.
+#include "app/QuorvelObj.h"
+
+#include "app/QuorvelView.h"
+#include "app/dialogs/CorrectDlg.h"
+
+void CQuorvelObj::Calibrate()
+{
+    // Only from idle: the command monitors itself.
+    if (DeviceRunning())
+        return;
+    CCorrectDlg dlg(m_pView ? m_pView->window() : nullptr);
+    CFrameSet& f = m_frames;
+    for (int ch = 0; ch < 2; ++ch) {
+        dlg.m_nTimeConst[ch] = CLevelMeter::IndexFromResponseTime(f.m_dTimeConst[ch]);
+        dlg.m_dCorrectConst[ch] = f.m_dCorrectConst[ch];
+        dlg.m_dSignalDB[ch] = f.m_dSignalDB[ch];
+        dlg.m_dDBConst[ch] = f.DBConst[ch];
+    }
+    dlg.m_pObj = this;
+
+    // Waveform above on a fixed -100..100, both channels, the power spectrum below.
+    f.WaitDrawThread();
+    m_nSavedWaveAuto = f.WaveAutoScaleFlg;
+    m_nSavedWave16Min = f.Wave16Min;
+    m_nSavedWave16Max = f.Wave16Max;
+    f.Wave16Min = -100;
+    f.Wave16Max = 100;
+    f.WaveAutoScaleFlg = 0;
+    f.m_nFrameMode = 2;
+    f.m_nChMode = 2;
+    f.m_nSelectFrame = 1;
+    f.m_nFrameKind[0] = FRAME_WAVE;
+    f.m_nFrameKind[1] = FRAME_FFT2D;
+    // As the power-spectrum pane command: holds and averages start afresh.
+    f.ResetPeakHold();
+    f.ResetAverageHold();
+    f.m_nAverageCount = 0;
+    m_llLastRead[0] = m_llLastRead[1] = -1;
+    Redraw();
+
+    ToggleMonitor();
+    // A monitoring that did not start has shown why: no dialog, only the restore below.
+    if (m_wave.m_bMonitoring && dlg.DoModal() == IDOK) {
+        for (int ch = 0; ch < 2; ++ch) {
+            f.m_dTimeConst[ch] = CLevelMeter::ResponseTimeFromIndex(dlg.m_nTimeConst[ch]);
+            f.m_dCorrectConst[ch] = dlg.m_dCorrectConst[ch];
+            f.m_dSignalDB[ch] = dlg.m_dSignalDB[ch];
+            f.DBConst[ch] = dlg.m_dDBConst[ch];
+        }
+    }
+    Stop();
+    f.WaitDrawThread();
+    f.Wave16Min = m_nSavedWave16Min;
+    f.Wave16Max = m_nSavedWave16Max;
+    f.WaveAutoScaleFlg = m_nSavedWaveAuto;
+}
