@@ -10,6 +10,7 @@
 
 #include <QWidget>
 #include <cmath>
+#include <optional>
 
 BOOL CFFT2DFrame::Track(CDC* dc, UINT, POINT* point, int mode)
 {
@@ -24,6 +25,8 @@ BOOL CFFT2DFrame::Track(CDC* dc, UINT, POINT* point, int mode)
     float freq = 0.0f, coordinate = 0.0f;
     int bin = 0;
     PointToBin(x, &freq, &bin, &coordinate);
+    // The cursor fields and the cross change together against a drawing pass.
+    SurfaceGuard guard(m_pFrameSet);
     m_fCursorValue = freq;
     m_nPrevCursor = m_nCursor;
     m_dCursor = coordinate;
@@ -75,6 +78,10 @@ void CFFT2DFrame::DrawCursor(CDC* dc, BOOL invert, int selState)
 {
     if (m_nCursor < 0)
         return;
+    // On the window: one unit against a drawing pass (the pass itself draws without inverting).
+    std::optional<SurfaceGuard> guard;
+    if (invert)
+        guard.emplace(m_pFrameSet);
     int count = 0;
     const float* hold = nullptr;
     const float* source = CursorSource(&count, &hold);
@@ -115,17 +122,7 @@ void CFFT2DFrame::DrawCursor(CDC* dc, BOOL invert, int selState)
             DrawCross(dc, m_nCrossX, m_nCrossY, m_nCrossTop, m_nCrossBottom);
     }
     DrawCross(dc, x, y, top, bottom);
-    if (selState != 0 || m_bDragging) {
-        dc->SetROP2(R2_XORPEN);
-        if (selState == 1) {
-            m_nBandAnchorX = x;
-        } else {
-            FillBox(dc, m_nBandAnchorX, top, m_nCrossX, bottom, m_crCursor);  // the old band
-            if (selState == 0)
-                FillBox(dc, m_nBandAnchorX, top, x, bottom, m_crCursor);
-        }
-        dc->SetROP2(R2_COPYPEN);
-    }
+    StepSelectionBand(dc, selState, x, top, bottom, m_crCursor);
     DrawHarmonicCursor(dc, invert);
     dc->SetROP2(R2_COPYPEN);
     if (oldPen)
@@ -187,6 +184,7 @@ void CFFT2DFrame::DrawHarmonicLines(CDC* dc, int bin)
 
 void CFFT2DFrame::SetCursorIndex(CDC* dc, int bin)
 {
+    SurfaceGuard guard(m_pFrameSet);
     m_nPrevCursor = m_nCursor;
     m_nCursor = bin;
     m_fCursorValue = float(IndexToFreq(bin));
@@ -200,6 +198,7 @@ void CFFT2DFrame::SetCursorFreq(CDC* dc, double f)
     double coordinate = 0.0;
     int bin = 0;
     FreqToAxis(f, &coordinate, &bin);
+    SurfaceGuard guard(m_pFrameSet);
     m_dCursor = coordinate;
     m_nPrevCursor = m_nCursor;
     m_nCursor = bin;

@@ -339,6 +339,37 @@ public:
     // A one-channel format: no pane shows the transfer function, channel 1 is analysed.
     void FixChannelsForMono();
 
+    // ---- display commands (QuorvelObjDisplay.cpp) -------------------------------------------
+    // The pane the graph-kind commands change (two-pane layouts); no redraw.
+    void SelectFirstFrame();
+    void SelectSecondFrame();
+    // Channel choice: switching off the only channel shown shows the other one; the holds,
+    // the averages and the transfer averaging start afresh.
+    void ToggleChannel1();
+    void ToggleChannel2();
+    // The graph kind of the selected pane: waveform, power spectrum, transfer function, 3-D
+    // spectrum, time-frequency chart.
+    void ShowWave();
+    void ShowPowerSpectrum();
+    void ShowTransferFunction();
+    void Show3D();
+    void ShowTimeFreqChart();
+    // The pane layouts: one pane, side by side, one above the other, the wavelet pane.
+    void SetSingleLayout();
+    void SetHorizontalLayout();
+    void SetVerticalLayout();
+    void SetWaveletLayout();
+    // Peak holds, averages and overlays back to empty; overlay mode off.
+    void ResetSpectrum();
+    // Command 32849 of the 3-D and time-frequency menu: zoom into the selected times.
+    void ZoomTime();
+    // The pane (0 or 1) under a point in view coordinates.
+    int FrameFromPoint(POINT point) const;
+    // The panes' kinds made consistent before the command states are shown: in a two-pane
+    // layout the two panes never show the same kind, and no pane keeps a 3-D or
+    // time-frequency graph while the analysis length exceeds 131072 samples.
+    void NormalizePaneKinds();
+
     // ---- WAV file commands (QuorvelObjFile.cpp) ------------------------------------------------
     // The document (the main window): its path and title, and the recent-file list.
     class IDocument {
@@ -382,6 +413,12 @@ public:
     void WaveletFilterFile();
 
 private:
+    // The graph kind of the selected pane and the pane layout, with their resets and redraw.
+    void ShowPaneKind(int kind);
+    void ToggleChannel(int toggled);  // 0 channel 1, 1 channel 2
+    void SetPaneLayout(int layout);
+    // Draws the view's window at once (seeking 1 while an arrow key is held).
+    void DrawView(int seeking);
     // ---- drawing after an open: the stand-in until the drawing pass lands ----
     void ResetAndDrawAfterOpen();
     // The capture start common to monitoring and recording; FALSE (nothing changed) when the
