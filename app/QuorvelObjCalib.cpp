@@ -32,13 +32,8 @@ void CQuorvelObj::Calibrate()
     f.m_nChMode = 2;
     f.m_nSelectFrame = 1;
     f.m_nFrameKind[0] = FRAME_WAVE;
-    f.m_nFrameKind[1] = FRAME_FFT2D;
-    // As the power-spectrum pane command: holds and averages start afresh.
-    f.ResetPeakHold();
-    f.ResetAverageHold();
-    f.m_nAverageCount = 0;
     m_llLastRead[0] = m_llLastRead[1] = -1;
-    Redraw();
+    ShowPowerSpectrum();  // the selected lower pane, holds and averages afresh
 
     ToggleMonitor();
     // A monitoring that did not start has shown why: no dialog, only the restore below.
