@@ -227,29 +227,34 @@ BOOL CFFT3DFrame::MoveCursor(CDC* dc, POINT* point, int mode)
 {
     if (RunMode() != 0 || !m_bDrawn)
         return FALSE;
-    int frontX = 0, sideX = 0;
-    if (!HitTest(point, mode, &frontX, &sideX))
-        return FALSE;
-    if (mode == 1)
-        m_ptDragStart = *point;
-    double freq, time;
-    if (m_nDirection == 1) {
-        freq = PointToFreq(frontX, m_nFloorLeft, m_nFloorRight);
-        time = PointToTime(point->y, m_nFloorBack, m_nFloorFront);
-    } else {
-        time = PointToTime(frontX, m_nFloorLeft, m_nFloorRight);
-        freq = PointToFreq(point->y, m_nFloorBack, m_nFloorFront);
+    double time = 0;
+    {
+        SurfaceGuard guard(m_pFrameSet);  // shape, fields and readout change together
+        int frontX = 0, sideX = 0;
+        if (!HitTest(point, mode, &frontX, &sideX))
+            return FALSE;
+        if (mode == 1)
+            m_ptDragStart = *point;
+        double freq;
+        if (m_nDirection == 1) {
+            freq = PointToFreq(frontX, m_nFloorLeft, m_nFloorRight);
+            time = PointToTime(point->y, m_nFloorBack, m_nFloorFront);
+        } else {
+            time = PointToTime(frontX, m_nFloorLeft, m_nFloorRight);
+            freq = PointToFreq(point->y, m_nFloorBack, m_nFloorFront);
+        }
+        DrawSelection(dc, frontX, sideX, *point, mode);
+        if (mode == 1) {
+            m_fSelFrom = float(freq);
+            m_fSelTimeFrom = float(time);
+        } else {
+            m_fSelTo = float(freq);
+            m_fSelTimeTo = float(time);
+            m_ptDragEnd = *point;
+        }
+        DrawCursorText(dc, freq, time, 1);
     }
-    DrawSelection(dc, frontX, sideX, *point, mode);
-    if (mode == 1) {
-        m_fSelFrom = float(freq);
-        m_fSelTimeFrom = float(time);
-    } else {
-        m_fSelTo = float(freq);
-        m_fSelTimeTo = float(time);
-        m_ptDragEnd = *point;
-    }
-    DrawCursorText(dc, freq, time, 1);
+    // Outside the lock: the analysis joins a drawing thread that may be waiting for it.
     if (mode == 5 && m_pFrameSet && m_pFrameSet->PointerOwner())
         m_pFrameSet->PointerOwner()->AnalyzeAtTime(time);
     return TRUE;
@@ -259,6 +264,7 @@ void CFFT3DFrame::SetCursorFreq(CDC* dc, double freq, double time)
 {
     if (RunMode() != 0 || !m_bDrawn)
         return;
+    SurfaceGuard guard(m_pFrameSet);
     DrawCursorText(dc, freq, time, 1);
     POINT p;
     if (m_nDirection == 1) {
@@ -294,6 +300,7 @@ void CFFT3DFrame::DrawBoxOutline(CDC* dc)
 
 BOOL CFFT3DFrame::TrackRotation(CDC* dc, POINT point, int mode)
 {
+    SurfaceGuard guard(m_pFrameSet);  // the outline is erased and drawn again as one update
     if (mode == 0) {
         if (m_bRightDragging || m_bDragging)
             return FALSE;

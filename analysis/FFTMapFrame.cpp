@@ -414,22 +414,27 @@ BOOL CFFTMapFrame::Track(CDC* dc, UINT, POINT* point, int mode)
         return FALSE;
     if (TrackColorScale(dc, *point, mode))
         return FALSE;
-    if ((mode == 2 && !m_bDragging) || !m_bDrawn || !HitTestPlot(point, mode))
-        return FALSE;
-    const double time = PointToTime(point->x, m_nFloorLeft, m_nFloorRight);
-    const double freq = PointToFreq(point->y, m_nFloorFront, m_nFloorBack);
-    DrawCursorText(dc, freq, time, 2);
-    if (mode == 1) {
-        m_fSelFrom = float(freq);
-        m_fSelTimeFrom = float(time);
-        m_ptDragStart = *point;
-        m_bDragging = 1;
-    } else {
-        m_fSelTo = float(freq);
-        m_fSelTimeTo = float(time);
-        m_ptDragEnd = *point;
+    double time = 0;
+    {
+        SurfaceGuard guard(m_pFrameSet);  // shape, fields and readout change together
+        if ((mode == 2 && !m_bDragging) || !m_bDrawn || !HitTestPlot(point, mode))
+            return FALSE;
+        time = PointToTime(point->x, m_nFloorLeft, m_nFloorRight);
+        const double freq = PointToFreq(point->y, m_nFloorFront, m_nFloorBack);
+        DrawCursorText(dc, freq, time, 2);
+        if (mode == 1) {
+            m_fSelFrom = float(freq);
+            m_fSelTimeFrom = float(time);
+            m_ptDragStart = *point;
+            m_bDragging = 1;
+        } else {
+            m_fSelTo = float(freq);
+            m_fSelTimeTo = float(time);
+            m_ptDragEnd = *point;
+        }
+        DrawMapSelection(dc, point->x, point->y, mode);
     }
-    DrawMapSelection(dc, point->x, point->y, mode);
+    // Outside the lock: the analysis joins a drawing thread that may be waiting for it.
     if (mode == 5 && m_pFrameSet && m_pFrameSet->PointerOwner())
         m_pFrameSet->PointerOwner()->AnalyzeAtTime(time);
     return TRUE;
@@ -481,6 +486,7 @@ void CFFTMapFrame::DrawCursorAt(CDC* dc, double freq, double time)
 {
     if (RunMode() != 0 || !m_bDrawn)
         return;
+    SurfaceGuard guard(m_pFrameSet);
     DrawMapSelection(dc, m_nFloorLeft + 1, FreqToPoint(freq, m_nFloorFront, m_nFloorBack), 0);
     DrawCursorText(dc, freq, time, 2);
 }
