@@ -11,6 +11,7 @@
 #include "platform/Profile.h"
 #include "platform/ScreenSurface.h"
 #include "platform/core/ScopedSeam.h"
+#include "tests/app/SettingsSheetScript.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,7 +28,7 @@
 
 namespace {
 
-using Script = std::function<void(CLumidorSheet&)>;
+using settings_test::Press;
 
 class ProgramSettingsTest : public ::testing::Test {
 protected:
@@ -60,22 +61,8 @@ protected:
         platform::DrawLocker lock(view->Surface()->DrawLock());
         return view->Surface()->Image().copy();
     }
-    // The Settings command as the menu runs it; script drives the sheet and closes it.
-    void Edit(const Script& script)
-    {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            auto* sheet = qobject_cast<CLumidorSheet*>(QApplication::activeModalWidget());
-            ASSERT_NE(sheet, nullptr);
-            ran = true;
-            script(*sheet);
-            if (sheet->isVisible())
-                sheet->reject();
-        });
-        Obj().EditSettings();
-        EXPECT_TRUE(ran);
-    }
-    static void Press(CLumidorSheet& s, const char* name) { s.findChild<QAbstractButton*>(name)->click(); }
+    // The Settings command as the menu runs it; script drives the sheet.
+    void Edit(const settings_test::Script& script) { settings_test::RunSettings(Obj(), script); }
 
     // The four parts of the two panes (pane 0 above pane 1, channel 1 left of channel 2) below
     // the header strip of height h.

@@ -2,6 +2,7 @@
 // the old capture time plus one second and starts again; other changes leave it running. A play
 // keeps the buffer count its device holds while the FFT size changes. A new recording target
 // chosen while the recording file holds a take waits for the next recording.
+#include "tests/app/SettingsSheetScript.h"
 #include "tests/app/WaveWndFixture.h"
 
 #include "app/dialogs/FFTDetail.h"
@@ -24,23 +25,12 @@
 namespace wavewnd_test {
 namespace {
 
-using Script = std::function<void(CLumidorSheet&)>;
-
-void Ok(CLumidorSheet& s) { s.findChild<QAbstractButton*>("okButton")->click(); }
+using settings_test::Ok;
+using settings_test::Script;
 
 class SettingsRestartTest : public WaveWndTest {
 protected:
-    void Edit(Script script)
-    {
-        QTimer::singleShot(0, [script] {
-            auto* sheet = qobject_cast<CLumidorSheet*>(QApplication::activeModalWidget());
-            ASSERT_NE(sheet, nullptr);
-            script(*sheet);
-            if (sheet->isVisible())
-                sheet->reject();
-        });
-        Obj().EditSettings();
-    }
+    void Edit(const Script& script) { settings_test::RunSettings(Obj(), script); }
     void Monitor()
     {
         ASSERT_TRUE(OpenIn(44100, 16, 1, Pattern(400000)));

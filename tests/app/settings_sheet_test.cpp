@@ -19,6 +19,7 @@
 #include "platform/Profile.h"
 #include "platform/core/ScopedSeam.h"
 #include "res/Strings.h"
+#include "tests/app/SettingsSheetScript.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -44,7 +45,8 @@
 
 namespace {
 
-using Script = std::function<void(CLumidorSheet&)>;
+using settings_test::Cancel;
+using settings_test::Ok;
 
 class SettingsSheetTest : public ::testing::Test {
 protected:
@@ -61,21 +63,8 @@ protected:
     CQuorvelObj& Obj() { return m_view->m_obj; }
     CFrameSet& Frames() { return m_view->m_obj.m_frames; }
 
-    // Runs the Settings command; script drives the modal sheet and must close it.
-    void Edit(Script script)
-    {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            auto* sheet = qobject_cast<CLumidorSheet*>(QApplication::activeModalWidget());
-            ASSERT_NE(sheet, nullptr);
-            ran = true;
-            script(*sheet);
-            if (sheet->isVisible())
-                sheet->reject();
-        });
-        Obj().EditSettings();
-        EXPECT_TRUE(ran);
-    }
+    // Runs the Settings command; script drives the modal sheet.
+    void Edit(const settings_test::Script& script) { settings_test::RunSettings(Obj(), script); }
 
     QTemporaryDir m_dir;
     platform::ScriptedMessageBoxes m_boxes;
@@ -103,8 +92,6 @@ void Click(CLumidorSheet& s, const QString& name)
     ASSERT_NE(b, nullptr) << name.toStdString();
     b->click();
 }
-void Ok(CLumidorSheet& s) { s.findChild<QAbstractButton*>("okButton")->click(); }
-void Cancel(CLumidorSheet& s) { s.findChild<QAbstractButton*>("cancelButton")->click(); }
 void VisitAll(CLumidorSheet& s)
 {
     for (int i = 0; i < CLumidorSheet::kTabs; ++i)
