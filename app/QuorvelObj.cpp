@@ -184,7 +184,7 @@ void CQuorvelObj::OnDestroy()
         WriteProfileInt(kParameter, "Sampling", m_nSampling);
         WriteProfileInt(kParameter, "Bit", m_nBit);
         WriteProfileInt(kParameter, "StereoFlg", m_nStereo);
-        WriteProfileString(kParameter, "TempFileName2", m_strTempWave);
+        WriteProfileString(kParameter, "TempFileName2", NextTempWave());
     }
     // The sample buffers
     FreeFloatBuffers();

@@ -183,6 +183,10 @@ public:
     CTextObj m_textObj;
     CBlockSizes m_sizes;  // m_nBlockSamples, the restart wait and the remembered capture values
     std::string m_strTempWave;
+    // A recording target chosen in the settings while the recording file still holds a take
+    // (a recording runs or is unsaved): it waits here and becomes m_strTempWave when the next
+    // recording starts, after that recording's save question. Empty when nothing waits.
+    std::string m_strNextTempWave;
     CWaveWnd m_wave;
     WAVEFORMATEX m_wfx;
     int m_bDrawn = 0;
@@ -301,6 +305,10 @@ public:
     // After OK: a changed FFT size or capture format restarts a running recording or
     // monitoring after the old capture time plus one second.
     void RestartCaptureIfChanged();
+    // The recording target the settings show and shut-down stores: the waiting one, if any.
+    const std::string& NextTempWave() const { return m_strNextTempWave.empty() ? m_strTempWave : m_strNextTempWave; }
+    // A new recording starts: the waiting target becomes the recording file.
+    void TakeNextTempWave();
     // ---- end of settings ----------------------------------------------------------------------
 
     // ---- device commands (QuorvelObjDevice.cpp) ---------------------------------------------

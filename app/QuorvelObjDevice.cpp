@@ -100,6 +100,7 @@ BOOL CQuorvelObj::StartRecord()
     // A new recording replaces the recording file: an unsaved one is offered for saving first.
     if (m_bUnsaved && !QuerySaveRecording())
         return FALSE;
+    TakeNextTempWave();
     if (m_wave.m_bMonitoring)
         m_wave.StopMonitor();
     const WAVEFORMATEX oldWfx = m_wfx;

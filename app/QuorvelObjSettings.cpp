@@ -3,11 +3,13 @@
 #include "app/QuorvelObj.h"
 
 #include "app/SettingData.h"
+#include "app/dialogs/ColorSetPage.h"
 #include "app/dialogs/FFT3DSpecPage.h"
 #include "app/dialogs/FFTDetail.h"
 #include "app/dialogs/FFTParam.h"
 #include "app/dialogs/LumidorSheet.h"
 #include "app/dialogs/MeasTimePage.h"
+#include "app/dialogs/RecPropertyPage.h"
 #include "app/dialogs/TranFuncPage.h"
 #include "app/dialogs/WaveDspPage.h"
 #include "app/dialogs/WaveletPage.h"
@@ -33,7 +35,7 @@ void CQuorvelObj::GetSettings(SettingData& d) const
     d.Sampling = m_nSampling;
     d.Bit = m_nBit;
     d.StereoFlg = m_nStereo;
-    d.TempFileName2 = m_strTempWave;
+    d.TempFileName2 = NextTempWave();
     d.WaveAutoScaleFlg = f.WaveAutoScaleFlg;
     d.WaveFitFlg = f.WaveFitFlg;
     d.AbsTimeFlg = f.AbsTimeFlg;
@@ -112,7 +114,14 @@ void CQuorvelObj::SetSettings(const SettingData& d)
     m_nSampling = d.Sampling;
     m_nBit = d.Bit;
     m_nStereo = d.StereoFlg;
-    m_strTempWave = d.TempFileName2;
+    // While the recording file holds a take (a recording runs, or it is unsaved), the save
+    // question must still find it there: the new target waits for the next recording.
+    if (m_wave.m_bRecording || m_bUnsaved) {
+        m_strNextTempWave = d.TempFileName2 == m_strTempWave ? std::string() : d.TempFileName2;
+    } else {
+        m_strTempWave = d.TempFileName2;
+        m_strNextTempWave.clear();
+    }
     // 4, 5. The waveform settings and the time range of the current zoom depth.
     f.WaveAutoScaleFlg = d.WaveAutoScaleFlg;
     f.WaveFitFlg = d.WaveFitFlg;
@@ -204,6 +213,14 @@ BOOL CQuorvelObj::RunSettingsSheet(int& nPage, SettingData& d)
     nPage = sheet.m_nActiveIndex;
     d.pBufferFlag = nullptr;  // the page goes with the sheet
     return bOk;
+}
+
+void CQuorvelObj::TakeNextTempWave()
+{
+    if (m_strNextTempWave.empty())
+        return;
+    m_strTempWave = m_strNextTempWave;
+    m_strNextTempWave.clear();
 }
 
 void CQuorvelObj::PrepareCaptureTiming()

@@ -51,6 +51,9 @@ public:
     static constexpr int kFilterFloats = 2304000;
     static constexpr int kBlockBufBytes = 3145728;
     static constexpr int kRingBytes = 2304000;
+    // Left free on the recording's file system: a recording stops this far before it is full,
+    // and the recording page's estimate keeps the same reserve.
+    static constexpr int64 kRecordReserveBytes = 10485760;
     static constexpr int kWaveletBands = 15;
 
     CWaveWnd();

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int64 kRecordReserve = 10485760;  // left free on the recording drive
 constexpr const char* kMsgMonitorStart = "Monitor Start Error";
 constexpr const char* kMsgRecordStart = "Record Start Error";
 constexpr const char* kMsgNoTempFile =
@@ -147,7 +146,7 @@ BOOL CWaveWnd::CreateRecordFile()
                       MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
-    m_llRecordLimit = free - kRecordReserve;
+    m_llRecordLimit = free - kRecordReserveBytes;
     if (!m_fileRec.Open(m_strFile, platform::File::modeCreate | platform::File::modeWrite)) {
         AfxMessageBox(kMsgNoTempFile, MB_OK);
         return FALSE;

@@ -10,6 +10,9 @@ namespace {
 
 // Tasks add the texts they use here, keyed by the program's string ids.
 const platform::StringEntry kStrings[] = {
+    {41451, "消費容量 : %.1lf Kbytes/sec"},
+    {41452, "残り容量 : %.1lf Mbytes"},
+    {41454, "ﾃﾝﾎﾟﾗﾘｰ･ﾌｧｲﾙ : %s"},
     {41455, "録音可能時間 %dh%02dm%02ds    録音時間 %dh%02dm%02ds    残り容量 %.1lf Mbytes    録音容量 %.3lf Mbytes"},
     {41456, "残り再生時間 %dh%02dm%02ds    再生時間 %dh%02dm%02ds    残り再生容量 %.1lf Mbytes    再生容量 %.3lf Mbytes"},
     {41458, "WAVE ﾌｧｲﾙ は保存されていません。\n保存しますか？"},

@@ -57,8 +57,10 @@ void CColorButton::paintEvent(QPaintEvent*)
 
 // ---- page ----------------------------------------------------------------------------------
 
-CColorSetPage::CColorSetPage(QWidget* pParent) : QWidget(pParent)
+CColorSetPage::CColorSetPage(QWidget* pParent) : CSettingsPage(152, "色")
 {
+    if (pParent)
+        setParent(pParent);
     setWindowTitle(QString::fromUtf8("色"));
 
     const struct {
@@ -82,7 +84,7 @@ CColorSetPage::CColorSetPage(QWidget* pParent) : QWidget(pParent)
         {1232, &m_crOverlay[6], "重ねがきｽﾍﾟｸﾄﾙ7"},
         {1233, &m_crOverlay[7], "重ねがきｽﾍﾟｸﾄﾙ8"},
     };
-    auto* grid = new QGridLayout(this);
+    QGridLayout* grid = m_grid;
     int n = 0;
     for (const auto& row : rows) {
         auto* button = new CColorButton(row.member, this);
@@ -109,6 +111,25 @@ CColorSetPage::~CColorSetPage() = default;
 std::array<COLORREF*, CColorSetPage::kDisplayColors> CColorSetPage::DisplayMembers()
 {
     return {&AppColor, &FrameColor, &BaseColor, &SpecColor, &SpecColor2, &SpecColor3, &PeakColor};
+}
+
+void CColorSetPage::LoadSettings(const SettingData& d)
+{
+    LoadSettings({d.AppColor, d.FrameColor, d.BaseColor, d.SpecColor, d.SpecColor2, d.SpecColor3, d.PeakColor},
+                 d.DspFont, std::to_array(d.OverlayColor));
+}
+
+void CColorSetPage::SaveSettings(SettingData& d)
+{
+    DisplayColors colors;
+    OverlayColors overlays;
+    SaveSettings(colors, d.DspFont, overlays);
+    COLORREF* const members[] = {&d.AppColor, &d.FrameColor, &d.BaseColor, &d.SpecColor,
+                                 &d.SpecColor2, &d.SpecColor3, &d.PeakColor};
+    for (int i = 0; i < kDisplayColors; ++i)
+        *members[i] = colors[std::size_t(i)];
+    for (int i = 0; i < kOverlayColors; ++i)
+        d.OverlayColor[i] = overlays[std::size_t(i)];
 }
 
 void CColorSetPage::LoadSettings(const DisplayColors& colors, const FontRecord& dspFont, const OverlayColors& overlays)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "analysis/FontRecord.h"
+#include "app/dialogs/SettingsPage.h"
 #include "common/WinTypes.h"
 
 #include <QAbstractButton>
@@ -31,7 +32,7 @@ private:
     const COLORREF* m_pColor;
 };
 
-class CColorSetPage : public QWidget {
+class CColorSetPage : public CSettingsPage {
     Q_OBJECT
 public:
     static constexpr int kDisplayColors = 7;
@@ -44,8 +45,12 @@ public:
     explicit CColorSetPage(QWidget* pParent = nullptr);
     ~CColorSetPage() override;
 
-    // The display colours in the order AppColor, FrameColor, BaseColor, SpecColor, SpecColor2,
-    // SpecColor3, PeakColor; the channel-header font "DspFont"; the overlay colours.
+    // The seven colours, the header font with its text colour and the eight overlay colours.
+    void LoadSettings(const SettingData& data) override;
+    void SaveSettings(SettingData& data) override;
+    // The same fields as arrays: the display colours in the order AppColor, FrameColor,
+    // BaseColor, SpecColor, SpecColor2, SpecColor3, PeakColor; the channel-header font
+    // "DspFont"; the overlay colours.
     void LoadSettings(const DisplayColors& colors, const FontRecord& dspFont, const OverlayColors& overlays);
     void SaveSettings(DisplayColors& colors, FontRecord& dspFont, OverlayColors& overlays) const;
 

@@ -1,9 +1,11 @@
 #include "app/dialogs/LumidorSheet.h"
 
+#include "app/dialogs/ColorSetPage.h"
 #include "app/dialogs/FFT3DSpecPage.h"
 #include "app/dialogs/FFTDetail.h"
 #include "app/dialogs/FFTParam.h"
 #include "app/dialogs/MeasTimePage.h"
+#include "app/dialogs/RecPropertyPage.h"
 #include "app/dialogs/TranFuncPage.h"
 #include "app/dialogs/WaveDspPage.h"
 #include "app/dialogs/WaveletPage.h"
@@ -15,32 +17,18 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-// A tab whose page is not built yet: shown disabled; its record fields pass through untouched.
-class CPendingPage : public CSettingsPage {
-public:
-    CPendingPage(int nTemplateId, const char* pszCaption) : CSettingsPage(nTemplateId, pszCaption) {}
-    void LoadSettings(const SettingData&) override {}
-    void SaveSettings(SettingData&) override {}
-};
-
-}  // namespace
-
 CLumidorSheet::CLumidorSheet(UINT nCaption, QWidget* pParent, int nSelectPage) : QDialog(pParent)
 {
     setWindowTitle(QString::fromStdString(LoadString(nCaption)));
     m_pages = {m_pFFTParam = new CFFTParam,      m_pFFTDetail = new CFFTDetail,
                m_pFFT3D = new CFFT3DSpecPage,    m_pWaveDsp = new CWaveDspPage,
                m_pTranFunc = new CTranFuncPage,  m_pWavelet = new CWaveletPage,
-               m_pRec = new CPendingPage(130, "録音"), m_pMeasTime = new CMeasTimePage,
-               m_pColor = new CPendingPage(152, "色")};
+               m_pRec = new CRecPropertyPage,    m_pMeasTime = new CMeasTimePage,
+               m_pColor = new CColorSetPage};
     m_tabs = new QTabWidget;
     m_tabs->setObjectName("tabs");
     for (CSettingsPage* page : m_pages)
         m_tabs->addTab(page, page->Caption());
-    m_tabs->setTabEnabled(kRec, false);
-    m_tabs->setTabEnabled(kColor, false);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setObjectName("okButton");

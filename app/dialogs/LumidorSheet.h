@@ -1,5 +1,4 @@
-// CLumidorSheet: the modal settings sheet. Nine tabs in a fixed order; the recording (7) and
-// colour (9) tabs are present but disabled until their pages exist. Leaving a tab runs its page's
+// CLumidorSheet: the modal settings sheet. Nine tabs in a fixed order. Leaving a tab runs its page's
 // OnKillActive, and a refusal switches back to it with the refused field focused; OK runs the
 // active page's first. When the sheet closes it keeps the index of the tab in use.
 #pragma once
@@ -17,6 +16,8 @@ class CWaveDspPage;
 class CTranFuncPage;
 class CWaveletPage;
 class CMeasTimePage;
+class CRecPropertyPage;
+class CColorSetPage;
 class QTabWidget;
 
 class CLumidorSheet : public QDialog {
@@ -25,7 +26,7 @@ public:
     enum Tab { kFFTParam, kFFTDetail, kFFT3D, kWaveDsp, kTranFunc, kWavelet, kRec, kMeasTime, kColor, kTabs };
 
     // nCaption: the string id of the caption; nSelectPage: the tab shown first (one outside
-    // 0..8 or a disabled one gives tab 0).
+    // 0..8 gives tab 0).
     CLumidorSheet(UINT nCaption, QWidget* pParent, int nSelectPage);
     ~CLumidorSheet() override;
 
@@ -41,9 +42,9 @@ public:
     CWaveDspPage* m_pWaveDsp;
     CTranFuncPage* m_pTranFunc;
     CWaveletPage* m_pWavelet;
-    CSettingsPage* m_pRec;
+    CRecPropertyPage* m_pRec;
     CMeasTimePage* m_pMeasTime;
-    CSettingsPage* m_pColor;
+    CColorSetPage* m_pColor;
 
     void accept() override;
     void done(int r) override;

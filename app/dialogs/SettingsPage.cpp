@@ -1,5 +1,6 @@
 #include "app/dialogs/SettingsPage.h"
 
+#include "app/HelpKeyFilter.h"
 #include "app/dialogs/DataExchange.h"
 
 #include <QButtonGroup>
@@ -49,6 +50,8 @@ QLabel* PageLabel(const char* text, const char* name)
 CSettingsPage::CSettingsPage(int nTemplateId, const char* pszCaption)
     : m_grid(new QGridLayout(this)), m_nTemplateId(nTemplateId), m_caption(QString::fromUtf8(pszCaption))
 {
+    // F1 on the page opens the page's own help.
+    setProperty(CHelpKeyFilter::kTemplateIdProperty, nTemplateId);
 }
 
 BOOL CSettingsPage::OnInitDialog()

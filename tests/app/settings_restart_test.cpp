@@ -1,6 +1,8 @@
-// After OK in the settings sheet a running capture whose FFT size changed stops, waits the old
-// capture time plus one second and starts again; other changes leave it running. A play keeps
-// the buffer count its device holds while the FFT size changes.
+// After OK in the settings sheet a running capture whose FFT size or format changed stops, waits
+// the old capture time plus one second and starts again; other changes leave it running. A play
+// keeps the buffer count its device holds while the FFT size changes. A new recording target
+// chosen while the recording file holds a take waits for the next recording.
+#include "tests/app/SettingsSheetScript.h"
 #include "tests/app/WaveWndFixture.h"
 
 #include "app/dialogs/FFTDetail.h"
@@ -8,6 +10,7 @@
 #include "app/dialogs/SettingsPage.h"
 #include "platform/AudioCore.h"
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
 #include "platform/core/ScopedSeam.h"
 
 #include <QAbstractButton>
@@ -16,37 +19,56 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
 
 namespace wavewnd_test {
 namespace {
 
-using Script = std::function<void(CLumidorSheet&)>;
+using settings_test::Ok;
+using settings_test::Script;
 
 class SettingsRestartTest : public WaveWndTest {
 protected:
-    void Edit(Script script)
-    {
-        QTimer::singleShot(0, [script] {
-            auto* sheet = qobject_cast<CLumidorSheet*>(QApplication::activeModalWidget());
-            ASSERT_NE(sheet, nullptr);
-            script(*sheet);
-            if (sheet->isVisible())
-                sheet->reject();
-        });
-        Obj().EditSettings();
-    }
+    void Edit(const Script& script) { settings_test::RunSettings(Obj(), script); }
     void Monitor()
     {
         ASSERT_TRUE(OpenIn(44100, 16, 1, Pattern(400000)));
         ASSERT_TRUE(Wave().StartMonitor());
         Buffers(4);
     }
+    // Runs the command whose script changes something and presses OK, and checks that the
+    // capture stops, stays stopped until the old capture time plus one second has passed and
+    // then runs again. waitMs: the old capture time plus one second.
+    void EditExpectingRestart(const Script& change, int waitMs, bool recording)
+    {
+        const int opens = platform::AudioCounters().opens;
+        int checks = 0;
+        auto running = [&] { return recording ? Wave().m_bRecording : Wave().m_bMonitoring; };
+        Edit([&](CLumidorSheet& s) {
+            change(s);
+            QTimer::singleShot(0, [&] {
+                EXPECT_FALSE(running());
+                EXPECT_EQ(platform::AudioCounters().opens, opens);
+                m_clock.Advance(waitMs - 1);
+                QTimer::singleShot(0, [&] {
+                    EXPECT_FALSE(running());
+                    EXPECT_EQ(platform::AudioCounters().opens, opens);
+                    ++checks;
+                    m_clock.Advance(1);
+                });
+            });
+            Ok(s);
+        });
+        EXPECT_EQ(checks, 1);
+        EXPECT_TRUE(running());
+        EXPECT_EQ(platform::AudioCounters().opens, opens + 1);
+    }
     platform::ManualClock m_clock{1000000, 1000000};
     platform::ScopedSeam m_clockSeam{platform::SetClock, &m_clock};
+    platform::ScriptedDialogs m_dialogs;
+    platform::ScopedSeam m_dialogsSeam{platform::SetDialogs, &m_dialogs};
 };
-
-void Ok(CLumidorSheet& s) { s.findChild<QAbstractButton*>("okButton")->click(); }
 
 TEST_F(SettingsRestartTest, ANewFFTSizeRestartsMonitoringAfterTheOldCaptureTimePlusOneSecond)
 {
@@ -123,10 +145,12 @@ TEST_F(SettingsRestartTest, OtherChangesAndCancelLeaveMonitoringRunning)
 
 TEST_F(SettingsRestartTest, ANewFFTSizeDuringRecordingRecordsAgain)
 {
-    ASSERT_TRUE(OpenIn(44100, 16, 1, Pattern(400000)));
+    // The record command: the take is unsaved while it runs.
+    AudioSim::SetSource(0, platform::AudioSimSource::MakeScript(Pattern(400000), false));
     Obj().m_strTempWave = RecordPath();
-    ASSERT_TRUE(Wave().StartRecord());
+    ASSERT_TRUE(Obj().StartRecord());
     Buffers(4);
+    m_boxes.Answer(IDNO);
     Edit([&](CLumidorSheet& s) {
         s.Tabs()->setCurrentIndex(CLumidorSheet::kMeasTime);
         s.findChild<QAbstractButton*>("bufferFlag4")->click();
@@ -138,6 +162,111 @@ TEST_F(SettingsRestartTest, ANewFFTSizeDuringRecordingRecordsAgain)
     });
     EXPECT_TRUE(Wave().m_bRecording);
     EXPECT_EQ(Obj().m_strWavePath, RecordPath());
+    // The save question came once, before the new recording.
+    ASSERT_EQ(m_boxes.Log().size(), 1u);
+    EXPECT_EQ(m_boxes.Log()[0].text, "WAVE ﾌｧｲﾙ は保存されていません。\n保存しますか？");
+    EXPECT_EQ(Obj().m_bUnsaved, 1);
+}
+
+// The rate, the bits and the channel count chosen on the recording page restart monitoring with
+// the new format; the target path alone does not.
+TEST_F(SettingsRestartTest, ANewCaptureFormatRestartsMonitoringWithIt)
+{
+    Obj().m_nSampling = 44100;
+    Obj().m_nBit = 16;
+    Obj().m_nStereo = 1;
+    Monitor();
+    const struct {
+        const char* control;
+        int rate, bits, channels;
+    } cases[] = {
+        {"sampling3", 48000, 16, 2},
+        {"bit2", 48000, 24, 2},
+        {"stereo0", 48000, 24, 1},
+        {"sampling1", 22050, 24, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        EditExpectingRestart(
+            [&](CLumidorSheet& s) {
+                s.Tabs()->setCurrentIndex(CLumidorSheet::kRec);
+                s.findChild<QAbstractButton*>(c.control)->click();
+            },
+            93 + 1000, false);
+        EXPECT_EQ(Wave().m_wfx.nSamplesPerSec, DWORD(c.rate));
+        EXPECT_EQ(Wave().m_wfx.wBitsPerSample, c.bits);
+        EXPECT_EQ(Wave().m_wfx.nChannels, c.channels);
+        EXPECT_EQ(Obj().m_wfx.nSamplesPerSec, DWORD(c.rate));
+        // The device runs at the new rate: a tenth of a second is a tenth of its frames.
+        const std::int64_t before = AudioSim::FramesProcessed(platform::AudioDir::Input, 0);
+        AudioSim::AdvanceMs(100);
+        AudioSim::RunUntilQuiet();
+        EXPECT_EQ(AudioSim::FramesProcessed(platform::AudioDir::Input, 0) - before, c.rate / 10);
+    }
+    // Only the target: no restart.
+    const int opens = platform::AudioCounters().opens;
+    const int closes = platform::AudioCounters().closes;
+    m_dialogs.AnswerFile(Path("other.wav"));
+    Edit([](CLumidorSheet& s) {
+        s.Tabs()->setCurrentIndex(CLumidorSheet::kRec);
+        s.findChild<QAbstractButton*>("targetButton")->click();
+        Ok(s);
+    });
+    EXPECT_TRUE(Wave().m_bMonitoring);
+    EXPECT_EQ(platform::AudioCounters().opens, opens);
+    EXPECT_EQ(platform::AudioCounters().closes, closes);
+    EXPECT_EQ(Obj().m_strTempWave, Path("other.wav"));
+    EXPECT_TRUE(m_boxes.Log().empty());
+}
+
+// A new target chosen during a recording: the save question still moves the take from the old
+// file, the next recording writes the new one, and shut-down stores the one waiting.
+TEST_F(SettingsRestartTest, ANewTargetDuringARecordingWaitsForTheNextRecording)
+{
+    const std::string oldPath = Path("old.wav"), newPath = Path("new.wav"), saved = Path("saved.wav");
+    const std::string third = Path("third.wav");
+    auto chooseTarget = [&](const std::string& path) {
+        m_dialogs.AnswerFile(path);
+        Edit([](CLumidorSheet& s) {
+            s.Tabs()->setCurrentIndex(CLumidorSheet::kRec);
+            s.findChild<QAbstractButton*>("targetButton")->click();
+            Ok(s);
+        });
+    };
+    Obj().m_strTempWave = oldPath;
+    AudioSim::SetSource(0, platform::AudioSimSource::MakeScript(Pattern(400000), false));
+    ASSERT_TRUE(Obj().StartRecord());
+    Buffers(4);
+    chooseTarget(newPath);
+    EXPECT_TRUE(Wave().m_bRecording);  // the target alone restarts nothing
+    EXPECT_EQ(Obj().m_strTempWave, oldPath);
+    SettingData shown;
+    Obj().GetSettings(shown);
+    EXPECT_EQ(shown.TempFileName2, newPath);
+
+    m_boxes.Answer(IDYES);
+    m_dialogs.AnswerFile(saved);
+    Obj().Stop();
+    ASSERT_EQ(m_boxes.Log().size(), 1u);
+    EXPECT_EQ(Obj().m_bUnsaved, 0);
+    EXPECT_FALSE(std::filesystem::exists(oldPath));  // moved, not copied
+    const WaveCheckResult take = CheckWaveFile(saved);
+    EXPECT_TRUE(take.bAccepted);
+    EXPECT_GT(take.info.llDataLength, 0);
+    EXPECT_FALSE(std::filesystem::exists(newPath));
+
+    ASSERT_TRUE(Obj().StartRecord());
+    EXPECT_EQ(Obj().m_strTempWave, newPath);
+    EXPECT_EQ(Obj().m_strWavePath, newPath);
+    Buffers(2);
+    EXPECT_TRUE(std::filesystem::exists(newPath));
+    // Another target while this take runs, then the program ends: the waiting one is stored.
+    chooseTarget(third);
+    EXPECT_EQ(Obj().m_strTempWave, newPath);
+    Obj().StopForQuit();
+    EXPECT_TRUE(CheckWaveFile(newPath).bAccepted);
+    m_view.reset();
+    EXPECT_EQ(GetProfileString("Parameter", "TempFileName2", ""), third);
 }
 
 // A short file plays while the FFT size goes from 3 to 8: its play still ends after the buffers

@@ -1,22 +1,28 @@
 // The Settings command: the record's copies field by field, the sheet's tab rules, the pages'
 // data exchange, spins, refusals, enable rules and default buttons, and the restart of a
 // changed capture.
+#include "app/HelpKeyFilter.h"
 #include "app/QuorvelObj.h"
 #include "app/QuorvelView.h"
 #include "app/SettingData.h"
+#include "app/dialogs/ColorSetPage.h"
 #include "app/dialogs/FFTDetail.h"
 #include "app/dialogs/FFTParam.h"
 #include "app/dialogs/LumidorSheet.h"
 #include "app/dialogs/MeasTimePage.h"
+#include "app/dialogs/RecPropertyPage.h"
 #include "app/dialogs/SettingsPage.h"
 #include "app/dialogs/WaveDspPage.h"
 #include "app/dialogs/WaveletPage.h"
+#include "platform/Dialogs.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/core/ScopedSeam.h"
 #include "res/Strings.h"
+#include "tests/app/SettingsSheetScript.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -30,6 +36,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,7 +45,8 @@
 
 namespace {
 
-using Script = std::function<void(CLumidorSheet&)>;
+using settings_test::Cancel;
+using settings_test::Ok;
 
 class SettingsSheetTest : public ::testing::Test {
 protected:
@@ -55,26 +63,15 @@ protected:
     CQuorvelObj& Obj() { return m_view->m_obj; }
     CFrameSet& Frames() { return m_view->m_obj.m_frames; }
 
-    // Runs the Settings command; script drives the modal sheet and must close it.
-    void Edit(Script script)
-    {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            auto* sheet = qobject_cast<CLumidorSheet*>(QApplication::activeModalWidget());
-            ASSERT_NE(sheet, nullptr);
-            ran = true;
-            script(*sheet);
-            if (sheet->isVisible())
-                sheet->reject();
-        });
-        Obj().EditSettings();
-        EXPECT_TRUE(ran);
-    }
+    // Runs the Settings command; script drives the modal sheet.
+    void Edit(const settings_test::Script& script) { settings_test::RunSettings(Obj(), script); }
 
     QTemporaryDir m_dir;
     platform::ScriptedMessageBoxes m_boxes;
     platform::ScopedSeam m_profileSeam{platform::SetProfileFile, m_dir.filePath("Marvolet.ini").toStdString()};
     platform::ScopedSeam m_boxesSeam{platform::SetMessageBoxes, &m_boxes};
+    platform::ScriptedDialogs m_dialogs;
+    platform::ScopedSeam m_dialogsSeam{platform::SetDialogs, &m_dialogs};
     std::unique_ptr<CQuorvelView> m_view;
 };
 
@@ -95,8 +92,6 @@ void Click(CLumidorSheet& s, const QString& name)
     ASSERT_NE(b, nullptr) << name.toStdString();
     b->click();
 }
-void Ok(CLumidorSheet& s) { s.findChild<QAbstractButton*>("okButton")->click(); }
-void Cancel(CLumidorSheet& s) { s.findChild<QAbstractButton*>("cancelButton")->click(); }
 void VisitAll(CLumidorSheet& s)
 {
     for (int i = 0; i < CLumidorSheet::kTabs; ++i)
@@ -181,8 +176,19 @@ std::vector<Member> Members()
         {"GraphMethod", 5, "graphMethod", 'r', FS(GraphMethod), 0, 1},
         {"BufferFlag", 7, "bufferFlag", 'r', [](CQuorvelObj& o) { return double(o.m_wave.m_nBuf[CWaveWnd::kBufFlag]); },
          [](CQuorvelObj& o, double v) { o.m_wave.m_nBuf[CWaveWnd::kBufFlag] = int(v); }, 5, 4},
-        {"Sampling", -1, "", 'n', [](CQuorvelObj& o) { return double(o.m_nSampling); },
-         [](CQuorvelObj& o, double v) { o.m_nSampling = int(v); }, 48000, 0},
+        // The recording page's radios stand for the rate and bits by index.
+        {"Sampling", 6, "sampling", 'r',
+         [](CQuorvelObj& o) {
+             for (int i = 0; i < 6; ++i)
+                 if (CRecPropertyPage::RateOfIndex(i) == o.m_nSampling)
+                     return double(i);
+             return -1.0;
+         },
+         [](CQuorvelObj& o, double v) { o.m_nSampling = CRecPropertyPage::RateOfIndex(int(v)); }, 3, 5},
+        {"Bit", 6, "bit", 'r', [](CQuorvelObj& o) { return double(o.m_nBit / 8 - 1); },
+         [](CQuorvelObj& o, double v) { o.m_nBit = (int(v) + 1) * 8; }, 0, 2},
+        {"StereoFlg", 6, "stereo", 'r', [](CQuorvelObj& o) { return double(o.m_nStereo); },
+         [](CQuorvelObj& o, double v) { o.m_nStereo = int(v); }, 0, 1},
         {"SpecColor2", -1, "", 'n', FS(SpecColor2), 0x123456, 0},
         {"Overlay5", -1, "", 'n', FS(m_overlays[5].color), 0x654321, 0},
     };
@@ -293,8 +299,8 @@ TEST_F(SettingsSheetTest, CancelAppliesNothingAndBothCloseStoreTheTabInUse)
     Edit([](CLumidorSheet& s) {
         EXPECT_EQ(s.Tabs()->currentIndex(), 0);  // first time: the first tab
         EXPECT_EQ(s.windowTitle(), QString::fromUtf8("Marvolet ﾌﾟﾛﾊﾟﾃｨ"));
-        EXPECT_FALSE(s.Tabs()->isTabEnabled(CLumidorSheet::kRec));
-        EXPECT_FALSE(s.Tabs()->isTabEnabled(CLumidorSheet::kColor));
+        for (int i = 0; i < CLumidorSheet::kTabs; ++i)
+            EXPECT_TRUE(s.Tabs()->isTabEnabled(i)) << i;
         Field(s, "logMax")->setText("60");
         s.Tabs()->setCurrentIndex(4);
         Cancel(s);
@@ -315,16 +321,81 @@ TEST_F(SettingsSheetTest, CancelAppliesNothingAndBothCloseStoreTheTabInUse)
     EXPECT_EQ(GetProfileInt("Param", "PropertyID", -1), 2);
 }
 
-TEST_F(SettingsSheetTest, AStoredTabOutsideTheRangeOrDisabledOpensTheFirst)
+TEST_F(SettingsSheetTest, AStoredTabOpensItselfAndOneOutsideTheRangeTheFirst)
 {
     Start();
-    for (int stored : {-1, 9, 6, 8}) {
-        WriteProfileInt("Param", "PropertyID", stored);
+    const int cases[][2] = {{-1, 0}, {9, 0}, {1000, 0}, {6, 6}, {8, 8}, {7, 7}};
+    for (const auto& c : cases) {
+        WriteProfileInt("Param", "PropertyID", c[0]);
         Edit([&](CLumidorSheet& s) {
-            EXPECT_EQ(s.Tabs()->currentIndex(), 0) << stored;
+            EXPECT_EQ(s.Tabs()->currentIndex(), c[1]) << c[0];
             Cancel(s);
         });
+        EXPECT_EQ(GetProfileInt("Param", "PropertyID", -1), c[1]);
     }
+}
+
+// The recording target reaches the record only through OK.
+TEST_F(SettingsSheetTest, TheRecordingTargetIsAppliedOnlyByOk)
+{
+    Start();
+    const std::string first = Obj().m_strTempWave;
+    const std::string chosen = m_dir.filePath("target.wav").toStdString();
+    for (const bool ok : {false, true}) {
+        m_dialogs.AnswerFile(chosen);
+        Edit([&](CLumidorSheet& s) {
+            s.Tabs()->setCurrentIndex(CLumidorSheet::kRec);
+            Click(s, "targetButton");
+            EXPECT_EQ(s.findChild<QLabel*>("targetFile")->text().toStdString(), "ﾃﾝﾎﾟﾗﾘｰ･ﾌｧｲﾙ : " + chosen);
+            ok ? Ok(s) : Cancel(s);
+        });
+        EXPECT_EQ(Obj().m_strTempWave, ok ? chosen : first);
+    }
+    m_view.reset();
+    EXPECT_EQ(GetProfileString("Parameter", "TempFileName2", ""), chosen);
+}
+
+// The colour page inside the sheet: OK applies its colours and font, Cancel discards both; the
+// custom colours an OK of the colour dialog stored stay stored either way.
+TEST_F(SettingsSheetTest, SheetCancelDiscardsColoursAndFontButNotCustomColours)
+{
+    Start();
+    Frames().BaseColor = 0x101010;
+    Frames().m_overlays[2].color = 0x202020;
+    Frames().m_dspFont.color = 0x303030;
+    Frames().m_dspFont.lf.lfHeight = -12;
+    LOGFONTW chosen = Frames().m_dspFont.lf;
+    chosen.lfHeight = -18;
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        CColorSetPage::CustomColors custom;
+        custom.fill(0xFFFFFF);
+        custom[3] = ok ? 0x0A0B0C : 0x0C0B0A;
+        m_dialogs.AnswerColor(0x0000FF, custom);
+        m_dialogs.AnswerColor(0x00FF00);
+        m_dialogs.AnswerFont(chosen, 0x0000FF);
+        Edit([&](CLumidorSheet& s) {
+            s.Tabs()->setCurrentIndex(CLumidorSheet::kColor);
+            CColorSetPage& page = *s.m_pColor;
+            page.ColorButton(1148)->click();
+            page.ColorButton(1228)->click();
+            Click(s, "fontButton");
+            EXPECT_EQ(page.BaseColor, 0x0000FFu);
+            // The swatch shows the new colour at once.
+            const QImage img = page.ColorButton(1148)->grab().toImage();
+            EXPECT_EQ(img.pixel(img.width() / 2, img.height() / 2) & 0xFFFFFFu, 0xFF0000u);
+            ok ? Ok(s) : Cancel(s);
+        });
+        EXPECT_EQ(Frames().BaseColor, ok ? 0x0000FFu : 0x101010u);
+        EXPECT_EQ(Frames().m_overlays[2].color, ok ? 0x00FF00u : 0x202020u);
+        EXPECT_EQ(Frames().m_dspFont.color, ok ? 0x0000FFu : 0x303030u);
+        EXPECT_EQ(Frames().m_dspFont.lf.lfHeight, ok ? -18 : -12);
+        EXPECT_EQ(GetProfileInt("USER_COLOR", "custom03", -1), int(custom[3]));
+    }
+    // Each colour dialog was offered the custom colours stored last.
+    ASSERT_EQ(m_dialogs.customShown.size(), 4u);
+    EXPECT_EQ(m_dialogs.customShown[2][3], 0x0C0B0Au);
+    EXPECT_EQ(m_dialogs.customShown[3][3], 0x0A0B0Cu);
 }
 
 TEST_F(SettingsSheetTest, FitAtIndexSevenStoresTheControllersCaptureTime)
@@ -610,6 +681,19 @@ TEST_F(PageTest, TheWaveformPageFollowsTheFFTSizeChosenOnTheOtherTab)
     ASSERT_EQ(S().m_pWaveDsp->WaveFitFlg, 1);
     EXPECT_EQ(Field(S(), "waveRange")->text(), "2.97");
     EXPECT_FALSE(S().findChild<CStepEdit*>("waveRange")->isEnabled());
+}
+
+// F1 anywhere on a page opens that page's help.
+TEST_F(PageTest, EachPageNamesItsOwnHelpPage)
+{
+    Open(0);
+    const UINT templates[CLumidorSheet::kTabs] = {139, 148, 151, 138, 17, 143, 130, 144, 152};
+    for (int i = 0; i < CLumidorSheet::kTabs; ++i) {
+        const QList<QWidget*> children = S().Page(i)->findChildren<QWidget*>();
+        ASSERT_FALSE(children.isEmpty()) << i;
+        EXPECT_EQ(CHelpKeyFilter::HelpIdFor(children.back()), CQuorvelObj::kHelpIdDialog + templates[i]) << i;
+        EXPECT_EQ(S().Page(i)->TemplateId(), int(templates[i]));
+    }
 }
 
 }  // namespace
