@@ -57,6 +57,7 @@ void CQuorvelObj::OnFrameCommand(UINT id, int kind, int channel)
     case res::ID_FREQ_ZOOM: ZoomFreq(); break;
     case res::ID_WAVE_ZOOM: ZoomWave(channel); break;
     case res::ID_WAVE_FFT: AnalyzeSelection(); break;
+    case res::ID_WAVE_SAVE_CSV: SaveRangeCsv(); break;
     default: break;  // Cancel
     }
 }
