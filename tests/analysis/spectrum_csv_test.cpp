@@ -16,14 +16,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The file's lines (without CR LF) split at commas; the header is row 0.
 std::vector<std::vector<std::string>> Rows(const std::string& text)
 {
