@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -477,4 +478,42 @@ TEST_F(ExportsTest, TheWavRangeCommands)
     EXPECT_EQ(shown.info.llDataLength, 1600);
     EXPECT_EQ(Wave().m_dlgFilter.m_bEnable, 1);
     EXPECT_TRUE(offDuringSave);
+}
+
+TEST_F(ExportsTest, AWaveformDragAnsweredWithTheCsvCommandWritesTheSelection)
+{
+    platform::ScriptedPopupMenus menus;
+    platform::ScopedSeam menusSeam(platform::SetPopupMenus, &menus);
+    const std::string wav = WriteWave("drag.wav", MakePcmFormat(44100, 16, 2), Pattern(44100 * 4 * 12, 7));
+    ASSERT_TRUE(Obj().OpenWave(wav));
+    m_view->resize(900, 500);
+    m_view->show();
+    QCoreApplication::processEvents();
+    CFrameSet& s = Frames();
+    s.m_nFrameMode = 0;
+    s.m_nFrameKind[0] = FRAME_WAVE;
+    s.m_nChMode = 0;
+    Obj().Redraw();
+    s.WaitDrawThread();
+    QCoreApplication::processEvents();
+    CWaveFrame& f = s.m_waveFrame[0];
+    ASSERT_EQ(f.m_bDrawn, 1);
+    const int y = (f.m_rcPlot.top + f.m_rcPlot.bottom) / 2;
+    const int x0 = f.m_rcPlot.left + 100, x1 = x0 + 300;
+    m_dialogs.AnswerFile(Path("drag.csv"));
+    menus.Answer(res::ID_WAVE_SAVE_CSV);
+    QTest::mousePress(m_view.get(), Qt::LeftButton, {}, QPoint(x0, y));
+    QTest::mouseMove(m_view.get(), QPoint(x0 + 150, y));
+    QTest::mouseMove(m_view.get(), QPoint(x1, y));
+    QTest::mouseRelease(m_view.get(), Qt::LeftButton, {}, QPoint(x1, y));
+    ASSERT_EQ(menus.Log().size(), 1u);
+    QCoreApplication::processEvents();
+    int64 a = 0, b = 0;
+    ASSERT_TRUE(s.GetWaveSelection(&a, &b));
+    const std::string text = ReadText(Path("drag.csv"));
+    EXPECT_EQ(m_dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_GT(b - a, 0);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), (b - a) / 4);
+    EXPECT_EQ(std::count(text.begin(), text.end(), ','), (b - a) / 4);
 }
