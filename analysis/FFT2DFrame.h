@@ -11,9 +11,11 @@
 #include "analysis/WaveFrame.h"
 #include "common/OctaveBands.h"
 
+#include <string>
 #include <vector>
 
 struct OverlaySpectrum;
+class CTextFileWriter;
 
 class CFFT2DFrame : public CWaveFrame {
 public:
@@ -93,6 +95,21 @@ public:
     void SetCursorIndex(CDC* dc, int bin);
     void SetCursorFreq(CDC* dc, double f);
 
+    // --- CSV export (FFT2DFrameCsv.cpp) -------------------------------------------------------
+    // The shown spectrum of freqA..freqB Hz (either order) as a CSV file: path with the extension
+    // csv, a Shift-JIS header, then frequency and levels (with the peak-hold and average columns
+    // the frame shows) with the given decimals (0..5). SaveCsv writes one line per bin,
+    // SaveBandCsv one per octave band of the band mode at the highest value of its bins. Bins,
+    // frequencies and bands follow the frame's own bin count and rate. FALSE after a message
+    // when the disk has too little space or the file cannot be written; an existing file then
+    // stays as it was.
+    BOOL SaveCsv(std::string path, int freqA, int freqB, int freqDecimals, int levelDecimals);
+    BOOL SaveBandCsv(std::string path, int freqA, int freqB, int freqDecimals, int levelDecimals);
+    // One band's line: its centre (the first centre above the band's lower edge, from its upper
+    // edge) and the levels.
+    BOOL WriteCsvLine(CTextFileWriter& file, double edge, float level, float peakHold, float average,
+                      int freqDecimals, int levelDecimals);
+
     int m_nFreqLow = 0;
     int m_nFreqHigh = 0;
     OctaveBandTable m_bandTables[3];
@@ -132,4 +149,10 @@ private:
     };
     mutable AxisCache m_axisCache;
     const double* CachedAxis(const BinRule& rule) const;
+    // The common start of both CSV writers: the bin range, the space check and the header;
+    // FALSE after its message.
+    BOOL BeginCsv(std::string& path, int freqA, int freqB, int freqDecimals, int levelDecimals,
+                  BOOL bands, CTextFileWriter& file, int* lo, int* hi);
+    void AppendLevels(CTextFileWriter& file, float level, float peakHold, float average,
+                      int levelDecimals) const;
 };

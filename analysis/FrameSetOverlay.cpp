@@ -7,6 +7,7 @@
 #include "common/LevelHelpers.h"
 #include "ui/CommonUi.h"
 #include "platform/core/FileIO.h"
+#include "ui/TextFileWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -160,42 +161,35 @@ BOOL CFrameSet::SaveSpectrumFile(const std::string& path, int slotIndex)
         return FALSE;
     n = std::clamp(n, 0, FRAME_STORE_FLOATS);
 
-    platform::File file;
-    if (!file.Open(path, platform::File::modeWrite | platform::File::modeCreate))
+    CTextFileWriter file;
+    if (!file.Open(path))
         return FALSE;
-
-    std::string text;
-    text.reserve(1 << 20);
+    std::string line;
+    line.reserve(64);
     if (n == 0)
-        AppendLine(text, "Resolution(Hz),0.0");
+        AppendLine(line, "Resolution(Hz),0.0");
     else
-        AppendLine(text, "Resolution(Hz)," + frameset::FormatFixed(double(rate) / (2.0 * n), 2));
-    AppendLine(text, "number of data," + std::to_string(n));
-    AppendLine(text, bDB ? "Vertical-Axis,dB" : "Vertical-Axis,Linear");
-    AppendLine(text, "Sampling Rate," + std::to_string(rate));
-    bool ok = true;
-    for (int i = 0; i < n && ok; ++i) {
+        AppendLine(line, "Resolution(Hz)," + frameset::FormatFixed(double(rate) / (2.0 * n), 2));
+    AppendLine(line, "number of data," + std::to_string(n));
+    AppendLine(line, bDB ? "Vertical-Axis,dB" : "Vertical-Axis,Linear");
+    AppendLine(line, "Sampling Rate," + std::to_string(rate));
+    file.Append(line);
+    for (int i = 0; i < n; ++i) {
         double v2 = data[1][i];
         if (convert > 0)
             v2 = ToDecibel(v2, DBConst[1]);
         else if (convert < 0)
             v2 = FromDecibel(v2, DBConst[1]);
         const double f = double(i) * double(rate) / (2.0 * double(n));
-        text += frameset::FormatFixed(f, 2);
-        text += ',';
-        text += frameset::FormatFixed(double(data[0][i]), 5);
-        text += ',';
-        text += frameset::FormatFixed(double(float(v2)), 5);
-        text += "\r\n";
-        if (text.size() >= (1 << 20)) {
-            ok = file.Write(text.data(), text.size());
-            text.clear();
-        }
+        line = frameset::FormatFixed(f, 2);
+        line += ',';
+        line += frameset::FormatFixed(double(data[0][i]), 5);
+        line += ',';
+        line += frameset::FormatFixed(double(float(v2)), 5);
+        line += "\r\n";
+        file.Append(line);
     }
-    if (ok && !text.empty())
-        ok = file.Write(text.data(), text.size());
-    const BOOL closed = file.Close();
-    return ok && closed ? TRUE : FALSE;
+    return file.Close();
 }
 
 BOOL CFrameSet::OpenSpectrumFile(const std::string& path)

@@ -159,6 +159,7 @@ void CQuorvelObj::OnDestroy()
         return;
     m_bDestroyed = TRUE;
     RemovePointerHandling();
+    ClosePeakList();
 
     // 1-2: the device contexts, then the drawing thread that may still use them
     platform::SetIdleEnabled(false);

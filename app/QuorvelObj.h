@@ -9,6 +9,7 @@
 #include "app/core/LevelMeter.h"
 #include "app/TextObj.h"
 #include "app/dialogs/DegitalFilterDlg.h"
+#include "app/dialogs/PeakListDlg.h"
 #include "audio/ProgressSink.h"
 #include "audio/WaveOwner.h"
 #include "audio/WaveWnd.h"
@@ -419,6 +420,35 @@ public:
     // unsaved file. Nothing changes when there is not room for it, the save question is
     // cancelled (or its Save As), the dialog is cancelled or the job does not complete.
     void WaveletFilterFile();
+
+    // ---- spectrum and waveform exports, peak list (QuorvelObjExport.cpp) ----------------------
+    // Every file is written through a temporary file that replaces the target only when complete;
+    // a failed write shows one message and leaves an existing file as it was.
+    // The spectrum of each channel that has one as CSV, through the export dialog.
+    void SaveAsciiSpectrum();
+    // The live spectra, or in overlay mode the overlay chosen, as a spectrum text file.
+    void SaveSpectrum();
+    // A spectrum text file read back as overlays of both channels, shown over the spectrum.
+    void OpenSpectrum();
+    // The waveform selection (at most 4.0 s) as CSV text.
+    void SaveRangeCsv();
+    // The shown waveform range as a WAV file, without the digital filter.
+    void SaveDisplayedRange();
+    // The whole data through the digital filter as a WAV file.
+    void SaveFilteredData();
+    // frames sample frames of ch1 (and ch2 for a stereo wfx) as CSV lines with two decimals.
+    // FALSE after one message when the file cannot be written.
+    static BOOL WriteSamplesText(std::string path, int frames, const WAVEFORMATEX& wfx, const float* ch1,
+                                 const float* ch2);
+    // Opens the peak list over the main window, or closes it.
+    void TogglePeakList();
+    BOOL PeakListOpen() const { return m_pPeakList && m_pPeakList->m_bOpen ? TRUE : FALSE; }
+    void ClosePeakList();
+    // A chosen peak: the channel's spectrum cursor on bin when that spectrum is shown.
+    void MovePeakCursor(int ch, int bin);
+    PeakListCopies m_peakCopies;
+    QPointer<CPeakListDlg> m_pPeakList;
+    // ---- end of exports ------------------------------------------------------------------------
 
 private:
     // The graph kind of the selected pane and the pane layout, with their resets and redraw.

@@ -60,6 +60,7 @@ void CQuorvelObj::OnFrameCommand(UINT id, int kind, int channel)
     case res::ID_TIME_ZOOM: ZoomTime(); break;
     case res::ID_WAVE_REPEAT_PLAY: RepeatPlayWaveSelection(); break;
     case res::ID_TIME_REPEAT_PLAY: RepeatPlayTimeSelection(); break;
+    case res::ID_WAVE_SAVE_CSV: SaveRangeCsv(); break;
     default: break;  // Cancel
     }
 }

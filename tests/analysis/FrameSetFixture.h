@@ -9,6 +9,8 @@
 
 #include <QTemporaryDir>
 #include <clocale>
+#include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -33,6 +35,12 @@ protected:
         return *m_set;
     }
     std::string Path(const char* name) const { return m_dir.filePath(name).toStdString(); }
+    // The bytes of a file.
+    static std::string ReadAll(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
     // Switches to a locale that writes a decimal comma; FALSE when none is installed.
     static bool CommaLocale()
     {
