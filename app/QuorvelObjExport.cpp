@@ -174,16 +174,9 @@ void CQuorvelObj::SaveDisplayedRange()
 {
     if (!SelectFile(m_strCopyFileName, kWaveFile, 0))
         return;
-    const int64 start = m_frames.m_llDispStart, end = m_frames.m_llDispEnd;
-    if (start < 0 || end <= start)
-        return;  // no range is shown yet
-    // The shown range as it is in the file: the live filter is off for the save.
-    DigitalFilterSettings& filter = m_wave.m_dlgFilter;
-    const int wasOn = filter.m_bEnable;
-    filter.m_bEnable = 0;
-    m_wave.SaveRangeWithProgress(m_strCopyFileName, start, end);
-    if (wasOn)
-        filter.m_bEnable = 1;
+    // The shown range as it is in the file: the live filter is off for the save. Nothing is
+    // written before a range has been drawn.
+    m_wave.SaveRangeNoFilter(m_strCopyFileName);
 }
 
 void CQuorvelObj::SaveFilteredData()
