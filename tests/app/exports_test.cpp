@@ -43,7 +43,7 @@ void WriteText(const std::string& path, const std::string& text)
     out << text;
 }
 
-std::map<std::string, std::string> Folder(const std::string& dir)
+std::map<std::string, std::string> FolderContents(const std::string& dir)
 {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::directory_iterator(dir))
@@ -172,13 +172,13 @@ TEST_F(ExportsTest, EveryTextWriterFailsWholeWithOneMessage)
             SCOPED_TRACE(writer + " / " + fault.name);
             SetPlan({});
             WriteText(target, old);
-            const auto before = Folder(Path("out"));
+            const auto before = FolderContents(Path("out"));
             m_boxes.Clear();
             SetPlan(fault.plan);
             EXPECT_FALSE(write());
             SetPlan({});
             EXPECT_EQ(Messages(), std::vector<std::string>{fault.message});
-            EXPECT_EQ(Folder(Path("out")), before);
+            EXPECT_EQ(FolderContents(Path("out")), before);
         }
     // Without a fault each writes its file.
     for (const auto& [writer, write] : writers) {
