@@ -11,6 +11,11 @@ namespace res {
 constexpr int IDR_MENU_FREQ_SELECTION = 1;
 constexpr UINT ID_FREQ_ZOOM = 32847;    // "ｽﾞｰﾑ(&Z)": zoom into the selected frequencies
 constexpr UINT ID_FREQ_CANCEL = 32848;  // "ｷｬﾝｾﾙ(&C)": nothing
+// Menu resource 2: the 3-D and time-frequency frames' selection menu.
+constexpr int IDR_MENU_TIME_SELECTION = 2;
+constexpr UINT ID_TIME_ZOOM = 32849;         // "ｽﾞｰﾑ(&Z)": zoom into the selected times
+constexpr UINT ID_TIME_REPEAT_PLAY = 32860;  // "ﾘﾋﾟｰﾄ再生(&R)": repeat play of the selection
+constexpr UINT ID_TIME_CANCEL = 32850;       // "ｷｬﾝｾﾙ(&C)": nothing
 // Menu resource 157: the waveform frame's selection menu.
 constexpr int IDR_MENU_WAVE_SELECTION = 157;
 constexpr UINT ID_WAVE_ZOOM = 32842;         // "ｽﾞｰﾑ(&Z)": zoom the waveform into the selection
