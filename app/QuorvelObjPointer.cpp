@@ -122,6 +122,7 @@ void CQuorvelObj::OnKeyDown(const KeyState& keys)
         int64 pos = m_wave.m_llPosition + (keys.right ? step : -step);
         pos = std::clamp<int64>(pos, 0, std::max<int64>(m_wave.m_llDataLength - 1, 0));
         m_wave.SetPosition(pos);
+        m_pSlider->SetPos(pos);
         acted = true;
     }
     if (acted)
