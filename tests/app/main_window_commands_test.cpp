@@ -8,6 +8,7 @@
 #include "platform/StringTable.h"
 #include "res/MainMenu.h"
 
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QIcon>
 #include <QImage>
@@ -276,6 +277,9 @@ TEST_F(CommandStatesTest, CloseAndDropAskAboutAnUnsavedRecordingFirst)
     m_boxes.Answer(IDNO);
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Frame(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&Frame(), &drop);
     EXPECT_EQ(m_boxes.Log().size(), 1u);
