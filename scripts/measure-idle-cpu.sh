@@ -45,5 +45,5 @@ kill -0 "$pid" 2>/dev/null || { echo "the program ended early" >&2; exit 1; }
 after=$(ticks)
 kill -TERM "$pid"
 wait "$launcher" || true
-awk -v d=$((after - before)) -v hz="$hz" -v s="$window_s" \
-  'BEGIN { printf "idle CPU: %.2f %% of one core (%d ticks in %d s)\n", 100 * d / hz / s, d, s }'
+awk -v d=$((after - before)) -v hz="$hz" -v s="$window_s" -v b="$before" \
+  'BEGIN { printf "idle CPU: %.2f %% of one core (%d ticks in %d s; start-up used %d)\n", 100 * d / hz / s, d, s, b }'
