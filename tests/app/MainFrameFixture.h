@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/core/ScopedSeam.h"
+#include "SimulatedCard.h"
 #include "res/Strings.h"
 
 #include <QAction>
@@ -35,11 +36,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        res::RegisterStrings();
-        ASSERT_TRUE(platform::SetAudioBackend(platform::AudioBackendKind::Simulated));
-        AudioSim::ResetAll();
-        WriteProfileInt("SoundCard", "DevIdNo1", 0);
-        WriteProfileInt("SoundCard", "DevIdNo2", 0);
+        ASSERT_TRUE(testsupport::UseSimulatedSoundCard());
         m_frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(Obj().IsStarted());
         Obj().m_strTempWave = Path("temp.wav");
