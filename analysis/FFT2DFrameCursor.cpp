@@ -10,6 +10,7 @@
 
 #include <QWidget>
 #include <cmath>
+#include <optional>
 
 BOOL CFFT2DFrame::Track(CDC* dc, UINT, POINT* point, int mode)
 {
@@ -75,6 +76,10 @@ void CFFT2DFrame::DrawCursor(CDC* dc, BOOL invert, int selState)
 {
     if (m_nCursor < 0)
         return;
+    // On the window: one unit against a drawing pass (the pass itself draws without inverting).
+    std::optional<SurfaceGuard> guard;
+    if (invert)
+        guard.emplace(m_pFrameSet);
     int count = 0;
     const float* hold = nullptr;
     const float* source = CursorSource(&count, &hold);
@@ -115,17 +120,7 @@ void CFFT2DFrame::DrawCursor(CDC* dc, BOOL invert, int selState)
             DrawCross(dc, m_nCrossX, m_nCrossY, m_nCrossTop, m_nCrossBottom);
     }
     DrawCross(dc, x, y, top, bottom);
-    if (selState != 0 || m_bDragging) {
-        dc->SetROP2(R2_XORPEN);
-        if (selState == 1) {
-            m_nBandAnchorX = x;
-        } else {
-            FillBox(dc, m_nBandAnchorX, top, m_nCrossX, bottom, m_crCursor);  // the old band
-            if (selState == 0)
-                FillBox(dc, m_nBandAnchorX, top, x, bottom, m_crCursor);
-        }
-        dc->SetROP2(R2_COPYPEN);
-    }
+    StepSelectionBand(dc, selState, x, top, bottom, m_crCursor);
     DrawHarmonicCursor(dc, invert);
     dc->SetROP2(R2_COPYPEN);
     if (oldPen)

@@ -264,10 +264,12 @@ BOOL CFrameSet::DrawFrame(CDC* dc, CDC* memDC, int kind, int x1, int y1, int x2,
             f->SetYRange(float(LinearMax), float(LinearMin), AutoScale);
     };
     const auto frequencyAxis = [&](float* data) {
-        f->SetRange(float(FreqMin[d]), float(FreqMax[d]));
+        // Bins and axis first: the shown range is placed on the bins and the axis of this
+        // pass, not on those of the pass before.
         f->SetData(m_nSpecPoints, data);
         f->SetXAxisType(XDsp);
         f->SetBandMode(Graph);
+        f->SetRange(float(FreqMin[d]), float(FreqMax[d]));
     };
     switch (kind) {
     case FRAME_WAVE:

@@ -31,29 +31,6 @@ int64 SaturateToInt64(double v)
     return int64(std::clamp(v, -9.0e18, 9.0e18));
 }
 
-// Holds the lock of the surface the window DCs draw into for one cursor update, so that no
-// drawing pass runs between an erase and the redraw.
-class SurfaceGuard {
-public:
-    explicit SurfaceGuard(const CFrameSet* set)
-    {
-        IFramePointerOwner* owner = set ? set->PointerOwner() : nullptr;
-        m_lock = owner ? owner->SurfaceLock() : nullptr;
-        if (m_lock)
-            m_lock->lock();
-    }
-    ~SurfaceGuard()
-    {
-        if (m_lock)
-            m_lock->unlock();
-    }
-    SurfaceGuard(const SurfaceGuard&) = delete;
-    SurfaceGuard& operator=(const SurfaceGuard&) = delete;
-
-private:
-    std::recursive_mutex* m_lock = nullptr;
-};
-
 }  // namespace
 
 // --- readout font and the audio window --------------------------------------------------------
@@ -80,6 +57,40 @@ CWaveFrame::ReadoutFont::~ReadoutFont()
 {
     if (m_old)
         m_dc->SelectObject(m_old);
+}
+
+CWaveFrame::SurfaceGuard::SurfaceGuard(const CFrameSet* set)
+{
+    IFramePointerOwner* owner = set ? set->PointerOwner() : nullptr;
+    m_lock = owner ? owner->SurfaceLock() : nullptr;
+    if (m_lock)
+        m_lock->lock();
+}
+
+CWaveFrame::SurfaceGuard::~SurfaceGuard()
+{
+    if (m_lock)
+        m_lock->unlock();
+}
+
+void CWaveFrame::StepSelectionBand(CDC* dc, int mode, int x, int top, int bottom, COLORREF colour)
+{
+    if (mode == 0 && !m_bDragging)
+        return;
+    dc->SetROP2(R2_XORPEN);
+    if (mode == 1) {
+        m_nBandAnchorX = x;
+    } else {
+        // Each step removes the band of the step before, so a release leaves none.
+        if (m_bBandDrawn)
+            FillBox(dc, m_nBandAnchorX, top, m_nCrossX, bottom, colour);
+        m_bBandDrawn = 0;
+        if (mode == 0) {
+            FillBox(dc, m_nBandAnchorX, top, x, bottom, colour);
+            m_bBandDrawn = 1;
+        }
+    }
+    dc->SetROP2(R2_COPYPEN);
 }
 
 void CWaveFrame::MapRange(double lo, double hi, int from, int to, double* scale, double* offset)
@@ -251,22 +262,8 @@ void CWaveFrame::DrawCursor(CDC* dc, int withFont, int mode)
         }
         DrawLine(dc, x, top, x, bottom);
         DrawLine(dc, x - 20, y, x + 20, y);
-        // The band from the anchor to the pointer; each step removes the band of the step
-        // before, so a release or a double click leaves none.
-        if (mode != 0 || m_bDragging) {
-            dc->SetROP2(R2_XORPEN);
-            if (mode == 1) {
-                m_nBandAnchorX = x;
-            } else {
-                if (m_bBandDrawn)
-                    FillBox(dc, m_nBandAnchorX, top, m_nCrossX, bottom, m_crCursor);
-                m_bBandDrawn = 0;
-                if (mode == 0) {
-                    FillBox(dc, m_nBandAnchorX, top, x, bottom, m_crCursor);
-                    m_bBandDrawn = 1;
-                }
-            }
-        }
+        // The band from the anchor to the pointer (a double click leaves none).
+        StepSelectionBand(dc, mode, x, top, bottom, m_crCursor);
         dc->SetROP2(R2_COPYPEN);
     }
     m_nCrossX = x;

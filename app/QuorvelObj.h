@@ -394,6 +394,12 @@ public:
     BOOL QuerySaveRecording();
 
 private:
+    // The graph kind of the selected pane and the pane layout, with their resets and redraw.
+    void ShowPaneKind(int kind);
+    void ToggleChannel(int toggled);  // 0 channel 1, 1 channel 2
+    void SetPaneLayout(int layout);
+    // Draws the view's window at once (seeking 1 while an arrow key is held).
+    void DrawView(int seeking);
     // ---- drawing after an open: the stand-in until the drawing pass lands ----
     void ResetAndDrawAfterOpen();
     // The capture start common to monitoring and recording; FALSE (nothing changed) when the

@@ -34,6 +34,9 @@ void CQuorvelObj::FixChannelsForMono()
     if (m_wave.m_wfx.nChannels != 1)
         return;
     int* kind = m_frames.m_nFrameKind;
+    // Also called while the panes are kept live: a change waits for the drawing pass.
+    if (kind[0] == FRAME_TRANS || kind[1] == FRAME_TRANS || m_frames.m_nChMode != 0)
+        m_frames.WaitDrawThread();
     if (kind[0] == FRAME_TRANS)
         kind[0] = kind[1] == FRAME_WAVE ? FRAME_FFT2D : FRAME_WAVE;
     if (kind[1] == FRAME_TRANS)

@@ -2,20 +2,180 @@
 // choice, the reset of the holds and the pane under a point.
 #include "app/QuorvelObj.h"
 
-void CQuorvelObj::SelectFirstFrame() {}
-void CQuorvelObj::SelectSecondFrame() {}
-void CQuorvelObj::ToggleChannel1() {}
-void CQuorvelObj::ToggleChannel2() {}
-void CQuorvelObj::ShowWave() {}
-void CQuorvelObj::ShowPowerSpectrum() {}
-void CQuorvelObj::ShowTransferFunction() {}
-void CQuorvelObj::Show3D() {}
-void CQuorvelObj::ShowTimeFreqChart() {}
-void CQuorvelObj::SetSingleLayout() {}
-void CQuorvelObj::SetHorizontalLayout() {}
-void CQuorvelObj::SetVerticalLayout() {}
-void CQuorvelObj::SetWaveletLayout() {}
-void CQuorvelObj::ResetSpectrum() {}
-void CQuorvelObj::ZoomTime() {}
-int CQuorvelObj::FrameFromPoint(POINT) const { return 0; }
-void CQuorvelObj::NormalizePaneKinds() {}
+#include "app/QuorvelView.h"
+
+#include <algorithm>
+
+namespace {
+
+// Longest analysis the 3-D and time-frequency panes follow.
+constexpr int kMaxTimeGraphSamples = 131072;
+
+bool IsTimeGraph(int kind) { return kind == FRAME_FFT3D || kind == FRAME_MAP; }
+
+}  // namespace
+
+// Peak holds to -200 dB and the average holds to 0 without restarting the hold timers; with
+// bSpectrum the current spectra too. The counts are the caller's.
+static void ResetStores(CFrameSet& f, bool bSpectrum)
+{
+    const int64 peakStart = f.m_tPeakHoldStart, averageStart = f.m_tAverageHoldStart;
+    f.ResetPeakHold();
+    f.ResetAverageHold();
+    f.m_tPeakHoldStart = peakStart;
+    f.m_tAverageHoldStart = averageStart;
+    if (bSpectrum)
+        for (float* s : f.m_pSpectrum)
+            if (s)
+                std::fill(s, s + FRAME_STORE_FLOATS, 0.0f);
+}
+
+void CQuorvelObj::SelectFirstFrame() { m_frames.m_nSelectFrame = 0; }
+void CQuorvelObj::SelectSecondFrame() { m_frames.m_nSelectFrame = 1; }
+
+// The channel choice after a toggle, by the choice before it (3 is left alone).
+static int NextChannelMode(int mode, int toggled)
+{
+    static constexpr int kNext[2][4] = {{1, 2, 1, 3}, {2, 0, 0, 3}};
+    return kNext[toggled][std::clamp(mode, 0, 3)];
+}
+
+void CQuorvelObj::ToggleChannel(int toggled)
+{
+    // Switching off the only channel shown shows the other one.
+    m_frames.WaitDrawThread();
+    m_frames.m_nChMode = NextChannelMode(m_frames.m_nChMode, toggled);
+    m_frames.ResetPeakHold();
+    m_frames.ResetAverageHold();
+    m_frames.m_nTransCount = 0;
+    Redraw();
+}
+
+void CQuorvelObj::ToggleChannel1() { ToggleChannel(0); }
+void CQuorvelObj::ToggleChannel2() { ToggleChannel(1); }
+
+void CQuorvelObj::ShowPaneKind(int kind)
+{
+    m_frames.WaitDrawThread();
+    CFrameSet& f = m_frames;
+    f.m_nFrameKind[f.m_nSelectFrame == 1 ? 1 : 0] = kind;
+    if (kind == FRAME_WAVE)
+        f.m_bRedraw = 1;  // the waveform window is read again
+    if (kind == FRAME_FFT2D || kind == FRAME_TRANS) {
+        ResetStores(f, false);
+        f.m_nAverageCount = 0;
+        if (kind == FRAME_TRANS)
+            f.m_nTransCount = 0;
+    }
+    f.m_llSpecPos[0] = f.m_llSpecPos[1] = -1;
+    Redraw();
+}
+
+void CQuorvelObj::ShowWave() { ShowPaneKind(FRAME_WAVE); }
+void CQuorvelObj::ShowPowerSpectrum() { ShowPaneKind(FRAME_FFT2D); }
+void CQuorvelObj::ShowTransferFunction() { ShowPaneKind(FRAME_TRANS); }
+void CQuorvelObj::Show3D() { ShowPaneKind(FRAME_FFT3D); }
+void CQuorvelObj::ShowTimeFreqChart() { ShowPaneKind(FRAME_MAP); }
+
+void CQuorvelObj::SetPaneLayout(int layout)
+{
+    m_frames.WaitDrawThread();
+    CFrameSet& f = m_frames;
+    const bool leavingWavelet = f.m_nFrameMode == 3 && layout != 3;
+    f.m_nFrameMode = layout;
+    if (leavingWavelet) {
+        // The wavelet pane used the spectrum store for its levels.
+        ResetStores(f, true);
+        f.m_nAverageCount = 0;
+        if (layout == 0)
+            f.m_nTransCount = 0;
+    }
+    switch (layout) {
+    case 0: f.m_nSelectFrame = 0; break;
+    case 3:
+        f.m_bNeedWavelet = 1;
+        f.m_bNeedSpectrum = 0;
+        break;
+    default: f.FixFrameKinds(); break;
+    }
+    Redraw();
+}
+
+void CQuorvelObj::SetSingleLayout() { SetPaneLayout(0); }
+void CQuorvelObj::SetHorizontalLayout() { SetPaneLayout(1); }
+void CQuorvelObj::SetVerticalLayout() { SetPaneLayout(2); }
+void CQuorvelObj::SetWaveletLayout() { SetPaneLayout(3); }
+
+void CQuorvelObj::ResetSpectrum()
+{
+    m_frames.WaitDrawThread();
+    CFrameSet& f = m_frames;
+    f.ResetPeakHold();
+    f.ResetAverageHold();
+    f.m_nTransCount = 0;
+    f.ClearOverlays();
+    // While a device runs the next block shows the emptied holds; the panes are not analysed
+    // here from the file under the capture or the playback.
+    if (m_pView && m_bStarted && !DeviceRunning()) {
+        std::unique_ptr<CDC> dc = m_pView->GetDC();
+        if (!m_wave.m_bFileLoaded) {
+            Draw(dc.get(), 0);  // the empty panes
+        } else if (f.m_bOverlayMode) {
+            AnalyzeAndDraw(dc.get(), -1);
+        } else if (const int pane = f.GetFFTFrame(); pane != 0) {
+            AnalyzeAndDraw(dc.get(), pane - 1);
+        }
+    }
+    f.m_bOverlayMode = 0;
+}
+
+void CQuorvelObj::ZoomTime()
+{
+    m_frames.WaitDrawThread();
+    if (m_frames.ZoomTime())
+        Redraw();
+}
+
+int CQuorvelObj::FrameFromPoint(POINT point) const
+{
+    const auto& rc = m_frames.m_rcGraph;
+    switch (m_frames.m_nFrameMode) {
+    case 1: return point.x >= (rc.left + rc.right) / 2 ? 1 : 0;
+    case 2: return point.y >= (rc.top + rc.bottom) / 2 ? 1 : 0;
+    default: return 0;
+    }
+}
+
+void CQuorvelObj::NormalizePaneKinds()
+{
+    CFrameSet& f = m_frames;
+    const int layout = f.m_nFrameMode;
+    if (layout == 3)
+        return;  // the wavelet pane: every kind command is grey and nothing moves
+    const int sel = f.m_nSelectFrame == 1 ? 1 : 0;
+    int kinds[2] = {f.m_nFrameKind[0], f.m_nFrameKind[1]};
+    const bool twoPanes = layout == 1 || layout == 2;
+    const bool tooLong = m_sizes.m_nBlockSamples > kMaxTimeGraphSamples;
+    for (int k = FRAME_WAVE; k <= FRAME_MAP; ++k) {
+        if (twoPanes && kinds[1 - sel] == k) {
+            // The two panes never show the same kind.
+            if (kinds[sel] == k)
+                kinds[sel] = k == FRAME_WAVE ? FRAME_FFT2D : FRAME_WAVE;
+        } else if (IsTimeGraph(k) && tooLong && kinds[sel] == k) {
+            kinds[sel] = kinds[1 - sel] == FRAME_WAVE ? FRAME_FFT2D : FRAME_WAVE;
+        }
+    }
+    // No shown pane keeps a 3-D or time-frequency graph over the longest analysis: the other
+    // pane of two and the one pane of the single layout included.
+    for (int p = 0; p < (twoPanes ? 2 : 1); ++p)
+        if (tooLong && IsTimeGraph(kinds[p]))
+            kinds[p] = kinds[1 - p] == FRAME_WAVE ? FRAME_FFT2D : FRAME_WAVE;
+    if (kinds[0] == f.m_nFrameKind[0] && kinds[1] == f.m_nFrameKind[1])
+        return;
+    f.WaitDrawThread();
+    f.m_nFrameKind[0] = kinds[0];
+    f.m_nFrameKind[1] = kinds[1];
+    f.m_llSpecPos[0] = f.m_llSpecPos[1] = -1;
+    if (m_pView)
+        m_pView->Invalidate();  // drawn anew once the menus and bars are refreshed
+}

@@ -26,11 +26,11 @@ void CQuorvelObj::RemovePointerHandling()
 
 void CQuorvelObj::ForwardPointer(PointerEvent event, UINT flags, POINT point)
 {
-    // The view's window DC of one mouse message, with the drawing lock held for the whole event
-    // so that cursor fields and cross change together against a drawing pass.
+    // The view's window DC of one mouse message. The frames hold the drawing lock around each
+    // cursor update themselves: an event may lead to the analysis at a picked time, which
+    // joins a drawing thread that may be waiting for that lock.
     if (!m_pView)
         return;
-    platform::DrawLocker lock(m_pView->Surface()->DrawLock());
     std::unique_ptr<CDC> dc = m_pView->GetDC();
     (m_frames.*event)(dc.get(), flags, point, m_pView);
 }
@@ -57,15 +57,16 @@ void CQuorvelObj::OnFrameCommand(UINT id, int kind, int channel)
     case res::ID_FREQ_ZOOM: ZoomFreq(); break;
     case res::ID_WAVE_ZOOM: ZoomWave(channel); break;
     case res::ID_WAVE_FFT: AnalyzeSelection(); break;
+    case 32849: ZoomTime(); break;  // "ｽﾞｰﾑ(&Z)" of the 3-D and time-frequency menu
     default: break;  // Cancel
     }
 }
 
 void CQuorvelObj::RequestRedraw()
 {
-    // Until the drawing pass exists the view only shows its surface again.
+    // Drawn anew once the current event has been handled.
     if (m_pView)
-        m_pView->update();
+        m_pView->Invalidate();
 }
 
 void CQuorvelObj::ZoomWave(int ch)
@@ -83,10 +84,18 @@ void CQuorvelObj::AnalyzeSelection()
 
 void CQuorvelObj::AnalyzeAtTime(double seconds)
 {
-    // The pick is analysed by the next drawing of the panes.
+    // The spectrum at the pick goes into the other pane at once; while a device runs the live
+    // drawing shows it.
+    m_frames.WaitDrawThread();
     int pane = 0;
-    if (m_frames.AnalyseAtTime(seconds, &pane))
+    if (!m_frames.AnalyseAtTime(seconds, &pane))
+        return;
+    if (!m_pView || !m_bStarted || DeviceRunning() || !m_wave.m_bFileLoaded) {
         RequestRedraw();
+        return;
+    }
+    std::unique_ptr<CDC> dc = m_pView->GetDC();
+    AnalyzeAndDraw(dc.get(), pane < 0 ? -1 : pane);
 }
 
 std::recursive_mutex* CQuorvelObj::SurfaceLock()
@@ -122,15 +131,25 @@ void CQuorvelObj::OnKeyDown(const KeyState& keys)
         int64 pos = m_wave.m_llPosition + (keys.right ? step : -step);
         pos = std::clamp<int64>(pos, 0, std::max<int64>(m_wave.m_llDataLength - 1, 0));
         m_wave.SetPosition(pos);
-        m_pSlider->SetPos(pos);
+        m_pSlider->SetPos(m_wave.m_llPosition);
         acted = true;
     }
+    // While the key is held a 3-D or time-frequency pane keeps its picture; its release draws all.
     if (acted)
-        RequestRedraw();
+        DrawView(1);
 }
 
 void CQuorvelObj::OnKeyUp(UINT key)
 {
     if (key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN)
-        RequestRedraw();
+        DrawView(0);
+}
+
+void CQuorvelObj::DrawView(int seeking)
+{
+    if (!m_pView || !m_bStarted)
+        return;
+    std::unique_ptr<CDC> dc = m_pView->GetDC();
+    m_frames.UpdateAnalysisFlags();
+    Draw(dc.get(), seeking);
 }
