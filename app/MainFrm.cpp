@@ -168,6 +168,7 @@ void CMainFrame::UpdateCommandStates()
     CQuorvelObj& obj = m_view->m_obj;
     if (!obj.IsStarted())
         return;
+    obj.FixChannelsForMono();
     obj.NormalizePaneKinds();
     for (const auto& [id, action] : m_actions) {
         CommandState state = QueryCommandState(obj, id);

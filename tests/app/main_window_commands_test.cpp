@@ -124,7 +124,7 @@ TEST_F(CommandStatesTest, TheGraphKindCommandsKeepThePanesApartAndWithinTheAnaly
         {"mono: the transfer function goes", "mono.wav", 1, 0, FRAME_TRANS, FRAME_WAVE, 4096, "-C-EE", FRAME_FFT2D, FRAME_WAVE},
         {"both panes waveform", "stereo.wav", 2, 1, FRAME_WAVE, FRAME_WAVE, 4096, "-CEEE", FRAME_WAVE, FRAME_FFT2D},
         {"262144 samples: 3-D falls back", "stereo.wav", 1, 0, FRAME_FFT3D, FRAME_WAVE, 262144, "-CE--", FRAME_FFT2D, FRAME_WAVE},
-        {"262144 samples: chart falls back", "stereo.wav", 0, 0, FRAME_MAP, FRAME_FFT2D, 262144, "EEE--", FRAME_WAVE, FRAME_FFT2D},
+        {"262144 samples: chart falls back", "stereo.wav", 0, 0, FRAME_MAP, FRAME_FFT2D, 262144, "CEE--", FRAME_WAVE, FRAME_FFT2D},
         {"single layout: any kind", "stereo.wav", 0, 0, FRAME_FFT3D, FRAME_FFT3D, 4096, "EEECE", FRAME_FFT3D, FRAME_FFT3D},
     };
     WriteTone("stereo.wav", 2, 1.0);
