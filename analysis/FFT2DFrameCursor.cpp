@@ -25,6 +25,8 @@ BOOL CFFT2DFrame::Track(CDC* dc, UINT, POINT* point, int mode)
     float freq = 0.0f, coordinate = 0.0f;
     int bin = 0;
     PointToBin(x, &freq, &bin, &coordinate);
+    // The cursor fields and the cross change together against a drawing pass.
+    SurfaceGuard guard(m_pFrameSet);
     m_fCursorValue = freq;
     m_nPrevCursor = m_nCursor;
     m_dCursor = coordinate;
@@ -182,6 +184,7 @@ void CFFT2DFrame::DrawHarmonicLines(CDC* dc, int bin)
 
 void CFFT2DFrame::SetCursorIndex(CDC* dc, int bin)
 {
+    SurfaceGuard guard(m_pFrameSet);
     m_nPrevCursor = m_nCursor;
     m_nCursor = bin;
     m_fCursorValue = float(IndexToFreq(bin));
@@ -195,6 +198,7 @@ void CFFT2DFrame::SetCursorFreq(CDC* dc, double f)
     double coordinate = 0.0;
     int bin = 0;
     FreqToAxis(f, &coordinate, &bin);
+    SurfaceGuard guard(m_pFrameSet);
     m_dCursor = coordinate;
     m_nPrevCursor = m_nCursor;
     m_nCursor = bin;

@@ -225,10 +225,11 @@ BOOL CWaveFrame::Track(CDC* dc, UINT, POINT* point, int mode)
     point->x = x;
     point->y = y;
     const int64 s = PointToSample(x);
-    m_nCursor = IndexInBlock(s);
-    m_dCursor = m_nCursor;
     {
+        // The cursor fields and the cross change together against a drawing pass.
         SurfaceGuard guard(m_pFrameSet);
+        m_nCursor = IndexInBlock(s);
+        m_dCursor = m_nCursor;
         DrawCursor(dc, 1, mode);
     }
     // The analysis joins the drawing thread: never under the surface lock.

@@ -219,3 +219,45 @@ TEST_F(DemoPointerTest, AKindCommandRedrawsOnlyWhatTheSelectedPaneShows)
     EXPECT_TRUE(m_boxes.Log().empty());
 }
 #endif
+
+#ifdef MARVOLET_DEMO_WAV
+TEST_F(DemoPointerTest, TheLastHalfSecondShowsTheSweepOnChannel1AndTheLowPassOnChannel2)
+{
+    QImage img;
+    {
+        platform::DrawLocker lock(View()->Surface()->DrawLock());
+        img = View()->Surface()->Image().copy();
+    }
+    // Per channel, the extreme levels the trace reaches in the columns of 9.5 to 10 s, read
+    // back from its pixels through the frame's own level mapping.
+    for (int ch = 0; ch < 2; ++ch) {
+        SCOPED_TRACE(ch);
+        CWaveFrame& f = Set().m_waveFrame[ch];
+        const QRgb trace = platform::ColorRefToQRgb(f.m_crTrace);
+        const RECT& rc = f.m_rcPlot;
+        double high = -1e9, low = 1e9;
+        int columns = 0;
+        for (int x = rc.left + 1; x < rc.right - 1; ++x) {
+            const double t = double(f.PointToSample(x)) / Obj().m_wfx.nSamplesPerSec;
+            if (t < 9.5 || t > 9.99)
+                continue;
+            ++columns;
+            for (int y = rc.top + 1; y < rc.bottom - 1; ++y) {
+                if (img.pixel(x, y) != trace)
+                    continue;
+                const double level = (y - f.m_dYOffset) / f.m_dYScale;
+                high = std::max(high, level);
+                low = std::min(low, level);
+            }
+        }
+        ASSERT_GT(columns, 10);
+        if (ch == 0) {
+            EXPECT_GT(high, 35.0);
+            EXPECT_LT(low, -35.0);
+        } else {
+            EXPECT_LT(high, 3.0);
+            EXPECT_GT(low, -3.0);
+        }
+    }
+}
+#endif
