@@ -1,89 +1,258 @@
 #include "app/MainFrm.h"
 
+#include "app/AboutDlg.h"
+#include "app/CommandTable.h"
 #include "app/HelpKeyFilter.h"
 #include "app/QuorvelView.h"
+#include "app/SliderBar.h"
 #include "common/CommonFunctions.h"
-#include "platform/MessageBox.h"
+#include "platform/PopupMenu.h"
 #include "platform/Shell.h"
+#include "platform/core/FilePaths.h"
+#include "res/MainMenu.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
-#include <algorithm>
-#include <cctype>
+#include <QToolBar>
 #include <cstdio>
+
+using namespace res::cmd;
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
-    setWindowTitle(QStringLiteral("Marvolet"));
+    setWindowIcon(QIcon(QString::fromStdString(res::ProgramIcon())));
     m_view = new CQuorvelView(this);
     setCentralWidget(m_view);
+    m_doc = std::make_unique<CQuorvelDoc>(m_view, this);
     m_helpFilter = new CHelpKeyFilter(&m_view->m_obj, this);  // F1, Shift+F1
+    BuildMenus();
+    BuildToolBar();
     statusBar();
+    m_sliderBar = new CSliderBar(&m_view->m_obj, this);
+    for (UINT id : res::SliderBarButtons()) {
+        QAction* action = MakeAction(id, res::ToolTip(id), m_sliderBar);
+        action->setIcon(QIcon(QString::fromStdString(res::IconPath(id))));
+        m_sliderBar->addAction(action);
+    }
+    m_sliderBar->addWidget(&m_sliderBar->Slider());  // the bar's action owns it from here
+    addToolBar(Qt::BottomToolBarArea, m_sliderBar);
+    m_view->m_obj.SetSliderBar(m_sliderBar);
+    BuildAccelerators();
+    // The frames' context menus post their commands here, with the frame they came from.
+    platform::SetCommandSink([this](UINT id, platform::MenuOrigin origin) {
+        CQuorvelObj& obj = m_view->m_obj;
+        obj.m_frames.m_nContextKind = origin.kind;
+        obj.m_frames.m_nActiveCh = origin.channel;
+        RunCommand(id, origin.channel);
+    });
     setAcceptDrops(true);
     resize(900, 600);
-    BindPrintKeys();
-    m_view->m_obj.SetDocument(this);
-}
-
-void CMainFrame::BindPrintKeys()
-{
-    // Ctrl+P prints and Ctrl+C copies the panes as a picture; neither while a device runs.
-    auto bind = [this](const char* name, const QKeySequence& key, void (CMainFrame::*handler)()) {
-        auto* action = new QAction(this);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, this, handler);
-        addAction(action);
-    };
-    bind("filePrint", QKeySequence(Qt::CTRL | Qt::Key_P), &CMainFrame::OnFilePrint);
-    bind("editCopyPicture", QKeySequence(Qt::CTRL | Qt::Key_C), &CMainFrame::OnCopyPicture);
-}
-
-void CMainFrame::OnFilePrint()
-{
-    if (!m_view->m_obj.DeviceRunning())
-        m_view->OnFilePrint();
-}
-
-void CMainFrame::OnCopyPicture()
-{
-    if (!m_view->m_obj.DeviceRunning())
-        m_view->m_obj.CopyMetafile();
+    setWindowTitle(QString::fromStdString(m_doc->Title()));
+    UpdateCommandStates();
 }
 
 CMainFrame::~CMainFrame()
 {
-    m_view->m_obj.SetDocument(nullptr);
+    platform::SetCommandSink(nullptr);
+    m_view->m_obj.SetSliderBar(nullptr);
 }
 
-void CMainFrame::SetPathName(const std::string& path, BOOL bAddToMRU)
+QAction* CMainFrame::MakeAction(UINT id, const std::string& caption, QObject* owner)
 {
-    m_strWavePath = path;
-    setWindowTitle(QString::fromStdString(GetFileNamePart(path)) + QStringLiteral(" - Marvolet"));
-    if (!bAddToMRU)
+    auto* action = new QAction(QString::fromStdString(caption), owner);
+    action->setProperty(CHelpKeyFilter::kCommandIdProperty, id);
+    const CommandRow* row = FindCommand(id);
+    action->setCheckable(row && row->checkable);
+    action->setStatusTip(QString::fromStdString(res::ToolTip(id)));
+    connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    m_actions.emplace_back(id, action);
+    return action;
+}
+
+void CMainFrame::BuildMenus()
+{
+    for (const res::MainPopup& popup : res::MainMenu()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromStdString(popup.caption));
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+        if (!m_fileMenu)
+            m_fileMenu = menu;
+        for (const res::MenuEntry& entry : popup.entries) {
+            if (entry.id == 0)
+                menu->addSeparator();
+            else if (entry.id == res::kRecentFilesSlot)
+                m_recentSlot = menu->addSeparator();
+            else
+                menu->addAction(MakeAction(entry.id, entry.caption, menu));
+        }
+    }
+    RebuildRecentFiles();
+}
+
+void CMainFrame::BuildToolBar()
+{
+    m_toolBar = new QToolBar(QStringLiteral("Toolbar"), this);
+    m_toolBar->setObjectName(QStringLiteral("toolBar"));
+    m_toolBar->setIconSize(QSize(16, 15));
+    m_toolBar->setMovable(true);
+    m_toolBar->setFloatable(true);
+    m_toolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    for (UINT id : res::ToolBarButtons()) {
+        if (id == 0) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        QAction* action = MakeAction(id, res::ToolTip(id), m_toolBar);
+        action->setIcon(QIcon(QString::fromStdString(res::IconPath(id))));
+        action->setToolTip(QString::fromStdString(res::ToolTip(id)));
+        m_toolBar->addAction(action);
+    }
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+}
+
+void CMainFrame::BuildAccelerators()
+{
+    for (const res::Accelerator& key : res::Accelerators()) {
+        QAction* action = MakeAction(key.id, "", this);
+        action->setCheckable(false);
+        action->setShortcut(QKeySequence(QString::fromLatin1(key.key)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+}
+
+void CMainFrame::RebuildRecentFiles()
+{
+    for (QAction* action : m_recentActions) {
+        m_fileMenu->removeAction(action);
+        delete action;
+    }
+    m_recentActions.clear();
+    const std::vector<std::string>& files = m_doc->m_recent.Files();
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string path = files[i];
+        const QString caption = QStringLiteral("&%1 %2").arg(i + 1).arg(QString::fromStdString(path));
+        auto* action = new QAction(caption, m_fileMenu);
+        action->setProperty(CHelpKeyFilter::kCommandIdProperty, UINT(ID_FILE_MRU_FIRST + i));
+        connect(action, &QAction::triggered, this, [this, path] { OpenDocumentFile(path); });
+        m_fileMenu->insertAction(m_recentSlot, action);
+        m_recentActions.push_back(action);
+    }
+}
+
+std::vector<QAction*> CMainFrame::ActionsOf(UINT id) const
+{
+    std::vector<QAction*> found;
+    for (const auto& [actionId, action] : m_actions)
+        if (actionId == id)
+            found.push_back(action);
+    return found;
+}
+
+BOOL CMainFrame::RunCommand(UINT id, int channel)
+{
+    CommandContext ctx{*this, m_view->m_obj, channel};
+    const BOOL ran = ::RunCommand(ctx, id);
+    UpdateCommandStates();
+    return ran;
+}
+
+void CMainFrame::UpdateCommandStates()
+{
+    CQuorvelObj& obj = m_view->m_obj;
+    if (!obj.IsStarted())
         return;
-    // An opened file: what the audio window found in its header.
-    const CWaveWnd& wave = m_view->m_obj.m_wave;
-    m_waveInfo = WaveFileInfo{};
-    m_waveInfo.wfx = wave.m_wfx;
-    m_waveInfo.llDataOffset = wave.m_llDataOffset;
-    m_waveInfo.llDataLength = wave.m_llDataLength;
-    m_waveInfo.bHasTime = wave.m_bHasTimeStamp;
-    m_waveInfo.tStart = wave.m_tStart;
-    m_waveInfo.bRf64 = wave.m_bRf64;
-    const WAVEFORMATEX& w = m_waveInfo.wfx;
-    const double seconds =
-        w.nAvgBytesPerSec ? double(m_waveInfo.llDataLength) / double(w.nAvgBytesPerSec) : 0.0;
-    char text[160];
-    std::snprintf(text, sizeof text, "%u Hz  %u bit  %s  %.2f s%s", unsigned(w.nSamplesPerSec),
-                  unsigned(w.wBitsPerSample), w.nChannels == 2 ? "Stereo" : "Mono", seconds,
-                  m_waveInfo.bRf64 ? "  RF64" : "");
-    statusBar()->showMessage(QString::fromUtf8(text));
+    obj.FixChannelsForMono();
+    obj.NormalizePaneKinds();
+    for (const auto& [id, action] : m_actions) {
+        CommandState state = QueryCommandState(obj, id);
+        if (id == ID_VIEW_TOOLBAR)
+            state.checked = m_toolBar->isVisible() || !isVisible();
+        else if (id == ID_VIEW_STATUS_BAR)
+            state.checked = statusBar()->isVisible() || !isVisible();
+        action->setEnabled(state.enabled);
+        if (action->isCheckable() && !state.keepCheck)
+            action->setChecked(state.checked);
+    }
+    const bool canOpen = QueryCommandState(obj, ID_FILE_OPEN).enabled;
+    for (QAction* action : m_recentActions)
+        action->setEnabled(canOpen);
+}
+
+void CMainFrame::OnFileOpen() { m_view->m_obj.FileOpen(); }
+
+void CMainFrame::OnFileNew()
+{
+    if (m_doc->SaveModified())
+        m_doc->SetPathName("", FALSE);
+}
+
+void CMainFrame::OnFileSave()
+{
+    CQuorvelObj& obj = m_view->m_obj;
+    const std::string& path = m_doc->GetPathName();
+    const bool recording = !obj.m_strTempWave.empty() && platform::IsSameFile(path, obj.m_strTempWave);
+    if (path.empty() || recording) {
+        obj.FileSaveAs();
+        return;
+    }
+    // The document's file is the one shown: it is on disk as it stands.
+    if (platform::IsSameFile(path, obj.m_strWavePath))
+        return;
+    m_doc->OnSaveDocument(path);
+}
+
+void CMainFrame::OnAppAbout()
+{
+    CAboutDlg dlg(this);
+    dlg.exec();
+}
+
+void CMainFrame::StartContextHelp() { m_helpFilter->StartHelpMode(); }
+
+void CMainFrame::ToggleToolBar() { m_toolBar->setVisible(!m_toolBar->isVisible()); }
+
+void CMainFrame::ToggleStatusBar() { statusBar()->setVisible(!statusBar()->isVisible()); }
+
+BOOL CMainFrame::OpenDocumentFile(const std::string& path)
+{
+    if (!m_doc->SaveModified())
+        return FALSE;
+    const BOOL opened = m_doc->OnOpenDocument(path);
+    UpdateCommandStates();
+    return opened;
+}
+
+void CMainFrame::DocumentPathChanged(BOOL bOpened)
+{
+    setWindowTitle(QString::fromStdString(m_doc->Title()));
+    RebuildRecentFiles();
+    if (bOpened && !m_doc->GetPathName().empty()) {
+        // An opened file: what the audio window found in its header.
+        const CWaveWnd& wave = m_view->m_obj.m_wave;
+        m_waveInfo = WaveFileInfo{};
+        m_waveInfo.wfx = wave.m_wfx;
+        m_waveInfo.llDataOffset = wave.m_llDataOffset;
+        m_waveInfo.llDataLength = wave.m_llDataLength;
+        m_waveInfo.bHasTime = wave.m_bHasTimeStamp;
+        m_waveInfo.tStart = wave.m_tStart;
+        m_waveInfo.bRf64 = wave.m_bRf64;
+        const WAVEFORMATEX& w = m_waveInfo.wfx;
+        const double seconds =
+            w.nAvgBytesPerSec ? double(m_waveInfo.llDataLength) / double(w.nAvgBytesPerSec) : 0.0;
+        char text[160];
+        std::snprintf(text, sizeof text, "%u Hz  %u bit  %s  %.2f s%s", unsigned(w.nSamplesPerSec),
+                      unsigned(w.wBitsPerSample), w.nChannels == 2 ? "Stereo" : "Mono", seconds,
+                      m_waveInfo.bRf64 ? "  RF64" : "");
+        statusBar()->showMessage(QString::fromUtf8(text));
+    }
+    UpdateCommandStates();
 }
 
 void CMainFrame::QuitBySignal()
@@ -101,8 +270,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     obj.OnClose();
-    if (!obj.QuerySaveRecording()) {
+    if (!m_doc->SaveModified()) {
         event->ignore();
+        UpdateCommandStates();
         return;
     }
     event->accept();
@@ -120,7 +290,5 @@ void CMainFrame::dropEvent(QDropEvent* event)
     if (files.empty())
         return;
     event->acceptProposedAction();
-    CQuorvelObj& obj = m_view->m_obj;
-    if (obj.QuerySaveRecording())
-        obj.OpenWave(files.front());
+    OpenDocumentFile(files.front());
 }

@@ -1,17 +1,27 @@
-// The main window: title, status bar, the view as its central widget, and dropped files.
+// The main window: the menus, the tool bar, the position slider bar and the status bar around
+// the view; every command goes through the command table, whose rules set the actions' enabled
+// and checked states. The title names the document's file; files dropped on the window open
+// after the save question.
 #pragma once
 
+#include "app/QuorvelDoc.h"
 #include "app/QuorvelObj.h"
 #include "audio/core/WaveFile.h"
 #include "common/WinTypes.h"
 
 #include <QMainWindow>
+#include <memory>
 #include <string>
+#include <vector>
 
 class CHelpKeyFilter;
 class CQuorvelView;
+class CSliderBar;
+class QAction;
+class QMenu;
+class QToolBar;
 
-class CMainFrame : public QMainWindow, public CQuorvelObj::IDocument {
+class CMainFrame : public QMainWindow, public CQuorvelDoc::IListener {
     Q_OBJECT
 
 public:
@@ -19,16 +29,38 @@ public:
     ~CMainFrame() override;
 
     CQuorvelView* GetActiveView() const { return m_view; }
+    CQuorvelDoc& GetDocument() { return *m_doc; }
     // F1 and context-help mode (the tool bar's help button starts it).
     CHelpKeyFilter* HelpFilter() const { return m_helpFilter; }
+    QToolBar* ToolBar() const { return m_toolBar; }
+    CSliderBar* SliderBar() const { return m_sliderBar; }
 
-    // The document's path (the controller sets it): the title names the file; for an opened
-    // file the status bar shows its format and length.
-    void SetPathName(const std::string& path, BOOL bAddToMRU) override;
+    // Runs a command through the table (a context menu's with the channel of its frame), then
+    // refreshes every command's state. FALSE when the command is grey or has no operation yet.
+    BOOL RunCommand(UINT id, int channel = 0);
+    // Every action's enabled and checked state from the table's rules; the pane kinds are made
+    // consistent first.
+    void UpdateCommandStates();
+    // Every action (menus, tool bars, keys) that gives id.
+    std::vector<QAction*> ActionsOf(UINT id) const;
+
+    // Handlers of the commands that belong to the window and the document.
+    void OnFileOpen();
+    void OnFileNew();
+    // Ctrl+S: onto the document's path; Save As when there is none or it is the recording file.
+    void OnFileSave();
+    void OnAppAbout();
+    void StartContextHelp();
+    void ToggleToolBar();
+    void ToggleStatusBar();
+    // Opens a file of the recent list (or dropped, or named on the command line): the save
+    // question first. FALSE when it was not opened.
+    BOOL OpenDocumentFile(const std::string& path);
+
     // Ends the program for a signal: the devices stop and a recording is finalised, unasked.
     void QuitBySignal();
     // The document's path (empty: none) and what the header of an opened file says.
-    const std::string& WavePath() const { return m_strWavePath; }
+    const std::string& WavePath() const { return m_doc->GetPathName(); }
     const WaveFileInfo& WaveInfo() const { return m_waveInfo; }
 
 protected:
@@ -38,14 +70,23 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // The print and picture-copy keys, until the command table binds them.
-    void BindPrintKeys();
-    void OnFilePrint();
-    void OnCopyPicture();
+    void DocumentPathChanged(BOOL bOpened) override;
+    void CommandStatesChanged() override { UpdateCommandStates(); }
+    QAction* MakeAction(UINT id, const std::string& caption, QObject* owner);
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildAccelerators();
+    void RebuildRecentFiles();
 
     CQuorvelView* m_view = nullptr;
+    std::unique_ptr<CQuorvelDoc> m_doc;
     CHelpKeyFilter* m_helpFilter = nullptr;
-    std::string m_strWavePath;
+    QToolBar* m_toolBar = nullptr;
+    CSliderBar* m_sliderBar = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QAction* m_recentSlot = nullptr;  // the recent files go before it
+    std::vector<QAction*> m_recentActions;
+    std::vector<std::pair<UINT, QAction*>> m_actions;
     WaveFileInfo m_waveInfo;
     bool m_bSignalQuit = false;
 };

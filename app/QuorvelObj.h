@@ -321,6 +321,10 @@ public:
         virtual void SetPos(int64 /*llPos*/) {}
     };
     ISliderBar* m_pSlider = &m_noSlider;
+    void SetSliderBar(ISliderBar* pSlider) { m_pSlider = pSlider ? pSlider : &m_noSlider; }
+    // IWaveOwner: the status lines' slider calls.
+    void SliderRange(int64 llMin, int64 llMax) override { m_pSlider->SetRange(llMin, llMax, TRUE); }
+    void SliderPos(int64 llPos) override { m_pSlider->SetPos(llPos); }
     // Monitoring on and off (off stops only the device; Stop also resets the panes).
     void ToggleMonitor();
     // Records into m_strTempWave, which becomes the current file. With an unsaved recording
@@ -385,6 +389,8 @@ public:
     public:
         virtual ~IDocument() = default;
         virtual void SetPathName(const std::string& /*strPath*/, BOOL /*bAddToMRU*/) {}
+        // A device started or stopped: the commands' states follow.
+        virtual void RunStateChanged() {}
     };
     IDocument* m_pDocument = &m_noDocument;
     void SetDocument(IDocument* pDocument) { m_pDocument = pDocument ? pDocument : &m_noDocument; }

@@ -184,6 +184,7 @@ void CQuorvelObj::UpdateIdleHook()
         });
     }
     platform::SetIdleEnabled(running);
+    m_pDocument->RunStateChanged();
 }
 
 // --- on demand ------------------------------------------------------------------------------------
@@ -315,7 +316,8 @@ void CQuorvelObj::OnSize(int width, int height)
 
 void CQuorvelObj::ResetAfterOpen()
 {
-    // TODO(slider): the position slider's range and position once the bars land.
+    m_pSlider->SetRange(0, m_wave.m_llDataLength, TRUE);
+    m_pSlider->SetPos(0);
     m_frames.WaitDrawThread();
     m_frames.SetWaveFormat(&m_wave.m_wfx);
     m_frames.m_llDispStart = m_frames.m_llDispEnd = -1;

@@ -1,13 +1,12 @@
 #include "app/MainFrm.h"
 #include "app/QuitSignals.h"
-#include "app/QuorvelView.h"
+#include "app/QuorvelApp.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/Shell.h"
 #include "res/Strings.h"
 
 #include <QApplication>
-#include <QStringList>
 
 int main(int argc, char** argv)
 {
@@ -18,23 +17,13 @@ int main(int argc, char** argv)
     platform::SetMessageBoxCaption("Marvolet");
     platform::EnsureDesktopEntry(QCoreApplication::applicationFilePath().toStdString());
 
-    int result = 0;
-    {
-        CMainFrame frame;
-        // A controller that could not start has said why; the program ends.
-        if (!frame.GetActiveView()->m_obj.IsStarted())
-            return 1;
-        app::ConnectQuitSignals([&frame] { frame.QuitBySignal(); });
-        frame.show();
-        const QStringList args = QCoreApplication::arguments();
-        for (int i = 1; i < args.size(); ++i) {
-            if (!args[i].startsWith('-')) {
-                frame.GetActiveView()->m_obj.OpenWave(args[i].toStdString());
-                break;
-            }
-        }
+    int result = 1;
+    if (theApp.InitInstance(QCoreApplication::arguments())) {
+        CMainFrame* frame = theApp.MainWindow();
+        app::ConnectQuitSignals([frame] { frame->QuitBySignal(); });
         result = application.exec();
     }
+    theApp.ExitInstance();
     // The view's controller and its settings holder have written their settings by now.
     platform::FlushProfile();
     return result;

@@ -28,6 +28,10 @@ public:
 
     // The status line of the main window (recording and play status).
     virtual void SetStatusText(const std::string& strText) = 0;
+    // The position slider: its range and position (bytes while playing, seconds while
+    // recording).
+    virtual void SliderRange(int64 /*llMin*/, int64 /*llMax*/) {}
+    virtual void SliderPos(int64 /*llPos*/) {}
     // A play that does not repeat has reached its end: the run mode goes back to 0 and the
     // view is drawn again.
     virtual void PlayEnded() = 0;

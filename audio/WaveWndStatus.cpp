@@ -47,18 +47,28 @@ std::string StatusText(UINT id, double bytesPerSec, int64 first, int64 second)
 
 }  // namespace
 
-void CWaveWnd::ShowRecordStatus(BOOL /*bSetRange: the slider's range, once there is one*/)
+void CWaveWnd::ShowRecordStatus(BOOL bSetRange)
 {
     BOOL ok = FALSE;
     const int64 free = std::max<int64>(0, GetDiskFreeBytes(m_strFile, &ok));
     if (m_wfx.nAvgBytesPerSec == 0 || !m_pOwner)
         return;
+    // The slider counts seconds while recording: the recordable time and the time recorded.
+    const int64 bps = int64(m_wfx.nAvgBytesPerSec);
+    if (bSetRange)
+        m_pOwner->SliderRange(0, (free + m_llRecorded) / bps);
+    m_pOwner->SliderPos(m_llRecorded / bps);
     m_pOwner->SetStatusText(StatusText(kIdsRecordStatus, double(m_wfx.nAvgBytesPerSec), free, m_llRecorded));
 }
 
-void CWaveWnd::ShowPlayStatus(BOOL /*bSetRange: the slider's range, once there is one*/)
+void CWaveWnd::ShowPlayStatus(BOOL bSetRange)
 {
     const double bps = m_wfx.nAvgBytesPerSec ? double(m_wfx.nAvgBytesPerSec) : 44100.0;
+    if (!m_pOwner)
+        return;
+    if (bSetRange)
+        m_pOwner->SliderRange(0, m_llDataLength);
+    m_pOwner->SliderPos(std::max<int64>(m_llPosition, 0));
     if (m_pOwner)
         m_pOwner->SetStatusText(StatusText(kIdsPlayStatus, bps, m_llDataLength - m_llPosition, m_llPosition));
 }

@@ -18,6 +18,8 @@ packages=(
   # clang with libFuzzer for scripts/fuzz-wav.sh.
   clang libclang-rt-14-dev
   libpoppler-qt6-dev sox
+  # scripts/measure-idle-cpu.sh: pgrep, and Xvfb for its --xvfb run.
+  procps xvfb xauth
 )
 
 missing=()

@@ -10,6 +10,7 @@
 #include "platform/AudioSim.h"
 #include "platform/core/FileIO.h"
 #include "platform/core/ScopedSeam.h"
+#include "SimulatedCard.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "res/Strings.h"
@@ -85,11 +86,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        res::RegisterStrings();
-        ASSERT_TRUE(platform::SetAudioBackend(platform::AudioBackendKind::Simulated));
-        AudioSim::ResetAll();
-        WriteProfileInt("SoundCard", "DevIdNo1", 0);
-        WriteProfileInt("SoundCard", "DevIdNo2", 0);
+        ASSERT_TRUE(testsupport::UseSimulatedSoundCard());
         m_view = std::make_unique<CQuorvelView>();
         ASSERT_TRUE(Obj().IsStarted());
         Wave().m_strTempFilter = Path("tempfilter.dat");

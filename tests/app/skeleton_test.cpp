@@ -35,7 +35,7 @@ TEST(Skeleton, MainWindowShowsTheViewWhosePaintBlitsTheScreenSurface)
     CMainFrame frame;
     frame.show();
     QApplication::processEvents();
-    EXPECT_EQ(frame.windowTitle(), "Marvolet");
+    EXPECT_EQ(frame.windowTitle(), "Quorvel");
     CQuorvelView* view = frame.GetActiveView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(frame.centralWidget(), view);
@@ -137,7 +137,7 @@ TEST(Skeleton, OpensWaveFilesAndRefusesOthersWithTheirMessages)
     const std::string good = WriteWave(dir, "take.WAV", MakePcmFormat(48000, 16, 2));
     ASSERT_TRUE(frame.GetActiveView()->m_obj.OpenWave(good));
     EXPECT_TRUE(boxes.Log().empty());
-    EXPECT_EQ(frame.windowTitle(), "take.WAV - Marvolet");
+    EXPECT_EQ(frame.windowTitle(), "take.WAV - Quorvel");
     EXPECT_EQ(frame.statusBar()->currentMessage(), "48000 Hz  16 bit  Stereo  1.00 s");
     EXPECT_EQ(frame.WaveInfo().llDataLength, 192000);
 
@@ -159,6 +159,6 @@ TEST(Skeleton, OpensWaveFilesAndRefusesOthersWithTheirMessages)
         }
         // The file that was open stays open.
         EXPECT_EQ(frame.WavePath(), good);
-        EXPECT_EQ(frame.windowTitle(), "take.WAV - Marvolet");
+        EXPECT_EQ(frame.windowTitle(), "take.WAV - Quorvel");
     }
 }
