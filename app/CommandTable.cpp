@@ -142,7 +142,11 @@ CommandState PaneKindRule(CQuorvelObj& o)
     return Enabled(true, mine);
 }
 
-void Run(CommandContext&) {}
+CommandState PeakListRule(CQuorvelObj& o) { return Enabled(true, o.PeakListOpen() != 0); }
+
+// The frames' context-menu commands act on the frame whose menu was opened; the controller
+// dispatches them, with or without the main window.
+void FrameMenu(CommandContext& c) { c.obj.OnFrameCommand(c.id, c.obj.m_frames.m_nContextKind, c.channel); }
 
 const std::vector<CommandRow> kRows = {
     // File
@@ -195,25 +199,25 @@ const std::vector<CommandRow> kRows = {
     {ID_APP_ABOUT, nullptr, [](CommandContext& c) { c.frame.OnAppAbout(); }, false},
     {ID_CONTEXT_HELP, nullptr, [](CommandContext& c) { c.frame.StartContextHelp(); }, false},
     // The frames' context menus (the command acts on the frame that opened the menu)
-    {res::ID_FREQ_ZOOM, nullptr, [](CommandContext& c) { c.obj.ZoomFreq(); }, false},
-    {res::ID_TIME_ZOOM, nullptr, [](CommandContext& c) { c.obj.ZoomTime(); }, false},
-    {res::ID_WAVE_ZOOM, nullptr, [](CommandContext& c) { c.obj.ZoomWave(c.channel); }, false},
-    {res::ID_WAVE_FFT, nullptr, [](CommandContext& c) { c.obj.AnalyzeSelection(); }, false},
-    {res::ID_FREQ_CANCEL, nullptr, Run, false},
-    {res::ID_TIME_CANCEL, nullptr, Run, false},
-    {res::ID_WAVE_CANCEL, nullptr, Run, false},
-    // Not there yet: each comes on by giving its row the handler that runs its operation.
-    {ID_OPEN_SPECTRUM, SpectrumFileRule, nullptr, false},
-    {ID_SAVE_SPECTRUM, SpectrumFileRule, nullptr, false},
-    {ID_SAVE_ASCII_SPECTRUM, AsciiSpectrumRule, nullptr, false},
-    {ID_SAVE_DISPLAYED_RANGE, DisplayedRangeRule, nullptr, false},
-    {ID_SAVE_FILTERED_DATA, LoadedIdleRule, nullptr, false},
-    {res::ID_WAVE_SAVE_CSV, nullptr, nullptr, false},
-    {ID_PEAK_LIST, nullptr, nullptr, true},
-    {ID_CALIBRATE, IdleRule, nullptr, false},
-    {ID_WAVELET_FILTER, WaveletFilterRule, nullptr, false},
-    {res::ID_TIME_REPEAT_PLAY, nullptr, nullptr, false},
-    {res::ID_WAVE_REPEAT_PLAY, nullptr, nullptr, false},
+    {res::ID_FREQ_ZOOM, nullptr, FrameMenu, false},
+    {res::ID_TIME_ZOOM, nullptr, FrameMenu, false},
+    {res::ID_TIME_REPEAT_PLAY, nullptr, FrameMenu, false},
+    {res::ID_WAVE_ZOOM, nullptr, FrameMenu, false},
+    {res::ID_WAVE_REPEAT_PLAY, nullptr, FrameMenu, false},
+    {res::ID_WAVE_FFT, nullptr, FrameMenu, false},
+    {res::ID_WAVE_SAVE_CSV, nullptr, FrameMenu, false},
+    {res::ID_FREQ_CANCEL, nullptr, FrameMenu, false},
+    {res::ID_TIME_CANCEL, nullptr, FrameMenu, false},
+    {res::ID_WAVE_CANCEL, nullptr, FrameMenu, false},
+    // Exports, peak list, calibration and the wavelet filter
+    {ID_OPEN_SPECTRUM, SpectrumFileRule, [](CommandContext& c) { c.obj.OpenSpectrum(); }, false},
+    {ID_SAVE_SPECTRUM, SpectrumFileRule, [](CommandContext& c) { c.obj.SaveSpectrum(); }, false},
+    {ID_SAVE_ASCII_SPECTRUM, AsciiSpectrumRule, [](CommandContext& c) { c.obj.SaveAsciiSpectrum(); }, false},
+    {ID_SAVE_DISPLAYED_RANGE, DisplayedRangeRule, [](CommandContext& c) { c.obj.SaveDisplayedRange(); }, false},
+    {ID_SAVE_FILTERED_DATA, LoadedIdleRule, [](CommandContext& c) { c.obj.SaveFilteredData(); }, false},
+    {ID_PEAK_LIST, PeakListRule, [](CommandContext& c) { c.obj.TogglePeakList(); }, true},
+    {ID_CALIBRATE, IdleRule, [](CommandContext& c) { c.obj.Calibrate(); }, false},
+    {ID_WAVELET_FILTER, WaveletFilterRule, [](CommandContext& c) { c.obj.WaveletFilterFile(); }, false},
 };
 
 }  // namespace
@@ -239,6 +243,7 @@ BOOL RunCommand(CommandContext& ctx, UINT id)
     const CommandRow* row = FindCommand(id);
     if (!row || !row->handler || !QueryCommandState(ctx.obj, id).enabled)
         return FALSE;
+    ctx.id = id;
     row->handler(ctx);
     return TRUE;
 }

@@ -20,6 +20,7 @@ struct CommandContext {
     CMainFrame& frame;
     CQuorvelObj& obj;
     int channel = 0;  // the channel of the frame whose context menu gave the command
+    UINT id = 0;      // the command being run
 };
 
 using CommandRule = CommandState (*)(CQuorvelObj& obj);

@@ -227,11 +227,21 @@ void AudioDispatcher::Turn()
     ids.reserve(m_devices.size());
     for (AudioDeviceBase* d : m_devices)
         ids.push_back(d->Id());
+    // A device that completes buffers faster than the handlers take them (a file or null
+    // PCM runs as fast as it is read) must not keep this turn going for ever: each turn hands
+    // over at most kMaxPerTurn notices per device and leaves the rest to the next turn, so
+    // that paint, input and timer events still come in between.
+    constexpr int kMaxPerTurn = 64;
     for (std::uint64_t id : ids) {
-        for (;;) {
+        for (int delivered = 0;; ++delivered) {
             AudioDeviceBase* d = Find(id);
             if (!d)
                 break;
+            if (delivered == kMaxPerTurn) {
+                if (d->HasNotices())
+                    more = true;
+                break;
+            }
             AudioCompletion c;
             if (!d->NextNotice(c)) {
                 if (d->HasNotices())

@@ -73,7 +73,7 @@ TEST_F(CommandStatesTest, EveryCommandFollowsItsRuleInEveryRunState)
         ID_FILE_OPEN, ID_FILE_SAVE_AS, ID_FILE_SAVE, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_COPY_PICTURE,
         ID_COPY_BITMAP, ID_PLAY, ID_REWIND, ID_FAST_FORWARD, ID_REPEAT_PLAY, ID_STOP, ID_PAUSE, ID_SOUND_CARD,
         ID_MONITOR, ID_RECORD, ID_CHANNEL1, ID_CHANNEL2, ID_SHOW_TRANSFER, ID_DIGITAL_FILTER,
-        // not there yet: grey in every state
+        // exports, calibration, wavelet filter, peak list
         ID_OPEN_SPECTRUM, ID_SAVE_SPECTRUM, ID_SAVE_ASCII_SPECTRUM, ID_SAVE_DISPLAYED_RANGE,
         ID_SAVE_FILTERED_DATA, ID_CALIBRATE, ID_WAVELET_FILTER, ID_PEAK_LIST};
     const std::string stereo = WriteTone("stereo.wav", 2, 3.0);
@@ -85,21 +85,23 @@ TEST_F(CommandStatesTest, EveryCommandFollowsItsRuleInEveryRunState)
     };
     const auto open = [&](CQuorvelObj& o) { ASSERT_TRUE(o.OpenWave(stereo)); };
     const Row rows[] = {
-        //                                                       open..filt      later
-        {"no file", [](CQuorvelObj&) {},                         "E--EEEE-----EEEECCEE--------"},
-        {"L idle", open,                                         "EEEEEEEEEEE-EEEECCEE--------"},
-        {"M", [](CQuorvelObj& o) { o.ToggleMonitor(); },         "------E----E--C-CCEE--------"},
+        //                                                       open..filt      exports..peaks
+        {"no file", [](CQuorvelObj&) {},                         "E--EEEE-----EEEECCEE-----E-E"},
+        {"L idle", open,                                         "EEEEEEEEEEE-EEEECCEE---EEEEE"},
+        {"L drawn", [&](CQuorvelObj& o) { open(o); o.Redraw(); o.m_frames.WaitDrawThread(); },
+                                                                 "EEEEEEEEEEE-EEEECCEEEEEEEEEE"},
+        {"M", [](CQuorvelObj& o) { o.ToggleMonitor(); },         "------E----E--C-CCEE-------E"},
         {"R", [](CQuorvelObj& o) { ASSERT_TRUE(o.StartRecord()); },
-                                                                 "------E----EE--CCCEE--------"},
+                                                                 "------E----EE--CCCEE-------E"},
         {"R paused", [](CQuorvelObj& o) { ASSERT_TRUE(o.StartRecord()); o.TogglePause(); },
-                                                                 "------E----EC--CCCEE--------"},
-        {"P", [&](CQuorvelObj& o) { open(o); o.Play(); },        "------ECEE-EE---CCEE--------"},
+                                                                 "------E----EC--CCCEE-------E"},
+        {"P", [&](CQuorvelObj& o) { open(o); o.Play(); },        "------ECEE-EE---CCEE-------E"},
         {"P paused", [&](CQuorvelObj& o) { open(o); o.Play(); o.TogglePause(); },
-                                                                 "------ECEE-EC---CCEE--------"},
+                                                                 "------ECEE-EC---CCEE-------E"},
         {"Q", [&](CQuorvelObj& o) { open(o); o.RepeatPlayDisplayed(); },
-                                                                 "E-----E-EECEE---CCEE--------"},
+                                                                 "E-----E-EECEE---CCEE-------E"},
         {"L mono", [&](CQuorvelObj& o) { ASSERT_TRUE(o.OpenWave(mono)); },
-                                                                 "EEEEEEEEEEE-EEEE=--E--------"},
+                                                                 "EEEEEEEEEEE-EEEE=--E---EEEEE"},
     };
     for (const Row& row : rows) {
         Restart();
@@ -229,9 +231,10 @@ TEST_F(CommandStatesTest, TheKeysRunTheirCommands)
     m_dialogs.CancelFile();
     QTest::keyClick(&Frame(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(m_dialogs.fileRequests.size(), 2u);
-    // Ctrl+F: not there yet, nothing happens.
+    // Ctrl+F: the chooser for the shown range's file (cancelled).
+    m_dialogs.CancelFile();
     QTest::keyClick(&Frame(), Qt::Key_F, Qt::ControlModifier);
-    EXPECT_EQ(m_dialogs.fileRequests.size(), 2u);
+    EXPECT_EQ(m_dialogs.fileRequests.size(), 3u);
     EXPECT_TRUE(m_boxes.Log().empty());
 }
 
