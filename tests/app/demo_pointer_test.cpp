@@ -11,6 +11,7 @@
 #include "platform/ScreenSurface.h"
 #include "platform/core/ScopedSeam.h"
 #include "res/Menus.h"
+#include "tests/app/DemoWindowFixture.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -48,30 +49,19 @@ private:
     CQuorvelObj& m_obj;
 };
 
-class DemoPointerTest : public ::testing::Test {
+class DemoPointerTest : public DemoWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_frame = std::make_unique<CMainFrame>();
-        m_frame->resize(1000, 700);
-        m_frame->show();
-        ASSERT_TRUE(Obj().OpenWave(MARVOLET_DEMO_WAV));
-        Settle();
+        DemoWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // The stacked layout: both waveforms above both spectra.
         ASSERT_EQ(Set().m_nFrameMode, 2);
         ASSERT_EQ(Set().m_nFrameKind[0], FRAME_WAVE);
         ASSERT_EQ(Set().m_nFrameKind[1], FRAME_FFT2D);
         ASSERT_TRUE(Wave().m_bDrawn);
     }
-    void TearDown() override { m_frame.reset(); }
-    static void Settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-    }
-    CQuorvelView* View() { return m_frame->GetActiveView(); }
-    CQuorvelObj& Obj() { return View()->m_obj; }
     CFrameSet& Set() { return Obj().m_frames; }
     CWaveFrame& Wave() { return Set().m_waveFrame[0]; }
     // A point of channel 1's waveform plot at a share of its width.
@@ -88,13 +78,8 @@ protected:
         QTest::mouseRelease(View(), Qt::LeftButton, {}, to);
     }
 
-    QTemporaryDir m_dir;
-    platform::ScriptedMessageBoxes m_boxes;
     platform::ScriptedPopupMenus m_menus;
-    platform::ScopedSeam m_profileSeam{platform::SetProfileFile, m_dir.filePath("Marvolet.ini").toStdString()};
-    platform::ScopedSeam m_boxesSeam{platform::SetMessageBoxes, &m_boxes};
     platform::ScopedSeam m_menusSeam{platform::SetPopupMenus, &m_menus};
-    std::unique_ptr<CMainFrame> m_frame;
 };
 
 }  // namespace

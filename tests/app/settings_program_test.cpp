@@ -11,6 +11,7 @@
 #include "platform/Profile.h"
 #include "platform/ScreenSurface.h"
 #include "platform/core/ScopedSeam.h"
+#include "tests/app/DemoWindowFixture.h"
 #include "tests/app/SettingsSheetScript.h"
 
 #include <QAbstractButton>
@@ -30,30 +31,9 @@ namespace {
 
 using settings_test::Press;
 
-class ProgramSettingsTest : public ::testing::Test {
+class ProgramSettingsTest : public DemoWindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_frame = std::make_unique<CMainFrame>();
-        m_frame->resize(1000, 700);
-        m_frame->show();
-        ASSERT_TRUE(Obj().OpenWave(MARVOLET_DEMO_WAV));
-        Settle();
-    }
-    void TearDown() override
-    {
-        Obj().m_frames.WaitDrawThread();
-        m_frame.reset();
-    }
-    CQuorvelObj& Obj() { return m_frame->GetActiveView()->m_obj; }
     CFrameSet& Frames() { return Obj().m_frames; }
-    void Settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-        Frames().WaitDrawThread();
-    }
     QImage Image()
     {
         Settle();
@@ -85,13 +65,8 @@ protected:
         return n;
     }
 
-    QTemporaryDir m_dir;
-    platform::ScriptedMessageBoxes m_boxes;
     platform::ScriptedDialogs m_dialogs;
-    platform::ScopedSeam m_profileSeam{platform::SetProfileFile, m_dir.filePath("Marvolet.ini").toStdString()};
-    platform::ScopedSeam m_boxesSeam{platform::SetMessageBoxes, &m_boxes};
     platform::ScopedSeam m_dialogsSeam{platform::SetDialogs, &m_dialogs};
-    std::unique_ptr<CMainFrame> m_frame;
 };
 
 TEST_F(ProgramSettingsTest, CancelLeavesThePictureByteForByte)
