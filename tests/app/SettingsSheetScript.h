@@ -16,7 +16,8 @@ namespace settings_test {
 
 using Script = std::function<void(CLumidorSheet&)>;
 
-inline void RunSettings(CQuorvelObj& obj, const Script& script)
+// Runs open, which shows the sheet modally, while script drives the sheet.
+inline void RunSheet(const std::function<void()>& open, const Script& script)
 {
     bool ran = false;
     QTimer::singleShot(0, [&] {
@@ -27,8 +28,13 @@ inline void RunSettings(CQuorvelObj& obj, const Script& script)
         if (sheet->isVisible())
             sheet->reject();
     });
-    obj.EditSettings();
+    open();
     EXPECT_TRUE(ran);
+}
+
+inline void RunSettings(CQuorvelObj& obj, const Script& script)
+{
+    RunSheet([&] { obj.EditSettings(); }, script);
 }
 
 inline void Press(CLumidorSheet& s, const char* name)

@@ -15,6 +15,9 @@
 #include "tests/app/SettingsSheetScript.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QApplication>
 #include <QImage>
 #include <QTabWidget>
@@ -88,7 +91,17 @@ TEST_F(ProgramSettingsTest, CancelLeavesThePictureByteForByte)
 TEST_F(ProgramSettingsTest, ANewFFTSizeRedrawsTheSpectrumAndTheNextSheetOpensOnItsTab)
 {
     const QImage before = Image();
-    Edit([](CLumidorSheet& s) {
+    // The menu item, found by its caption, as the user chooses it.
+    QAction* item = nullptr;
+    for (QAction* top : m_frame->menuBar()->actions())
+        if (top->text() == QString::fromUtf8("表示(&V)") && top->menu())
+            for (QAction* a : top->menu()->actions())
+                if (a->text() == QString::fromUtf8("設定(&S)..."))
+                    item = a;
+    ASSERT_NE(item, nullptr);
+    m_frame->UpdateCommandStates();
+    ASSERT_TRUE(item->isEnabled());
+    settings_test::RunSheet([&] { item->trigger(); }, [](CLumidorSheet& s) {
         s.Tabs()->setCurrentIndex(CLumidorSheet::kMeasTime);
         Press(s, "bufferFlag6");
         Press(s, "okButton");
