@@ -4,7 +4,7 @@
 #include "WaveWndFixture.h"
 
 #include "app/dialogs/AsciiSaveDlg.h"
-#include "app/dialogs/SelectOverlaySpec.h"
+#include "app/dialogs/SelectOverlaySpectrum.h"
 #include "app/dialogs/SettingsPage.h"
 #include "audio/ProgressSink.h"
 #include "platform/Dialogs.h"
@@ -335,7 +335,7 @@ TEST_F(ExportsTest, SpectrumFileRoundTripAndTheOverlayChoice)
         s.m_pSpectrum[1][i] = float(i % 97) * 0.125f;
     }
     s.m_bSpecInDB = 1;
-    const std::string path = Path("spec.txt");
+    const std::string path = Path("spectrum.txt");
     m_dialogs.AnswerFile(path);
     Obj().SaveSpectrum();
     const std::string text = ReadText(path);
@@ -378,17 +378,17 @@ TEST_F(ExportsTest, OpeningASpectrumFileShowsItOverTheSpectrum)
     const std::string wav = WriteWave("tone.wav", MakePcmFormat(44100, 16, 2), Pattern(44100 * 4, 3));
     ASSERT_TRUE(Obj().OpenWave(wav));
     CFrameSet& s = Frames();
-    const std::string spec = Path("in.txt");
-    WriteText(spec, "Resolution(Hz),10.77\r\nnumber of data,2\r\nVertical-Axis,dB\r\nSampling Rate,44100\r\n"
+    const std::string spectrumFile = Path("in.txt");
+    WriteText(spectrumFile, "Resolution(Hz),10.77\r\nnumber of data,2\r\nVertical-Axis,dB\r\nSampling Rate,44100\r\n"
                     "0.00,1.5,2.5\r\n10.77,3.5,4.5\r\n");
     s.m_nFrameMode = 1;
     s.m_nFrameKind[0] = FRAME_WAVE;
     s.m_nFrameKind[1] = FRAME_TRANS;
-    m_dialogs.AnswerFile(spec);
+    m_dialogs.AnswerFile(spectrumFile);
     Obj().OpenSpectrum();
     EXPECT_EQ(s.m_nFrameKind[0], FRAME_FFT2D);
     EXPECT_EQ(s.m_bOverlayMode, 1);
-    EXPECT_EQ(Obj().m_strFFTSpectrumOpen, spec);
+    EXPECT_EQ(Obj().m_strFFTSpectrumOpen, spectrumFile);
     EXPECT_EQ(s.m_overlays[0].name, "in.txt");
     EXPECT_FLOAT_EQ(s.m_overlays[0].pData[1][1], 4.5f);
     // A file that is no spectrum file: the name stays, overlay mode goes off.
@@ -396,7 +396,7 @@ TEST_F(ExportsTest, OpeningASpectrumFileShowsItOverTheSpectrum)
     m_dialogs.AnswerFile(Path("bad.txt"));
     Obj().OpenSpectrum();
     EXPECT_EQ(s.m_bOverlayMode, 0);
-    EXPECT_EQ(Obj().m_strFFTSpectrumOpen, spec);
+    EXPECT_EQ(Obj().m_strFFTSpectrumOpen, spectrumFile);
 }
 
 TEST_F(ExportsTest, TheWaveformCsvOfASelection)

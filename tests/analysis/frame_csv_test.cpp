@@ -76,7 +76,7 @@ TEST_F(SpectrumCsvTest, BinLinesAreExactUnderACommaLocale)
     CFFT2DFrame& f = Frame(1024, 44100);
     m_values[23] = -45.3f;
     ASSERT_TRUE(CommaLocale()) << kNoCommaLocale;
-    const std::string path = Path("spec.csv");
+    const std::string path = Path("spectrum.csv");
     ASSERT_TRUE(f.SaveCsv(path, 3000, 500, 2, 1));
     const std::string text = ReadAll(path);
     EXPECT_EQ(text.substr(0, 13), kHeader + "\r\n");
