@@ -12,5 +12,12 @@ if [ "$sources" != "$(cat build/.source-list 2>/dev/null)" ]; then
   find build -path '*_autogen*' \( -name ParseCache.txt -o -name timestamp \) -delete 2>/dev/null || true
   printf '%s' "$sources" > build/.source-list
 fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# A compiler cache, where installed, keeps rebuilds of other checkouts of the tree short; paths are
+# taken relative to the checkout so that two checkouts share their entries.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
 cmake --build build -j"$jobs"

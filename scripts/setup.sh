@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
+  # scripts/build.sh's compiler cache.
+  ccache
   qt6-base-dev qt6-svg-dev
   portaudio19-dev libasound2-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
