@@ -217,7 +217,7 @@ TEST_F(SavingJobsTest, ACloseDuringTheLastChunkCommitsNothing)
             EXPECT_TRUE(m_boxes.Log().empty());
             if (cancel) {
                 EXPECT_FALSE(done);
-                EXPECT_EQ(ReadAll(target), oldTarget);
+                EXPECT_TRUE(ReadAll(target) == oldTarget) << "the old target was replaced";
                 EXPECT_EQ(Folder(), before);
             } else {
                 EXPECT_TRUE(done);

@@ -7,6 +7,7 @@
 #include "audio/core/WaveConvert.h"
 #include "common/IIRFilterObj.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -268,18 +269,6 @@ protected:
         Wave().m_dlgFilter.m_nFreq1 = kF1;
         Wave().m_dlgFilter.m_nFreq2 = kF2;
     }
-    // A new window, as after a start of the program.
-    void FreshWindow()
-    {
-        Wave().m_dlgFilter.m_onTitle = nullptr;
-        AudioSim::RunUntilQuiet();
-        m_view.reset();
-        AudioSim::ResetAll();
-        ASSERT_TRUE(testsupport::UseSimulatedSoundCard());
-        m_view = std::make_unique<CQuorvelView>();
-        ASSERT_TRUE(Obj().IsStarted());
-        Wave().m_strTempFilter = Path("tempfilter.dat");
-    }
     std::vector<BYTE> Data(const std::string& path)
     {
         const std::vector<BYTE> all = ReadAll(path);
@@ -319,18 +308,18 @@ TEST_F(FilterPairTest, AStereoPlayFiltersEachChannelThroughItsOwnFilter)
 
 // A saved range starts from a reset pair whatever used the pair before it: a filtered play, a
 // cancelled or failed save, or a save of whole chunks that had no last chunk to reset it after.
+// Each is compared with the range as the window saved it first, with nothing run before.
 TEST_F(FilterPairTest, ASavedRangeIsTheSameWhateverRanBeforeIt)
 {
     const WAVEFORMATEX wfx = MakePcmFormat(44100, 16, 2);
     const int chunk = CWaveWnd::kRangeChunkBytes;
-    const std::string source = WriteWave("tones.wav", wfx, TwoTones(wfx, 1000000));
-    const int64 from = 400000, to = from + chunk + 52000;  // a whole chunk and a rest
+    const std::string source = WriteWave("tones.wav", wfx, TwoTones(wfx, 650000));  // two chunks and a rest
+    const int64 from = 400000, to = from + chunk + 52000;                          // a whole chunk and a rest
     auto saveRange = [&](const std::string& target, int64 start, int64 end, int cancelAt) {
         ScriptedProgressRunner runner;
         runner.CancelAtChunk(cancelAt);
         return runner.Run([&](IProgressSink& s) { return Wave().SaveRange(target, start, end, s); });
     };
-    FreshWindow();
     ASSERT_TRUE(Obj().OpenWave(source));
     FilterOn(1);
     ASSERT_TRUE(saveRange(Path("fresh.wav"), from, to, 0));
@@ -362,15 +351,13 @@ TEST_F(FilterPairTest, ASavedRangeIsTheSameWhateverRanBeforeIt)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        FreshWindow();
-        ASSERT_TRUE(Obj().OpenWave(source));
-        FilterOn(1);
         row.before();
         const std::string target = Path("range.wav");
         ASSERT_TRUE(saveRange(target, from, to, 0));
         const std::vector<BYTE> saved = Data(target);
         ASSERT_EQ(saved.size(), fresh.size());
-        EXPECT_TRUE(saved == fresh);
+        const auto differ = std::mismatch(saved.begin(), saved.end(), fresh.begin());
+        EXPECT_EQ(differ.first - saved.begin(), saved.end() - saved.begin()) << "first byte that differs";
         m_boxes.Clear();
     }
 }
