@@ -8,9 +8,10 @@
 #include "platform/ScreenSurface.h"
 
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <ctime>
@@ -527,7 +528,7 @@ TEST_F(DrawTest, EachChannelsSpectrumGoesToDecibelsWithItsOwnReference)
     ASSERT_GT(points, 0);
     ASSERT_EQ(set.CalcSpectrum(1), points);
     const std::vector<float> linear(set.m_pSpectrum[0], set.m_pSpectrum[0] + points);
-    ASSERT_EQ(std::vector<float>(set.m_pSpectrum[1], set.m_pSpectrum[1] + points), linear);
+    ASSERT_TRUE(std::equal(linear.begin(), linear.end(), set.m_pSpectrum[1]));
 
     ASSERT_TRUE(set.DrawNow(nullptr, &m_view, RECT{0, 0, 640, 360}, Format(2, 16, 44100), -1));
     EXPECT_EQ(set.m_bSpecInDB, 1);

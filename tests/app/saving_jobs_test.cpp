@@ -221,7 +221,7 @@ TEST_F(SavingJobsTest, ACloseDuringTheLastChunkCommitsNothing)
                 EXPECT_EQ(Folder(), before);
             } else {
                 EXPECT_TRUE(done);
-                EXPECT_EQ(int64(ReadAll(target).size()), int64(c.bytes) + 98);
+                EXPECT_EQ(int64(ReadAll(target).size()), int64(c.bytes) + kWaveHeaderBytes);
             }
         }
     }

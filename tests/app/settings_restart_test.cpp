@@ -300,14 +300,14 @@ TEST_F(SettingsRestartTest, ANewTargetChosenOverAnUnsavedTakeWaitsForTheNextReco
 
     ChooseTarget(newPath);
     EXPECT_FALSE(std::filesystem::exists(newPath));
-    EXPECT_EQ(ReadAll(oldPath), take);
+    EXPECT_TRUE(ReadAll(oldPath) == take) << "the take changed";
 
     m_boxes.Answer(IDYES);
     m_dialogs.AnswerFile(saved);
     ASSERT_TRUE(Obj().StartRecord());
     ASSERT_EQ(m_boxes.Log().size(), 2u);
     EXPECT_EQ(m_boxes.Log()[1].text, LoadString(41458));
-    EXPECT_EQ(ReadAll(saved), take);
+    EXPECT_TRUE(ReadAll(saved) == take) << "not the take";
     EXPECT_FALSE(std::filesystem::exists(oldPath));  // moved, not copied
     EXPECT_EQ(Obj().m_strWavePath, newPath);
     Buffers(2);
@@ -315,7 +315,7 @@ TEST_F(SettingsRestartTest, ANewTargetChosenOverAnUnsavedTakeWaitsForTheNextReco
     m_boxes.Answer(IDNO);
     Obj().Stop();
     EXPECT_TRUE(CheckWaveFile(newPath).bAccepted);
-    EXPECT_EQ(ReadAll(saved), take);
+    EXPECT_TRUE(ReadAll(saved) == take) << "not the take";
 }
 
 // A short file plays while the FFT size goes from 3 to 8: its play still ends after the buffers

@@ -293,7 +293,7 @@ TEST_F(FilterPairTest, AStereoPlayFiltersEachChannelThroughItsOwnFilter)
     const std::vector<BYTE> sink = AudioSim::Sink(0).bytes;
     ASSERT_GE(sink.size(), data.size());
     const std::vector<BYTE> expected = FilteredAlone(wfx, data);
-    ASSERT_NE(expected, data);
+    ASSERT_TRUE(expected != data);  // the filter changes both tones
     const std::vector<BYTE> played(sink.begin(), sink.begin() + std::ptrdiff_t(data.size()));
     // Channel by channel, so that a fault shows which channel it is in.
     for (int ch = 0; ch < 2; ++ch) {
