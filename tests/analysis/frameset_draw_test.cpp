@@ -8,8 +8,10 @@
 #include "platform/ScreenSurface.h"
 
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <ctime>
@@ -502,6 +504,44 @@ TEST_F(DrawTest, WhileADeviceRunsOnlyTheClientDCIsDrawnAndOverlaysGo)
     set.AppColor = 0x00FF00;
     set.DrawNow(nullptr, nullptr, RECT{0, 0, 640, 360}, Format(2, 16, 44100), -1);
     EXPECT_TRUE(Image() == drawn);
+}
+
+// Each channel's spectrum goes to dB with its own reference: the same signal on both channels,
+// referred to 1e-5 and to 1e-4, lies 20 dB lower on channel 2, in the panes' copy as well.
+TEST_F(DrawTest, EachChannelsSpectrumGoesToDecibelsWithItsOwnReference)
+{
+    CFrameSet& set = Set();
+    UseSurface(640, 360);
+    set.m_nChMode = 2;
+    set.m_nFrameMode = 0;
+    set.m_nFrameKind[0] = FRAME_FFT2D;
+    set.YDsp = 1;
+    set.DBConst[0] = 1e-5;
+    set.DBConst[1] = 1e-4;
+    set.UpdateAnalysisFlags();
+    ASSERT_EQ(set.m_bNeedSpectrum, 1);
+    set.m_nBlockLen = 1024;
+    for (int i = 0; i < 1024; ++i)
+        set.m_pBlock[0][i] = set.m_pBlock[1][i] = float(30.0 * std::sin(0.3 * i) + 5.0 * std::sin(0.05 * i));
+    set.m_llAnalysisPos = 0;
+    const int points = set.CalcSpectrum(0);
+    ASSERT_GT(points, 0);
+    ASSERT_EQ(set.CalcSpectrum(1), points);
+    const std::vector<float> linear(set.m_pSpectrum[0], set.m_pSpectrum[0] + points);
+    ASSERT_TRUE(std::equal(linear.begin(), linear.end(), set.m_pSpectrum[1]));
+
+    ASSERT_TRUE(set.DrawNow(nullptr, &m_view, RECT{0, 0, 640, 360}, Format(2, 16, 44100), -1));
+    EXPECT_EQ(set.m_bSpecInDB, 1);
+    int compared = 0;
+    for (int i = 0; i < points; ++i) {
+        if (!(linear[size_t(i)] > 0.0f))
+            continue;
+        ++compared;
+        ASSERT_NEAR(set.m_pSpectrum[0][i], 20.0 * std::log10(linear[size_t(i)] / 1e-5), 1e-3) << "bin " << i;
+        ASSERT_NEAR(set.m_pSpectrum[1][i], set.m_pSpectrum[0][i] - 20.0, 1e-3) << "bin " << i;
+        ASSERT_EQ(set.m_pSpec3D[1][i], set.m_pSpectrum[1][i]) << "bin " << i;
+    }
+    EXPECT_GT(compared, points / 2);
 }
 
 // --- the waveform window ------------------------------------------------------------------------

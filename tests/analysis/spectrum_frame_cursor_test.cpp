@@ -142,6 +142,35 @@ TEST_F(SpectrumCursorTest, HarmonicLinesStandAtWholeMultiplesInsideThePlot)
     EXPECT_EQ(dc.Of(DCRecord::Op::Line).size(), 4u);  // erase the cross at 110, draw it at 100
 }
 
+// Every whole multiple from the second to the n-th that lies inside the plot gets its line,
+// the n-th included, beside the cursor's own.
+TEST_F(SpectrumCursorTest, HarmonicLinesReachTheNthMultiple)
+{
+    const struct Case {
+        int bin, harmonics;
+        std::vector<int> lines;
+    } cases[] = {
+        {80, 5, {80, 160, 240, 320, 400}},
+        {80, 2, {80, 160}},
+        {150, 3, {150, 300}},  // 450 lies on the right edge
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.bin << " x " << c.harmonics);
+        auto f = Make<CFFT2DFrame>();
+        f->SetData(4800, spectrum.data());
+        MapOnePixelPerBin(*f, RECT{0, 0, 450, 300});
+        m_owner->HarmonicCursor = 1;
+        m_owner->HarmonicTime = c.harmonics;
+        MetricsDC dc(8, 16);
+        f->SetCursorIndex(&dc, c.bin);
+        std::vector<int> vertical;
+        for (const DCRecord& r : dc.Of(DCRecord::Op::Line))
+            if (r.points[0].x == r.points[1].x)
+                vertical.push_back(r.points[0].x);
+        EXPECT_EQ(vertical, c.lines);
+    }
+}
+
 // The frame set routes the pointer: a drag over a spectrum pane, Zoom chosen in the menu, and a
 // right release that zooms back.
 TEST_F(FrameSetTest, ADragAnsweredZoomPushesTheSelectionAndARightReleasePopsIt)

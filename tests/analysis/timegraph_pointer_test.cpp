@@ -511,6 +511,34 @@ TEST_F(TimeGraphTest, ABinColumnStartsARunAtEachChangeOfRowWithTheRunningMaximum
     EXPECT_EQ(f->m_bColumnDrawn, 1);
 }
 
+// Bins that share a pixel row paint it with the loudest of them, wherever it lies among them.
+TEST_F(TimeGraphTest, APixelRowOfSeveralBinsShowsItsLoudestBin)
+{
+    const struct Case {
+        const char* name;
+        std::vector<double> axis;
+        float levels[5];
+        double lowest;  // the level of the lowest run (from row 100 up to the next row)
+    } cases[] = {
+        {"rising", {0.0, 0.01, 1.0, 2.0, 4.0}, {10, 30, 20, 60, 40}, 30},  // rows 100, 100, 75, 50, 0
+        {"falling", {0.0, 0.01, 1.0, 2.0, 4.0}, {30, 10, 20, 60, 40}, 30},
+        {"loudest of three in the middle", {0.0, 0.01, 0.02, 2.0, 4.0}, {5, 50, 20, 5, 40}, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = Chart();
+        f->m_nFirst = 0;
+        f->m_nLast = 4;
+        f->m_axis = c.axis;
+        MetricsDC dc(8, 16);
+        f->DrawBinColumn(&dc, c.levels, 10, 20, 0, 100, 100.0, 0.0);
+        const auto runs = Runs(dc);
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs[0].bottom, 100);
+        EXPECT_EQ(runs[0].colour, f->LevelToColor(c.lowest));
+    }
+}
+
 TEST_F(TimeGraphTest, BandColumnsRepeatEmptyBandsAndLeaveWhatLiesAboveAClosedBand)
 {
     auto f = Chart();

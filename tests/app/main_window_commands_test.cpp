@@ -91,6 +91,8 @@ TEST_F(CommandStatesTest, EveryCommandFollowsItsRuleInEveryRunState)
         {"L drawn", [&](CQuorvelObj& o) { open(o); o.Redraw(); o.m_frames.WaitDrawThread(); },
                                                                  "EEEEEEEEEEE-EEEECCEEEEEEEEEE"},
         {"M", [](CQuorvelObj& o) { o.ToggleMonitor(); },         "------E----E--C-CCEE-------E"},
+        {"L then M", [&](CQuorvelObj& o) { open(o); o.ToggleMonitor(); },
+                                                                 "------E----E--C-CCEE-------E"},
         {"R", [](CQuorvelObj& o) { ASSERT_TRUE(o.StartRecord()); },
                                                                  "------E----EE--CCCEE-------E"},
         {"R paused", [](CQuorvelObj& o) { ASSERT_TRUE(o.StartRecord()); o.TogglePause(); },

@@ -221,6 +221,35 @@ TEST_F(PumpTest, PlaybackReadsTheBlockNowHeardAndSilencePastTheData)
     w.m_bPlaying = 0;
 }
 
+// At the data's end the device still holds the file's last buffers and then the silence queued
+// after them; only the buffers of data are still to be heard.
+TEST_F(PumpTest, SilenceQueuedAfterTheDataIsNotCountedAsSoundStillToBeHeard)
+{
+    const int frames = 1024;
+    Load(WriteWave("end.wav", 2, 20000, 20000, Counter));
+    CWaveWnd& w = Obj().m_wave;
+    SetBlockFrames(frames);
+    w.m_nBuf[3] = 8;     // output buffers queued
+    w.m_nBuf[4] = 4096;  // bytes each
+    w.m_bPlaying = 1;
+    w.m_llPosition = 20000 * 4;  // everything has been read into the queue
+    Frames().UpdateAnalysisFlags();
+    for (int silent : {0, 3, 5}) {
+        SCOPED_TRACE(silent);
+        w.m_nSilentBuffers = silent;
+        EXPECT_EQ(Obj().OnIdle(), 1);
+        Frames().WaitDrawThread();
+        const int64 heard = 20000 * 4 - int64(8 - silent) * 4096;
+        EXPECT_EQ(Frames().m_llAnalysisPos, heard);
+        std::vector<float> expected(frames);
+        for (int i = 0; i < frames; ++i)
+            expected[size_t(i)] = float((heard / 4 + i) % 3000) * 100.0f / 32768.0f;
+        ExpectBlock(Frames().m_pBlock[0], LessMean(expected));
+    }
+    w.m_nSilentBuffers = 0;
+    w.m_bPlaying = 0;
+}
+
 TEST_F(PumpTest, PlaybackEndsInSilenceAndAShrunkFileGivesSilence)
 {
     const int frames = 1024;

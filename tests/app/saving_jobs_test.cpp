@@ -174,6 +174,59 @@ TEST_F(SavingJobsTest, AFailedOrCancelledJobLeavesTheSourceTheOldTargetAndTheFol
     }
 }
 
+// The dialog closed while the job works on its last (or only) chunk is noticed after that chunk,
+// before the target is replaced: the job fails quietly and the old target stays as it was.
+TEST_F(SavingJobsTest, ACloseDuringTheLastChunkCommitsNothing)
+{
+    const WAVEFORMATEX wfx = MakePcmFormat(44100, 16, 2);
+    const int64 waveletBlock = int64(wfx.nBlockAlign) * CWaveWnd::kWaveletBlockFrames;
+    const std::string target = Path("target.wav");
+    const std::vector<BYTE> oldTarget = Pattern(5000, 11);
+    const struct Case {
+        const char* name;
+        bool wavelet;
+        std::size_t bytes;
+    } cases[] = {
+        {"range, one short chunk", false, 40000},
+        {"range, a whole chunk and a rest", false, std::size_t(CWaveWnd::kRangeChunkBytes) + 1000},
+        {"range, two whole chunks", false, std::size_t(CWaveWnd::kRangeChunkBytes) * 2},
+        {"wavelet, one short block", true, 40000},
+        {"wavelet, blocks and a rest", true, std::size_t(waveletBlock) * 3 + 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = WriteWave("source.wav", wfx, Pattern(c.bytes, 5), kStamp);
+        ASSERT_TRUE(Obj().OpenWave(source));
+        const int64 chunk = c.wavelet ? waveletBlock : CWaveWnd::kRangeChunkBytes;
+        const int lastLook = int(int64(c.bytes) / chunk) + 1;  // one look after each whole chunk, one at the end
+        const auto job = [&](IProgressSink& s) {
+            return c.wavelet ? Wave().WaveletFilterFile(source, target, s) : Wave().SaveRange(target, 0, 1LL << 40, s);
+        };
+        for (const bool cancel : {true, false}) {
+            {
+                CRawFile f;
+                ASSERT_TRUE(f.Open(target, CRawFile::modeCreate));
+                ASSERT_TRUE(f.WriteAt(0, oldTarget.data(), oldTarget.size()));
+            }
+            const std::set<std::string> before = Folder();
+            m_boxes.Clear();
+            m_runner.CancelAtChunk(cancel ? lastLook : 0);
+            const BOOL done = RunWithProgress(job);
+            m_runner.CancelAtChunk(0);
+            EXPECT_EQ(m_runner.Chunks(), lastLook);
+            EXPECT_TRUE(m_boxes.Log().empty());
+            if (cancel) {
+                EXPECT_FALSE(done);
+                EXPECT_TRUE(ReadAll(target) == oldTarget) << "the old target was replaced";
+                EXPECT_EQ(Folder(), before);
+            } else {
+                EXPECT_TRUE(done);
+                EXPECT_EQ(int64(ReadAll(target).size()), int64(c.bytes) + kWaveHeaderBytes);
+            }
+        }
+    }
+}
+
 TEST_F(SavingJobsTest, ARangeIsNotSavedOverItsSourceByAnyOtherName)
 {
     const std::string source = WriteWave("source.wav", MakePcmFormat(44100, 16, 2), Pattern(40000, 2), kStamp);

@@ -11,6 +11,7 @@
 #include "platform/AudioCore.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/StringTable.h"
 #include "platform/core/ScopedSeam.h"
 
 #include <QAbstractButton>
@@ -63,6 +64,16 @@ protected:
         EXPECT_EQ(checks, 1);
         EXPECT_TRUE(running());
         EXPECT_EQ(platform::AudioCounters().opens, opens + 1);
+    }
+    // A new recording file chosen on the recording page of the settings, then OK.
+    void ChooseTarget(const std::string& path)
+    {
+        m_dialogs.AnswerFile(path);
+        Edit([](CLumidorSheet& s) {
+            s.Tabs()->setCurrentIndex(CLumidorSheet::kRec);
+            s.findChild<QAbstractButton*>("targetButton")->click();
+            Ok(s);
+        });
     }
     platform::ManualClock m_clock{1000000, 1000000};
     platform::ScopedSeam m_clockSeam{platform::SetClock, &m_clock};
@@ -267,6 +278,44 @@ TEST_F(SettingsRestartTest, ANewTargetDuringARecordingWaitsForTheNextRecording)
     EXPECT_TRUE(CheckWaveFile(newPath).bAccepted);
     m_view.reset();
     EXPECT_EQ(GetProfileString("Parameter", "TempFileName2", ""), third);
+}
+
+// A new target chosen while a stopped take is still unsaved (its save question was cancelled):
+// the next recording's question saves the take from the old file, and that recording writes the
+// new one.
+TEST_F(SettingsRestartTest, ANewTargetChosenOverAnUnsavedTakeWaitsForTheNextRecording)
+{
+    const std::string oldPath = Path("old.wav"), newPath = Path("new.wav"), saved = Path("saved.wav");
+    Obj().m_strTempWave = oldPath;
+    AudioSim::SetSource(0, platform::AudioSimSource::MakeScript(Pattern(400000), false));
+    ASSERT_TRUE(Obj().StartRecord());
+    Buffers(4);
+    m_boxes.Answer(IDCANCEL);
+    Obj().Stop();
+    ASSERT_EQ(m_boxes.Log().size(), 1u);
+    EXPECT_EQ(Obj().m_bUnsaved, 1);
+    const std::vector<BYTE> take = ReadAll(oldPath);
+    ASSERT_TRUE(CheckWaveFile(oldPath).bAccepted);
+    ASSERT_GT(take.size(), std::size_t(kWaveHeaderBytes));
+
+    ChooseTarget(newPath);
+    EXPECT_FALSE(std::filesystem::exists(newPath));
+    EXPECT_TRUE(ReadAll(oldPath) == take) << "the take changed";
+
+    m_boxes.Answer(IDYES);
+    m_dialogs.AnswerFile(saved);
+    ASSERT_TRUE(Obj().StartRecord());
+    ASSERT_EQ(m_boxes.Log().size(), 2u);
+    EXPECT_EQ(m_boxes.Log()[1].text, LoadString(41458));
+    EXPECT_TRUE(ReadAll(saved) == take) << "not the take";
+    EXPECT_FALSE(std::filesystem::exists(oldPath));  // moved, not copied
+    EXPECT_EQ(Obj().m_strWavePath, newPath);
+    Buffers(2);
+    EXPECT_TRUE(std::filesystem::exists(newPath));
+    m_boxes.Answer(IDNO);
+    Obj().Stop();
+    EXPECT_TRUE(CheckWaveFile(newPath).bAccepted);
+    EXPECT_TRUE(ReadAll(saved) == take) << "not the take";
 }
 
 // A short file plays while the FFT size goes from 3 to 8: its play still ends after the buffers

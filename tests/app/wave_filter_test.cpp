@@ -3,11 +3,14 @@
 // file played behind the capture.
 #include "WaveWndFixture.h"
 
+#include "audio/ProgressSink.h"
 #include "audio/core/WaveConvert.h"
 #include "common/IIRFilterObj.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 using namespace wavewnd_test;
 
@@ -230,4 +233,131 @@ TEST_F(FilterTest, AMonitorStartedThreeBuffersAfterAWrapReadsFiveBuffersBeforeTh
     EXPECT_TRUE(std::equal(sink.begin(), sink.begin() + 5 * B, file.begin() + (188 - 5) * B));
     EXPECT_TRUE(std::equal(sink.begin() + 5 * B, sink.begin() + 8 * B, file.begin()));
     EXPECT_TRUE(std::all_of(sink.begin() + 8 * B, sink.begin() + 9 * B, [](BYTE b) { return b == 0; }));
+}
+
+namespace {
+
+// The playback-and-saving pair on a stereo file of two tones, one per channel.
+class FilterPairTest : public FilterTest {
+protected:
+    static constexpr int kF1 = 1000, kF2 = 2000;
+
+    // Interleaved 16-bit stereo: 1500 Hz on channel 1, 600 Hz on channel 2.
+    static std::vector<BYTE> TwoTones(const WAVEFORMATEX& wfx, int frames)
+    {
+        const std::vector<float> a = Tone(frames, 1500.0, 44100.0, 40.0), b = Tone(frames, 600.0, 44100.0, 30.0);
+        std::vector<BYTE> pcm(std::size_t(frames) * wfx.nBlockAlign);
+        FloatToPcm(wfx, frames, a.data(), b.data(), pcm.data());
+        return pcm;
+    }
+    // The bytes as each channel's own freshly designed filter gives them.
+    static std::vector<BYTE> FilteredAlone(const WAVEFORMATEX& wfx, const std::vector<BYTE>& pcm)
+    {
+        const int frames = int(pcm.size() / wfx.nBlockAlign);
+        std::vector<float> ch1(static_cast<std::size_t>(frames)), ch2(static_cast<std::size_t>(frames));
+        PcmToFloat(wfx, pcm.data(), int(pcm.size()), ch1.data(), ch2.data(), TRUE);
+        const std::vector<float> out1 = Reference(ch1, float(kF1), float(kF2), 44100.0f);
+        const std::vector<float> out2 = Reference(ch2, float(kF1), float(kF2), 44100.0f);
+        std::vector<BYTE> out(pcm.size());
+        FloatToPcm(wfx, frames, out1.data(), out2.data(), out.data());
+        return out;
+    }
+    void FilterOn(int play)
+    {
+        Wave().m_dlgFilter.m_bEnable = 1;
+        Wave().m_dlgFilter.m_bPlay = play;
+        Wave().m_dlgFilter.m_nFreq1 = kF1;
+        Wave().m_dlgFilter.m_nFreq2 = kF2;
+    }
+    std::vector<BYTE> Data(const std::string& path)
+    {
+        const std::vector<BYTE> all = ReadAll(path);
+        return all.size() > kWaveHeaderBytes ? std::vector<BYTE>(all.begin() + kWaveHeaderBytes, all.end())
+                                             : std::vector<BYTE>{};
+    }
+};
+
+}  // namespace
+
+TEST_F(FilterPairTest, AStereoPlayFiltersEachChannelThroughItsOwnFilter)
+{
+    const WAVEFORMATEX wfx = MakePcmFormat(44100, 16, 2);
+    const std::vector<BYTE> data = TwoTones(wfx, 2048 * 6 + 500);
+    ASSERT_TRUE(OpenOut(WriteWave("tones.wav", wfx, data)));
+    FilterOn(1);
+    Wave().m_llPosition = 0;
+    ASSERT_TRUE(Wave().StartPlay(0));
+    for (int guard = 0; Wave().m_hWaveOut && guard < 100; ++guard)
+        Buffers(1);
+    EXPECT_EQ(Wave().m_hWaveOut, nullptr);
+    const std::vector<BYTE> sink = AudioSim::Sink(0).bytes;
+    ASSERT_GE(sink.size(), data.size());
+    const std::vector<BYTE> expected = FilteredAlone(wfx, data);
+    ASSERT_TRUE(expected != data);  // the filter changes both tones
+    const std::vector<BYTE> played(sink.begin(), sink.begin() + std::ptrdiff_t(data.size()));
+    // Channel by channel, so that a fault shows which channel it is in.
+    for (int ch = 0; ch < 2; ++ch) {
+        SCOPED_TRACE(ch);
+        std::size_t differ = 0;
+        for (std::size_t i = std::size_t(ch) * 2; i < data.size(); i += 4)
+            differ += played[i] != expected[i] || played[i + 1] != expected[i + 1];
+        EXPECT_EQ(differ, 0u);
+    }
+    EXPECT_TRUE(m_boxes.Log().empty());
+}
+
+// A saved range starts from a reset pair whatever used the pair before it: a filtered play, a
+// cancelled or failed save, or a save of whole chunks that had no last chunk to reset it after.
+// Each is compared with the range as the window saved it first, with nothing run before.
+TEST_F(FilterPairTest, ASavedRangeIsTheSameWhateverRanBeforeIt)
+{
+    const WAVEFORMATEX wfx = MakePcmFormat(44100, 16, 2);
+    const int chunk = CWaveWnd::kRangeChunkBytes;
+    const std::string source = WriteWave("tones.wav", wfx, TwoTones(wfx, 650000));  // two chunks and a rest
+    const int64 from = 400000, to = from + chunk + 52000;                          // a whole chunk and a rest
+    auto saveRange = [&](const std::string& target, int64 start, int64 end, int cancelAt) {
+        ScriptedProgressRunner runner;
+        runner.CancelAtChunk(cancelAt);
+        return runner.Run([&](IProgressSink& s) { return Wave().SaveRange(target, start, end, s); });
+    };
+    ASSERT_TRUE(Obj().OpenWave(source));
+    FilterOn(1);
+    ASSERT_TRUE(saveRange(Path("fresh.wav"), from, to, 0));
+    const std::vector<BYTE> fresh = Data(Path("fresh.wav"));
+    ASSERT_EQ(int64(fresh.size()), to - from);
+
+    const struct Row {
+        const char* name;
+        std::function<void()> before;
+    } rows[] = {
+        {"a filtered play", [&] {
+             ASSERT_TRUE(OpenOut(source));
+             Wave().m_llPosition = 0;
+             ASSERT_TRUE(Wave().StartPlay(0));
+             Buffers(6);
+             Wave().StopPlay(TRUE);
+             AudioSim::RunUntilQuiet();
+         }},
+        {"a cancelled save", [&] { EXPECT_FALSE(saveRange(Path("cancelled.wav"), 0, 1LL << 40, 1)); }},
+        {"a failed save", [&] {
+             platform::FileFaultPlan plan;
+             plan.writeLimit = chunk + chunk / 2;
+             SetPlan(plan);
+             EXPECT_FALSE(saveRange(Path("failed.wav"), 0, 1LL << 40, 0));
+             SetPlan(platform::FileFaultPlan{});
+             EXPECT_EQ(m_boxes.Log().size(), 1u);
+         }},
+        {"a save of whole chunks", [&] { EXPECT_TRUE(saveRange(Path("whole.wav"), 0, 2 * int64(chunk), 0)); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.before();
+        const std::string target = Path("range.wav");
+        ASSERT_TRUE(saveRange(target, from, to, 0));
+        const std::vector<BYTE> saved = Data(target);
+        ASSERT_EQ(saved.size(), fresh.size());
+        const auto differ = std::mismatch(saved.begin(), saved.end(), fresh.begin());
+        EXPECT_EQ(differ.first - saved.begin(), saved.end() - saved.begin()) << "first byte that differs";
+        m_boxes.Clear();
+    }
 }

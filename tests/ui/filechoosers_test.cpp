@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,6 +103,33 @@ TEST_F(Choosers, PromptFileNameUsesTheSaveFormAndAppendsTheExtension)
     EXPECT_EQ(path, folder + "/take2.wav");
     EXPECT_EQ(dialogs.fileRequests[1].title, "開く");
     EXPECT_TRUE(dialogs.fileRequests[1].fileMustExist);
+}
+
+}  // namespace
+
+namespace {
+
+// A file that exists without an extension is taken as it is: the open forms never add one.
+TEST_F(Choosers, AnExistingFileWithoutAnExtensionIsOpenedUnderItsOwnName)
+{
+    const std::string bare = folder + "/take";
+    std::ofstream(bare) << "x";
+    const struct Case {
+        const char* name;
+        std::function<BOOL(std::string&)> choose;
+    } cases[] = {
+        {"wave chooser, must exist", [](std::string& p) { return SelectFile(p, 1, 1); }},
+        {"list chooser, must exist", [](std::string& p) { return SelectFile(p, 0, 1); }},
+        {"open form", [](std::string& p) { return PromptFileName(p, "WAVﾌｧｲﾙ(*.wav)", "*.wav", TRUE); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = suggested;
+        dialogs.AnswerFile(bare);
+        EXPECT_TRUE(c.choose(path));
+        EXPECT_EQ(path, bare);
+    }
+    EXPECT_TRUE(boxes.Log().empty());
 }
 
 }  // namespace
