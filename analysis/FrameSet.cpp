@@ -2,7 +2,9 @@
 
 #include "analysis/FrameSetSupport.h"
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -25,8 +27,35 @@ CFrameSet::CFrameSet()
     m_tTimeStamp = 0;
 }
 
+// A pass held by a test: armed on the user-interface thread as the pass starts, waited on by the
+// drawing thread, opened by the next wait for that thread.
+struct CFrameSet::PassHold {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool held = false;
+    void Arm()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        held = true;
+    }
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            held = false;
+        }
+        opened.notify_all();
+    }
+    void WaitOpen()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        opened.wait(lock, [this] { return !held; });
+    }
+};
+
 CFrameSet::~CFrameSet()
 {
+    ReleaseHeldPass();
     // Exit has freed the stores already; this only guards a start-up that ended early.
     FreeBuffers();
 }
@@ -184,8 +213,25 @@ void CFrameSet::FreeBuffers()
 
 void CFrameSet::WaitDrawThread()
 {
+    ReleaseHeldPass();
     m_drawThread.Wait();
 }
+
+void CFrameSet::HoldPassesUntilWaited(BOOL bHold)
+{
+    ReleaseHeldPass();
+    m_pPassHold = bHold ? std::make_shared<PassHold>() : nullptr;
+}
+
+void CFrameSet::ReleaseHeldPass()
+{
+    if (m_pPassHold)
+        m_pPassHold->Open();
+}
+
+void CFrameSet::ArmHold(PassHold& hold) { hold.Arm(); }
+
+void CFrameSet::WaitHoldOpen(PassHold& hold) { hold.WaitOpen(); }
 
 void CFrameSet::SetWaveFormat(const WAVEFORMATEX* wfx)
 {

@@ -37,6 +37,7 @@
 #include "platform/DrawThread.h"
 
 #include <functional>
+#include <memory>
 #include <atomic>
 #include <string>
 
@@ -120,6 +121,10 @@ public:
     void SaveProfile();
     // Waits without a time limit for a drawing thread that still runs and releases it.
     void WaitDrawThread();
+    // For tests: while on, every pass started on the drawing thread waits, before it takes the
+    // drawing lock, until the user-interface thread waits for it (WaitDrawThread). Anything
+    // changed in between without that wait meets a pass that is provably still running.
+    void HoldPassesUntilWaited(BOOL bHold);
     // The controller's services for drawing and for the waveform window (null: none).
     void SetDrawOwner(IFrameSetOwner* owner) { m_pDrawOwner = owner; }
     IFrameSetOwner* DrawOwner() const { return m_pDrawOwner; }
@@ -394,6 +399,11 @@ public:
     // 28. the drawing parameters and the drawing thread
     DrawParam m_drawParam;
     platform::DrawThread m_drawThread;
+    struct PassHold;
+    std::shared_ptr<PassHold> m_pPassHold;  // null unless a test holds the passes
+    void ReleaseHeldPass();
+    static void ArmHold(PassHold& hold);
+    static void WaitHoldOpen(PassHold& hold);
     // 29. block and waveform window
     int m_nBlockLen = 0;
     int m_nBlockFirst = 0;

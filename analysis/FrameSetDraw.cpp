@@ -78,7 +78,12 @@ BOOL CFrameSet::DrawInThread(CDC* target, QWidget* view, const RECT& rect, const
     }
     DrawParam* param = &m_drawParam;
     IFrameSetOwner* owner = m_pDrawOwner;
-    m_drawThread.Start([param, owner] {
+    std::shared_ptr<PassHold> hold = m_pPassHold;
+    if (hold)
+        ArmHold(*hold);
+    m_drawThread.Start([param, owner, hold] {
+        if (hold)
+            WaitHoldOpen(*hold);
         DrawThreadProc(param);
         if (owner)
             owner->DrawPassEnded();

@@ -269,8 +269,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    obj.OnClose();
-    if (!m_doc->SaveModified()) {
+    if (!obj.OnClose()) {
         event->ignore();
         UpdateCommandStates();
         return;

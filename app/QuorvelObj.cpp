@@ -280,6 +280,8 @@ void CQuorvelObj::SetStatusText(const std::string& strText)
 
 void CQuorvelObj::PlayEnded()
 {
+    // From the audio window's notice, while the last pass of the play may still draw.
+    m_frames.WaitDrawThread();
     m_frames.m_nRunMode = 0;
     m_frames.SetupFrames(0);
     if (m_pView)

@@ -344,8 +344,10 @@ public:
     void FastForward();
     // Stops whatever runs; 1 when a recording or a monitoring was stopped.
     int Stop();
-    // The main window closes: Stop, and a short wait after a capture.
-    void OnClose();
+    // The main window closes: Stop, a short wait after a capture, and the save question unless
+    // the stop of a recording has just asked it. TRUE when the close may go on (FALSE after
+    // Cancel, or a save that failed).
+    BOOL OnClose();
     // The program is ended by a signal: the devices stop and a recording is finalised, without
     // any question; the recording stays in m_strTempWave.
     void StopForQuit();
@@ -396,7 +398,8 @@ public:
     void SetDocument(IDocument* pDocument) { m_pDocument = pDocument ? pDocument : &m_noDocument; }
     // Opens a WAV file as the current file: refused (FALSE, nothing changed) while a device
     // runs, for an extension other than "wav" (any case) and for a file whose header fails.
-    BOOL OpenWave(const std::string& strPath);
+    // bAddToRecent FALSE leaves the recent-file list alone (a saved range).
+    BOOL OpenWave(const std::string& strPath, BOOL bAddToRecent = TRUE);
     // The File Open command: the save question, the file dialog, then OpenWave.
     void FileOpen();
     // Save As: asks for a name ("SaveFileName") and saves the current file there. FALSE when
@@ -412,7 +415,8 @@ public:
     // Before the current file is dropped (close, open, new): stops the devices and asks whether
     // an unsaved recording is to be saved. FALSE when the caller must not go on (Cancel, or a
     // save that failed). *pbNotSaved, when given, tells whether the answer was Yes but the
-    // Save As was cancelled, so that the recording lies only in the recording file.
+    // Save As was cancelled, so that the recording lies only in the recording file; it then
+    // stays marked unsaved, and only a No drops the mark without a save.
     BOOL QuerySaveRecording(BOOL* pbNotSaved = nullptr);
 
     // ---- calibration (QuorvelObjCalib.cpp) and the wavelet filter (QuorvelObjWavelet.cpp) ----
@@ -479,6 +483,18 @@ private:
     ISliderBar m_noSlider;
     IDocument m_noDocument;
     BOOL m_bAsking = FALSE;   // the save question is open (Stop does not ask again)
+    int m_nSaveOutcome = 0;   // the last save question asked: 1 went on, -1 stopped the caller
+    // What a capture start replaces and its end gives back (monitoring, or a recording that
+    // failed to start): the loaded file's format, the audio window's file name and loaded flag.
+    struct FileBeforeCapture {
+        BOOL bSaved = FALSE;
+        WAVEFORMATEX wfx{};
+        WAVEFORMATEX waveWfx{};
+        std::string strFile;
+        int bFileLoaded = 0;
+    };
+    FileBeforeCapture m_fileBeforeCapture;
+    void RestoreFileAfterCapture();
     BOOL m_bQuitting = FALSE; // a quit by signal: no question
 
     std::string InDocuments(const char* name) const;

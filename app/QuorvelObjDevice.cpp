@@ -46,9 +46,14 @@ void CQuorvelObj::FixChannelsForMono()
 
 BOOL CQuorvelObj::StartCapture()
 {
+    // Everything below changes what a drawing pass reads: the last pass ends first.
+    m_frames.WaitDrawThread();
+    // The capture takes over the format and the file name; its end gives them back.
+    const FileBeforeCapture before{TRUE, m_wfx, m_wave.m_wfx, m_wave.m_strFile, m_wave.m_bFileLoaded};
     WAVEFORMATEX wfx{};
     if (!m_wave.OpenWaveIn(m_strTempWave, m_nSampling, m_nBit, m_nStereo, &wfx))
         return FALSE;
+    m_fileBeforeCapture = before;
     m_wfx = wfx;
     m_frames.m_nStartTick = GetTickMs();
     m_frames.m_tTimeStamp = platform::Clock().WallMs() / 1000;
@@ -59,32 +64,44 @@ BOOL CQuorvelObj::StartCapture()
     ComputeBlockSizes();
     m_frames.SetupFrames(1);
     ResetMeters();
-    m_frames.WaitDrawThread();
     return TRUE;
+}
+
+void CQuorvelObj::RestoreFileAfterCapture()
+{
+    if (!m_fileBeforeCapture.bSaved)
+        return;
+    const FileBeforeCapture before = m_fileBeforeCapture;
+    m_fileBeforeCapture = FileBeforeCapture{};
+    m_frames.WaitDrawThread();
+    m_wfx = before.wfx;
+    m_wave.m_wfx = before.waveWfx;
+    m_wave.m_strFile = before.strFile;
+    m_wave.m_bFileLoaded = before.bFileLoaded;
+    m_frames.SetWaveFormat(&m_wfx);
+    // The block sizes and buffer counts of the file's format, as its open left them.
+    if (!m_wave.PrepareBuffers(CWaveWnd::kIn) || !m_wave.PrepareBuffers(CWaveWnd::kOut))
+        ComputeBlockSizes();
 }
 
 void CQuorvelObj::ToggleMonitor()
 {
     IdleHookRefresh refresh{*this};
     if (m_wave.m_bMonitoring) {
+        // Only the device stops (and the loaded file is read in its own format again); the
+        // panes stay in the capture mode until Stop.
         m_wave.StopMonitor();
+        RestoreFileAfterCapture();
         return;
     }
     if (m_wave.m_bRecording)
         return;  // the recording already captures and shows the input
     // A failed start is undone: the current file and its format stay as they were.
-    const WAVEFORMATEX oldWfx = m_wfx;
-    const WAVEFORMATEX oldWaveWfx = m_wave.m_wfx;
-    const std::string oldFile = m_wave.m_strFile;
     const int oldRunMode = m_frames.m_nRunMode;
     if (!StartCapture())
         return;
     if (!m_wave.StartMonitor()) {
-        m_wfx = oldWfx;
-        m_wave.m_wfx = oldWaveWfx;
-        m_wave.m_strFile = oldFile;
-        m_frames.SetWaveFormat(&m_wfx);
-        ComputeBlockSizes();
+        RestoreFileAfterCapture();
         m_frames.m_nRunMode = oldRunMode == 1 ? 0 : oldRunMode;
         m_frames.SetupFrames(m_frames.m_nRunMode);
         return;
@@ -98,32 +115,28 @@ BOOL CQuorvelObj::StartRecord()
     if (m_wave.m_bRecording)
         return FALSE;
     // A new recording replaces the recording file: an unsaved one is offered for saving first.
-    if (m_bUnsaved && !QuerySaveRecording())
+    // A Yes whose Save As was cancelled keeps the take unsaved: it is not recorded over.
+    if (m_bUnsaved && (!QuerySaveRecording() || m_bUnsaved))
         return FALSE;
     TakeNextTempWave();
-    if (m_wave.m_bMonitoring)
+    if (m_wave.m_bMonitoring) {
         m_wave.StopMonitor();
-    const WAVEFORMATEX oldWfx = m_wfx;
-    const WAVEFORMATEX oldWaveWfx = m_wave.m_wfx;
+        RestoreFileAfterCapture();
+    }
     const std::string oldPath = m_strWavePath;
-    const std::string oldFile = m_wave.m_strFile;
-    const int oldLoaded = m_wave.m_bFileLoaded;
     if (!StartCapture())
         return FALSE;
     m_strWavePath = m_strTempWave;
     if (!m_wave.StartRecord()) {
         // Undone: no recording, the previous file stays current and its flags as they were.
-        m_wfx = oldWfx;
-        m_wave.m_wfx = oldWaveWfx;
         m_strWavePath = oldPath;
-        m_wave.m_strFile = oldFile;
-        m_wave.m_bFileLoaded = oldLoaded;
-        m_frames.SetWaveFormat(&m_wfx);
-        ComputeBlockSizes();
+        RestoreFileAfterCapture();
         m_frames.m_nRunMode = 0;
         m_frames.SetupFrames(0);
         return FALSE;
     }
+    // The recording is the current file from here on: its end gives nothing back.
+    m_fileBeforeCapture = FileBeforeCapture{};
     m_wave.m_bFileLoaded = 0;
     m_bDrawn = 0;
     m_bUnsaved = 1;
@@ -174,6 +187,8 @@ void CQuorvelObj::StartPlayback(int nMode, int64 llStart, int64 llEnd)
     IdleHookRefresh refresh{*this};
     if (m_strWavePath.empty())
         return;
+    // The format and the frames change below: the last pass ends first.
+    m_frames.WaitDrawThread();
     WAVEFORMATEX wfx{};
     if (!m_wave.OpenWaveOut(m_strWavePath, &wfx))
         return;
@@ -183,12 +198,12 @@ void CQuorvelObj::StartPlayback(int nMode, int64 llStart, int64 llEnd)
     m_frames.m_nRunMode = 2;
     m_frames.SetupFrames(2);
     ResetMeters();
-    m_frames.WaitDrawThread();
     if (nMode == 1) {
         m_wave.m_llLoopStart = AlignToBlock(m_wfx, std::max<int64>(0, llStart));
         m_wave.m_llLoopEnd = AlignToBlock(m_wfx, std::max<int64>(0, llEnd));
     }
     if (!m_wave.StartPlay(nMode)) {
+        m_frames.WaitDrawThread();  // a message box may have let a paint start one
         m_frames.m_nRunMode = 0;
         m_frames.SetupFrames(0);
     }
@@ -256,11 +271,14 @@ int CQuorvelObj::Stop()
 {
     IdleHookRefresh refresh{*this};
     CWaveWnd& w = m_wave;
+    // The frames, the run mode and the stores change below: the pass in flight ends first.
+    m_frames.WaitDrawThread();
     // A paused play has stopped its device but is still a play: it ends like a running one.
     const BOOL bPausedPlay = w.m_bPaused && m_frames.m_nRunMode == 2;
     if (w.m_bPlaying || w.m_bRepeatPlay || bPausedPlay) {
+        // Back by the buffers the device holds (the count it was given when the play started).
         if (w.m_bPlaying)
-            w.m_llPosition -= int64(w.m_nBuf[CWaveWnd::kBufOutCount] + 2) * w.m_nBuf[CWaveWnd::kBufBytes];
+            w.m_llPosition -= int64(w.QueuedOutBuffers() + 2) * w.m_nBuf[CWaveWnd::kBufBytes];
         else if (w.m_bRepeatPlay)
             w.m_llPosition = m_frames.m_llDispStart;
         m_frames.m_nRunMode = 0;
@@ -276,6 +294,7 @@ int CQuorvelObj::Stop()
         if (m_pView)
             m_pView->update();
         w.StopPlay(TRUE);
+        m_pSlider->SetPos(w.m_llPosition);  // the slider shows where the next play starts
     } else if (w.m_bFilterPlaying) {
         w.StopPlay(TRUE);
     }
@@ -284,9 +303,11 @@ int CQuorvelObj::Stop()
     if (w.m_bRecording) {
         w.StopRecord();
         w.m_llPosition = 0;
+        m_fileBeforeCapture = FileBeforeCapture{};
         if (!m_bAsking && !m_bQuitting)
             QuerySaveRecording();
         w.m_bFileLoaded = 1;
+        m_frames.WaitDrawThread();  // the question's event loop may have painted
         m_frames.m_nRunMode = 0;
         m_frames.SetupFrames(0);
         if (m_pView)
@@ -295,6 +316,7 @@ int CQuorvelObj::Stop()
     }
     if (w.m_bMonitoring) {
         w.StopMonitor();
+        RestoreFileAfterCapture();
         m_frames.m_nRunMode = 0;
         m_frames.SetupFrames(0);
         // The waveform pane shows a flat line of one block.
@@ -323,6 +345,8 @@ void CQuorvelObj::StopRequested()
         // The disk is full: the recording is finalised and stays unsaved in the recording file;
         // it is not the loaded file, so that the save question comes at the next close or open.
         m_wave.StopRecord();
+        m_fileBeforeCapture = FileBeforeCapture{};
+        m_frames.WaitDrawThread();
         m_frames.m_nRunMode = 0;
         m_frames.SetupFrames(0);
         if (m_pView)
@@ -352,10 +376,17 @@ void CQuorvelObj::RestartCaptureIfChanged()
     }
 }
 
-void CQuorvelObj::OnClose()
+BOOL CQuorvelObj::OnClose()
 {
-    if (Stop() == 1)
+    m_nSaveOutcome = 0;
+    const int stopped = Stop();
+    const int outcome = m_nSaveOutcome;
+    if (stopped == 1)
         WaitWithMessages(kCloseWaitMs);
+    // A recording ended here has had its question: its answer decides, and is not asked again.
+    if (outcome != 0)
+        return outcome > 0;
+    return QuerySaveRecording();
 }
 
 void CQuorvelObj::StopForQuit()

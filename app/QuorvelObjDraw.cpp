@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kOutCount = CWaveWnd::kBufOutCount;
 constexpr int kBufferBytes = CWaveWnd::kBufBytes;
 constexpr int kBlockFrames = CWaveWnd::kBufBlockFrames;
 
@@ -121,8 +120,9 @@ int CQuorvelObj::OnIdle()
         }
         m_frames.m_llAnalysisPos = w.m_llCaptured;
     } else {
-        // The block now heard: the play position less the sound still queued at the device.
-        int64 H = w.m_llPosition - int64(w.m_nBuf[kOutCount] - w.m_nSilentBuffers) * w.m_nBuf[kBufferBytes] +
+        // The block now heard: the play position less the sound still queued at the device
+        // (the buffers it was given, which a settings change during the play does not alter).
+        int64 H = w.m_llPosition - int64(w.QueuedOutBuffers() - w.m_nSilentBuffers) * w.m_nBuf[kBufferBytes] +
                   w.m_llDataOffset;
         if (H < w.m_llDataOffset)
             H = w.m_llDataOffset;

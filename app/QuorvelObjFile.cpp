@@ -51,7 +51,7 @@ void CQuorvelObj::ResetAndDrawAfterOpen()
 }
 // ------------------------------------------------------------------------------------------------
 
-BOOL CQuorvelObj::OpenWave(const std::string& strPath)
+BOOL CQuorvelObj::OpenWave(const std::string& strPath, BOOL bAddToRecent)
 {
     const CWaveWnd& w = m_wave;
     if (w.m_bPlayRequested || w.m_bRecording || w.m_bMonitoring || w.m_bRepeatPlay || w.m_bPlaying)
@@ -76,7 +76,7 @@ BOOL CQuorvelObj::OpenWave(const std::string& strPath)
     if (m_wave.m_bHasTimeStamp)
         m_frames.m_tTimeStamp = m_wave.m_tStart;
     TakeFileFormat(wfx);
-    m_pDocument->SetPathName(strPath, TRUE);
+    m_pDocument->SetPathName(strPath, bAddToRecent);
     if (!m_wave.PrepareBuffers(CWaveWnd::kIn) || !m_wave.PrepareBuffers(CWaveWnd::kOut))
         AfxMessageBox("メモリが不足しています。", MB_OK | MB_ICONEXCLAMATION);
     ResetAndDrawAfterOpen();
@@ -271,7 +271,8 @@ BOOL CQuorvelObj::QuerySaveRecording(BOOL* pbNotSaved)
         // The recording file is what is saved, whatever file is current.
         std::string target;
         if (!PromptSaveName(target)) {
-            m_bUnsaved = 0;  // Save As cancelled: the recording stays in the recording file
+            // Save As cancelled: the recording stays in the recording file, still unsaved, so
+            // that nothing records over it without another question.
             if (pbNotSaved)
                 *pbNotSaved = TRUE;
         } else {
@@ -280,13 +281,13 @@ BOOL CQuorvelObj::QuerySaveRecording(BOOL* pbNotSaved)
         }
     }
     m_bAsking = FALSE;
+    m_nSaveOutcome = bGoOn ? 1 : -1;
     return bGoOn;
 }
 
 void CQuorvelObj::RangeSaved(const std::string& strTarget)
 {
-    // The saved range has its own data offset: the file is opened afresh. An unsaved recording
-    // stays marked.
-    OpenWave(strTarget);
-    m_pDocument->SetPathName(strTarget, FALSE);
+    // The saved range has its own data offset: the file is opened afresh, without entering it
+    // in the recent-file list. An unsaved recording stays marked.
+    OpenWave(strTarget, FALSE);
 }

@@ -7,6 +7,7 @@
 #include "platform/StringTable.h"
 #include "platform/core/ScopedSeam.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -210,8 +211,8 @@ TEST_F(DeviceCommandsTest, TheSaveQuestionSavesTheRecordingFileOrStopsTheClose)
         {IDNO, kOk, true, true, 0, false},
         {IDYES, kOk, false, true, 0, true},
         {IDYES, kOk, true, true, 0, true},
-        {IDYES, kCancelled, false, true, 0, false},
-        {IDYES, kCancelled, true, true, 0, false},
+        {IDYES, kCancelled, false, true, 1, false},
+        {IDYES, kCancelled, true, true, 1, false},
         {IDYES, kFailing, false, false, 1, false},
         {IDYES, kFailing, true, false, 1, false},
     };
@@ -271,4 +272,153 @@ TEST_F(DeviceCommandsTest, SavingTheCurrentFileCopiesAnOpenedFileAndLeavesItsSou
     EXPECT_EQ(ReadAll(Path("TAKE.wav")), bytes);
     EXPECT_EQ(ReadAll(file), bytes);
     EXPECT_EQ(Obj().m_strWavePath, Path("TAKE.wav"));
+}
+
+// The save question from each caller that could drop the take: only a No (or a save) lets
+// anything record over it, and a close asks once.
+TEST_F(DeviceCommandsTest, OnlyNoLetsTheNextCaptureRecordOverAnUnsavedTake)
+{
+    enum Caller { kRecord, kRestart, kCloseWhileRecording, kCloseAfterRecording };
+    enum Reply { kYesThenCancelledSaveAs, kCancel, kNo };
+    const struct Case {
+        Caller caller;
+        Reply reply;
+        bool goesOn;  // a new take records, the capture restarts, the close goes on
+        int unsaved;
+    } cases[] = {
+        {kRecord, kYesThenCancelledSaveAs, false, 1},
+        {kRecord, kCancel, false, 1},
+        {kRecord, kNo, true, 1},
+        {kRestart, kYesThenCancelledSaveAs, false, 1},
+        {kRestart, kCancel, false, 1},
+        {kCloseWhileRecording, kCancel, false, 1},
+        {kCloseWhileRecording, kYesThenCancelledSaveAs, true, 1},
+        {kCloseWhileRecording, kNo, true, 0},
+        {kCloseAfterRecording, kCancel, false, 1},
+        {kCloseAfterRecording, kYesThenCancelledSaveAs, true, 1},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "row " << row++);
+        if (c.caller == kRecord || c.caller == kCloseAfterRecording)
+            Record(3, IDCANCEL);
+        else {
+            ASSERT_TRUE(Obj().StartRecord());
+            Buffers(3);
+        }
+        m_boxes.Clear();
+        m_boxes.Answer(c.reply == kNo ? IDNO : c.reply == kCancel ? IDCANCEL : IDYES);
+        if (c.reply == kYesThenCancelledSaveAs)
+            m_dialogs.CancelFile();
+        std::vector<BYTE> take = ReadAll(RecordPath());
+        BOOL goesOn = FALSE;
+        switch (c.caller) {
+        case kRecord:
+            goesOn = Obj().StartRecord();
+            break;
+        case kRestart:
+            Obj().PrepareCaptureTiming();
+            Obj().m_nSampling = 48000;
+            Obj().RestartCaptureIfChanged();
+            Obj().m_nSampling = 44100;
+            goesOn = Wave().m_bRecording;
+            take = ReadAll(RecordPath());  // finalised by the restart's stop
+            EXPECT_TRUE(CheckWaveFile(RecordPath()).bAccepted);
+            break;
+        case kCloseWhileRecording:
+        case kCloseAfterRecording:
+            goesOn = Obj().OnClose();
+            EXPECT_FALSE(Wave().m_bRecording);
+            if (c.caller == kCloseWhileRecording)
+                take = ReadAll(RecordPath());  // finalised by the close's stop
+            break;
+        }
+        EXPECT_EQ(goesOn, c.goesOn ? TRUE : FALSE);
+        ASSERT_EQ(m_boxes.Log().size(), 1u);  // asked once
+        EXPECT_EQ(m_boxes.Log()[0].text, LoadString(41458));
+        EXPECT_EQ(Obj().m_bUnsaved, c.unsaved);
+        if (Wave().m_bRecording) {
+            m_boxes.Answer(IDNO);
+            Obj().Stop();
+        } else {
+            EXPECT_EQ(ReadAll(RecordPath()), take);  // nothing recorded over it
+        }
+        Obj().m_bUnsaved = 0;
+        m_dialogs = platform::ScriptedDialogs{};
+    }
+}
+
+// Monitoring takes over the format and the file name; when it ends, by its own command or by
+// Stop, the loaded file is read in its own format again: the step, the play and the 3-D pane's
+// blocks are the file's bytes at their positions.
+TEST_F(DeviceCommandsTest, AFileIsReadInItsOwnFormatAfterMonitoring)
+{
+    const struct Format {
+        int rate, bits, channels;
+    } formats[] = {{22050, 8, 1}, {44100, 16, 2}, {44100, 24, 2}, {48000, 16, 1}, {96000, 24, 1}};
+    int row = 0;
+    for (const Format& f : formats) {
+        for (const bool byStop : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << f.rate << " Hz " << f.bits << " bit " << f.channels
+                                              << (byStop ? " ch, Stop" : " ch, monitor off"));
+            const WAVEFORMATEX wfx = MakePcmFormat(DWORD(f.rate), WORD(f.bits), WORD(f.channels));
+            const std::vector<BYTE> data = Pattern(std::size_t(f.rate) * wfx.nBlockAlign * 2, 11 + row);
+            const std::string file = WriteWave(("f" + std::to_string(row++) + ".wav").c_str(), wfx, data);
+            ASSERT_TRUE(Obj().OpenWave(file));
+            const std::vector<int> sizes(std::begin(Wave().m_nBuf), std::end(Wave().m_nBuf));
+
+            Obj().ToggleMonitor();  // 44100 Hz 16-bit stereo from the settings
+            ASSERT_EQ(Wave().m_bMonitoring, 1);
+            Buffers(2);
+            Obj().OnIdle();
+            if (byStop)
+                Obj().Stop();
+            else
+                Obj().ToggleMonitor();
+            ASSERT_EQ(Wave().m_bMonitoring, 0);
+            Obj().m_frames.WaitDrawThread();
+            for (const WAVEFORMATEX* now : {&Obj().m_wfx, &Wave().m_wfx, &Obj().m_frames.m_wfx}) {
+                EXPECT_EQ(now->nSamplesPerSec, wfx.nSamplesPerSec);
+                EXPECT_EQ(now->nBlockAlign, wfx.nBlockAlign);
+                EXPECT_EQ(now->wBitsPerSample, wfx.wBitsPerSample);
+            }
+            EXPECT_EQ(Wave().m_strFile, file);
+            EXPECT_EQ(Wave().m_bFileLoaded, 1);
+            for (int i : {int(CWaveWnd::kBufBytes), int(CWaveWnd::kBufBlockFrames), int(CWaveWnd::kBufBlockBytes),
+                          int(CWaveWnd::kBufOutCount)})
+                EXPECT_EQ(Wave().m_nBuf[i], sizes[std::size_t(i)]) << "block size " << i;
+
+            const int align = wfx.nBlockAlign;
+            const int frames = Wave().m_nBuf[CWaveWnd::kBufBlockFrames];
+            auto expectFileBytesAt = [&](int64 pos, const char* what) {
+                EXPECT_EQ(pos % align, 0) << what << " off frame at " << pos;
+                const std::size_t n = std::min<std::size_t>(std::size_t(align) * frames, data.size() - pos);
+                EXPECT_TRUE(std::equal(data.begin() + pos, data.begin() + pos + n, Wave().m_pBlockBuf))
+                    << what << " at " << pos;
+            };
+            // Fast forward: half a block of the file's frames, drawn from the file.
+            Obj().FastForward();
+            EXPECT_EQ(Wave().m_llPosition, int64(align) * frames / 2 / align * align);
+            expectFileBytesAt(Wave().m_llPosition, "step");
+            // The 3-D pane's blocks.
+            std::vector<float> ch0(static_cast<std::size_t>(frames)), ch1(static_cast<std::size_t>(frames));
+            EXPECT_EQ(Obj().m_pWaterfallSource->BlockBytes(), align * frames);
+            const int64 at = int64(align) * 1000;
+            Obj().m_pWaterfallSource->ReadFilteredBlock(at, ch0.data(), ch1.data());
+            expectFileBytesAt(at, "3-D block");
+            // The play, from the stepped position: the block now heard.
+            Obj().m_frames.m_llAnalysisPos = -1;  // set by the pump's next block
+            Obj().Play();
+            ASSERT_EQ(Wave().m_bPlaying, 1);
+            for (int i = 0; i < 400 && Obj().m_frames.m_llAnalysisPos <= 0 && Wave().m_bPlaying; ++i) {
+                Buffers(1);
+                Obj().OnIdle();
+                Obj().m_frames.WaitDrawThread();
+            }
+            EXPECT_GT(Obj().m_frames.m_llAnalysisPos, 0);
+            expectFileBytesAt(Obj().m_frames.m_llAnalysisPos, "play");
+            Obj().Stop();
+            Obj().m_frames.WaitDrawThread();
+        }
+    }
 }

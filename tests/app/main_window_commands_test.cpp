@@ -5,6 +5,8 @@
 
 #include "app/AboutDlg.h"
 #include "app/CommandTable.h"
+#include "app/SliderBar.h"
+#include "audio/ProgressSink.h"
 #include "platform/StringTable.h"
 #include "res/MainMenu.h"
 
@@ -327,6 +329,71 @@ TEST_F(CommandStatesTest, TheRecentListIsNewestFirstWithoutRepeatsOrTheRecording
     m_frame.reset();
     m_frame = std::make_unique<CMainFrame>();
     EXPECT_EQ(Frame().GetDocument().m_recent.Files(), (std::vector<std::string>{files[0], files[1]}));
+}
+
+// A saved range becomes the current file, titled but not entered in the recent-file list.
+TEST_F(CommandStatesTest, ASavedRangeStaysOutOfTheRecentList)
+{
+    ScriptedProgressRunner runner;
+    platform::ScopedSeam runnerSeam(SetProgressRunner, &runner);
+    const std::string file = WriteTone("whole.wav", 2, 1.0);
+    ASSERT_TRUE(Frame().OpenDocumentFile(file));
+    const CRecentFileList& recent = Frame().GetDocument().m_recent;
+    ASSERT_EQ(recent.Files(), std::vector<std::string>{file});
+    Obj().SetSingleLayout();
+    Obj().ShowWave();
+    Obj().m_frames.WaitDrawThread();
+    Obj().m_frames.m_llDispStart = 4000;
+    Obj().m_frames.m_llDispEnd = 40000;
+    const std::string part = Path("part.wav");
+    m_dialogs.AnswerFile(part);
+    ASSERT_TRUE(Frame().RunCommand(ID_SAVE_DISPLAYED_RANGE));
+    ASSERT_TRUE(std::filesystem::exists(part));
+    EXPECT_EQ(Obj().m_strWavePath, part);
+    EXPECT_EQ(Frame().windowTitle(), "part.wav - Quorvel");
+    EXPECT_EQ(recent.Files(), std::vector<std::string>{file});
+    EXPECT_EQ(GetProfileString("Recent File List", "File1", ""), file);
+    EXPECT_EQ(GetProfileString("Recent File List", "File2", ""), "");
+}
+
+// After Stop the slider shows the position the next play starts from: a running play, a paused
+// one and a repeat play, with and without the waveform pane.
+TEST_F(CommandStatesTest, AfterStopTheSliderShowsThePosition)
+{
+    auto* slider = Frame().findChild<CSliderCtrl2*>("positionSlider");
+    ASSERT_NE(slider, nullptr);
+    ASSERT_TRUE(Frame().OpenDocumentFile(WriteTone("long.wav", 2, 6.0)));
+    enum How { kPlaying, kPaused, kRepeat };
+    for (const bool wavePane : {false, true}) {
+        for (const How how : {kPlaying, kPaused, kRepeat}) {
+            SCOPED_TRACE(::testing::Message() << "pane " << wavePane << ", case " << how);
+            Obj().SetSingleLayout();
+            if (wavePane)
+                Obj().ShowWave();
+            else
+                Obj().ShowPowerSpectrum();
+            QApplication::processEvents();
+            if (how == kRepeat)
+                Obj().PlayRange(Wave().m_llDataLength / 4, Wave().m_llDataLength / 2);
+            else
+                ASSERT_TRUE(Frame().RunCommand(ID_PLAY));
+            ASSERT_TRUE(Obj().DeviceRunning());
+            for (int i = 0; i < 150; ++i) {
+                AudioSim::AdvanceFrames(1024);
+                AudioSim::RunUntilQuiet();
+                QApplication::processEvents();
+            }
+            if (how == kPaused)
+                ASSERT_TRUE(Frame().RunCommand(ID_PAUSE));
+            ASSERT_TRUE(Frame().RunCommand(ID_STOP));
+            QApplication::processEvents();
+            EXPECT_FALSE(Obj().DeviceRunning());
+            EXPECT_NEAR(double(slider->GetPos64()), double(Wave().m_llPosition), double(Wave().m_wfx.nBlockAlign));
+            if (Wave().m_bPaused)
+                ASSERT_TRUE(Frame().RunCommand(ID_PAUSE));
+            Wave().m_llPosition = 0;
+        }
+    }
 }
 
 TEST_F(CommandStatesTest, TheAboutBoxHandsOnlyItsFixedTargetsToTheLauncher)

@@ -348,5 +348,36 @@ TEST_F(SettingsRestartTest, APlayEndsAfterItsOwnBuffersWhenTheFFTSizeGrows)
     EXPECT_LE(played, 3 + held + 2 + held);
 }
 
+// The FFT size grows during a play: the position now heard and the stop's step back still count
+// the buffers the device was given when the play started, not the new, larger count.
+TEST_F(SettingsRestartTest, TheHeardPositionCountsThePlaysOwnBuffersAfterTheFFTSizeGrows)
+{
+    const WAVEFORMATEX wfx = MakePcmFormat(44100, 16, 1);
+    ASSERT_TRUE(Obj().OpenWave(WriteWave("long.wav", wfx, Pattern(2048 * 400))));
+    Obj().SetSingleLayout();
+    Obj().ShowPowerSpectrum();  // no waveform pane: the stop steps back by buffers
+    Obj().Play();
+    ASSERT_TRUE(Wave().m_bPlaying);
+    const int held = Wave().m_nBuf[CWaveWnd::kBufOutAlloc];
+    Edit([](CLumidorSheet& s) {
+        s.Tabs()->setCurrentIndex(CLumidorSheet::kMeasTime);
+        s.findChild<QAbstractButton*>("bufferFlag8")->click();
+        Ok(s);
+    });
+    ASSERT_GT(Wave().m_nBuf[CWaveWnd::kBufOutCount], held);
+    ASSERT_TRUE(Wave().m_bPlaying);
+    Buffers(held + 20);
+    ASSERT_TRUE(Wave().m_bPlaying);
+    ASSERT_EQ(Wave().m_nSilentBuffers, 0);
+    const int64 B = BufBytes();
+    const int64 pos = Wave().m_llPosition;
+    ASSERT_GT(pos, (held + 2) * B);
+    Obj().OnIdle();
+    Obj().m_frames.WaitDrawThread();
+    EXPECT_EQ(Obj().m_frames.m_llAnalysisPos, pos - held * B);
+    Obj().Stop();
+    EXPECT_EQ(Wave().m_llPosition, pos - (held + 2) * B);
+}
+
 }  // namespace
 }  // namespace wavewnd_test
