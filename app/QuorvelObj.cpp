@@ -280,6 +280,8 @@ void CQuorvelObj::SetStatusText(const std::string& strText)
 
 void CQuorvelObj::PlayEnded()
 {
+    // The end comes with a device notice, while the pump's last pass may still draw.
+    m_frames.WaitDrawThread();
     m_frames.m_nRunMode = 0;
     m_frames.SetupFrames(0);
     if (m_pView)

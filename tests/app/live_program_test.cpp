@@ -317,3 +317,18 @@ TEST_F(LiveTest, CalibrationAgainstTheCardsToneMakesTheMeterReadTheTypedLevel)
     const bool reads = RunUntil([&] { return std::abs(Obj().m_meter.m_fLevel[0] - 94.0f) < 0.5f; });
     EXPECT_TRUE(reads) << Obj().m_meter.m_fLevel[0];
 }
+
+TEST_F(LiveTest, APlayThatReachesTheEndStopsByItselfAfterPlayingEveryByte)
+{
+    const std::string file = WriteTone("short.wav", 2, 1.0);
+    Open(file);
+    AudioSim::ClearSink(0);
+    StartPlay();
+    EXPECT_TRUE(RunUntil([&] { return !Wave().m_bPlaying; })) << "the play ends at the end of the file";
+    EXPECT_EQ(Obj().m_frames.m_nRunMode, 0);
+    std::vector<BYTE> data(std::size_t(Wave().m_llDataLength));
+    ASSERT_EQ(Wave().ReadBytes(file, 0, int(data.size()), data.data()), int(data.size()));
+    const auto& sink = AudioSim::Sink(0).bytes;
+    ASSERT_GE(sink.size(), data.size());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), sink.begin())) << "the card played the file from its start to its end";
+}
