@@ -326,7 +326,8 @@ void CQuorvelObj::ResetAfterOpen()
     ResetMeters();
 }
 
-void CQuorvelObj::LiveFilter(float*, float*, int)
+void CQuorvelObj::LiveFilter(float* ch1, float* ch2, int frames)
 {
-    // TODO(live filter): the audio window's live digital filter runs here once it has one.
+    // The filter panel's input pair; it changes the blocks only while the filter is on.
+    m_wave.DigitalFilter(frames, ch1, ch2);
 }

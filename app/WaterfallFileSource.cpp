@@ -28,15 +28,10 @@ int CWaterfallFileSource::ReadFilteredBlock(int64 pos, float* ch0, float* ch1)
     const int bytes = m_wave->ReadBlock(m_wave->m_strFile, pos);
     const int frames =
         bytes > 0 ? PcmToFloat(m_wave->m_wfx, m_wave->m_pBlockBuf, bytes, ch0, ch1, FALSE) : 0;
-    float* channels[2] = {ch0, ch1};
-    for (int c = 0; c < 2; ++c) {
-        CIIRFilterObj& filter = m_wave->m_iirLive[c];
-        filter.Reset();
-        if (!m_wave->m_dlgFilter.m_bEnable || (c == 1 && m_wave->m_wfx.nChannels < 2))
-            continue;
-        for (int i = 0; i < frames; ++i)
-            channels[c][i] = float(filter.Filter(channels[c][i]));
-    }
+    // Each block from a reset state, through the same live filter as every other picture.
+    m_wave->m_iirLive[0].Reset();
+    m_wave->m_iirLive[1].Reset();
+    m_wave->DigitalFilter(frames, ch0, ch1);
     return bytes;
 }
 

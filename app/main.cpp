@@ -1,6 +1,8 @@
 #include "app/MainFrm.h"
 #include "app/QuitSignals.h"
 #include "app/QuorvelApp.h"
+#include "platform/AudioDevice.h"
+#include "platform/AudioSim.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/Shell.h"
@@ -16,6 +18,11 @@ int main(int argc, char** argv)
     res::RegisterStrings();
     platform::SetMessageBoxCaption("Marvolet");
     platform::EnsureDesktopEntry(QCoreApplication::applicationFilePath().toStdString());
+
+    // Without a sound card the simulated one keeps real time and records a known signal; it
+    // must be set before any device opens.
+    if (platform::AudioBackend() == platform::AudioBackendKind::Simulated)
+        platform::AudioSim::StartForProgram();
 
     int result = 1;
     if (theApp.InitInstance(QCoreApplication::arguments())) {

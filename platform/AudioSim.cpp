@@ -7,7 +7,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace platform {
@@ -229,6 +233,19 @@ private:
                     WriteSample(frame + c * bps, bits, m_source.amp[c] * std::sin(phase));
                 break;
             }
+            case AudioSimSource::Samples: {
+                const std::size_t fileFrames = m_source.samples.size() / std::size_t(std::max(1, m_source.sampleChannels));
+                if (fileFrames == 0) {
+                    std::fill(frame, frame + m_wfx.nBlockAlign, silence);
+                    break;
+                }
+                // The file's own speed at any device rate: the nearest earlier file frame.
+                const std::size_t at = std::size_t(double(m_sourceFrame) * m_source.sampleRate / rate) % fileFrames;
+                const float* in = m_source.samples.data() + at * std::size_t(m_source.sampleChannels);
+                for (int c = 0; c < ch; ++c)
+                    WriteSample(frame + c * bps, bits, double(in[std::min(c, m_source.sampleChannels - 1)]));
+                break;
+            }
             case AudioSimSource::WavData:
             case AudioSimSource::Script:
                 for (int b = 0; b < m_wfx.nBlockAlign; ++b) {
@@ -381,6 +398,206 @@ bool AudioSimSource::MakeWavData(const std::string& path, AudioSimSource& source
         at = std::size_t(body + size + (size & 1));
     }
     return false;
+}
+
+namespace {
+
+// Little-endian fields of a byte vector; the caller has checked the bounds.
+DWORD LeU32(const std::vector<BYTE>& b, std::size_t at)
+{
+    return DWORD(b[at]) | (DWORD(b[at + 1]) << 8) | (DWORD(b[at + 2]) << 16) | (DWORD(b[at + 3]) << 24);
+}
+WORD LeU16(const std::vector<BYTE>& b, std::size_t at) { return WORD(b[at] | (b[at + 1] << 8)); }
+
+// The most samples a WAV source keeps (all channels together): 32 M floats, 128 MB.
+constexpr std::size_t kMaxSourceSamples = std::size_t(1) << 25;
+
+std::string Trimmed(const std::string& s)
+{
+    const auto a = s.find_first_not_of(" \t");
+    if (a == std::string::npos)
+        return {};
+    const auto b = s.find_last_not_of(" \t");
+    return s.substr(a, b - a + 1);
+}
+
+// A decimal number in the C locale, the whole text.
+bool ParseNumber(const std::string& text, double& value)
+{
+    const std::string t = Trimmed(text);
+    if (t.empty())
+        return false;
+    const char* first = t.data();
+    if (*first == '+')
+        ++first;
+    const auto [end, ec] = std::from_chars(first, t.data() + t.size(), value);
+    return ec == std::errc() && end == t.data() + t.size() && std::isfinite(value);
+}
+
+}  // namespace
+
+const char* const kSimInputForms =
+    "tone:F1,A1,F2,A2 (Hz, dBFS), noise, sweep, silence, or the path of a WAV file";
+
+bool AudioSimSource::MakeWavSamples(const std::string& path, AudioSimSource& source, std::string& error)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        error = "cannot open the file " + path;
+        return false;
+    }
+    std::vector<BYTE> all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (all.size() < 12 || std::string(all.begin(), all.begin() + 4) != "RIFF" ||
+        std::string(all.begin() + 8, all.begin() + 12) != "WAVE") {
+        error = path + " is not a WAV file";
+        return false;
+    }
+    int tag = -1, channels = 0, bits = 0;
+    DWORD rate = 0;
+    std::size_t at = 12;
+    while (at + 8 <= all.size()) {
+        const std::string id(all.begin() + std::ptrdiff_t(at), all.begin() + std::ptrdiff_t(at + 4));
+        const std::uint64_t size = LeU32(all, at + 4);
+        const std::size_t body = at + 8;
+        if (id == "fmt " && size >= 16 && body + 16 <= all.size()) {
+            tag = LeU16(all, body);
+            channels = LeU16(all, body + 2);
+            rate = LeU32(all, body + 4);
+            bits = LeU16(all, body + 14);
+            if (tag == 0xFFFE && size >= 26 && body + 26 <= all.size())
+                tag = LeU16(all, body + 24);  // the sub-format's leading code
+        } else if (id == "data") {
+            const bool isFloat = tag == 3;
+            if (tag < 0) {
+                error = path + " has no format before its data";
+                return false;
+            }
+            if (!((tag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) || (isFloat && bits == 32)) ||
+                channels < 1 || channels > 16 || rate < 1000 || rate > 768000) {
+                error = path + " is not PCM of 8, 16, 24 or 32 bits (or 32-bit floats), 1 to 16 channels";
+                return false;
+            }
+            const std::size_t end = std::size_t(std::min<std::uint64_t>(all.size(), body + size));
+            const std::size_t bps = std::size_t(bits / 8);
+            const std::size_t frameBytes = bps * std::size_t(channels);
+            std::size_t frames = (end - body) / frameBytes;
+            frames = std::min(frames, kMaxSourceSamples / std::size_t(channels));
+            if (frames == 0) {
+                error = path + " holds no samples";
+                return false;
+            }
+            source = AudioSimSource{};
+            source.kind = Samples;
+            source.loop = true;
+            source.sampleChannels = channels;
+            source.sampleRate = double(rate);
+            source.samples.resize(frames * std::size_t(channels));
+            for (std::size_t i = 0; i < source.samples.size(); ++i) {
+                const std::size_t p = body + i * bps;
+                double v = 0.0;
+                if (isFloat) {
+                    const DWORD u = LeU32(all, p);
+                    float x;
+                    std::memcpy(&x, &u, sizeof x);
+                    v = std::isfinite(x) ? double(x) : 0.0;
+                } else if (bits == 8) {
+                    v = (double(all[p]) - 128.0) / 128.0;
+                } else if (bits == 16) {
+                    v = double(std::int16_t(LeU16(all, p))) / 32768.0;
+                } else if (bits == 24) {
+                    std::int32_t x = std::int32_t(DWORD(all[p]) | (DWORD(all[p + 1]) << 8) | (DWORD(all[p + 2]) << 16));
+                    if (x & 0x800000)
+                        x -= 0x1000000;
+                    v = double(x) / 8388608.0;
+                } else {
+                    v = double(std::int32_t(LeU32(all, p))) / 2147483648.0;
+                }
+                source.samples[i] = float(v);
+            }
+            return true;
+        }
+        at = std::size_t(body + size + (size & 1));
+    }
+    error = path + " has no data chunk";
+    return false;
+}
+
+AudioSimSource AudioSim::ProgramDefault()
+{
+    return AudioSimSource::MakeTone(1000.0, std::pow(10.0, -6.0 / 20.0), 440.0, std::pow(10.0, -12.0 / 20.0));
+}
+
+bool AudioSim::Parse(const std::string& text, AudioSimSource& source, std::string& error)
+{
+    const std::string t = Trimmed(text);
+    if (t == "silence") {
+        source = AudioSimSource{};
+        return true;
+    }
+    if (t == "noise") {
+        source = AudioSimSource::MakeNoise(1, 0.5);
+        return true;
+    }
+    if (t == "sweep") {
+        source = AudioSimSource::MakeSweep(20.0, 20000.0, 5.0, 0.5);
+        return true;
+    }
+    if (t.rfind("tone", 0) == 0) {
+        std::vector<std::string> parts;
+        if (t.size() > 5 && t[4] == ':') {
+            std::size_t from = 5;
+            for (;;) {
+                const std::size_t comma = t.find(',', from);
+                parts.push_back(t.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+                if (comma == std::string::npos)
+                    break;
+                from = comma + 1;
+            }
+        }
+        double v[4] = {};
+        bool ok = parts.size() == 4;
+        for (std::size_t i = 0; ok && i < 4; ++i)
+            ok = ParseNumber(parts[i], v[i]);
+        if (!ok) {
+            error = "\"" + t + "\" is not tone:F1,A1,F2,A2 with four numbers";
+            return false;
+        }
+        if (v[0] <= 0.0 || v[2] <= 0.0 || v[0] > 384000.0 || v[2] > 384000.0) {
+            error = "\"" + t + "\": a tone's frequency must lie above 0 and at most 384000 Hz";
+            return false;
+        }
+        if (v[1] > 0.0 || v[3] > 0.0) {
+            error = "\"" + t + "\": a tone's level must be at most 0 dBFS";
+            return false;
+        }
+        source = AudioSimSource::MakeTone(v[0], std::pow(10.0, v[1] / 20.0), v[2], std::pow(10.0, v[3] / 20.0));
+        return true;
+    }
+    if (t.empty()) {
+        error = "the value is empty";
+        return false;
+    }
+    return AudioSimSource::MakeWavSamples(t, source, error);
+}
+
+AudioSimSource AudioSim::StartForProgram()
+{
+    AudioSimSource source = ProgramDefault();
+    const char* e = std::getenv("MARVOLET_SIM_INPUT");
+    if (e && *e) {
+        std::string error;
+        AudioSimSource chosen;
+        if (Parse(e, chosen, error))
+            source = std::move(chosen);
+        else
+            std::fprintf(stderr, "MARVOLET_SIM_INPUT: %s; accepted: %s. Using the default tone.\n", error.c_str(),
+                         kSimInputForms);
+    }
+    SimBackend::EnsureSlots();
+    for (std::size_t i = 0; i < State().sources.size(); ++i)
+        State().sources[i] = source;
+    SetRealTime(true);
+    return source;
 }
 
 BOOL AudioSim::Configure(const std::vector<AudioSimDeviceConfig>& inputs, const std::vector<AudioSimDeviceConfig>& outputs)

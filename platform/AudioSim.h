@@ -24,7 +24,7 @@ struct AudioSimDeviceConfig {
 
 // What an input device records.
 struct AudioSimSource {
-    enum Kind { Silence, Tone, Noise, Sweep, WavData, Script };
+    enum Kind { Silence, Tone, Noise, Sweep, WavData, Script, Samples };
     Kind kind = Silence;
     // Tone: a sine of freq[ch] Hz at amplitude amp[ch] (1.0 is full scale) per channel.
     double freq[2] = {1000.0, 1000.0};
@@ -36,6 +36,12 @@ struct AudioSimSource {
     // WavData / Script: these bytes unchanged (device format), then silence, or again if loop.
     std::vector<BYTE> bytes;
     bool loop = false;
+    // Samples: interleaved floats (full scale 1.0) of sampleChannels channels at sampleRate,
+    // played at their own speed in any device format and repeated; a device channel beyond the
+    // file's takes the file's last channel.
+    std::vector<float> samples;
+    int sampleChannels = 1;
+    double sampleRate = 44100.0;
 
     static AudioSimSource MakeTone(double f1, double a1, double f2, double a2);
     static AudioSimSource MakeNoise(std::uint32_t seed, double amp);
@@ -43,7 +49,13 @@ struct AudioSimSource {
     static AudioSimSource MakeScript(std::vector<BYTE> bytes, bool loop);
     // The data chunk's bytes of a RIFF WAV file; false when the file cannot be read.
     static bool MakeWavData(const std::string& path, AudioSimSource& source, bool loop = false);
+    // The samples of a PCM WAV file (8, 16, 24 or 32-bit integers, or 32-bit floats), looped;
+    // false with the reason in error when the file cannot be read or holds no samples.
+    static bool MakeWavSamples(const std::string& path, AudioSimSource& source, std::string& error);
 };
+
+// The forms Parse accepts, as one line for a message.
+extern const char* const kSimInputForms;
 
 // What an output device has played.
 struct AudioSimSink {
@@ -90,6 +102,19 @@ public:
     // Real-time clock: the devices move with the wall clock (a timer on the user-interface
     // thread); false returns to the manual clock.
     static void SetRealTime(bool on);
+
+    // What the program's simulated card records unless told otherwise: channel 1 a 1 kHz sine at
+    // -6 dBFS, channel 2 440 Hz at -12 dBFS (0 dBFS is a full-scale sine).
+    static AudioSimSource ProgramDefault();
+    // Reads a choice of input: "tone:F1,A1,F2,A2" (Hz, dBFS), "noise", "sweep", "silence", or the
+    // path of a WAV file, which is looped. False with the reason in error for anything else.
+    static bool Parse(const std::string& text, AudioSimSource& source, std::string& error);
+
+    // The program's start-up on the simulated card, before any device opens: the devices keep
+    // real time, and every input records the source named by MARVOLET_SIM_INPUT (the default
+    // tone when unset). A malformed value is refused with one line on stderr naming the accepted
+    // forms, and the default is used. Returns the source installed.
+    static AudioSimSource StartForProgram();
 
     // Frames the device has processed since it was opened (running time only).
     static std::int64_t FramesProcessed(AudioDir dir, int index);

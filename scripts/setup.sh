@@ -20,6 +20,9 @@ packages=(
   # clang with libFuzzer for scripts/fuzz-wav.sh.
   clang libclang-rt-14-dev
   libpoppler-qt6-dev sox
+  # The end-to-end tests through a sound server of their own: the server, its clients (pactl,
+  # pacat, parecord) and ALSA's pulse plugin, which PortAudio reaches it through.
+  pulseaudio pulseaudio-utils libasound2-plugins
   # scripts/measure-idle-cpu.sh: pgrep, and Xvfb for its --xvfb run.
   procps xvfb xauth
 )

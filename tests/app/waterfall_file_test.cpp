@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -112,4 +113,59 @@ TEST_F(WaterfallFileTest, SlicesComeFromTheFileWithTheFilterResetForEveryBlock)
     const int peak = int(std::max_element(first + f.m_nFirst, first + f.m_nLast + 1) - first);
     EXPECT_NEAR(peak * 44100.0 / (2.0 * points), 420.0, 44100.0 / (2.0 * points));
     EXPECT_TRUE(m_boxes.Log().empty());
+}
+
+TEST_F(WaterfallFileTest, SlicesAreFilteredOnlyWhenTheLiveFilterIsOnAndSkipNothingElse)
+{
+    CMainFrame frame;
+    CQuorvelObj& obj = frame.GetActiveView()->m_obj;
+    ASSERT_TRUE(obj.OpenWave(WriteSine(3.0)));
+    CWaveWnd& wave = obj.m_wave;
+    CFFT3DFrame& f = obj.m_frames.m_fft3DFrame[0];
+    obj.m_frames.m_dWaveRange[0] = 1.0;
+    obj.m_frames.m_nFrameKind[0] = FRAME_FFT3D;
+    obj.m_frames.m_nFrameMode = 0;
+    std::vector<float> spectrum(FRAME_STORE_FLOATS);
+    f.SetWaveFormat(&wave.m_wfx);
+    f.SetWaveWnd(&wave);
+    f.SetFrameRect(0, 0, 800, 600);
+    f.SetDirection(0);
+    f.SetSliceCount(20);
+    f.m_bDB = 1;
+    f.m_dDBRef[0] = 1.0;
+    f.SetYRange(40.0f, -100.0f, 0);
+    f.SetData(wave.m_nBuf[CWaveWnd::kBufBlockFrames] / 2, spectrum.data());
+    f.SetRange(0.0f, 5000.0f);
+    f.m_nRunMode = 0;
+    // The ridge's height at 420 Hz in dB, drawn with these filter settings; the input pair holds
+    // a band-pass design of other settings before each pass.
+    const auto ridge = [&](BOOL enable, int f1, int f2) {
+        wave.m_dlgFilter.m_bEnable = enable;
+        wave.m_dlgFilter.m_nFreq1 = f1;
+        wave.m_dlgFilter.m_nFreq2 = f2;
+        for (CIIRFilterObj& filter : wave.m_iirLive)
+            EXPECT_TRUE(filter.Setup(2000.0f, 3000.0f, 44100.0f));
+        wave.m_llPosition = 0;
+        CDC dc;
+        CBitmap bitmap;
+        dc.CreateCompatibleDC(nullptr);
+        bitmap.CreateCompatibleBitmap(&dc, 800, 600);
+        dc.SelectObject(&bitmap);
+        EXPECT_TRUE(f.Draw(&dc, nullptr));
+        if (f.StoredSlices() != 20) {
+            ADD_FAILURE() << "slices: " << f.StoredSlices();
+            return 0.0f;
+        }
+        const float* first = f.StoredSlice(0);
+        return *std::max_element(first + f.m_nFirst, first + f.m_nLast + 1);
+    };
+    const float off = ridge(FALSE, 2000, 3000);
+    // Cut-offs 5 Hz apart make no filter: the pictures of the other panes stay unfiltered, and
+    // so do the slices, whatever design the pair still holds.
+    EXPECT_NEAR(ridge(TRUE, 1000, 1005), off, 0.01);
+    // A low-pass below the tone takes the ridge down by the filter's stop band.
+    EXPECT_LT(ridge(TRUE, 0, 100), off - 30.0f);
+    // So does a band-stop around it; a low-pass above it lets it pass.
+    EXPECT_LT(ridge(TRUE, 300, 600), off - 30.0f);
+    EXPECT_NEAR(ridge(TRUE, 0, 3000), off, 1.0);
 }

@@ -10,7 +10,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -711,4 +714,151 @@ TEST_F(AudioSimTest, MessageRaisedInABufferHandlerIsShownAfterTheHandlerReturns)
     EXPECT_EQ(d->Stop(), AUDIO_OK);
     EXPECT_EQ(d->Reset(), AUDIO_OK);
     AudioSim::RunUntilQuiet();
+}
+
+namespace {
+
+struct ParseCase {
+    const char* text;
+    bool ok;
+    AudioSimSource::Kind kind;
+    double f1, dB1, f2, dB2;  // tones only
+};
+
+}  // namespace
+
+TEST(AudioSimInput, TheInputChoiceIsReadOrRefusedWithItsReason)
+{
+    const ParseCase cases[] = {
+        {"tone:1000,-6,440,-12", true, AudioSimSource::Tone, 1000, -6, 440, -12},
+        {" tone:50.5, -20.25 ,12000,0 ", true, AudioSimSource::Tone, 50.5, -20.25, 12000, 0},
+        {"noise", true, AudioSimSource::Noise, 0, 0, 0, 0},
+        {"sweep", true, AudioSimSource::Sweep, 0, 0, 0, 0},
+        {"silence", true, AudioSimSource::Silence, 0, 0, 0, 0},
+        {"tone", false, {}, 0, 0, 0, 0},
+        {"tone:1000,-6,440", false, {}, 0, 0, 0, 0},
+        {"tone:1000,-6,440,-12,5", false, {}, 0, 0, 0, 0},
+        {"tone:1k,-6,440,-12", false, {}, 0, 0, 0, 0},
+        {"tone:1000,-6,,-12", false, {}, 0, 0, 0, 0},
+        {"tone:1000,+3,440,-12", false, {}, 0, 0, 0, 0},
+        {"tone:0,-6,440,-12", false, {}, 0, 0, 0, 0},
+        {"tone:nan,-6,440,-12", false, {}, 0, 0, 0, 0},
+        {"Noise!", false, {}, 0, 0, 0, 0},
+        {"/no/such/file.wav", false, {}, 0, 0, 0, 0},
+        {"", false, {}, 0, 0, 0, 0},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        AudioSimSource s;
+        std::string error;
+        ASSERT_EQ(AudioSim::Parse(c.text, s, error), c.ok) << error;
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(s.kind, c.kind);
+        if (c.kind == AudioSimSource::Tone) {
+            EXPECT_DOUBLE_EQ(s.freq[0], c.f1);
+            EXPECT_DOUBLE_EQ(s.freq[1], c.f2);
+            EXPECT_NEAR(20 * std::log10(s.amp[0]), c.dB1, 1e-9);
+            EXPECT_NEAR(20 * std::log10(s.amp[1]), c.dB2, 1e-9);
+        }
+    }
+    const AudioSimSource d = AudioSim::ProgramDefault();
+    EXPECT_EQ(d.kind, AudioSimSource::Tone);
+    EXPECT_EQ(d.freq[0], 1000.0);
+    EXPECT_EQ(d.freq[1], 440.0);
+    EXPECT_NEAR(20 * std::log10(d.amp[0]), -6.0, 1e-9);
+    EXPECT_NEAR(20 * std::log10(d.amp[1]), -12.0, 1e-9);
+}
+
+TEST_F(AudioSimTest, AWavFileSourcePlaysAtItsOwnSpeedInTheDeviceFormatAndLoops)
+{
+    // 11025 Hz mono, 16 bit: the ramp 0, 1000, ..., 4000.
+    const std::string path = ::testing::TempDir() + "/marvolet_sim_samples.wav";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const BYTE head[] = {'R', 'I', 'F', 'F', 46, 0, 0, 0, 'W', 'A', 'V', 'E',
+                             'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x11, 0x2B, 0, 0, 0x22, 0x56, 0, 0, 2, 0, 16, 0,
+                             'd', 'a', 't', 'a', 10, 0, 0, 0};
+        std::fwrite(head, 1, sizeof head, f);
+        for (int i = 0; i < 5; ++i) {
+            const int v = i * 1000;
+            const BYTE b[2] = {BYTE(v & 0xFF), BYTE(v >> 8)};
+            std::fwrite(b, 1, 2, f);
+        }
+        std::fclose(f);
+    }
+    AudioSimSource s;
+    std::string error;
+    ASSERT_TRUE(AudioSim::Parse(path, s, error)) << error;
+    ASSERT_EQ(s.kind, AudioSimSource::Samples);
+    AudioSim::SetSource(0, s);
+    std::remove(path.c_str());
+
+    // Recorded at 22050 Hz in stereo: every file frame twice, on both channels, then again.
+    Recorder r;
+    auto d = OpenIn(Pcm(22050, 16, 2), &r, 1, 24 * 4);
+    d->AddBuffer(0);
+    d->Start();
+    AudioSim::AdvanceFrames(24);
+    AudioSim::RunUntilQuiet();
+    ASSERT_EQ(r.got.size(), 1u);
+    for (std::size_t i = 0; i < 24; ++i) {
+        const int want = int((i / 2) % 5) * 1000;
+        EXPECT_NEAR(S16(r.got[0].data, i, 0, 2), want, 1) << i;
+        EXPECT_NEAR(S16(r.got[0].data, i, 1, 2), want, 1) << i;
+    }
+    d->Reset();
+
+    // A file that is no WAV file is refused with its name.
+    const std::string bad = ::testing::TempDir() + "/marvolet_sim_bad.wav";
+    {
+        std::FILE* f = std::fopen(bad.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not a wave file at all", f);
+        std::fclose(f);
+    }
+    EXPECT_FALSE(AudioSim::Parse(bad, s, error));
+    EXPECT_NE(error.find(bad), std::string::npos) << error;
+    std::remove(bad.c_str());
+}
+
+TEST_F(AudioSimTest, TheProgramsCardKeepsRealTimeAndRefusesAMalformedInputWithOneLine)
+{
+    ::setenv("MARVOLET_SIM_INPUT", "tone:1000", 1);
+    ::testing::internal::CaptureStderr();
+    const AudioSimSource s = AudioSim::StartForProgram();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ::unsetenv("MARVOLET_SIM_INPUT");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("MARVOLET_SIM_INPUT"), std::string::npos) << err;
+    EXPECT_NE(err.find(kSimInputForms), std::string::npos) << err;
+    EXPECT_EQ(s.freq[0], 1000.0);
+    EXPECT_EQ(s.freq[1], 440.0);
+
+    // Nothing moves the clock by hand: the recording fills by itself, with the default tone.
+    Recorder r;
+    auto d = OpenIn(Pcm(44100, 16, 2), &r, 2, 4410 * 4);
+    d->AddBuffer(0);
+    d->AddBuffer(1);
+    d->Start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (r.got.size() >= 2)
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);  // guard only
+    loop.exec();
+    ASSERT_GE(r.got.size(), 2u);
+    int peak[2] = {0, 0};
+    for (std::size_t i = 0; i < 4410; ++i)
+        for (int c = 0; c < 2; ++c)
+            peak[c] = std::max(peak[c], std::abs(S16(r.got[0].data, i, c, 2)));
+    EXPECT_NEAR(peak[0], 32767 * std::pow(10.0, -6.0 / 20), 40);
+    EXPECT_NEAR(peak[1], 32767 * std::pow(10.0, -12.0 / 20), 40);
+    d->Reset();
 }

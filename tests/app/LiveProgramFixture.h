@@ -1,0 +1,149 @@
+// The program's main window on the simulated sound card in real time, driven through its menus
+// as a user drives it: the card records a known stereo tone and plays at its rate while the event
+// loop runs, so the idle pump, the drawing thread and the device notices all take their own
+// course. The verbs (StartMonitoring, Record, PlayFor, RunFor, ...) wait on the wall clock with
+// generous guards; nothing here asserts a duration.
+#pragma once
+
+#include "MainFrameFixture.h"
+
+#include <QEventLoop>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+namespace live_test {
+
+using mainframe_test::MainFrameTest;
+using platform::AudioSim;
+
+class LiveProgramTest : public MainFrameTest {
+protected:
+    void SetUp() override
+    {
+        MainFrameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        AudioSim::SetSource(0, AudioSim::ProgramDefault());
+        Frame().resize(1000, 700);
+        Frame().show();
+        Settle();
+        AudioSim::SetRealTime(true);
+    }
+    void TearDown() override
+    {
+        if (m_frame && (Wave().m_bMonitoring || Wave().m_bRecording || Wave().m_bPlaying || Wave().m_bRepeatPlay)) {
+            m_boxes.Answer(IDNO);  // a recording is not kept
+            Obj().m_frames.WaitDrawThread();
+            Obj().Stop();
+        }
+        if (m_frame)
+            Obj().m_frames.WaitDrawThread();
+        AudioSim::SetRealTime(false);
+        MainFrameTest::TearDown();
+    }
+
+    // Runs the event loop for about this many seconds of wall time.
+    void RunFor(double seconds)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(int(seconds * 1000.0), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    // Runs the event loop until done() holds (checked every 10 ms) or the guard runs out;
+    // returns done().
+    bool RunUntil(const std::function<bool()>& done, double guardSeconds = 30.0)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(guardSeconds * 1000));
+        while (!done() && std::chrono::steady_clock::now() < end)
+            RunFor(0.01);
+        return done();
+    }
+    // Queued events handled and the drawing pass they started ended.
+    void Settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            Obj().m_frames.WaitDrawThread();
+        }
+    }
+
+    // --- the user's commands ----------------------------------------------------------------------
+    // A menu command while a device may run. The drawing pass the pump started last is let end
+    // first: the stop and pause commands still change what a running pass reads.
+    void Command(const char* popup, const char* caption)
+    {
+        Obj().m_frames.WaitDrawThread();
+        Choose(popup, caption);
+    }
+    void StartMonitoring()
+    {
+        Command("測定(&M)", "ﾓﾆﾀｰ(&M)");
+        ASSERT_EQ(Wave().m_bMonitoring, 1);
+    }
+    // 停止 of the 測定 menu; a recording's question is answered with answer.
+    void StopDevice(int answer = IDCANCEL)
+    {
+        m_boxes.Answer(answer);
+        Command("測定(&M)", "停止(&S)");
+        Settle();
+    }
+    // 録音, about seconds of wall time, 停止 (the question whether to save answered Cancel: the
+    // recording stays the current, unsaved file).
+    void Record(double seconds)
+    {
+        Command("測定(&M)", "録音(&R)");
+        ASSERT_EQ(Wave().m_bRecording, 1);
+        RunFor(seconds);
+        StopDevice(IDCANCEL);
+        ASSERT_EQ(Wave().m_bRecording, 0);
+    }
+    // 名前をつけて保存 of the current file to path.
+    void SaveAs(const std::string& path)
+    {
+        m_dialogs.AnswerFile(path);
+        Choose("ﾌｧｲﾙ(&F)", "名前をつけて保存(&A)...");
+        Settle();
+    }
+    // 開く of a file through the file chooser.
+    void Open(const std::string& path)
+    {
+        m_dialogs.AnswerFile(path);
+        Choose("ﾌｧｲﾙ(&F)", "開く(&O)...");
+        Settle();
+    }
+    // 再生 of the current file from its position; the play runs on when this returns.
+    void StartPlay()
+    {
+        Command("再生(&P)", "再生(&P)");
+        ASSERT_EQ(Wave().m_bPlaying, 1);
+    }
+    // 再生, about seconds of wall time; the play runs on when this returns.
+    void PlayFor(double seconds)
+    {
+        StartPlay();
+        RunFor(seconds);
+    }
+
+    // --- what the user sees ---------------------------------------------------------------------
+    QString StatusLine() { return Frame().statusBar()->currentMessage(); }
+    // The number after the last label in the status line, as the C locale reads it; -1 when
+    // missing.
+    double StatusNumber(const char* label)
+    {
+        const std::string text = StatusLine().toStdString();
+        const std::size_t at = text.rfind(label);
+        double v = -1.0;
+        if (at == std::string::npos || std::sscanf(text.c_str() + at + std::strlen(label), " %lf", &v) != 1)
+            return -1.0;
+        return v;
+    }
+    // The position where the sound now heard was read from the file, in bytes after the data
+    // start: what the pump analyses during a play.
+    int64 HeardBytes() const { return m_frame->GetActiveView()->m_obj.m_frames.m_llAnalysisPos; }
+};
+
+}  // namespace live_test
