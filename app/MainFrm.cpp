@@ -10,6 +10,7 @@
 #include "platform/Shell.h"
 #include "platform/core/FilePaths.h"
 #include "res/MainMenu.h"
+#include "ui/CommonUi.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -21,7 +22,6 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QToolBar>
-#include <cstdio>
 
 using namespace res::cmd;
 
@@ -246,11 +246,10 @@ void CMainFrame::DocumentPathChanged(BOOL bOpened)
         const WAVEFORMATEX& w = m_waveInfo.wfx;
         const double seconds =
             w.nAvgBytesPerSec ? double(m_waveInfo.llDataLength) / double(w.nAvgBytesPerSec) : 0.0;
-        char text[160];
-        std::snprintf(text, sizeof text, "%u Hz  %u bit  %s  %.2f s%s", unsigned(w.nSamplesPerSec),
-                      unsigned(w.wBitsPerSample), w.nChannels == 2 ? "Stereo" : "Mono", seconds,
-                      m_waveInfo.bRf64 ? "  RF64" : "");
-        statusBar()->showMessage(QString::fromUtf8(text));
+        const std::string text =
+            FormatC("%u Hz  %u bit  %s  %.2f s%s", unsigned(w.nSamplesPerSec), unsigned(w.wBitsPerSample),
+                    w.nChannels == 2 ? "Stereo" : "Mono", seconds, m_waveInfo.bRf64 ? "  RF64" : "");
+        statusBar()->showMessage(QString::fromStdString(text));
     }
     UpdateCommandStates();
 }
