@@ -46,12 +46,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     m_view->m_obj.SetSliderBar(m_sliderBar);
     BuildAccelerators();
     // The frames' context menus post their commands here, with the frame they came from.
-    platform::SetCommandSink([this](UINT id, platform::MenuOrigin origin) {
-        CQuorvelObj& obj = m_view->m_obj;
-        obj.m_frames.m_nContextKind = origin.kind;
-        obj.m_frames.m_nActiveCh = origin.channel;
-        RunCommand(id, origin.channel);
-    });
+    platform::SetCommandSink(
+        [this](UINT id, platform::MenuOrigin origin) { RunCommand(id, origin.channel, origin.kind); });
     setAcceptDrops(true);
     resize(900, 600);
     setWindowTitle(QString::fromStdString(m_doc->Title()));
@@ -155,9 +151,9 @@ std::vector<QAction*> CMainFrame::ActionsOf(UINT id) const
     return found;
 }
 
-BOOL CMainFrame::RunCommand(UINT id, int channel)
+BOOL CMainFrame::RunCommand(UINT id, int channel, int kind)
 {
-    CommandContext ctx{*this, m_view->m_obj, channel};
+    CommandContext ctx{*this, m_view->m_obj, channel, kind};
     const BOOL ran = ::RunCommand(ctx, id);
     UpdateCommandStates();
     return ran;
