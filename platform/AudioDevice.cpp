@@ -32,9 +32,9 @@ AudioWake::~AudioWake()
 
 void AudioWake::Signal()
 {
-    // Orders the caller's queue push before the look at the pending flag; pairs with the fence
-    // in Acknowledge so that a record pushed after the consumer's last look always wakes it.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // Orders the caller's queue push before the look at the pending flag; pairs with the same
+    // step in Acknowledge so that a record pushed after the consumer's last look always wakes it.
+    m_order.fetch_add(1, std::memory_order_seq_cst);
     if (!m_pending.exchange(true, std::memory_order_seq_cst)) {
         const std::uint64_t one = 1;
         ssize_t n = write(m_fd, &one, sizeof one);
@@ -48,7 +48,7 @@ void AudioWake::Acknowledge()
     ssize_t n = read(m_fd, &v, sizeof v);
     (void)n;
     m_pending.store(false, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    m_order.fetch_add(1, std::memory_order_seq_cst);
 }
 
 static AudioWake& TheWake()
