@@ -139,12 +139,12 @@ TEST_F(SliderBarTest, NumberLinesKeepTheirPointUnderADecimalCommaLocale)
             continue;
         comma = comma || std::string(chosen) != "C";
         const bool opened = Frame().OpenDocumentFile(WriteTone(comma ? "comma.wav" : "point.wav", 2, 2.5));
-        const QString length = Status();
+        const std::string length = Status().toStdString();
         CSliderCtrl2& s = m_bar->Slider();
         s.setSliderDown(true);
         s.setSliderPosition(88200);
         s.setSliderDown(false);
-        const QString position = Status();
+        const std::string position = Status().toStdString();
         std::setlocale(LC_ALL, "C");
         ASSERT_TRUE(opened) << chosen;
         EXPECT_EQ(length, "44100 Hz  16 bit  Stereo  2.50 s") << chosen;
