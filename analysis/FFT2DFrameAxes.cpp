@@ -277,7 +277,7 @@ double CFFT2DFrame::FormatFreqLabel(double* coordinate, int semitone, BOOL pad, 
     } else {
         const double f = semitone == 1 ? SemitoneToFreq(*coordinate) : std::pow(10.0, *coordinate);
         double written = 0.0;
-        auto readBack = [&] { written = ParseProfileDouble(*text); };
+        auto readBack = [&] { written = ParseReal(*text); };
         auto multiple = [&](double unit) { return double(SaturateToInt(f / unit)) * unit; };
         if (f < 0.01) {
             *text = frameset::FormatC("%.3lf", f);

@@ -8,7 +8,6 @@
 #include "ui/TextFileWriter.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace {
 
@@ -20,9 +19,7 @@ constexpr char kHeaderAverage[] = "\x2c\x95\xbd\x8b\xcf\x92\x6c";
 // value with decimals digits after the point, C locale, appended to out.
 void AppendFixed(CTextFileWriter& out, double value, int decimals)
 {
-    char buffer[400];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    out.Append(r.ec == std::errc() ? std::string_view(buffer, std::size_t(r.ptr - buffer)) : std::string_view("0"));
+    out.Append(FormatFixed(value, decimals));
 }
 
 }  // namespace

@@ -11,10 +11,31 @@ namespace {
 
 const char kDefaultFace[] = "ＭＳ Ｐゴシック";
 
-BYTE ReadByte(const char* section, const char* key, int def)
-{
-    return BYTE(GetProfileInt(section, key, def) & 0xFF);
-}
+// The record's integer keys in the order they are stored: the key, the default (the header
+// font's where it differs) and the field. A byte field keeps the low byte of the stored value.
+struct FontKey {
+    const char* key;
+    int def;
+    int headerDef;
+    int LOGFONTW::*wide;   // an int field, or
+    BYTE LOGFONTW::*byte;  // a BYTE field
+};
+
+constexpr FontKey kFontKeys[] = {
+    {"Height", -13, -40, &LOGFONTW::lfHeight, nullptr},
+    {"Width", 0, 0, &LOGFONTW::lfWidth, nullptr},
+    {"Escapement", 0, 0, &LOGFONTW::lfEscapement, nullptr},
+    {"Orientation", 0, 0, &LOGFONTW::lfOrientation, nullptr},
+    {"Weight", 400, 400, &LOGFONTW::lfWeight, nullptr},
+    {"Italic", 0, 0, nullptr, &LOGFONTW::lfItalic},
+    {"Underline", 0, 0, nullptr, &LOGFONTW::lfUnderline},
+    {"StrikeOut", 0, 0, nullptr, &LOGFONTW::lfStrikeOut},
+    {"CharSet", 128, 128, nullptr, &LOGFONTW::lfCharSet},
+    {"OutPrecision", 3, 3, nullptr, &LOGFONTW::lfOutPrecision},
+    {"ClipPrecision", 2, 2, nullptr, &LOGFONTW::lfClipPrecision},
+    {"Quality", 1, 1, nullptr, &LOGFONTW::lfQuality},
+    {"PitchAndFamily", 17, 17, nullptr, &LOGFONTW::lfPitchAndFamily},
+};
 
 }  // namespace
 
@@ -22,19 +43,13 @@ void LoadFontRecord(FontRecord& font, const char* section, int index)
 {
     const bool header = index == 1;
     LOGFONTW& lf = font.lf;
-    lf.lfHeight = GetProfileInt(section, "Height", header ? -40 : -13);
-    lf.lfWidth = GetProfileInt(section, "Width", 0);
-    lf.lfEscapement = GetProfileInt(section, "Escapement", 0);
-    lf.lfOrientation = GetProfileInt(section, "Orientation", 0);
-    lf.lfWeight = GetProfileInt(section, "Weight", 400);
-    lf.lfItalic = ReadByte(section, "Italic", 0);
-    lf.lfUnderline = ReadByte(section, "Underline", 0);
-    lf.lfStrikeOut = ReadByte(section, "StrikeOut", 0);
-    lf.lfCharSet = ReadByte(section, "CharSet", 128);
-    lf.lfOutPrecision = ReadByte(section, "OutPrecision", 3);
-    lf.lfClipPrecision = ReadByte(section, "ClipPrecision", 2);
-    lf.lfQuality = ReadByte(section, "Quality", 1);
-    lf.lfPitchAndFamily = ReadByte(section, "PitchAndFamily", 17);
+    for (const FontKey& k : kFontKeys) {
+        const int v = GetProfileInt(section, k.key, header ? k.headerDef : k.def);
+        if (k.wide)
+            lf.*k.wide = v;
+        else
+            lf.*k.byte = BYTE(v & 0xFF);
+    }
     // A longer stored name is cut to the 31 characters the record holds.
     SetFaceName(lf, GetProfileString(section, "FaceName", kDefaultFace));
     font.color = COLORREF(GetProfileInt(section, "FontColor2", header ? 0x00FFFF : 0xFFFFFF));
@@ -43,19 +58,8 @@ void LoadFontRecord(FontRecord& font, const char* section, int index)
 void SaveFontRecord(const FontRecord& font, const char* section)
 {
     const LOGFONTW& lf = font.lf;
-    WriteProfileInt(section, "Height", lf.lfHeight);
-    WriteProfileInt(section, "Width", lf.lfWidth);
-    WriteProfileInt(section, "Escapement", lf.lfEscapement);
-    WriteProfileInt(section, "Orientation", lf.lfOrientation);
-    WriteProfileInt(section, "Weight", lf.lfWeight);
-    WriteProfileInt(section, "Italic", lf.lfItalic);
-    WriteProfileInt(section, "Underline", lf.lfUnderline);
-    WriteProfileInt(section, "StrikeOut", lf.lfStrikeOut);
-    WriteProfileInt(section, "CharSet", lf.lfCharSet);
-    WriteProfileInt(section, "OutPrecision", lf.lfOutPrecision);
-    WriteProfileInt(section, "ClipPrecision", lf.lfClipPrecision);
-    WriteProfileInt(section, "Quality", lf.lfQuality);
-    WriteProfileInt(section, "PitchAndFamily", lf.lfPitchAndFamily);
+    for (const FontKey& k : kFontKeys)
+        WriteProfileInt(section, k.key, k.wide ? int(lf.*k.wide) : int(lf.*k.byte));
     WriteProfileString(section, "FaceName", GetFaceName(lf));
     WriteProfileInt(section, "FontColor2", int(font.color));
 }

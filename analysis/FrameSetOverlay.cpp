@@ -235,9 +235,9 @@ BOOL CFrameSet::ReadSpectrumFile(const std::string& path)
     for (int i = 0; i < n; ++i) {
         if (!ReadCsvLine(in, f1, f2, f3, kFieldSize))
             return FALSE;
-        const float v1 = float(ParseProfileDouble(f2));
+        const float v1 = float(ParseReal(f2));
         values[0][i] = v1;
-        values[1][i] = f3[0] ? float(ParseProfileDouble(f3)) : v1;
+        values[1][i] = f3[0] ? float(ParseReal(f3)) : v1;
     }
     file.Close();
 

@@ -23,31 +23,6 @@ void ShowMessage(const std::string& text)
     AfxMessageBox(text, MB_OK);
 }
 
-std::string FormatFixed(double value, int decimals)
-{
-    char buffer[400];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (result.ec != std::errc())
-        return "0";
-    return std::string(buffer, result.ptr);
-}
-
-std::string FormatC(const char* format, ...)
-{
-    // The C locale for this thread only, so that a drawing thread never sees another's switch.
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    const locale_t previous = uselocale(cLocale);
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    uselocale(previous);
-    if (n < 0)
-        return std::string();
-    return std::string(buffer, std::min<size_t>(size_t(n), sizeof buffer - 1));
-}
-
 namespace {
 
 const char* SkipBlanks(const char* text)

@@ -1,10 +1,11 @@
 // The frame set's few outside services, each behind one small function: the wall clock in whole
-// seconds, a plain OK message box, and locale-free number text. Real numbers in the profile and
-// their text are read with the common functions of ui/CommonUi.h (GetProfileDouble,
-// WriteProfileDouble, ParseProfileDouble).
+// seconds, a plain OK message box, and the integer reading of its text files. Numbers as text
+// (FormatC, FormatFixed, ParseReal) and real numbers in the profile are the common functions of
+// ui/CommonUi.h.
 #pragma once
 
 #include "common/WinTypes.h"
+#include "ui/CommonUi.h"
 
 #include <string>
 
@@ -15,10 +16,9 @@ int64 NowSeconds();
 // A message box with an OK button.
 void ShowMessage(const std::string& text);
 
-// value with a fixed number of decimals, always with a point ("%.*f" in the C locale).
-std::string FormatFixed(double value, int decimals);
-// printf-style text in the C locale, whatever the user's locale ("%-4.1lfK", "%6.1f").
-std::string FormatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The frames' number text is the program's one C-locale text (ui/CommonUi.h).
+using ::FormatC;
+using ::FormatFixed;
 // The integer at the start of text, as the C library's atoi reads it in the C locale: leading
 // blanks skipped, the number ends at the first character that cannot continue it, and text
 // without a number gives 0 (out-of-range values are clamped).

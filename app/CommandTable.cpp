@@ -146,7 +146,10 @@ CommandState PeakListRule(CQuorvelObj& o) { return Enabled(true, o.PeakListOpen(
 
 // The frames' context-menu commands act on the frame whose menu was opened; the controller
 // dispatches them, with or without the main window.
-void FrameMenu(CommandContext& c) { c.obj.OnFrameCommand(c.id, c.obj.m_frames.m_nContextKind, c.channel); }
+void FrameMenu(CommandContext& c)
+{
+    c.obj.OnFrameCommand(c.id, c.kind >= 0 ? c.kind : c.obj.m_frames.m_nContextKind, c.channel);
+}
 
 const std::vector<CommandRow> kRows = {
     // File

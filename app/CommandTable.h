@@ -20,6 +20,7 @@ struct CommandContext {
     CMainFrame& frame;
     CQuorvelObj& obj;
     int channel = 0;  // the channel of the frame whose context menu gave the command
+    int kind = -1;    // that frame's kind; -1: the frame set's context frame
     UINT id = 0;      // the command being run
 };
 

@@ -10,6 +10,7 @@
 #include "platform/Shell.h"
 #include "platform/core/FilePaths.h"
 #include "res/MainMenu.h"
+#include "ui/CommonUi.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -21,7 +22,6 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QToolBar>
-#include <cstdio>
 
 using namespace res::cmd;
 
@@ -46,12 +46,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     m_view->m_obj.SetSliderBar(m_sliderBar);
     BuildAccelerators();
     // The frames' context menus post their commands here, with the frame they came from.
-    platform::SetCommandSink([this](UINT id, platform::MenuOrigin origin) {
-        CQuorvelObj& obj = m_view->m_obj;
-        obj.m_frames.m_nContextKind = origin.kind;
-        obj.m_frames.m_nActiveCh = origin.channel;
-        RunCommand(id, origin.channel);
-    });
+    platform::SetCommandSink(
+        [this](UINT id, platform::MenuOrigin origin) { RunCommand(id, origin.channel, origin.kind); });
     setAcceptDrops(true);
     resize(900, 600);
     setWindowTitle(QString::fromStdString(m_doc->Title()));
@@ -155,9 +151,9 @@ std::vector<QAction*> CMainFrame::ActionsOf(UINT id) const
     return found;
 }
 
-BOOL CMainFrame::RunCommand(UINT id, int channel)
+BOOL CMainFrame::RunCommand(UINT id, int channel, int kind)
 {
-    CommandContext ctx{*this, m_view->m_obj, channel};
+    CommandContext ctx{*this, m_view->m_obj, channel, kind};
     const BOOL ran = ::RunCommand(ctx, id);
     UpdateCommandStates();
     return ran;
@@ -246,11 +242,10 @@ void CMainFrame::DocumentPathChanged(BOOL bOpened)
         const WAVEFORMATEX& w = m_waveInfo.wfx;
         const double seconds =
             w.nAvgBytesPerSec ? double(m_waveInfo.llDataLength) / double(w.nAvgBytesPerSec) : 0.0;
-        char text[160];
-        std::snprintf(text, sizeof text, "%u Hz  %u bit  %s  %.2f s%s", unsigned(w.nSamplesPerSec),
-                      unsigned(w.wBitsPerSample), w.nChannels == 2 ? "Stereo" : "Mono", seconds,
-                      m_waveInfo.bRf64 ? "  RF64" : "");
-        statusBar()->showMessage(QString::fromUtf8(text));
+        const std::string text =
+            FormatC("%u Hz  %u bit  %s  %.2f s%s", unsigned(w.nSamplesPerSec), unsigned(w.wBitsPerSample),
+                    w.nChannels == 2 ? "Stereo" : "Mono", seconds, m_waveInfo.bRf64 ? "  RF64" : "");
+        statusBar()->showMessage(QString::fromStdString(text));
     }
     UpdateCommandStates();
 }

@@ -35,9 +35,10 @@ public:
     QToolBar* ToolBar() const { return m_toolBar; }
     CSliderBar* SliderBar() const { return m_sliderBar; }
 
-    // Runs a command through the table (a context menu's with the channel of its frame), then
-    // refreshes every command's state. FALSE when the command is grey or has no operation yet.
-    BOOL RunCommand(UINT id, int channel = 0);
+    // Runs a command through the table (a context menu's with the channel and the kind of its
+    // frame; kind -1: the frame set's context frame), then refreshes every command's state.
+    // FALSE when the command is grey or has no operation yet.
+    BOOL RunCommand(UINT id, int channel = 0, int kind = -1);
     // Every action's enabled and checked state from the table's rules; the pane kinds are made
     // consistent first.
     void UpdateCommandStates();

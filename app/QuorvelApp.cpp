@@ -23,13 +23,6 @@ BOOL CQuorvelApp::InitInstance(const QStringList& arguments)
     return TRUE;
 }
 
-int CQuorvelApp::OnIdle(long /*lCount*/)
-{
-    if (m_pView)
-        m_pView->m_obj.Idle();
-    return 0;
-}
-
 int CQuorvelApp::ExitInstance()
 {
     m_pMainWnd.reset();

@@ -1,5 +1,7 @@
-// The application: start-up (the main window, the file named on the command line) and the idle
-// turn, around the QApplication that main() makes. theApp is the one object.
+// The application: start-up (the main window, the file named on the command line) and the end,
+// around the QApplication that main() makes. theApp is the one object. The idle turn is the
+// controller's own: while a device runs, CQuorvelObj::UpdateIdleHook installs the event loop's
+// idle handler that calls CQuorvelObj::OnIdle.
 #pragma once
 
 #include "common/WinTypes.h"
@@ -17,8 +19,6 @@ public:
     // FALSE when the controller could not start or the named file could not be opened (after
     // its message); the program then ends.
     BOOL InitInstance(const QStringList& arguments);
-    // The idle turn: the controller's pump; the pump's own result is not used.
-    int OnIdle(long lCount);
     // Closes the main window's objects (the settings are written by then).
     int ExitInstance();
 

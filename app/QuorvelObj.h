@@ -467,7 +467,7 @@ private:
     void SetPaneLayout(int layout);
     // Draws the view's window at once (seeking 1 while an arrow key is held).
     void DrawView(int seeking);
-    // ---- drawing after an open: the stand-in until the drawing pass lands ----
+    // Resets the display state for a newly opened file and has the view draw it anew.
     void ResetAndDrawAfterOpen();
     // The capture start common to monitoring and recording; FALSE (nothing changed) when the
     // device cannot be opened.

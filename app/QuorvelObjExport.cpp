@@ -4,7 +4,7 @@
 #include "app/QuorvelObj.h"
 #include "app/QuorvelView.h"
 #include "app/dialogs/AsciiSaveDlg.h"
-#include "app/dialogs/SelectOverlaySpectrum.h"
+#include "app/dialogs/SelectOverlaySpec.h"
 
 #include "analysis/FrameSetSupport.h"
 #include "audio/core/WaveConvert.h"
@@ -13,11 +13,11 @@
 #include "platform/MessageBox.h"
 #include "platform/ScreenSurface.h"
 #include "platform/core/FileIO.h"
+#include "ui/CommonUi.h"
 #include "ui/FileChoosers.h"
 #include "ui/TextFileWriter.h"
 
 #include <algorithm>
-#include <charconv>
 #include <memory>
 #include <vector>
 
@@ -31,9 +31,7 @@ constexpr const char* kFilterQuestion = "デジタルフィルタの設定はよ
 
 void AppendSample(CTextFileWriter& out, float value)
 {
-    char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, double(value), std::chars_format::fixed, 2);
-    out.Append(r.ec == std::errc() ? std::string_view(buffer, std::size_t(r.ptr - buffer)) : std::string_view("0.00"));
+    out.Append(FormatFixed(double(value), 2));
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ void CQuorvelObj::WaveletFilterFile()
     // Room for a whole copy of the current file beside the recording file.
     std::string folder = GetFolderPart(m_strTempWave);
     if (folder.empty())
-        folder = ".";
+        folder.push_back('.');  // not folder = ".": g++ 12 then warns wrongly (-Wrestrict)
     BOOL bQueried = FALSE;
     const int64 llFree = GetDiskFreeBytes(folder, &bQueried);
     const int64 llSize = FileBytes(m_strWavePath);

@@ -2,15 +2,14 @@
 
 #include "app/QuorvelView.h"
 #include "platform/DC.h"
+#include "ui/CommonUi.h"
 
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 
 CSliderCtrl2::CSliderCtrl2(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {
@@ -96,14 +95,9 @@ void CSliderBar::OnHScroll(int nSBCode)
     if (wave.m_bRepeatPlay || wave.m_bRecording)
         return;
     wave.SetPosition(m_slider->GetPos64());
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    const locale_t previous = c ? uselocale(c) : locale_t(nullptr);
-    char text[64];
-    std::snprintf(text, sizeof text, "Position : %.2lf sec", wave.GetPositionSec());
-    if (c)
-        uselocale(previous);
+    const std::string text = FormatC("Position : %.2lf sec", wave.GetPositionSec());
     if (auto* frame = qobject_cast<QMainWindow*>(window()))
-        frame->statusBar()->showMessage(QString::fromUtf8(text));
+        frame->statusBar()->showMessage(QString::fromStdString(text));
     switch (nSBCode) {
     case SB_PAGELEFT:
     case SB_PAGERIGHT:

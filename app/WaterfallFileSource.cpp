@@ -1,6 +1,7 @@
 #include "app/WaterfallFileSource.h"
 #include "audio/WaveWnd.h"
 #include "audio/core/WaveConvert.h"
+#include "ui/CommonUi.h"
 
 #include <chrono>
 #include <filesystem>
@@ -46,7 +47,7 @@ std::string CWaterfallFileSource::FilterKey() const
     if (!f.m_bEnable)
         return "off";
     return "on " + std::to_string(f.m_nFreq1) + " " + std::to_string(f.m_nFreq2) + " " +
-           std::to_string(f.m_dCutoffLevel);
+           FormatProfileDouble(f.m_dCutoffLevel);
 }
 
 int64 CWaterfallFileSource::Generation() const

@@ -6,31 +6,12 @@
 #include "platform/StringTable.h"
 
 #include <algorithm>
-#include <clocale>
-#include <cstdarg>
-#include <cstdio>
-#include <locale.h>
 
 namespace {
 
 constexpr UINT kIdsRecordStatus = 41455;
 constexpr UINT kIdsPlayStatus = 41456;
 constexpr double kMega = 1048576.0;
-
-// printf into a string with the C locale's decimal point.
-std::string FormatC(const char* format, ...)
-{
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    const locale_t previous = c ? uselocale(c) : locale_t(nullptr);
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    if (c)
-        uselocale(previous);
-    return text;
-}
 
 // A status text: the times and sizes of two byte counts (the first is shown first).
 std::string StatusText(UINT id, double bytesPerSec, int64 first, int64 second)

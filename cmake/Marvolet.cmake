@@ -1,4 +1,5 @@
-# marvolet_library(NAME DIR [QT] DEPS ...): a static library from every .cpp in DIR (not recursive).
+# marvolet_library(NAME DEPS ...): a static library NAME from every .cpp and .h directly in the
+# calling folder (not recursive), linked to DEPS.
 function(marvolet_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -31,7 +32,8 @@ function(marvolet_tests dir)
   endforeach()
 endfunction()
 
-# marvolet_bench(DIR DEPS ...): one Google Benchmark executable per DIR/*_bench.cpp.
+# marvolet_benches(DEPS ...): one Google Benchmark executable bench_<name> per <name>_bench.cpp in
+# the calling folder, linked to DEPS.
 function(marvolet_benches)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   find_package(benchmark REQUIRED)

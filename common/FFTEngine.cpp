@@ -713,14 +713,7 @@ int CFFTEngine::Prepare(const float* data, int n, int windowType, int zeroMode)
 
 int CFFTEngine::MagnitudeSpectrum(float* data, int n, int windowType, int zeroMode)
 {
-    const int M = Prepare(data, n, windowType, zeroMode);
-    float* re = Aligned(m_workRe, M);
-    float* im = Aligned(m_workIm, M);
-    Butterflies(re, im, Log2(M), true, true);
-    const int log2M = Log2(M);
-    const std::int32_t* pos = HalfSpectrumReadsPositions(log2M) ? BinPositions() : nullptr;
-    HalfSpectrum(re, im, pos, log2M, 1.0f / static_cast<float>(M / 2), data, nullptr);
-    return M / 2;
+    return ComplexSpectrum(data, nullptr, n, windowType, zeroMode);
 }
 
 int CFFTEngine::ComplexSpectrum(float* data, float* imOut, int n, int windowType, int zeroMode)

@@ -63,7 +63,7 @@ public:
     // data[0..K). data must hold max(n, K) floats. Returns K.
     int MagnitudeSpectrum(float* data, int n, int windowType, int zeroMode);
     // As MagnitudeSpectrum, with the real parts in data[0..K) and the imaginary parts in
-    // imOut[0..K).
+    // imOut[0..K); with imOut null it writes the magnitudes (MagnitudeSpectrum is that call).
     int ComplexSpectrum(float* data, float* imOut, int n, int windowType, int zeroMode);
 
     // The transform length the tables were built for (0 when none) and the tables themselves:

@@ -88,6 +88,10 @@ public:
 private:
     int m_fd = -1;
     std::atomic<bool> m_pending{false};
+    // Both sides pass through one read-modify-write of this counter between their queue access
+    // and their look at m_pending: the total order of those two operations is the fence pair the
+    // wake-up needs, in a form ThreadSanitizer follows.
+    std::atomic<unsigned> m_order{0};
 };
 
 // The part of a device that the real-time callback runs. ProcessInput and ProcessOutput take

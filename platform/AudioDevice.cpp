@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -31,9 +32,9 @@ AudioWake::~AudioWake()
 
 void AudioWake::Signal()
 {
-    // Orders the caller's queue push before the look at the pending flag; pairs with the fence
-    // in Acknowledge so that a record pushed after the consumer's last look always wakes it.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // Orders the caller's queue push before the look at the pending flag; pairs with the same
+    // step in Acknowledge so that a record pushed after the consumer's last look always wakes it.
+    m_order.fetch_add(1, std::memory_order_seq_cst);
     if (!m_pending.exchange(true, std::memory_order_seq_cst)) {
         const std::uint64_t one = 1;
         ssize_t n = write(m_fd, &one, sizeof one);
@@ -47,7 +48,7 @@ void AudioWake::Acknowledge()
     ssize_t n = read(m_fd, &v, sizeof v);
     (void)n;
     m_pending.store(false, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    m_order.fetch_add(1, std::memory_order_seq_cst);
 }
 
 static AudioWake& TheWake()
@@ -412,11 +413,26 @@ bool AudioDeviceBase::NextNotice(AudioCompletion& c)
     return false;
 }
 
+namespace {
+
+// The prologue every device call shares: a closed device first, then, for a call that belongs to
+// one direction, a device of the other.
+AudioStatus CheckCall(bool open, AudioDir dir, std::optional<AudioDir> wanted = std::nullopt)
+{
+    if (!open)
+        return AUDIO_CLOSED;
+    if (wanted && dir != *wanted)
+        return AUDIO_WRONG_DIRECTION;
+    return AUDIO_OK;
+}
+
+}  // namespace
+
 AudioStatus AudioDeviceBase::AllocateBuffers(int count, DWORD bytes)
 {
     ++AudioCounters().allocates;
-    if (!m_open)
-        return AUDIO_CLOSED;
+    if (const AudioStatus s = CheckCall(m_open, m_dir); s != AUDIO_OK)
+        return s;
     if (count < 1 || count > kAudioMaxBuffers || bytes == 0)
         return AUDIO_INVALID_PARAM;
     Drain();
@@ -458,10 +474,8 @@ int AudioDeviceBase::QueuedCount()
 AudioStatus AudioDeviceBase::AddBuffer(int i)
 {
     ++AudioCounters().adds;
-    if (!m_open)
-        return AUDIO_CLOSED;
-    if (m_dir != AudioDir::Input)
-        return AUDIO_WRONG_DIRECTION;
+    if (const AudioStatus s = CheckCall(m_open, m_dir, AudioDir::Input); s != AUDIO_OK)
+        return s;
     if (i < 0 || i >= int(m_buffers.size()))
         return AUDIO_INVALID_PARAM;
     if (const AudioStatus f = InjectedFault("add"); f != AUDIO_OK)
@@ -476,10 +490,8 @@ AudioStatus AudioDeviceBase::AddBuffer(int i)
 AudioStatus AudioDeviceBase::Start()
 {
     ++AudioCounters().starts;
-    if (!m_open)
-        return AUDIO_CLOSED;
-    if (m_dir != AudioDir::Input)
-        return AUDIO_WRONG_DIRECTION;
+    if (const AudioStatus s = CheckCall(m_open, m_dir, AudioDir::Input); s != AUDIO_OK)
+        return s;
     if (m_failed)
         return AUDIO_DEVICE_LOST;
     if (const AudioStatus f = InjectedFault("start"); f != AUDIO_OK)
@@ -497,10 +509,8 @@ AudioStatus AudioDeviceBase::Start()
 AudioStatus AudioDeviceBase::Stop()
 {
     ++AudioCounters().stops;
-    if (!m_open)
-        return AUDIO_CLOSED;
-    if (m_dir != AudioDir::Input)
-        return AUDIO_WRONG_DIRECTION;
+    if (const AudioStatus s = CheckCall(m_open, m_dir, AudioDir::Input); s != AUDIO_OK)
+        return s;
     StopHostIfRunning();
     m_started = false;
     Drain();
@@ -523,10 +533,8 @@ AudioStatus AudioDeviceBase::Stop()
 AudioStatus AudioDeviceBase::WriteBuffer(int i, DWORD bytes)
 {
     ++AudioCounters().writes;
-    if (!m_open)
-        return AUDIO_CLOSED;
-    if (m_dir != AudioDir::Output)
-        return AUDIO_WRONG_DIRECTION;
+    if (const AudioStatus s = CheckCall(m_open, m_dir, AudioDir::Output); s != AUDIO_OK)
+        return s;
     if (i < 0 || i >= int(m_buffers.size()) || bytes == 0 || bytes > m_bufferBytes)
         return AUDIO_INVALID_PARAM;
     if (const AudioStatus f = InjectedFault("write"); f != AUDIO_OK)
@@ -552,10 +560,8 @@ AudioStatus AudioDeviceBase::Restart()
 
 AudioStatus AudioDeviceBase::SetPaused(bool paused)
 {
-    if (!m_open)
-        return AUDIO_CLOSED;
-    if (m_dir != AudioDir::Output)
-        return AUDIO_WRONG_DIRECTION;
+    if (const AudioStatus s = CheckCall(m_open, m_dir, AudioDir::Output); s != AUDIO_OK)
+        return s;
     m_core.paused.store(paused, std::memory_order_release);
     return AUDIO_OK;
 }
@@ -563,8 +569,8 @@ AudioStatus AudioDeviceBase::SetPaused(bool paused)
 AudioStatus AudioDeviceBase::Reset()
 {
     ++AudioCounters().resets;
-    if (!m_open)
-        return AUDIO_CLOSED;
+    if (const AudioStatus s = CheckCall(m_open, m_dir); s != AUDIO_OK)
+        return s;
     StopHostIfRunning();
     m_started = false;
     Drain();
@@ -608,8 +614,8 @@ AudioStatus AudioDeviceBase::Reset()
 AudioStatus AudioDeviceBase::Close()
 {
     ++AudioCounters().closes;
-    if (!m_open)
-        return AUDIO_CLOSED;
+    if (const AudioStatus s = CheckCall(m_open, m_dir); s != AUDIO_OK)
+        return s;
     Drain();
     if (std::find(m_queued.begin(), m_queued.end(), 1) != m_queued.end())
         return AUDIO_STILL_QUEUED;

@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
 # Configures and builds the program, its tests and benchmarks into build/.
+#   MARVOLET_WERROR=ON|OFF  compiler warnings are errors (scripts/test.sh sets ON)
+#   MARVOLET_BENCH=ON|OFF   the benchmarks (scripts/test.sh sets OFF under CI)
+# Unset, each keeps the value build/ has (first default: OFF and ON), so that switching between
+# this script and scripts/test.sh does not rebuild everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 "$PWD/scripts/setup.sh"
@@ -19,5 +23,8 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+options=()
+[ -n "${MARVOLET_WERROR:-}" ] && options+=(-DMARVOLET_WERROR="$MARVOLET_WERROR")
+[ -n "${MARVOLET_BENCH:-}" ] && options+=(-DMARVOLET_BENCH="$MARVOLET_BENCH")
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "${options[@]}" >/dev/null
 cmake --build build -j"$jobs"

@@ -2,17 +2,23 @@
 # Runs the README's test command (QT_QPA_PLATFORM=offscreen ./scripts/test.sh) on a fresh Debian 12:
 # a minimal root made with debootstrap from this machine's own apt sources, holding nothing but a
 # clone of the committed checkout, so that a package missing from scripts/setup.sh fails here as it
-# would on a new machine. /proc, /sys and /dev are mounted for the run and unmounted, and the root
-# removed, on every exit. Where no such root can be made (not root, no debootstrap, no mirror in
-# /etc/apt, a failed debootstrap or mount), it says so in one line and runs the test command on this
-# machine directly. Passes CI and MARVOLET_JOBS through; exits with the test command's status.
-# Called by .ci/run. Needs root and network; on 2 cores the whole run takes about 30 minutes.
+# would on a new machine. The root runs the full build and its tests (scripts/test.sh --quick);
+# the two sanitizer passes (scripts/test.sh --sanitizers) run at the same time on this machine, in
+# a clone of the same commit beside the root. /proc, /sys and /dev (and the compiler cache) are
+# mounted for the run and unmounted, and the root and the clone removed, on every exit. Where no
+# such root can be made (not root, no debootstrap, no mirror in /etc/apt, a failed debootstrap or
+# mount), it says so in one line and runs the whole test command on this machine directly. Sets CI
+# (so the benchmarks are not built), passes MARVOLET_JOBS through; exits with the first failing
+# part's status. Called by .ci/run. Needs root and network.
 #   MARVOLET_CI_DIRECT=1   skip the fresh root (for trying the fall-back path)
 #   MARVOLET_CI_TMP=dir    where the root is made (default /var/tmp; needs about 5 GB)
+#   MARVOLET_CI_CCACHE=dir the compiler cache kept between runs (default /var/cache/marvolet-ci;
+#                          "none" for none); the root sees it as its own, a first run fills it
 set -uo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 suite=bookworm
+export CI=${CI:-1}
 log() { echo "ci: $*"; }
 since() { local s=$(($(date +%s) - $1)); printf '%dm%02ds' $((s / 60)) $((s % 60)); }
 
@@ -74,6 +80,9 @@ mirror=$(awk -v s="$suite" '$3 == s { print $2; exit }' <<<"$sources")
 tmp=${MARVOLET_CI_TMP:-/var/tmp}
 R=$(mktemp -d "$tmp/marvolet-ci.XXXXXX") || run_directly "cannot make a folder in $tmp"
 child=""
+san=""          # the host's sanitizer pass (its process group)
+S="$R.host"     # its clone of the commit
+cache=${MARVOLET_CI_CCACHE:-/var/cache/marvolet-ci}
 
 # Ends what still runs inside the root, unmounts everything beneath it (deepest first) and removes
 # it; the root is left in place, with a message, if anything stays mounted.
@@ -81,6 +90,7 @@ cleanup() {
   local rc=$? pids p i m
   trap - EXIT INT TERM HUP
   [ -n "$child" ] && { kill -TERM -- "-$child" || kill -TERM "$child"; } 2>/dev/null
+  [ -n "$san" ] && { kill -TERM -- "-$san" || kill -TERM "$san"; wait "$san"; } 2>/dev/null
   for i in 1 2 3 4 5 6 7 8 9 10 11; do
     pids=""
     for p in /proc/[0-9]*; do
@@ -97,6 +107,8 @@ cleanup() {
   else
     rm -rf --one-file-system "$R" "$R.log"
   fi
+  rm -rf --one-file-system "$S" "$S.log"
+  san=""
   exit "$rc"
 }
 trap cleanup EXIT
@@ -142,6 +154,15 @@ if [ -n "${cleanup_then_direct:-}" ]; then
   trap - EXIT
   run_directly "$msg"
 fi
+# The compiler cache: a folder of this machine bound to the root's own. Without it every build
+# starts cold, which is slower but proves the same.
+if [ "$cache" != none ] && mkdir -p "$cache" "$R/root/.cache/ccache" &&
+   mount --bind "$cache" "$R/root/.cache/ccache"; then
+  log "compiler cache $cache"
+else
+  log "no compiler cache"
+  cache=none
+fi
 [ -z "$(git status --porcelain --untracked-files=no 2>/dev/null)" ] ||
   log "uncommitted changes are not part of this run"
 log "testing commit $commit"
@@ -158,6 +179,18 @@ in_root() {
   return $rc
 }
 
+# The sanitizer passes on this machine, in a clone of the same commit, while the root works.
+t_san0=$(date +%s)
+if git clone -q --no-checkout "$top" "$S" && git -C "$S" checkout -q --detach "$commit"; then
+  log "sanitizer passes on this machine in $S (log $S.log)"
+  [ "$cache" != none ] && export CCACHE_DIR="$cache"
+  setsid -w bash -c "cd '$S' && QT_QPA_PLATFORM=offscreen ./scripts/test.sh --sanitizers" >"$S.log" 2>&1 &
+  san=$!
+else
+  log "the checkout cannot be cloned for the sanitizer passes"
+  exit 1
+fi
+
 # The set-up runs once on its own to time it; the test command then finds everything present.
 t0=$(date +%s)
 in_root ./scripts/setup.sh
@@ -167,9 +200,18 @@ log "set-up $t_setup (exit $rc)"
 t_tests="-"
 if [ $rc -eq 0 ]; then
   t0=$(date +%s)
-  in_root 'QT_QPA_PLATFORM=offscreen ./scripts/test.sh'
+  in_root 'QT_QPA_PLATFORM=offscreen ./scripts/test.sh --quick'
   rc=$?
   t_tests=$(since "$t0")
 fi
-log "fresh Debian 12 root: debootstrap $t_debootstrap, set-up $t_setup, tests $t_tests (exit $rc)"
+log "fresh Debian 12 root: debootstrap $t_debootstrap, set-up $t_setup, build and tests $t_tests (exit $rc)"
+wait "$san"
+rc_san=$?
+san=""
+log "sanitizer passes on this machine: $(since "$t_san0") (exit $rc_san)"
+grep -E '^[0-9]+% tests passed' "$S.log" | sed 's/^/ci: sanitizers: /'
+if [ $rc_san -ne 0 ]; then
+  tail -n 60 "$S.log"
+  [ $rc -eq 0 ] && rc=$rc_san
+fi
 exit $rc

@@ -2,23 +2,49 @@
 # Builds everything and runs every test: the full build, then the plain C++ libraries (common/,
 # platform/core/, audio/core/, app/core/) and their tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the drawing thread's tests under ThreadSanitizer. Headless:
-# needs no display and no sound card.
+# needs no display and no sound card. Every build treats compiler warnings as errors.
+#   scripts/test.sh               everything
+#   scripts/test.sh --quick       the full build and its tests only (the developer's loop)
+#   scripts/test.sh --sanitizers  the two sanitizer passes only (CI runs them beside the fresh root)
+# With CI set in the environment the benchmarks are not built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mode=all
+case "${1:-}" in
+  "") ;;
+  --quick) mode=quick ;;
+  --sanitizers) mode=sanitizers ;;
+  *) echo "usage: $0 [--quick | --sanitizers]" >&2; exit 2 ;;
+esac
 export QT_QPA_PLATFORM=offscreen
-"$PWD/scripts/build.sh"
+export MARVOLET_WERROR=ON
+[ -n "${CI:-}" ] && export MARVOLET_BENCH=OFF
 jobs=${MARVOLET_JOBS:-$(nproc)}  # MARVOLET_JOBS limits parallel compiles on a shared machine
-ctest --test-dir build -j"$jobs" --output-on-failure --timeout 600
+
+if [ "$mode" != sanitizers ]; then
+  "$PWD/scripts/build.sh"
+  ctest --test-dir build -j"$jobs" --output-on-failure --timeout 600
+fi
+[ "$mode" = quick ] && exit 0
+
+"$PWD/scripts/setup.sh"
+# The compiler cache of scripts/build.sh, where installed.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARVOLET_CORE_ONLY=ON \
-      -DMARVOLET_SANITIZE=ON >/dev/null
+      -DMARVOLET_SANITIZE=ON -DMARVOLET_WERROR=ON "${launcher[@]}" >/dev/null
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 600
 
 # The drawing thread under ThreadSanitizer: the platform's thread and surface tests, the drawing
 # pass's tests, the pump and the stops during a pass, in a build of their own.
 tsan_targets="platform_screensurface_test analysis_frameset_draw_test app_pump_test app_stop_during_pass_test"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARVOLET_TSAN=ON -DMARVOLET_BENCH=OFF >/dev/null
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARVOLET_TSAN=ON -DMARVOLET_BENCH=OFF \
+      -DMARVOLET_WERROR=ON "${launcher[@]}" >/dev/null
 cmake --build build-tsan -j"$jobs" --target $tsan_targets
 export TSAN_OPTIONS="suppressions=$PWD/tests/support/tsan.supp halt_on_error=1 second_deadlock_stack=1"
 export QT_NO_GLIB=1  # Qt's own event dispatcher, not GLib's

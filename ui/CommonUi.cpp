@@ -6,6 +6,8 @@
 
 #include <charconv>
 #include <clocale>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <locale.h>
 #include <system_error>
@@ -38,10 +40,55 @@ std::string FormatProfileDouble(double value)
     return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string("0");
 }
 
-double ParseProfileDouble(const std::string& text)
+namespace {
+
+locale_t CLocale()
 {
-    static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return strtod_l(text.c_str(), nullptr, c);
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return c;
+}
+
+}  // namespace
+
+std::string FormatC(const char* format, ...)
+{
+    const locale_t c = CLocale();
+    const locale_t previous = c ? uselocale(c) : locale_t(0);
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    std::string text;
+    if (n >= int(sizeof buffer)) {
+        text.resize(size_t(n));
+        std::vsnprintf(text.data(), size_t(n) + 1, format, again);
+    } else if (n > 0) {
+        text.assign(buffer, size_t(n));
+    }
+    va_end(again);
+    if (c)
+        uselocale(previous);
+    return text;
+}
+
+std::string FormatFixed(double value, int decimals)
+{
+    char buffer[400];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string("0");
+}
+
+double ParseReal(const std::string& text, size_t* used)
+{
+    const char* start = text.c_str();
+    char* end = const_cast<char*>(start);
+    const double value = strtod_l(start, &end, CLocale());
+    if (used)
+        *used = size_t(end - start);
+    return value;
 }
 
 void WriteProfileDouble(const char* section, const char* key, double value)
@@ -52,5 +99,5 @@ void WriteProfileDouble(const char* section, const char* key, double value)
 double GetProfileDouble(const char* section, const char* key, double defaultValue)
 {
     const std::string def = FormatProfileDouble(defaultValue);
-    return ParseProfileDouble(GetProfileString(section, key, def));
+    return ParseReal(GetProfileString(section, key, def));
 }

@@ -24,6 +24,17 @@ BOOL CheckDiskSpace(std::string path, int64 needed);
 void WriteProfileDouble(const char* section, const char* key, double value);
 double GetProfileDouble(const char* section, const char* key, double defaultValue);
 
-// The text form and the lenient reading used above (any locale).
+// The text form used above (any locale); ParseReal reads it back.
 std::string FormatProfileDouble(double value);
-double ParseProfileDouble(const std::string& text);
+
+// Numbers as text in the C locale, whatever the user's locale is: every number the program
+// shows, writes to a file or keeps in the settings goes through these. The locale is switched
+// for the calling thread only, so a drawing thread never sees another thread's switch.
+// printf-style text ("%-4.1lfK", "%6.1f"); any length.
+std::string FormatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// value with a fixed number of decimals, always with a point ("%.*f").
+std::string FormatFixed(double value, int decimals);
+// The real number at the start of text, read leniently: leading blanks skipped, the number ends
+// at the first character that cannot continue it, no number gives 0. *used, when given, gets the
+// count of characters read (0 when there was no number).
+double ParseReal(const std::string& text, size_t* used = nullptr);

@@ -1,6 +1,7 @@
 #include "app/dialogs/DataExchange.h"
 
 #include "platform/MessageBox.h"
+#include "ui/CommonUi.h"
 
 #include <QLineEdit>
 #include <QLocale>
@@ -21,8 +22,12 @@ void Refuse(QLineEdit* pEdit, const QString& text)
 BOOL ReadNumber(QLineEdit* pEdit, double dMin, double dMax, double& dValue, const QString& minText,
                 const QString& maxText)
 {
-    bool ok = false;
-    const double v = QLocale::c().toDouble(pEdit->text().trimmed(), &ok);
+    const std::string text = pEdit->text().trimmed().toStdString();
+    // A plain decimal number, the whole field: no hexadecimal form, nothing after it.
+    const bool plain = !text.empty() && text.find_first_not_of("0123456789+-.eE") == std::string::npos;
+    size_t used = 0;
+    const double v = plain ? ParseReal(text, &used) : 0.0;
+    const bool ok = plain && used == text.size();
     if (!ok || !std::isfinite(v)) {
         Refuse(pEdit, QStringLiteral("Please enter a number."));
         return FALSE;
@@ -37,9 +42,9 @@ BOOL ReadNumber(QLineEdit* pEdit, double dMin, double dMax, double& dValue, cons
 
 }  // namespace
 
-QString RealText(double v) { return QLocale::c().toString(v, 'g', 15); }
+QString RealText(double v) { return QString::fromStdString(FormatC("%.15g", v)); }
 
-QString FloatText(float v) { return QLocale::c().toString(double(v), 'g', 6); }
+QString FloatText(float v) { return QString::fromStdString(FormatC("%.6g", double(v))); }
 
 BOOL ReadInt(QWidget*, QLineEdit* pEdit, int nMin, int nMax, int& nValue)
 {

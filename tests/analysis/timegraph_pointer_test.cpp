@@ -300,8 +300,9 @@ TEST_F(TimeGraphTest, ARightClickZoomsBackOneLevelOnEachStackInBothFrames)
             EXPECT_EQ(owner.redraws, popped ? std::vector<int>{-1} : std::vector<int>{});
             if (chart) {
                 EXPECT_EQ(f->m_bFullRedraw, popped ? 1 : 0);
-                if (!popped)
+                if (!popped) {
                     EXPECT_TRUE(dc.Records().empty());
+                }
             }
         }
     }

@@ -42,9 +42,9 @@ struct ReaderView {
     int64 soxiSamples = -1;
 };
 
-// soxi counts the samples of a file larger than 4 GiB by reading all of it (about two minutes);
-// waitMs allows for that.
-inline ReaderView ReadWithAllThree(const std::string& path, int waitMs = 30000)
+// The program's own check and libsndfile (which reads an RF64 file's ds64 sizes); soxiSamples
+// stays -1.
+inline ReaderView ReadWithOursAndSndfile(const std::string& path)
 {
     ReaderView v;
     const WaveCheckResult r = CheckWaveFile(path);
@@ -56,6 +56,13 @@ inline ReaderView ReadWithAllThree(const std::string& path, int waitMs = 30000)
         v.sndfileFrames = info.frames;
         sf_close(sf);
     }
+    return v;
+}
+
+// The two above and sox's soxi.
+inline ReaderView ReadWithAllThree(const std::string& path, int waitMs = 30000)
+{
+    ReaderView v = ReadWithOursAndSndfile(path);
     QProcess soxi;
     soxi.start("soxi", QStringList{"-s", QString::fromStdString(path)});
     if (soxi.waitForFinished(waitMs) && soxi.exitCode() == 0)

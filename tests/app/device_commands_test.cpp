@@ -224,8 +224,9 @@ TEST_F(DeviceCommandsTest, TheSaveQuestionSavesTheRecordingFileOrStopsTheClose)
         Record(3, IDCANCEL);
         ASSERT_EQ(Obj().m_bUnsaved, 1);
         const std::vector<BYTE> recording = ReadAll(RecordPath());
-        if (c.otherCurrent)
+        if (c.otherCurrent) {
             ASSERT_TRUE(Obj().OpenWave(other));
+        }
         m_boxes.Clear();
         m_boxes.Answer(c.answer);
         if (c.saveAs == kCancelled)
@@ -248,8 +249,9 @@ TEST_F(DeviceCommandsTest, TheSaveQuestionSavesTheRecordingFileOrStopsTheClose)
             EXPECT_EQ(ReadAll(RecordPath()), recording);
             EXPECT_EQ(Obj().m_strWavePath, c.otherCurrent ? other : RecordPath());
         }
-        if (c.saveAs == kFailing && c.answer == IDYES)
+        if (c.saveAs == kFailing && c.answer == IDYES) {
             EXPECT_EQ(m_boxes.Log().size(), 2u);  // the question, then why the save failed
+        }
         Obj().m_bUnsaved = 0;
         m_dialogs = platform::ScriptedDialogs{};
     }

@@ -145,6 +145,9 @@ TEST_F(FilterPanel, TypedValuesAreCheckedAgainstTheFixedRanges)
         {"levelEdit", "nan", "Please enter a number."},
         {"levelEdit", "inf", "Please enter a number."},
         {"levelEdit", "x", "Please enter a number."},
+        {"levelEdit", "1,5", "Please enter a number."},
+        {"levelEdit", "0x1", "Please enter a number."},
+        {"levelEdit", "0.5e0x", "Please enter a number."},
         {"levelEdit", " 0.15 ", nullptr},
     };
     Type("freq1Edit", "20000");

@@ -243,8 +243,9 @@ TEST_F(DisplayCommandsTest, GraphKindsChangeTheSelectedPaneAndResetWhatTheyShow)
             else
                 EXPECT_GE(f.m_nAverageCount, 7);
             EXPECT_EQ(f.m_nTransCount, c.resetsTrans ? 0 : 9);
-            if (c.reloadsWave)
+            if (c.reloadsWave) {
                 EXPECT_EQ(f.m_bRedraw, 1);
+            }
         }
     }
     // Pane selection alone changes nothing else.

@@ -90,12 +90,17 @@ TEST_F(SavingJobsTest, ARangeSavesExactlyItsBytesWithTheCountAndTheStampInItsHea
 
 TEST_F(SavingJobsTest, AFailedOrCancelledJobLeavesTheSourceTheOldTargetAndTheFolderAsTheyWere)
 {
+    // Each job's source is just long enough for two chunks and for the 2 MB fault limits below to
+    // strike inside the job: 3 MB for the range and the wavelet filter, past two 10 MB copy chunks
+    // for the copy and the move. The range is saved from the current file.
     const WAVEFORMATEX wfx = MakePcmFormat(44100, 16, 2);
-    const std::string source = WriteWave("source.wav", wfx, Pattern(21000000, 3), kStamp);
+    const std::string source = WriteWave("source.wav", wfx, Pattern(3000000, 3), kStamp);
+    const std::string large = WriteWave("large.wav", wfx, Pattern(21000000, 3), kStamp);
     ASSERT_TRUE(Obj().OpenWave(source));
     const std::string target = Path("target.wav");
     const std::vector<BYTE> oldTarget = Pattern(5000, 11);
     const std::vector<BYTE> sourceBytes = ReadAll(source);
+    const std::vector<BYTE> largeBytes = ReadAll(large);
     Wave().m_nWavelet = 11;
     std::fill(std::begin(Wave().m_dWaveletGain), std::end(Wave().m_dWaveletGain), 0.5);
 
@@ -107,12 +112,18 @@ TEST_F(SavingJobsTest, AFailedOrCancelledJobLeavesTheSourceTheOldTargetAndTheFol
         std::function<BOOL(IProgressSink&)> run;
         std::string fullText, cancelText;
         bool exdev;
+        const std::string& from;
+        const std::vector<BYTE>& fromBytes;
     };
     const Job jobs[] = {
-        {"range", [&](IProgressSink& s) { return Wave().SaveRange(target, 0, 1LL << 40, s); }, LoadString(41515), "", false},
-        {"wavelet", [&](IProgressSink& s) { return Wave().WaveletFilterFile(source, target, s); }, LoadString(41515), "", false},
-        {"copy", [&](IProgressSink& s) { return Obj().CopyOrMoveFile(source, target, FALSE, s); }, copyFull, copyCancel, false},
-        {"move", [&](IProgressSink& s) { return Obj().CopyOrMoveFile(source, target, TRUE, s); }, copyFull, copyCancel, true},
+        {"range", [&](IProgressSink& s) { return Wave().SaveRange(target, 0, 1LL << 40, s); }, LoadString(41515), "",
+         false, source, sourceBytes},
+        {"wavelet", [&](IProgressSink& s) { return Wave().WaveletFilterFile(source, target, s); }, LoadString(41515),
+         "", false, source, sourceBytes},
+        {"copy", [&](IProgressSink& s) { return Obj().CopyOrMoveFile(large, target, FALSE, s); }, copyFull, copyCancel,
+         false, large, largeBytes},
+        {"move", [&](IProgressSink& s) { return Obj().CopyOrMoveFile(large, target, TRUE, s); }, copyFull, copyCancel,
+         true, large, largeBytes},
     };
     enum Row { kFull, kReadError, kCancelFirst, kCloseLast };
     for (const Job& job : jobs) {
@@ -123,13 +134,13 @@ TEST_F(SavingJobsTest, AFailedOrCancelledJobLeavesTheSourceTheOldTargetAndTheFol
             platform::FileFaultPlan plan;
             if (job.exdev) {
                 plan.renameErrno = EXDEV;
-                plan.renameFromContains = "source.wav";
+                plan.renameFromContains = "large.wav";
             }
             SetPlan(plan);
             const BOOL ok = RunWithProgress([&](IProgressSink& s) {
                 return std::string(job.name) == "range"     ? Wave().SaveRange(scratch, 0, 1LL << 40, s)
                        : std::string(job.name) == "wavelet" ? Wave().WaveletFilterFile(source, scratch, s)
-                                                            : Obj().CopyOrMoveFile(source, scratch, FALSE, s);
+                                                            : Obj().CopyOrMoveFile(large, scratch, FALSE, s);
             });
             SetPlan(platform::FileFaultPlan{});
             ASSERT_TRUE(ok) << job.name;
@@ -148,7 +159,7 @@ TEST_F(SavingJobsTest, AFailedOrCancelledJobLeavesTheSourceTheOldTargetAndTheFol
             platform::FileFaultPlan plan;
             if (job.exdev) {
                 plan.renameErrno = EXDEV;
-                plan.renameFromContains = "source.wav";
+                plan.renameFromContains = "large.wav";
             }
             if (row == kFull)
                 plan.writeLimit = 2000000;
@@ -169,7 +180,7 @@ TEST_F(SavingJobsTest, AFailedOrCancelledJobLeavesTheSourceTheOldTargetAndTheFol
             }
             EXPECT_EQ(Folder(), before);
             EXPECT_EQ(ReadAll(target), oldTarget);
-            EXPECT_EQ(ReadAll(source), sourceBytes);
+            EXPECT_EQ(ReadAll(job.from), job.fromBytes);
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <QStatusBar>
 #include <QTest>
+#include <clocale>
 
 using namespace mainframe_test;
 
@@ -115,4 +116,40 @@ TEST_F(SliderBarTest, NothingMovesDuringARepeatPlayOrARecording)
         EXPECT_EQ(Wave().m_llPosition, 0);
         EXPECT_EQ(Status(), before);
     }
+}
+
+// The main window's number lines (the file's length, the slider's position) keep their decimal
+// point under a locale that writes a decimal comma, as in the C locale.
+TEST_F(SliderBarTest, NumberLinesKeepTheirPointUnderADecimalCommaLocale)
+{
+    struct Locale {
+        const char* names[4];
+    };
+    const Locale locales[] = {{{"C", "C", "C", "C"}},
+                              {{"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}}};
+    bool comma = false;
+    for (const Locale& l : locales) {
+        const char* chosen = nullptr;
+        for (const char* name : l.names)
+            if (std::setlocale(LC_ALL, name)) {
+                chosen = name;
+                break;
+            }
+        if (!chosen)
+            continue;
+        comma = comma || std::string(chosen) != "C";
+        const bool opened = Frame().OpenDocumentFile(WriteTone(comma ? "comma.wav" : "point.wav", 2, 2.5));
+        const std::string length = Status().toStdString();
+        CSliderCtrl2& s = m_bar->Slider();
+        s.setSliderDown(true);
+        s.setSliderPosition(88200);
+        s.setSliderDown(false);
+        const std::string position = Status().toStdString();
+        std::setlocale(LC_ALL, "C");
+        ASSERT_TRUE(opened) << chosen;
+        EXPECT_EQ(length, "44100 Hz  16 bit  Stereo  2.50 s") << chosen;
+        EXPECT_EQ(position, "Position : 0.50 sec") << chosen;
+    }
+    if (!comma)
+        GTEST_SKIP() << "no de_DE or fr_FR locale is installed (scripts/setup.sh installs locales-all)";
 }

@@ -74,6 +74,31 @@ TEST_F(ProfileReals, CommaDecimalLocaleChangesNothing)
     EXPECT_NE(text.str().find("k2=-0.262"), std::string::npos) << text.str();
 }
 
+// The number text of the whole program: a point in every locale, texts of any length, and the
+// count of characters a reading used.
+TEST(NumberText, CLocaleInEveryLocaleAndAnyLength)
+{
+    for (const char* locale : {"C", "de_DE.UTF-8", "fr_FR.UTF-8"}) {
+        if (!std::setlocale(LC_ALL, locale))
+            continue;
+        const std::string formatted = FormatC("%-4.1lfK|%6.2f|%d", 2.25, -0.5, 7);
+        const std::string fixed = FormatFixed(1234.5678, 2);
+        size_t used = 99;
+        const double read = ParseReal(" 1.5e3,5", &used);
+        size_t none = 99;
+        const double nothing = ParseReal("x1", &none);
+        const std::string longText = FormatC("%s%.1f", std::string(600, 'a').c_str(), 0.5);
+        std::setlocale(LC_ALL, "C");
+        EXPECT_EQ(formatted, "2.2 K| -0.50|7") << locale;
+        EXPECT_EQ(fixed, "1234.57") << locale;
+        EXPECT_EQ(read, 1500.0) << locale;
+        EXPECT_EQ(used, 6u) << locale;
+        EXPECT_EQ(nothing, 0.0) << locale;
+        EXPECT_EQ(none, 0u) << locale;
+        EXPECT_EQ(longText, std::string(600, 'a') + "0.5") << locale;
+    }
+}
+
 TEST(WaitWithMessages, HandlesEventsAndEndsOnTimeAcrossTheTickClockWrap)
 {
     // The wall clock stands 100 ms before the tick clock falls back to 0.

@@ -168,8 +168,9 @@ TEST_F(FileIOTest, ACommitFileReplacesItsTargetOnlyWhenCommittedAndFollowsALink)
                 out.Discard();
             else
                 EXPECT_EQ(out.Commit(), c.replaced ? TRUE : FALSE);
-            if (c.renameErrno)
+            if (c.renameErrno) {
                 EXPECT_EQ(out.LastError(), c.renameErrno);
+            }
         }
         io.SetPlan(platform::FileFaultPlan{});
         EXPECT_EQ(Contents(Path("target.wav")), c.replaced ? "new" : "old");

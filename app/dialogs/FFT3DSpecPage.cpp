@@ -1,4 +1,4 @@
-#include "app/dialogs/FFT3DSpectrumPage.h"
+#include "app/dialogs/FFT3DSpecPage.h"
 
 #include <QLabel>
 #include <algorithm>

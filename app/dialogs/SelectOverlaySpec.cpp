@@ -1,4 +1,4 @@
-#include "app/dialogs/SelectOverlaySpectrum.h"
+#include "app/dialogs/SelectOverlaySpec.h"
 
 #include "platform/core/MessageBoxTypes.h"
 
