@@ -337,7 +337,7 @@ class FreqLabelWriter {
 public:
     FreqLabelWriter(CDC* dc, const RECT& plot, const RECT& frame, int charHeight, COLORREF line)
         : m_dc(dc), m_plot(plot), m_ch(charHeight), m_pen(dc, 0, line),
-          m_labels(Centred(dc), frame)
+          m_labels(Centred(dc), Around(frame, plot))
     {
     }
     ~FreqLabelWriter()
@@ -349,6 +349,14 @@ public:
     void Grid(int x) { DrawLine(m_dc, x, m_plot.top, x, m_plot.bottom); }
 
 private:
+    // The frame, widened to the plot where the frame has not been placed around it.
+    static RECT Around(const RECT& frame, const RECT& plot)
+    {
+        if (frame.right <= frame.left)
+            return plot;
+        return RECT{std::min(frame.left, plot.left), std::min(frame.top, plot.top),
+                    std::max(frame.right, plot.right), std::max(frame.bottom, plot.bottom)};
+    }
     static CDC* Centred(CDC* dc)
     {
         dc->SetTextAlign(TA_CENTER | TA_TOP);

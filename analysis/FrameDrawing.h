@@ -61,10 +61,12 @@ public:
     {
         RECT box = BoxOf(x, y, text);
         int dx = 0;
-        if (box.right > m_bounds.right)
-            dx = m_bounds.right - box.right;
-        if (box.left + dx < m_bounds.left)
-            dx = m_bounds.left - box.left;
+        if (m_bounds.right > m_bounds.left) {  // an empty rectangle bounds nothing
+            if (box.right > m_bounds.right)
+                dx = m_bounds.right - box.right;
+            if (box.left + dx < m_bounds.left)
+                dx = m_bounds.left - box.left;
+        }
         if (dx != 0) {
             // Only as far as the text still stands over its tick.
             if (box.left + dx > x || box.right + dx < x)

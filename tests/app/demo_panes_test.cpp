@@ -8,6 +8,7 @@
 #include "app/QuorvelView.h"
 #include "platform/ScreenSurface.h"
 #include "tests/app/DemoWindowFixture.h"
+#include "tests/app/SimulatedCard.h"
 
 #include <QApplication>
 #include <QTest>
@@ -142,6 +143,7 @@ TEST_F(DemoPanesTest, TheLastSliceOfA3DOrChartPictureEndsAtTheDataEnd)
 // on the drawing thread: each handler waits for the pass before it writes what the pass reads.
 TEST_F(DemoWindowTest, PanesDuringPlaybackArrowKeysWaitForTheDrawingThread)
 {
+    ASSERT_TRUE(testsupport::UseSimulatedSoundCard());
     CFrameSet& set = Obj().m_frames;
     Obj().SetVerticalLayout();
     Obj().SelectFirstFrame();
