@@ -331,35 +331,42 @@ void CFFT2DFrame::DrawFreqLabels(CDC* dc, double fLow, double fHigh)
 
 namespace {
 
-// What the three label drawings share: the alignment, the pen, the last box and the unit.
+// What the three label drawings share: the alignment, the pen, the label boxes and the unit.
+// The labels stay inside the frame; the unit has its own row below them.
 class FreqLabelWriter {
 public:
-    FreqLabelWriter(CDC* dc, const RECT& plot, int charWidth, int charHeight, COLORREF line)
-        : m_dc(dc), m_plot(plot), m_cw(charWidth), m_ch(charHeight), m_pen(dc, 0, line)
+    FreqLabelWriter(CDC* dc, const RECT& plot, const RECT& frame, int charHeight, COLORREF line)
+        : m_dc(dc), m_plot(plot), m_ch(charHeight), m_pen(dc, 0, line),
+          m_labels(Centred(dc), Around(frame, plot))
     {
-        dc->SetTextAlign(TA_CENTER | TA_TOP);
     }
     ~FreqLabelWriter()
     {
         m_dc->TextOut((m_plot.left + m_plot.right) / 2, m_plot.bottom + m_ch, "Hz");
     }
-    // Writes text at x unless it overlaps the last label; TRUE when written.
-    bool Label(int x, const std::string& text)
-    {
-        const int y = m_plot.bottom + 1;
-        if (!m_last.Take(RECT{x, y, x + int(text.size() + 1) * m_cw, y + m_ch}))
-            return false;
-        m_dc->TextOut(x, y, text);
-        return true;
-    }
+    // Writes text at x unless it overlaps a label written before; TRUE when written.
+    bool Label(int x, const std::string& text) { return m_labels.Write(x, m_plot.bottom + 1, text); }
     void Grid(int x) { DrawLine(m_dc, x, m_plot.top, x, m_plot.bottom); }
 
 private:
+    // The frame, widened to the plot where the frame has not been placed around it.
+    static RECT Around(const RECT& frame, const RECT& plot)
+    {
+        if (frame.right <= frame.left)
+            return plot;
+        return RECT{std::min(frame.left, plot.left), std::min(frame.top, plot.top),
+                    std::max(frame.right, plot.right), std::max(frame.bottom, plot.bottom)};
+    }
+    static CDC* Centred(CDC* dc)
+    {
+        dc->SetTextAlign(TA_CENTER | TA_TOP);
+        return dc;
+    }
     CDC* m_dc;
     RECT m_plot;
-    int m_cw, m_ch;
+    int m_ch;
     ScopedPen m_pen;
-    LastBox m_last;
+    framedraw::AxisLabels m_labels;
 };
 
 // x of v on a local mapping of [a, b] onto [left, right].
@@ -373,7 +380,7 @@ int LocalPixel(double v, double a, double b, const RECT& plot)
 
 void CFFT2DFrame::DrawFreqLabelsLinear(CDC* dc, double fLow, double fHigh)
 {
-    FreqLabelWriter out(dc, m_rcPlot, m_nCharWidth, m_nCharHeight, LineColor(dc));
+    FreqLabelWriter out(dc, m_rcPlot, m_rcFrame, m_nCharHeight, LineColor(dc));
     double a = fLow, b = fHigh;
     if (a == b) {
         a -= 1.0;
@@ -392,7 +399,7 @@ void CFFT2DFrame::DrawFreqLabelsLinear(CDC* dc, double fLow, double fHigh)
 
 void CFFT2DFrame::DrawFreqLabelsLog(CDC* dc, double fLow, double fHigh)
 {
-    FreqLabelWriter out(dc, m_rcPlot, m_nCharWidth, m_nCharHeight, LineColor(dc));
+    FreqLabelWriter out(dc, m_rcPlot, m_rcFrame, m_nCharHeight, LineColor(dc));
     if (fLow == 0.0)
         fLow = 1.0;
     if (fHigh == 0.0)
@@ -417,7 +424,7 @@ void CFFT2DFrame::DrawFreqLabelsLog(CDC* dc, double fLow, double fHigh)
 
 void CFFT2DFrame::DrawFreqLabelsBand(CDC* dc, double fLow, double fHigh)
 {
-    FreqLabelWriter out(dc, m_rcPlot, m_nCharWidth, m_nCharHeight, LineColor(dc));
+    FreqLabelWriter out(dc, m_rcPlot, m_rcFrame, m_nCharHeight, LineColor(dc));
     auto limit = [](double f) { return std::clamp(f, 0.0, kTableEnd); };
     if (fLow == 0.0)
         fLow = 1.0;

@@ -135,21 +135,26 @@ void CFFT2DFrame::DrawCursor(CDC* dc, BOOL invert, int selState)
 
     std::string text;
     const double freq = m_fCursorValue;
+    // The level's unit: the transfer function's gain is always in dB and its phase in degrees;
+    // a spectrum reads dB only when it is shown in dB.
+    const auto delta = [this] { return std::fabs(m_fCursorValue - m_fSelFrom); };
+    const char* unit = m_nFrameKind == FRAME_TRANS ? (m_nChannel == 1 ? "deg" : "dB")
+                       : m_bDB                     ? "dB"
+                                                   : nullptr;
     if (m_bDragging) {
-        const double delta = std::fabs(m_fCursorValue - m_fSelFrom);
-        text = m_bDB ? frameset::FormatC("    Delta %.2fHz  %.1fdB  %.2fHz", delta, level, freq)
-                     : frameset::FormatC("    Delta %.2fHz  %.1f    %.2fHz", delta, level, freq);
+        text = unit ? frameset::FormatC("    Delta %.2fHz  %.1f%s  %.2fHz", delta(), level, unit, freq)
+                    : frameset::FormatC("    Delta %.2fHz  %.1f    %.2fHz", delta(), level, freq);
     } else if (withHold) {
-        text = m_bDB ? frameset::FormatC("            PH:%6.1fdB   %6.1fdB   %8.2fHz", holdLevel,
-                                         level, freq)
-                     : frameset::FormatC("            PH:%5.1f   %5.1f   %8.2fHz", holdLevel,
-                                         level, freq);
+        text = unit ? frameset::FormatC("            PH:%6.1f%s   %6.1f%s   %8.2fHz", holdLevel,
+                                        unit, level, unit, freq)
+                    : frameset::FormatC("            PH:%5.1f   %5.1f   %8.2fHz", holdLevel,
+                                        level, freq);
     } else {
-        text = m_bDB ? frameset::FormatC("           %6.1fdB  %8.2fHz", level, freq)
-                     : frameset::FormatC("           %5.1f    %8.2fHz", level, freq);
+        text = unit ? frameset::FormatC("           %6.1f%s  %8.2fHz", level, unit, freq)
+                    : frameset::FormatC("           %5.1f    %8.2fHz", level, freq);
     }
     dc->SetTextAlign(TA_RIGHT | TA_BOTTOM);
-    dc->TextOut(m_rcPlot.right, m_rcPlot.top, text);
+    WriteReadout(dc, m_rcPlot.right, m_rcPlot.top, text);
     if (oldFont)
         dc->SelectObject(oldFont);
 }

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -51,12 +53,6 @@ int WaveformPane(const CFrameSet* set)
     if (set->m_nFrameMode != 0 && set->m_nFrameKind[1] == FRAME_WAVE)
         return 2;
     return set->m_nFrameKind[0] == FRAME_WAVE ? 1 : 0;
-}
-
-bool BoxesOverlap(const RECT& a, const RECT& b)
-{
-    return std::max(a.left, b.left) < std::min(a.right, b.right) &&
-           std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
 }
 
 }  // namespace
@@ -263,6 +259,9 @@ void CFFT3DFrame::DrawSlicesFromFile(CDC* dc)
         pos = std::max<int64>(0, src->DataLength() - (int64(s) * n + b));
         src->SetPosition(pos);
     }
+    // The slices move the analysis position through the span; the other pane, drawn in the
+    // same pass, reports the position the controller analysed, so it is put back afterwards.
+    const int64 analysedPos = set->m_llAnalysisPos;
     m_nSliceNo = 0;
     m_dLabelDepth = 0.0;  // every full picture labels the same slices
     if (direction == 0)
@@ -360,6 +359,7 @@ void CFFT3DFrame::DrawSlicesFromFile(CDC* dc)
     }
     if (oldPen)
         dc->SelectObject(oldPen);
+    set->m_llAnalysisPos = analysedPos;
     if (!wavePane) {
         set->m_llDispStart = spanStart;
         set->m_llDispEnd = spanEnd;
@@ -601,53 +601,63 @@ void CFFT3DFrame::DrawEdgeLabels(CDC* dc, int x0, int y0, int x1, int y1, int ki
     CPen pen(PS_SOLID, 0, LineColor(dc));
     CPen* old = dc->SelectObject(&pen);
     const int w = m_nCharWidth, h = m_nCharHeight;
-    RECT last{0, 0, 0, 0};
-    bool haveLast = false;
+    // The spectrum's label forms ("30", "1.0 K"), each placed at the value its text shows.
+    struct Tick {
+        double d;
+        std::string text;
+    };
+    std::vector<Tick> ticks;
+    int widest = 0;
     for (int n = 0; step > 0.0 && n < kMaxTicks; ++n) {
         const double t = first + n * step;
         if (!(t < hi))
             break;
-        std::string text;
-        double d = t;
-        if (!logAxis) {
-            text = frameset::FormatFixed(t, 1);
-        } else {
-            const double f = semitone ? SemitoneToFreq(t) : std::pow(10.0, t);
-            text = frameset::FormatFixed(f, f < 10.0 ? 1 : 0);
-        }
-        if (d < lo || d > hi)
+        Tick tick;
+        double at = t;
+        tick.d = FormatFreqLabel(&at, semitone ? 1 : 0, FALSE, step, &tick.text);
+        if (tick.d < lo || tick.d > hi)
             continue;
+        const RECT cell = dc->GetTextBox(0, 0, tick.text);
+        widest = std::max<int>(widest, cell.right - cell.left);
+        ticks.push_back(std::move(tick));
+    }
+    // The unit first, by the middle of the edge and beyond the widest label on a side edge
+    // (below the labels on the front edge); the labels keep off it and off each other.
+    framedraw::AxisLabels labels(dc, m_rcFrame);
+    const std::string unit = semitone ? "scale" : "Hz";
+    const int mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+    const RECT unitCell = dc->GetTextBox(0, 0, unit);
+    const int unitWidth = unitCell.right - unitCell.left;
+    POINT unitAt{std::min<int>(mx + 3 * w + widest, m_rcFrame.right - unitWidth), my + h};
+    if (kind == 0)
+        unitAt = POINT{std::max<int>(mx - 3 * w - widest, m_rcFrame.left + unitWidth), my + h};
+    else if (kind == 2)
+        unitAt = POINT{mx + (semitone ? 4 : 5) * w, my + h + 3};
+    labels.Reserve(labels.BoxOf(unitAt.x, unitAt.y, unit));
+    dc->TextOut(unitAt.x, unitAt.y, unit);
+    for (const Tick& tick : ticks) {
+        const double d = tick.d;
+        const std::string& text = tick.text;
         const double r = (d - lo) / (hi - lo);
         const int x = Round(x0 + r * (x1 - x0));
         const int y = lowAtY1 ? Round(y1 + r * (y0 - y1)) : Round(y0 + r * (y1 - y0));
-        const RECT box{x, y, x + int(text.size() + 3) * w, y + h};
-        if (haveLast && BoxesOverlap(box, last))
-            continue;
-        last = box;
-        haveLast = true;
         if (kind == 0) {
-            dc->TextOut(x - w, y, text);
+            if (!labels.Write(x - w, y, text))
+                continue;
             dc->MoveTo(x, y);
             dc->LineTo(x - w / 2, y);
         } else if (kind == 2) {
-            dc->TextOut(x, y + 3, text);
+            if (!labels.Write(x, y + 3, text))
+                continue;
             dc->MoveTo(x, y);
             dc->LineTo(x, y + 3);
         } else {
-            dc->TextOut(x + w, y - w, text);
+            if (!labels.Write(x + w, y - w, text))
+                continue;
             dc->MoveTo(x, y);
             dc->LineTo(kind == 1 ? x + w / 2 : m_nFloorLeft, y);
         }
     }
-    const std::string unit = semitone ? "scale" : "Hz";
-    const int mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
-    const int chars = semitone ? 4 : 5;
-    if (kind == 0)
-        dc->TextOut(mx - chars * w, my + h, unit);
-    else if (kind == 2)
-        dc->TextOut(mx + chars * w, my + h + 3, unit);
-    else
-        dc->TextOut(mx + chars * w, my + h, unit);
     if (old)
         dc->SelectObject(old);
 }
@@ -683,19 +693,14 @@ void CFFT3DFrame::DrawColorScale(CDC* dc, int top, int bottom, double max, doubl
         CPen pen(PS_SOLID, 0, LineColor(dc));
         CPen* old = dc->SelectObject(&pen);
         dc->SetTextAlign(TA_LEFT | TA_TOP);
-        RECT last{0, 0, 0, 0};
-        bool haveLast = false;
+        framedraw::AxisLabels scaleLabels(dc, m_rcFrame);
         for (int n = 0; step > 0.0 && n < kMaxTicks; ++n) {
             const double t = first + n * step;
             if (!(t <= max))
                 break;
             const int y = Round(t * k + bottom - min * k);
-            const RECT box{left + 6 * w, y, left + 15 * w, y + h};
-            if (haveLast && BoxesOverlap(box, last))
+            if (!scaleLabels.Write(left + 7 * w, y - h / 2, frameset::FormatFixed(t, 1)))
                 continue;
-            last = box;
-            haveLast = true;
-            dc->TextOut(left + 7 * w, y - h / 2, frameset::FormatFixed(t, 1));
             dc->MoveTo(left + 6 * w, y);
             dc->LineTo(left + 5 * w, y);
         }

@@ -218,9 +218,9 @@ void CFFT3DFrame::DrawCursorText(CDC* dc, double freq, double time, int kind)
     dc->SetBkColor(m_crWindow);
     dc->SetTextAlign(TA_RIGHT | TA_BOTTOM);
     if (kind == 1)
-        dc->TextOut(std::max(m_nBoxX[2], m_nBoxX[3]), m_nBoxY[0], text);
+        WriteReadout(dc, std::max(m_nBoxX[2], m_nBoxX[3]), m_nBoxY[0], text);
     else
-        dc->TextOut(m_nFloorRight, m_nFloorBack, text);
+        WriteReadout(dc, m_nFloorRight, m_nFloorBack, text);
 }
 
 BOOL CFFT3DFrame::MoveCursor(CDC* dc, POINT* point, int mode)

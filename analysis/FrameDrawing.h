@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace framedraw {
 
@@ -30,6 +32,61 @@ struct LastBox {
         valid = true;
         return true;
     }
+};
+
+// The labels of one axis. Each box is the text's own cell in the font selected (so that a
+// proportional or a wide face never runs one label into the next) with a gap of half a blank
+// on each side; a label that would cross the bounds horizontally is moved back inside as far
+// as it still covers its own tick, and one that still overlaps a box already taken (a label
+// or a reserved unit) is left out.
+class AxisLabels {
+public:
+    AxisLabels(CDC* dc, const RECT& bounds) : m_dc(dc), m_bounds(bounds)
+    {
+        const RECT blank = dc->GetTextBox(0, 0, " ");
+        m_gap = std::max<int>(1, (blank.right - blank.left) / 2);
+    }
+    // The box text would take at (x, y) with the DC's alignment, gap included.
+    RECT BoxOf(int x, int y, const std::string& text) const
+    {
+        RECT box = m_dc->GetTextBox(x, y, text);
+        box.left -= m_gap;
+        box.right += m_gap;
+        return box;
+    }
+    // Later labels stay off box (the unit's, written by the caller).
+    void Reserve(const RECT& box) { m_taken.push_back(box); }
+    // Writes text at (x, y), moved into the bounds when needed; TRUE when written.
+    bool Write(int x, int y, const std::string& text)
+    {
+        RECT box = BoxOf(x, y, text);
+        int dx = 0;
+        if (m_bounds.right > m_bounds.left) {  // an empty rectangle bounds nothing
+            if (box.right > m_bounds.right)
+                dx = m_bounds.right - box.right;
+            if (box.left + dx < m_bounds.left)
+                dx = m_bounds.left - box.left;
+        }
+        if (dx != 0) {
+            // Only as far as the text still stands over its tick.
+            if (box.left + dx > x || box.right + dx < x)
+                return false;
+            box.left += dx;
+            box.right += dx;
+        }
+        for (const RECT& taken : m_taken)
+            if (BoxesIntersect(taken, box))
+                return false;
+        m_taken.push_back(box);
+        m_dc->TextOut(x + dx, y, text);
+        return true;
+    }
+
+private:
+    CDC* m_dc;
+    RECT m_bounds;
+    int m_gap = 1;
+    std::vector<RECT> m_taken;
 };
 
 // Calls f(v) for v = first, first + step, ... while more(v), at most kMaxTicks times; nothing

@@ -36,6 +36,7 @@
 #include "platform/DC.h"
 #include "platform/DrawThread.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <atomic>
@@ -184,6 +185,19 @@ public:
     // --- transfer function ---------------------------------------------------------------------
     void UpdateTransFunc();
     void CalcTransFunc(int n, const float* output, const float* input);
+
+    // --- what the controller's handlers change of a pass's input (each asserts that no drawing
+    // thread runs: the handler waits for it first) ---------------------------------------------
+    // The time span shown at zoom depth (clamped to the stack), in seconds.
+    void SetWaveRange(int depth, double seconds);
+    // The time span shown at the current zoom depth.
+    double& WaveRangeNow() { return m_dWaveRange[std::clamp(m_nZoomDepth, 0, FRAME_ZOOM_LEVELS - 1)]; }
+    void SetZoomDepth(int depth);
+    void SetWaveFit(int fit);
+    // The shown data range; -1, -1 has the waveform window read again.
+    void SetDispRange(int64 start, int64 end);
+    // The frame a popup command or a pick acts on.
+    void SetContextFrame(int kind, int channel);
 
     // --- zoom stacks, selections and the analysis at a picked time (FrameSetZoom.cpp) -----------
     // The controller's services for the frames' pointer handling (null: none).

@@ -139,6 +139,38 @@ BOOL CFrameSet::GetTimeSelection(int64* start, int64* end)
     return TRUE;
 }
 
+void CFrameSet::SetWaveRange(int depth, double seconds)
+{
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
+    m_dWaveRange[std::clamp(depth, 0, FRAME_ZOOM_LEVELS - 1)] = seconds;
+}
+
+void CFrameSet::SetZoomDepth(int depth)
+{
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
+    m_nZoomDepth = std::clamp(depth, 0, FRAME_ZOOM_LEVELS - 1);
+}
+
+void CFrameSet::SetWaveFit(int fit)
+{
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
+    WaveFitFlg = fit;
+}
+
+void CFrameSet::SetDispRange(int64 start, int64 end)
+{
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
+    m_llDispStart = start;
+    m_llDispEnd = end;
+}
+
+void CFrameSet::SetContextFrame(int kind, int channel)
+{
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
+    m_nContextKind = kind;
+    m_nActiveCh = channel;
+}
+
 BOOL CFrameSet::AnalyseAtTime(double t, int* pane)
 {
     MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);

@@ -161,9 +161,17 @@ public:
     // The number of decimals of a time label in seconds for the given step.
     static int FormatSeconds(double step);
     // A time label: clock time when the frame set holds a time stamp and absolute time is on,
-    // else seconds from the start of the data ("sec" appended with withSec).
+    // else seconds from the start of the data ("sec" appended with withSec). The decimals come
+    // from the shown span, or, for a tick of an axis (step > 0, in seconds), from the tick step
+    // so that neighbouring ticks never read the same.
     std::string& FormatTimeLabel(std::string& out, double t, double start, double end,
-                                 int withSec) const;
+                                 int withSec, double step = 0.0) const;
+    // The decimals that write every multiple of step (seconds) apart from its neighbours.
+    static int TickDecimals(double step);
+    // Writes a cursor readout at (x, y) with the DC's alignment after clearing the cell of the
+    // one before, which blanks written ahead of a shorter text do not cover in a proportional
+    // font.
+    void WriteReadout(CDC* dc, int x, int y, const std::string& text);
 
     // --- fields, in the order every frame class shares -----------------------------------------
     int m_nPlayLineX = 0;
@@ -242,6 +250,9 @@ public:
     float m_fSelTimeFrom = 0.0f;
     float m_fSelTimeTo = 0.0f;
     int m_bCrossDrawn = 0;
+    // The cell of the cursor readout on screen (m_bReadoutShown), cleared before the next one.
+    RECT m_rcReadout{0, 0, 0, 0};
+    int m_bReadoutShown = 0;
     int m_bDrawn = 0;
     int m_nSliceNo = 0;
     int m_bFullRedraw = 0;

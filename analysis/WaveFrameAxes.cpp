@@ -15,6 +15,14 @@
 
 namespace {
 
+// v rounded to the nearest integer, held inside the range of int64 (NaN gives 0).
+int64 RoundToInt64(double v)
+{
+    if (!(v == v))
+        return 0;
+    return int64(std::llround(std::clamp(v, -9.0e18, 9.0e18)));
+}
+
 // 10^n by repeated squaring, inverted for negative n.
 double PowerOfTen(int n)
 {
@@ -49,6 +57,18 @@ void CWaveFrame::DrawBackground(CDC* dc)
         dc->FillSolidRect(&m_rcFrame, m_crWindow);
         dc->SetBkColor(m_crWindow);
     }
+    m_bReadoutShown = 0;  // the fill took it
+}
+
+void CWaveFrame::WriteReadout(CDC* dc, int x, int y, const std::string& text)
+{
+    if (m_bReadoutShown && !dc->IsPrinting()) {
+        const RECT old = m_rcReadout;
+        dc->FillSolidRect(&old, m_crWindow);
+    }
+    dc->TextOut(x, y, text);
+    m_rcReadout = dc->GetTextBox(x, y, text);
+    m_bReadoutShown = !dc->IsPrinting();
 }
 
 BOOL CWaveFrame::DrawPlotArea(CDC* dc, int spectrumFlag)
@@ -193,13 +213,44 @@ int CWaveFrame::FormatSeconds(double step)
     return 4;
 }
 
-std::string& CWaveFrame::FormatTimeLabel(std::string& out, double t, double start, double end,
-                                         int withSec) const
+int CWaveFrame::TickDecimals(double step)
 {
+    const double s = std::fabs(step);
+    if (!(s > 0.0) || !std::isfinite(s))
+        return 0;
+    double scaled = s;
+    for (int d = 0; d < 6; ++d, scaled *= 10.0)
+        if (std::fabs(scaled - std::round(scaled)) <= 1e-6 * scaled)
+            return d;
+    return 6;
+}
+
+std::string& CWaveFrame::FormatTimeLabel(std::string& out, double t, double start, double end,
+                                         int withSec, double step) const
+{
+    const bool tick = step > 0.0 && std::isfinite(step);
     if (!ShowsClockTime()) {
-        out = frameset::FormatFixed(t, FormatSeconds(end - start));
+        const int decimals = tick ? std::max(1, TickDecimals(step)) : FormatSeconds(end - start);
+        out = frameset::FormatFixed(t, decimals);
         if (withSec)
             out += "sec";
+        return out;
+    }
+    if (tick && step < 1.0) {
+        // The tick's clock time with as many decimals of the second as the step needs.
+        const int decimals = std::min(3, std::max(1, TickDecimals(step)));
+        const double unit = std::pow(10.0, decimals);
+        const int64 total = RoundToInt64(t * unit);
+        const int64 units = int64(unit);
+        int64 clock = m_pFrameSet->m_tTimeStamp + total / units;
+        if (AudioState().bCapturing)
+            clock -= SaturateToInt(m_pFrameSet->m_nCaptureMs / 1000.0);
+        int hour = -1, minute = -1, second = -1;
+        SplitLocalTime(clock, &hour, &minute, &second);
+        char text[80];
+        std::snprintf(text, sizeof text, "%d:%02d:%02d.%0*lld   ", hour, minute, second, decimals,
+                      static_cast<long long>(total % units));
+        out = text;
         return out;
     }
     const int whole = SaturateToInt(t);
@@ -262,17 +313,13 @@ BOOL CWaveFrame::DrawTimeAxis(CDC* dc, int left, int top, int right, int bottom)
     dc->SetTextAlign(TA_CENTER | TA_TOP);
     {
         ScopedPen pen(dc, 0, LineColor(dc));
-        LastBox last;
+        framedraw::AxisLabels labels(dc, m_rcFrame);
         std::string label;
         ForEachTick(first, step, [t1](double t) { return t < t1; }, [&](double t) {
             const int x = PixelFromDouble(t * m_dTimeScale + m_dTimeOffset, left);
-            FormatTimeLabel(label, t / 1000.0, t0 / 1000.0, t1 / 1000.0, 0);
-            const RECT box{x, labelY, x + int(label.size() + 2) * m_nCharWidth,
-                           labelY + m_nCharHeight};
-            if (last.Take(box)) {
-                dc->TextOut(x, labelY, label);
+            FormatTimeLabel(label, t / 1000.0, t0 / 1000.0, t1 / 1000.0, 0, step / 1000.0);
+            if (labels.Write(x, labelY, label))
                 DrawLine(dc, x, top, x, bottom);
-            }
         });
     }
 
@@ -327,9 +374,19 @@ void CWaveFrame::DrawYAxis(CDC* dc, int left, int right, int top, int bottom, in
     dc->SetTextAlign(TA_BASELINE | (rightSide ? TA_LEFT : TA_RIGHT));
     ScopedPen pen(dc, 0, LineColor(dc));
     const int textX = rightSide ? right + m_nCharWidth : left;
-    const int boxLeft = rightSide ? right : 0;
-    const int boxRight = rightSide ? m_rcPlot.right : left;
-    LastBox last;
+    framedraw::AxisLabels labels(dc, m_rcFrame);
+    // Labels on every m-th tick (m of 1, 2, 5, 10, ...) where the ticks stand closer than a
+    // label is high, so that a short axis still reads evenly spaced values.
+    const RECT cell = dc->GetTextBox(0, 0, "0");
+    const double cellHeight = std::max<double>(1.0, cell.bottom - cell.top);
+    const double tickPixels = std::fabs(step * scale);
+    static constexpr int64 kStrides[] = {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000};
+    int64 stride = 1;
+    for (int64 m : kStrides) {
+        stride = m;
+        if (tickPixels * double(m) >= cellHeight)
+            break;
+    }
     bool firstValue = true;
     std::string label;
     ForEachTick(first, step, [ymax](double v) { return v <= ymax; }, [&](double v) {
@@ -337,10 +394,12 @@ void CWaveFrame::DrawYAxis(CDC* dc, int left, int right, int top, int bottom, in
         if (v < ymin || v > ymax)
             return;
         const int y = PixelFromDouble(v * scale + offset, bottom);
-        const int baseline = firstValue ? y : y + m_nCharHeight / 2;
-        firstValue = false;
-        if (last.Take(RECT{boxLeft, baseline - m_nCharHeight, boxRight, baseline}))
-            dc->TextOut(textX, baseline, label);
+        const int64 index = step > 0.0 ? RoundToInt64(v / step) : 0;
+        if (index % stride == 0) {
+            const int baseline = firstValue ? y : y + m_nCharHeight / 2;
+            firstValue = false;
+            labels.Write(textX, baseline, label);
+        }
         if (grid)
             DrawLine(dc, left, y, right, y);
         else if (rightSide)

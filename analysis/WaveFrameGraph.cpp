@@ -289,7 +289,7 @@ void CWaveFrame::DrawCursor(CDC* dc, int withFont, int mode)
     }
     if (!text.empty()) {
         dc->SetTextAlign(TA_RIGHT | TA_BOTTOM);
-        dc->TextOut(m_rcPlot.right, m_rcPlot.top, text);
+        WriteReadout(dc, m_rcPlot.right, m_rcPlot.top, text);
     }
 }
 
@@ -370,8 +370,8 @@ void CWaveFrame::ZoomIn()
     audio.llPosition = std::min(a, b) * BlockAlign();
     WriteAudioState(audio);
     const int rate = SampleRate();
-    set->m_nZoomDepth = depth + 1;
-    set->m_dWaveRange[depth + 1] = double(std::max(a, b) - std::min(a, b)) / rate;
+    set->SetZoomDepth(depth + 1);
+    set->SetWaveRange(depth + 1, double(std::max(a, b) - std::min(a, b)) / rate);
 }
 
 BOOL CWaveFrame::GetSelectedIndexes(int* from, int* to)

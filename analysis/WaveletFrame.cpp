@@ -15,16 +15,13 @@ using framedraw::ScopedPen;
 
 namespace {
 
-// A symmetric range about zero that holds hi and lo.
+// A symmetric range about zero that holds hi and lo, its maximum never below its minimum
+// (a strip whose values are all negative still reads +m above -m).
 void Symmetric(float hi, float lo, float* max, float* min)
 {
-    if (std::fabs(lo) > std::fabs(hi)) {
-        *max = -lo;
-        *min = lo;
-    } else {
-        *max = hi;
-        *min = -hi;
-    }
+    const float m = std::max(std::fabs(hi), std::fabs(lo));
+    *max = m;
+    *min = -m;
 }
 
 }  // namespace
@@ -334,15 +331,13 @@ BOOL CWaveletFrame::DrawTimeAxis(CDC* dc, int left, int right, int strips)
     {
         ScopedPen pen(dc, 0, dc->IsPrinting() ? 0x000000 : m_crFrame);
         const double scale = (right - left) / (t1 - t0);
-        LastBox last;
+        framedraw::AxisLabels labels(dc, m_rcFrame);
         std::string label;
         framedraw::ForEachTick(t0, step, [t1](double t) { return t < t1; }, [&](double t) {
             const int x = PixelFromDouble(t * scale + left - t0 * scale, left);
-            FormatTimeLabel(label, t, t0, t1, 0);
-            const RECT box{x, y, x + int(label.size()) * m_nCharWidth, y + m_nCharHeight};
-            if (!last.Take(box))
+            FormatTimeLabel(label, t, t0, t1, 0, step);
+            if (!labels.Write(x, y, label))
                 return;
-            dc->TextOut(x, y, label);
             for (int r = 0; r < strips; ++r)
                 DrawLine(dc, x, m_nStripTop[r], x, m_nStripBottom[r]);
         });

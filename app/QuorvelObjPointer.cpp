@@ -50,9 +50,9 @@ void CQuorvelObj::ZoomFreq()
 
 void CQuorvelObj::OnFrameCommand(UINT id, int kind, int channel)
 {
-    // The command acts on the frame that opened the menu.
-    m_frames.m_nContextKind = kind;
-    m_frames.m_nActiveCh = channel;
+    // The command acts on the frame that opened the menu; what it changes a drawing pass reads.
+    m_frames.WaitDrawThread();
+    m_frames.SetContextFrame(kind, channel);
     switch (id) {
     case res::ID_FREQ_ZOOM: ZoomFreq(); break;
     case res::ID_WAVE_ZOOM: ZoomWave(channel); break;
@@ -74,8 +74,9 @@ void CQuorvelObj::RequestRedraw()
 
 void CQuorvelObj::ZoomWave(int ch)
 {
+    m_frames.WaitDrawThread();
     m_frames.m_waveFrame[ch == 1 ? 1 : 0].ZoomIn();
-    m_frames.m_llDispStart = m_frames.m_llDispEnd = -1;  // the waveform window is read again
+    m_frames.SetDispRange(-1, -1);  // the waveform window is read again
     RequestRedraw();
 }
 
@@ -99,6 +100,20 @@ void CQuorvelObj::AnalyzeAtTime(double seconds)
     }
     std::unique_ptr<CDC> dc = m_pView->GetDC();
     AnalyzeAndDraw(dc.get(), pane < 0 ? -1 : pane);
+    // The pane that was clicked was not drawn again: its frames add the pick's time markers
+    // now, not only at the next full redraw.
+    const int kind = m_frames.m_nContextKind;
+    const int shownCh = m_frames.m_nChMode == 0 || m_frames.m_nChMode == 1 ? m_frames.m_nChMode : -1;
+    std::recursive_mutex* lock = SurfaceLock();
+    if (lock)
+        lock->lock();
+    for (int ch = 0; ch < 2; ++ch) {
+        CWaveFrame* f = m_frames.FrameOf(ch, kind);
+        if (f && f->m_bDrawn && f->m_bVisible && (shownCh < 0 || shownCh == ch))
+            f->DrawMarkers(dc.get());
+    }
+    if (lock)
+        lock->unlock();
 }
 
 std::recursive_mutex* CQuorvelObj::SurfaceLock()
@@ -113,7 +128,12 @@ void CQuorvelObj::OnKeyDown(const KeyState& keys)
     static constexpr int kRangeFactor[4] = {1, 10, 30, 90};
     static constexpr int kStepFactor[4] = {1, 30, 90, 270};
     const int held = (keys.shift ? 1 : 0) + (keys.ctrl ? 2 : 0);
-    double& range = m_frames.m_dWaveRange[std::clamp(m_frames.m_nZoomDepth, 0, FRAME_ZOOM_LEVELS - 1)];
+    if (!keys.up && !keys.down && !keys.left && !keys.right)
+        return;
+    // The range and the shown window are read by a pass that may still run (the 3-D and chart
+    // pictures during playback).
+    m_frames.WaitDrawThread();
+    double range = m_frames.WaveRangeNow();
     const double d = range / 100.0 * kRangeFactor[held];
     bool acted = false;
     if (keys.up) {
@@ -125,8 +145,9 @@ void CQuorvelObj::OnKeyDown(const KeyState& keys)
         acted = true;
     }
     if (acted) {
-        m_frames.WaveFitFlg = 0;
-        m_frames.m_llDispStart = m_frames.m_llDispEnd = -1;  // the waveform window is read again
+        m_frames.SetWaveRange(m_frames.m_nZoomDepth, range);
+        m_frames.SetWaveFit(0);
+        m_frames.SetDispRange(-1, -1);  // the waveform window is read again
     }
     if (keys.left || keys.right) {
         const int64 step = std::max<int64>(

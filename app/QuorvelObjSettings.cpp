@@ -124,9 +124,9 @@ void CQuorvelObj::SetSettings(const SettingData& d)
     }
     // 4, 5. The waveform settings and the time range of the current zoom depth.
     f.WaveAutoScaleFlg = d.WaveAutoScaleFlg;
-    f.WaveFitFlg = d.WaveFitFlg;
+    f.SetWaveFit(d.WaveFitFlg);
     f.AbsTimeFlg = d.AbsTimeFlg;
-    f.m_dWaveRange[ZoomIndex(f.m_nZoomDepth)] = d.WaveFitFlg ? f.m_nCaptureMs / 1000.0 : d.WaveRange2;
+    f.SetWaveRange(ZoomIndex(f.m_nZoomDepth), d.WaveFitFlg ? f.m_nCaptureMs / 1000.0 : d.WaveRange2);
     // 6.
     f.Wave16Max = d.Wave16Max;
     f.Wave16Min = d.Wave16Min;

@@ -89,7 +89,7 @@ void CQuorvelObj::WaveletFilterFile()
         m_wave.m_bFileLoaded = 1;
     // The panes read the filtered file afresh.
     m_frames.WaitDrawThread();
-    m_frames.m_llDispStart = m_frames.m_llDispEnd = -1;
+    m_frames.SetDispRange(-1, -1);
     m_frames.m_bRedraw = 1;
     if (m_pView)
         m_pView->Invalidate();

@@ -3,6 +3,7 @@
 #include "audio/core/WaveConvert.h"
 #include "ui/CommonUi.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -26,7 +27,11 @@ int CWaterfallFileSource::BlockBytes() const
 
 int CWaterfallFileSource::ReadFilteredBlock(int64 pos, float* ch0, float* ch1)
 {
-    const int bytes = m_wave->ReadBlock(m_wave->m_strFile, pos);
+    // The block reader fills a block that runs past the data's end with silence and counts it
+    // as whole; a slice of that silence would stand out as a step at the end of the picture,
+    // so only the bytes that hold data count.
+    const int64 left = std::max<int64>(0, m_wave->m_llDataLength - pos);
+    const int bytes = int(std::min<int64>(m_wave->ReadBlock(m_wave->m_strFile, pos), left));
     const int frames =
         bytes > 0 ? PcmToFloat(m_wave->m_wfx, m_wave->m_pBlockBuf, bytes, ch0, ch1, FALSE) : 0;
     // Each block from a reset state, through the same live filter as every other picture.

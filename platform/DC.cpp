@@ -781,6 +781,13 @@ SIZE CDC::GetTextExtent(const std::string& text) const
     return SIZE{width, height};
 }
 
+RECT CDC::GetTextBox(int x, int y, const std::string& text) const
+{
+    int left, top, width, height, ascent;
+    TextCell(text, &left, &top, &width, &height, &ascent, x, y);
+    return RECT{left, top, left + width, top + height};
+}
+
 BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const
 {
     if (!tm || !HasAttribDC())

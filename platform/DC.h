@@ -291,6 +291,9 @@ public:
     // background colour first. Glyphs are drawn in the text colour as a copy.
     virtual BOOL TextOut(int x, int y, const std::string& text);
     SIZE GetTextExtent(const std::string& text) const;
+    // The cell text would cover when written at (x, y) with the current alignment and font:
+    // what a label's box is sized from.
+    virtual RECT GetTextBox(int x, int y, const std::string& text) const;
     // Metrics of the selected font; FALSE on a DC without attribute context.
     virtual BOOL GetTextMetrics(TEXTMETRIC* tm) const;
 

@@ -17,8 +17,12 @@
 // Reports the metrics the test chooses instead of those of this machine's fonts.
 class MetricsDC : public CRecordingDC {
 public:
-    MetricsDC(int charWidth, int charHeight, platform::DCKind kind = platform::DCKind::Window)
-        : CRecordingDC(kind), m_width(charWidth), m_height(charHeight)
+    // extentWidth: the width each character of a text takes (the average width when 0); a
+    // face whose digits are wider than its average has extentWidth > charWidth.
+    MetricsDC(int charWidth, int charHeight, platform::DCKind kind = platform::DCKind::Window,
+              int extentWidth = 0)
+        : CRecordingDC(kind), m_width(charWidth), m_height(charHeight),
+          m_extent(extentWidth > 0 ? extentWidth : charWidth)
     {
     }
     BOOL GetTextMetrics(TEXTMETRIC* tm) const override
@@ -29,6 +33,26 @@ public:
         tm->tmAveCharWidth = m_width;
         tm->tmHeight = m_height;
         return TRUE;
+    }
+    // Every character m_extent wide and the cell m_height high, placed by the alignment.
+    RECT GetTextBox(int x, int y, const std::string& text) const override
+    {
+        return BoxAt(x, y, text, GetTextAlign());
+    }
+    // The cell of a text written at (x, y) with align.
+    RECT BoxAt(int x, int y, const std::string& text, UINT align) const
+    {
+        const int width = int(text.size()) * m_extent;
+        int left = x, top = y;
+        if ((align & TA_CENTER) == TA_CENTER)
+            left = x - width / 2;
+        else if (align & TA_RIGHT)
+            left = x - width;
+        if ((align & TA_BASELINE) == TA_BASELINE)
+            top = y - m_height * 3 / 4;
+        else if (align & TA_BOTTOM)
+            top = y - m_height;
+        return RECT{left, top, left + width, top + m_height};
     }
     std::vector<DCRecord> Of(DCRecord::Op op) const
     {
@@ -42,6 +66,7 @@ public:
 private:
     int m_width;
     int m_height;
+    int m_extent;
 };
 
 // A memory DC drawing into a width x height bitmap.

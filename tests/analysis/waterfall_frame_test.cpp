@@ -307,6 +307,7 @@ TEST_F(WaterfallTest, ReAnalysisReadsTheSpanAndLeavesTheStateOfItsDirection)
         source.pos = c.position;
         source.length = c.length;
         auto f = Frame(c.direction);
+        m_owner->m_llAnalysisPos = 12345;
         Canvas canvas(800, 600);
         ASSERT_TRUE(f->Draw(&canvas.dc, nullptr));
         ASSERT_EQ(int(source.reads.size()), c.reads);
@@ -315,9 +316,8 @@ TEST_F(WaterfallTest, ReAnalysisReadsTheSpanAndLeavesTheStateOfItsDirection)
         for (size_t i = 1; i < source.reads.size(); ++i)
             EXPECT_EQ(std::llabs(source.reads[i] - source.reads[i - 1]), 88200);
         EXPECT_EQ(m_owner->m_nSliceStep, 88200);
-        if (c.reads == 21) {
-            EXPECT_EQ(m_owner->m_llAnalysisPos, c.lastRead);
-        }
+        // The slices' positions stay inside the picture: the analysed position is kept.
+        EXPECT_EQ(m_owner->m_llAnalysisPos, 12345);
         EXPECT_EQ(f->m_nSliceNo, c.direction == 0 ? std::min(20, c.reads - 1) : 21);
         // Only the shown bins are in dB.
         EXPECT_GT(m_spectrum[1500], -1.0f);
@@ -334,7 +334,6 @@ TEST_F(WaterfallTest, TheStoreKeepsThePictureUntilAnInputChanges)
     const QImage first = canvas.bitmap.GetImage()->copy();
     const int64 blocks = f->AnalysedBlocks();
     const std::vector<float> spectrum(m_spectrum.begin(), m_spectrum.begin() + 2048);
-    const int64 pos = m_owner->m_llAnalysisPos;
 
     // An unchanged pass: the same pixels and state, nothing analysed.
     m_spectrum.assign(m_spectrum.size(), 7.0f);
@@ -344,7 +343,7 @@ TEST_F(WaterfallTest, TheStoreKeepsThePictureUntilAnInputChanges)
     EXPECT_EQ(f->AnalysedBlocks(), blocks);
     EXPECT_EQ(*canvas.bitmap.GetImage(), first);
     EXPECT_EQ(std::vector<float>(m_spectrum.begin(), m_spectrum.begin() + 2048), spectrum);
-    EXPECT_EQ(m_owner->m_llAnalysisPos, pos);
+    EXPECT_EQ(m_owner->m_llAnalysisPos, 5);
     EXPECT_EQ(m_owner->m_nSliceStep, 88200);
 
     // A resize and a change of levels or skew: still nothing analysed.
@@ -520,8 +519,10 @@ TEST_F(WaterfallTest, EdgeLabelsOfEachKindAlignTickAndDoNotOverlap)
         f->m_nFloorLeft = 50;
         MetricsDC dc(8, 16);
         f->DrawEdgeLabels(&dc, c.x0, c.y0, c.x1, c.y1, c.kind);
-        const auto texts = Texts(dc);
+        auto texts = Texts(dc);
         ASSERT_GE(texts.size(), 3u);
+        // The unit is written first, so that the labels keep off it.
+        std::rotate(texts.begin(), texts.begin() + 1, texts.end());
         EXPECT_EQ(texts.back().text, c.unit);
         const auto lines = dc.Of(DCRecord::Op::Line);
         ASSERT_EQ(lines.size(), texts.size() - 1);
@@ -535,12 +536,15 @@ TEST_F(WaterfallTest, EdgeLabelsOfEachKindAlignTickAndDoNotOverlap)
                 EXPECT_EQ(b.y - a.y, c.tickDy);
             }
         }
-        // Successive label boxes (label length + 3 characters wide, a line high) do not overlap.
-        for (size_t i = 1; i + 1 < texts.size(); ++i) {
-            const POINT p = lines[i - 1].points[0], q = lines[i].points[0];
-            const int w = int(texts[i - 1].text.size() + 3) * 8;
-            EXPECT_TRUE(std::abs(q.x - p.x) >= (c.kind == 2 ? w : 0) || std::abs(q.y - p.y) >= 16);
-        }
+        // No two texts (the unit's included) share a pixel.
+        for (size_t i = 0; i < texts.size(); ++i)
+            for (size_t j = 0; j < i; ++j) {
+                const RECT a = dc.BoxAt(texts[i].points[0].x, texts[i].points[0].y, texts[i].text, texts[i].align);
+                const RECT b = dc.BoxAt(texts[j].points[0].x, texts[j].points[0].y, texts[j].text, texts[j].align);
+                EXPECT_FALSE(std::max(a.left, b.left) < std::min(a.right, b.right) &&
+                             std::max(a.top, b.top) < std::min(a.bottom, b.bottom))
+                    << texts[j].text << " / " << texts[i].text;
+            }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "FrameTestSupport.h"
 #include "analysis/FFT3DFrame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -317,6 +318,41 @@ TEST_F(TimeAxisTest, FileWindowsLabelRoundTimesAndShowThePlayLineInside)
         } else {
             EXPECT_TRUE(lines.empty());
         }
+    }
+}
+
+// Zoomed file windows on a face whose digits are wider than its average character: every tick
+// reads its own time (the decimals follow the step), and no label runs into another or out of
+// the frame.
+TEST_F(TimeAxisTest, ZoomedWindowsLabelEachTickWithItsOwnTextInsideTheFrame)
+{
+    wave.state.bFileLoaded = 1;
+    struct Case {
+        double from, to;
+    } cases[] = {{1.0, 1.57}, {0.3, 0.33}, {2.0, 2.0125}, {0.0, 10.0}, {4.0, 6.3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from + c.to);
+        m_owner->m_llDispStart = int64(c.from * 176400.0) / 4 * 4;
+        m_owner->m_llDispEnd = int64(c.to * 176400.0) / 4 * 4;
+        dc = std::make_unique<MetricsDC>(6, 16, platform::DCKind::Window, 9);
+        f->DrawBackground(dc.get());
+        dc->Clear();
+        ASSERT_TRUE(f->DrawTimeAxis(dc.get(), 100, 50, 1100, 350));
+        std::vector<std::string> texts;
+        std::vector<RECT> boxes;
+        for (const DCRecord& r : dc->Of(DCRecord::Op::Text)) {
+            if (r.text == "sec")
+                continue;
+            EXPECT_EQ(std::count(texts.begin(), texts.end(), r.text), 0) << r.text;
+            const RECT b = dc->BoxAt(r.points[0].x, r.points[0].y, r.text, r.align);
+            EXPECT_GE(b.left, 0) << r.text;
+            EXPECT_LE(b.right, 1200) << r.text;
+            for (const RECT& o : boxes)
+                EXPECT_FALSE(std::max(o.left, b.left) < std::min(o.right, b.right)) << r.text;
+            texts.push_back(r.text);
+            boxes.push_back(b);
+        }
+        EXPECT_GE(texts.size(), 4u);
     }
 }
 

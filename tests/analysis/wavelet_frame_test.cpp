@@ -132,6 +132,44 @@ TEST_F(WaveletTest, CommonAutoScaleIsSymmetricAndHoldsZero)
     EXPECT_EQ(f->m_fYMin, -30.0f);
 }
 
+// Auto scale of strips whose values all have one sign: the upper label is the positive limit.
+TEST_F(WaveletTest, AutoScaleLimitsReadUpperAboveLowerWhateverTheSign)
+{
+    struct Case {
+        float wave, coeff;
+        const char* top;
+        const char* bottom;
+    } cases[] = {
+        {-30.0f, -6.0f, "    6 ", "   -6 "},
+        {30.0f, 6.0f, "    6 ", "   -6 "},
+        {-30.0f, -70.0f, "   70 ", "  -70 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.coeff);
+        auto f = Frame(16, 44100);
+        f->SetYRange(1.0f, -1.0f, 1);
+        f->SetLevelRange(4, 4);  // level 4: the single coefficient at index 1
+        std::fill(m_wave.begin(), m_wave.end(), c.wave);
+        std::fill(m_coeffs.begin(), m_coeffs.end(), 0.0f);
+        m_coeffs[1] = c.coeff;
+        MetricsDC dc(8, 16);
+        ASSERT_TRUE(f->Draw(&dc, nullptr));
+        EXPECT_GT(f->m_fLevelMax[3], f->m_fLevelMin[3]);
+        EXPECT_GT(f->m_fYMax, f->m_fYMin);
+        EXPECT_EQ(f->m_fYMax, std::fabs(c.wave));
+        // The strip's labels: upper limit at its top, lower at its bottom.
+        std::string top, bottom;
+        for (const DCRecord& r : dc.Of(DCRecord::Op::Text)) {
+            if (r.points[0].y == f->m_nStripTop[1] + 2)
+                top = r.text;
+            if (r.points[0].y == f->m_nStripBottom[1] - 16)
+                bottom = r.text;
+        }
+        EXPECT_EQ(top, c.top);
+        EXPECT_EQ(bottom, c.bottom);
+    }
+}
+
 TEST_F(WaveletTest, ThePointerHasNoEffect)
 {
     auto f = Frame(2048, 44100);

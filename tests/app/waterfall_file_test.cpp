@@ -88,6 +88,8 @@ TEST_F(WaterfallFileTest, SlicesComeFromTheFileWithTheFilterResetForEveryBlock)
     f.SetData(wave.m_nBuf[CWaveWnd::kBufBlockFrames] / 2, spectrum.data());
     f.SetRange(0.0f, 5000.0f);
     f.m_nRunMode = 0;
+    const int64 shownPos = 4 * 1000;
+    set.m_llAnalysisPos = shownPos;
 
     CDC dc;
     CBitmap bitmap;
@@ -102,7 +104,7 @@ TEST_F(WaterfallFileTest, SlicesComeFromTheFileWithTheFilterResetForEveryBlock)
     ASSERT_EQ(f.StoredSlices(), 20);
     for (int k = 0; k < 20; ++k)
         EXPECT_EQ(f.StoredPosition(k), wave.m_llPosition + k * step);
-    EXPECT_EQ(set.m_llAnalysisPos, wave.m_llPosition + 20 * step);
+    EXPECT_EQ(set.m_llAnalysisPos, shownPos);  // the pane beside reports the analysed block
     // Identical blocks, each filtered from a reset state, give identical slices.
     const float* first = f.StoredSlice(0);
     for (int k = 1; k < 20; ++k)
