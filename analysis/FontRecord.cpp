@@ -52,7 +52,7 @@ void LoadFontRecord(FontRecord& font, const char* section, int index)
     }
     // A longer stored name is cut to the 31 characters the record holds.
     SetFaceName(lf, GetProfileString(section, "FaceName", kDefaultFace));
-    font.color = COLORREF(GetProfileInt(section, "FontColor2", header ? 0x00FFFF : 0xFFFFFF));
+    font.color = COLORREF(std::clamp(GetProfileInt(section, "FontColor2", header ? 0x00FFFF : 0xFFFFFF), 0, 0xFFFFFF));
 }
 
 void SaveFontRecord(const FontRecord& font, const char* section)

@@ -28,6 +28,9 @@ struct IntKey {
     int high = INT_MAX;
 };
 
+// A stored colour within the 24 bits of 0x00BBGGRR (the colour page gives nothing else).
+COLORREF ClampColor(int stored) { return COLORREF(std::clamp(stored, 0, 0xFFFFFF)); }
+
 struct ColorKey {
     const char* section;
     std::string key;
@@ -131,12 +134,14 @@ std::vector<RealKey> RealKeys(CFrameSet& f)
         {"DrawWavelet", "dTotalMin", &f.dTotalMin, nullptr, -100.0, -100.0, 100.0},
         {"DrawWavelet", "dWaveletMax", &f.dWaveletMax, nullptr, 100.0, -1000.0, 1000.0},
         {"DrawWavelet", "dWaveletMin", &f.dWaveletMin, nullptr, -100.0, -1000.0, 1000.0},
-        {"Correct", "TimeConst0", &f.m_dTimeConst[0], nullptr, 1.0},
-        {"Correct", "TimeConst1", &f.m_dTimeConst[1], nullptr, 1.0},
-        {"Correct", "CorrectConst0", &f.m_dCorrectConst[0], nullptr, 0.1},
-        {"Correct", "CorrectConst1", &f.m_dCorrectConst[1], nullptr, 0.1},
-        {"Correct", "SignalDB0", &f.m_dSignalDB[0], nullptr, 94.0},
-        {"Correct", "SignalDB1", &f.m_dSignalDB[1], nullptr, 94.0},
+        // The calibration dialog's ranges: response times 0.125 .. 10 s, correction constants
+        // 1e-9 .. 1e9, reference levels -300 .. 300 dB.
+        {"Correct", "TimeConst0", &f.m_dTimeConst[0], nullptr, 1.0, 0.125, 10.0},
+        {"Correct", "TimeConst1", &f.m_dTimeConst[1], nullptr, 1.0, 0.125, 10.0},
+        {"Correct", "CorrectConst0", &f.m_dCorrectConst[0], nullptr, 0.1, 1e-9, 1e9},
+        {"Correct", "CorrectConst1", &f.m_dCorrectConst[1], nullptr, 0.1, 1e-9, 1e9},
+        {"Correct", "SignalDB0", &f.m_dSignalDB[0], nullptr, 94.0, -300.0, 300.0},
+        {"Correct", "SignalDB1", &f.m_dSignalDB[1], nullptr, 94.0, -300.0, 300.0},
         {"TransFunc", "TransDBConst", &f.TransDBConst, nullptr, 1.0, 1e-10, 1e10},
         {"TransFunc", "TransYMax", nullptr, &f.TransYMax, 20.0, -1000.0, 1000.0},
         {"TransFunc", "TransYMin", nullptr, &f.TransYMin, -40.0, -1000.0, 1000.0},
@@ -158,7 +163,7 @@ void CFrameSet::LoadProfile()
         std::swap(StartLevel, EndLevel);
 
     for (const ColorKey& k : ColorKeys(*this))
-        *k.value = COLORREF(GetProfileInt(k.section, k.key.c_str(), int(k.defaultValue)));
+        *k.value = ClampColor(GetProfileInt(k.section, k.key.c_str(), int(k.defaultValue)));
 
     for (const RealKey& k : RealKeys(*this)) {
         double v = GetProfileDouble(k.section, k.key, k.defaultValue);

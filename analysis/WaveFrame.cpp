@@ -41,8 +41,12 @@ void CWaveFrame::Init(CFrameSet* owner)
         m_pView = owner->View();
         m_wfx = owner->m_wfx;
     }
-    m_dSkew = GetProfileDouble("3DWave", "dXFPar", 0.262);
-    m_dDepth = GetProfileDouble("3DWave", "dYFPar", 0.134);
+    // The 3-D view's slant (-1 .. 1) and depth (0 .. 1) as its page takes them; a value that is
+    // no number takes the default.
+    const double skew = GetProfileDouble("3DWave", "dXFPar", 0.262);
+    const double depth = GetProfileDouble("3DWave", "dYFPar", 0.134);
+    m_dSkew = std::isnan(skew) ? 0.262 : std::clamp(skew, -1.0, 1.0);
+    m_dDepth = std::isnan(depth) ? 0.134 : std::clamp(depth, 0.0, 1.0);
 }
 
 void CWaveFrame::Exit()

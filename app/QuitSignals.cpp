@@ -1,6 +1,10 @@
 #include "app/QuitSignals.h"
 
+#include "platform/EventLoop.h"
+
+#include <QApplication>
 #include <QCoreApplication>
+#include <QWidget>
 #include <QSocketNotifier>
 #include <csignal>
 #include <fcntl.h>
@@ -46,6 +50,20 @@ void ConnectQuitSignals(std::function<void()> onSignal)
                          if (onSignal)
                              onSignal();
                      });
+}
+
+void EndEventLoops()
+{
+    platform::SetQuitRequested();
+    // A dialog's own loop ends when it is hidden; the rest end through exit(), which leaves
+    // every loop of the thread.
+    for (int i = 0; i < 64; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        modal->hide();
+    }
+    QCoreApplication::exit(0);
 }
 
 }  // namespace app

@@ -12,6 +12,8 @@ BOOL CQuorvelApp::InitInstance(const QStringList& arguments)
     m_pDoc = &m_pMainWnd->GetDocument();
     if (!m_pView->m_obj.IsStarted())
         return FALSE;
+    // A take an earlier run left unsaved is offered before anything else is opened.
+    m_pView->m_obj.OfferLeftRecordingAtStart();
     for (int i = 1; i < arguments.size(); ++i) {
         if (arguments[i].startsWith('-'))
             continue;

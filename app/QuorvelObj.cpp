@@ -122,6 +122,13 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
 
     // The temporary recording file
     m_strTempWave = GetProfileString(kParameter, "TempFileName2", InDocuments("temp.wav"));
+    // A take of an earlier run that was never saved: marked in the settings, or a recording
+    // whose header was never finished (the program was killed).
+    m_strLeftRecording = GetProfileString(kParameter, "UnsavedRecording", "");
+    if (m_strLeftRecording.empty() && RecordHeaderBehind(m_strTempWave))
+        m_strLeftRecording = m_strTempWave;
+    if (!CWaveWnd::FileExists(m_strLeftRecording))
+        m_strLeftRecording.clear();
 
     // 13: older systems capture at 44100 Hz and 16 bit at most; m_wfx keeps what was read.
     int major = 0, minor = 0;
@@ -186,6 +193,8 @@ void CQuorvelObj::OnDestroy()
         WriteProfileInt(kParameter, "Bit", m_nBit);
         WriteProfileInt(kParameter, "StereoFlg", m_nStereo);
         WriteProfileString(kParameter, "TempFileName2", NextTempWave());
+        // A take still unsaved (a quit by signal does not ask) is offered at the next start.
+        WriteProfileString(kParameter, "UnsavedRecording", m_bUnsaved ? m_strTempWave : m_strLeftRecording);
     }
     // The sample buffers
     FreeFloatBuffers();

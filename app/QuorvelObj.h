@@ -418,6 +418,17 @@ public:
     // Save As was cancelled, so that the recording lies only in the recording file; it then
     // stays marked unsaved, and only a No drops the mark without a save.
     BOOL QuerySaveRecording(BOOL* pbNotSaved = nullptr);
+    // A take an earlier run left in a recording file without saving it (killed or ended by a
+    // signal while it was unsaved; found by its mark in the settings or by a header that
+    // declares less than the file holds). Offered at start-up and before a recording replaces
+    // it: the header gets the sizes from the file's length, then "前回の録音が保存されていません。
+    // 保存しますか？": Yes Save As (moved), No the next recording may overwrite it, Cancel (or a
+    // cancelled Save As) keeps it and returns FALSE, so that no recording replaces it.
+    BOOL OfferLeftRecording(const std::string& strPath);
+    BOOL OfferLeftRecordingAtStart() { return m_strLeftRecording.empty() ? TRUE : OfferLeftRecording(m_strLeftRecording); }
+    // The settings' mark of the file that holds an unsaved take (empty: none).
+    void MarkUnsavedRecording(const std::string& strPath);
+    std::string m_strLeftRecording;  // a take of an earlier run not yet saved or given up
 
     // ---- calibration (QuorvelObjCalib.cpp) and the wavelet filter (QuorvelObjWavelet.cpp) ----
     // Command 32873: waveform above, power spectrum below, both channels; monitoring under the

@@ -7,6 +7,8 @@
 #include "platform/Clock.h"
 #include "platform/DC.h"
 #include "platform/Profile.h"
+#include "platform/core/FilePaths.h"
+#include "audio/core/WaveFile.h"
 #include "ui/CommonUi.h"
 
 #include <algorithm>
@@ -123,6 +125,11 @@ BOOL CQuorvelObj::StartRecord()
         m_wave.StopMonitor();
         RestoreFileAfterCapture();
     }
+    // A take an earlier run left in the file is offered before the recording replaces it.
+    if (platform::IsSameFile(m_strLeftRecording, m_strTempWave) || RecordHeaderBehind(m_strTempWave)) {
+        if (!OfferLeftRecording(m_strTempWave))
+            return FALSE;
+    }
     const std::string oldPath = m_strWavePath;
     if (!StartCapture())
         return FALSE;
@@ -140,6 +147,7 @@ BOOL CQuorvelObj::StartRecord()
     m_wave.m_bFileLoaded = 0;
     m_bDrawn = 0;
     m_bUnsaved = 1;
+    MarkUnsavedRecording(m_strTempWave);
     FixChannelsForMono();
     m_pDocument->SetPathName(m_strTempWave, FALSE);
     return TRUE;
@@ -342,11 +350,14 @@ void CQuorvelObj::StopRequested()
 {
     IdleHookRefresh refresh{*this};
     if (m_wave.m_bRecording && m_wave.RecordWriteFailed()) {
-        // The disk is full: the recording is finalised and stays unsaved in the recording file;
-        // it is not the loaded file, so that the save question comes at the next close or open.
+        // The disk is full: the recording is finalised and stays unsaved in the recording file,
+        // loaded as any stopped recording, so that it can be played and saved elsewhere; the
+        // save question waits for the next close or open.
         m_wave.StopRecord();
         m_fileBeforeCapture = FileBeforeCapture{};
         m_frames.WaitDrawThread();
+        m_wave.m_llPosition = 0;
+        m_wave.m_bFileLoaded = 1;
         m_frames.m_nRunMode = 0;
         m_frames.SetupFrames(0);
         if (m_pView)

@@ -11,6 +11,7 @@
 #include "platform/core/FileIO.h"
 #include "platform/core/FilePaths.h"
 #include "ui/CommonUi.h"
+#include "audio/core/WaveFile.h"
 #include "ui/FileChoosers.h"
 
 #include <algorithm>
@@ -20,6 +21,9 @@
 namespace {
 
 constexpr std::size_t kCopyChunk = 10485760;
+constexpr UINT kIdsLeftRecording = 41459;
+constexpr const char* kUnsavedSection = "Parameter";
+constexpr const char* kUnsavedKey = "UnsavedRecording";
 constexpr const char* kSaveError = "ファイルの保存でエラーが発生しました。";
 constexpr const char* kCopyNoSpace = "ディスクスペースが足りないので、ファイルが作れません。";
 constexpr const char* kCopyCancelled = "ファイルの保存がキャンセルされました。";
@@ -62,6 +66,9 @@ BOOL CQuorvelObj::OpenWave(const std::string& strPath, BOOL bAddToRecent)
         AfxMessageBox("WAVE ファイル以外は処理できません。", MB_OK);
         return FALSE;
     }
+    // A recording that ended without its final header is read (and written) whole from now on.
+    if (RecordHeaderBehind(strPath))
+        RepairRecordHeader(strPath);
     WAVEFORMATEX wfx{};
     if (!m_wave.CheckWaveFile(strPath, &wfx))
         return FALSE;
@@ -134,6 +141,9 @@ BOOL CQuorvelObj::SaveFileAs(const std::string& strSource, const std::string& st
     // Nothing is saved while a device runs: the recording file is still being written.
     if (DeviceRunning())
         return FALSE;
+    // A recording left without its final header is saved with the sizes its length gives.
+    if (RecordHeaderBehind(strSource))
+        RepairRecordHeader(strSource);
     const BOOL bCurrent = platform::IsSameFile(strSource, m_strWavePath);
     const BOOL bRecordingFile = platform::IsSameFile(strSource, m_strTempWave);
     if (platform::IsSameFile(strSource, strTarget)) {
@@ -283,6 +293,44 @@ BOOL CQuorvelObj::QuerySaveRecording(BOOL* pbNotSaved)
     m_bAsking = FALSE;
     m_nSaveOutcome = bGoOn ? 1 : -1;
     return bGoOn;
+}
+
+BOOL CQuorvelObj::OfferLeftRecording(const std::string& strPath)
+{
+    if (!CWaveWnd::FileExists(strPath)) {
+        m_strLeftRecording.clear();
+        return TRUE;
+    }
+    if (RecordHeaderBehind(strPath))
+        RepairRecordHeader(strPath);
+    const BOOL bWasAsking = m_bAsking;
+    m_bAsking = TRUE;
+    const int answer = AfxMessageBox(kIdsLeftRecording, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+    BOOL bGoOn = answer != IDCANCEL;
+    if (answer == IDYES) {
+        std::string target;
+        if (!PromptSaveName(target)) {
+            bGoOn = FALSE;
+        } else {
+            WriteProfileString("FileInit", "InitalDir", GetFolderPart(target));
+            bGoOn = SaveFileAs(strPath, target, TRUE);
+        }
+    }
+    m_bAsking = bWasAsking;
+    if (bGoOn) {
+        m_strLeftRecording.clear();
+        MarkUnsavedRecording(m_bUnsaved ? m_strTempWave : std::string());
+    } else {
+        m_strLeftRecording = strPath;
+    }
+    return bGoOn;
+}
+
+void CQuorvelObj::MarkUnsavedRecording(const std::string& strPath)
+{
+    WriteProfileString(kUnsavedSection, kUnsavedKey, strPath);
+    // A crash must still find the mark.
+    platform::FlushProfile();
 }
 
 void CQuorvelObj::RangeSaved(const std::string& strTarget)

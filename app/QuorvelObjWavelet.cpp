@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "platform/core/FileIO.h"
+#include "platform/core/FilePaths.h"
 #include "ui/CommonUi.h"
 
 #include <cstdio>
@@ -57,10 +58,17 @@ void CQuorvelObj::WaveletFilterFile()
     // The target is the recording file: an unsaved recording is offered for saving first, and
     // a Yes whose Save As was cancelled goes no further (the recording would be replaced).
     BOOL bNotSaved = FALSE;
+    const BOOL bAsked = m_bUnsaved && !m_bAsking;
     if (!QuerySaveRecording(&bNotSaved))
         return;
     if (bNotSaved) {
         m_bUnsaved = 1;  // still unsaved: the next command asks again
+        return;
+    }
+    // The filtered copy goes to the recording file: made from that file itself it would replace
+    // it, which only the No to the save question has allowed.
+    if (!bAsked && platform::IsSameFile(m_strWavePath, m_strTempWave)) {
+        AfxMessageBox(41511, MB_OK);
         return;
     }
 

@@ -3,6 +3,7 @@
 #include "app/QuorvelApp.h"
 #include "platform/AudioDevice.h"
 #include "platform/AudioSim.h"
+#include "platform/EventLoop.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/Shell.h"
@@ -24,12 +25,21 @@ int main(int argc, char** argv)
     if (platform::AudioBackend() == platform::AudioBackendKind::Simulated)
         platform::AudioSim::StartForProgram();
 
-    int result = 1;
-    if (theApp.InitInstance(QCoreApplication::arguments())) {
+    // From here on a quit signal ends the program whatever it is doing: a shown main window
+    // closes as by its close button (a running recording is finalised, no question), and a box
+    // or dialog that waits (at start-up or later) is ended with every event loop.
+    app::ConnectQuitSignals([] {
         CMainFrame* frame = theApp.MainWindow();
-        app::ConnectQuitSignals([frame] { frame->QuitBySignal(); });
-        result = application.exec();
-    }
+        const bool shown = frame && frame->isVisible();
+        if (shown)
+            frame->QuitBySignal();
+        if (!shown || QApplication::activeModalWidget())
+            app::EndEventLoops();
+    });
+
+    int result = 1;
+    if (theApp.InitInstance(QCoreApplication::arguments()))
+        result = platform::QuitRequested() ? 0 : application.exec();
     theApp.ExitInstance();
     // The view's controller and its settings holder have written their settings by now.
     platform::FlushProfile();

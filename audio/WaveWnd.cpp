@@ -299,7 +299,7 @@ BOOL CWaveWnd::CheckWaveFile(const std::string& strPath, WAVEFORMATEX* pwfx)
         if (!r.strMessage.empty())
             AfxMessageBox(r.strMessage, r.nBoxType);
         else
-            AfxMessageBox("ファイルを開けませんでした。\n" + strPath, MB_OK | MB_ICONEXCLAMATION);
+            AfxMessageBox(OpenFailedText(strPath, r.nError), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     m_wfx = r.info.wfx;
@@ -376,9 +376,15 @@ void CWaveWnd::OnAudioDeviceFailed(platform::AudioDevice& device, std::uint64_t,
     if (&device == m_hWaveIn.get()) {
         if (m_nState[kIn] != 0)
             return;
-        // The capture ends through the stop request; a recording keeps what was written.
+        // The capture ends through the stop request; a recording keeps what was written, and
+        // its message comes with the end of the recording, before the save question.
         m_nState[kIn] = 1;
-        ShowDeviceError(status);
+        if (m_bRecording) {
+            m_strError = platform::AudioErrorText(status);
+            m_bDeviceErrorPending = TRUE;
+        } else {
+            ShowDeviceError(status);
+        }
         RequestStop();
     } else if (&device == m_hWaveOut.get()) {
         if (m_nState[kOut] != 0)

@@ -110,7 +110,11 @@ public:
     BOOL StopRecord();
     // One filled input buffer of the current session.
     void OnWaveInData(int nBuffer, DWORD dwBytes);
+    // Writes the new recording's header to a fresh file beside the recording file (in place only
+    // when the disk has no room for a second file); CommitRecordFile puts it in the old one's
+    // place once the device runs and takes the size limit from the free space then.
     BOOL CreateRecordFile();
+    BOOL CommitRecordFile();
     BOOL CloseRecordFile();
     void ShowRecordStatus(BOOL bSetRange);
     // Whether the file system of the path has at least llBytes available to the user.
@@ -292,6 +296,9 @@ private:
     void CloseCaptureFiles();
     void FailCapture();
     BOOL StartCaptureDevice();
+    // Rewrites the running recording's header with the sizes written so far, so that a crash
+    // leaves a file every reader takes to within a second of its end.
+    void WriteRunningHeader();
     // A recording write failed: the file is cut to the whole frames written and the stop is
     // requested; the message follows when the recording is finalised.
     void RecordWriteFailed(int nError, std::size_t nWritten);
@@ -310,6 +317,10 @@ private:
     BOOL m_bStopPending = FALSE;
     BOOL m_bRecordFileCreated = FALSE;  // this recording start created m_fileRec
     int m_nRecordError = 0;             // errno of a failed recording write, 0 none
+    BOOL m_bRecordLimitReached = FALSE; // the recording ended at its size limit (the free space)
+    BOOL m_bDeviceErrorPending = FALSE; // the recording's device failed; m_strError is shown at the stop
+    int64 m_llHeaderBytes = 0;          // the data bytes the recording file's header declares now
+    std::string m_strRecordTemp;        // the new recording file until it replaces the old one
     BOOL m_bFilterPlayFailed = FALSE;   // the filtered output failed; no retry until wanted anew
     BOOL m_bFilterReaderBehind = FALSE; // the monitor's reader is in the lap before the writer's
 

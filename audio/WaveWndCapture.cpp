@@ -6,9 +6,11 @@
 #include "common/CommonFunctions.h"
 #include "ui/CommonUi.h"
 #include "platform/MessageBox.h"
+#include "platform/StringTable.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -19,6 +21,9 @@ constexpr const char* kMsgNoTempFile =
 constexpr const char* kMsgNoFreeSpace = "録音先の空き容量を調べられないため、録音を開始できません。";
 constexpr const char* kMsgWriteFailed = "録音ファイルに書き込めないため、録音を終了しました。";
 constexpr const char* kMsgHeaderFailed = "録音ファイルのヘッダーも書き直せませんでした。";
+constexpr UINT kIdsLimitReached = 41457;
+
+bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
 }  // namespace
 
@@ -68,6 +73,10 @@ void CWaveWnd::FailCapture()
         m_fileRec.Close();
         m_bRecordFileCreated = FALSE;
     }
+    if (!m_strRecordTemp.empty()) {
+        platform::FileIO().Remove(m_strRecordTemp);  // the old recording stays in place
+        m_strRecordTemp.clear();
+    }
     m_bRecording = m_bMonitoring = 0;
 }
 
@@ -101,8 +110,15 @@ BOOL CWaveWnd::StartRecord()
     m_bRecording = 1;
     m_llCaptured = m_llRecorded = 0;
     m_nStatusCount = 0;
+    if (!StartCaptureDevice())
+        return FALSE;
+    // The device runs: the new file takes the old one's place (no buffer has been handled yet).
+    if (!CommitRecordFile()) {
+        FailCapture();
+        return FALSE;
+    }
     ShowRecordStatus(TRUE);
-    return StartCaptureDevice();
+    return TRUE;
 }
 
 void CWaveWnd::StopMonitor()
@@ -119,10 +135,20 @@ BOOL CWaveWnd::StopRecord()
     CloseDevice(kIn);
     m_bRecording = 0;
     BOOL bClosed = FALSE;
+    if (m_bDeviceErrorPending) {
+        m_bDeviceErrorPending = FALSE;
+        AfxMessageBox(m_strError, MB_OK | MB_ICONEXCLAMATION);
+    }
     if (m_bRecordFileCreated) {
         m_bRecordFileCreated = FALSE;
         m_fileRec.Close();
         bClosed = CloseRecordFile();
+        if (m_bRecordLimitReached) {
+            m_bRecordLimitReached = FALSE;
+            char text[256];
+            std::snprintf(text, sizeof text, LoadString(kIdsLimitReached).c_str(), double(kRecordReserveBytes) / 1048576.0);
+            AfxMessageBox(std::string(text) + "\n" + m_strFile, MB_OK | MB_ICONEXCLAMATION);
+        }
         if (m_nRecordError != 0) {
             std::string text = std::string(kMsgWriteFailed) + "\n" + m_strFile + "\n" +
                                platform::ErrorText(m_nRecordError);
@@ -139,26 +165,77 @@ BOOL CWaveWnd::StopRecord()
 BOOL CWaveWnd::CreateRecordFile()
 {
     BOOL ok = FALSE;
-    const int64 free = GetDiskFreeBytes(m_strFile, &ok);
+    const int64 freeBefore = GetDiskFreeBytes(m_strFile, &ok);
     if (!ok) {
         const int error = errno;
         AfxMessageBox(std::string(kMsgNoFreeSpace) + "\n" + m_strFile + "\n" + platform::ErrorText(error),
                       MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
-    m_llRecordLimit = free - kRecordReserveBytes;
-    if (!m_fileRec.Open(m_strFile, platform::File::modeCreate | platform::File::modeWrite)) {
-        AfxMessageBox(kMsgNoTempFile, MB_OK);
+    BYTE header[kWaveHeaderBytes];
+    BuildWaveHeader(header, m_wfx, 0, m_tStart);
+    // The new recording starts in a fresh file that takes the old one's place only once its
+    // header is written: a start that fails leaves the previous recording as it was.
+    int error = 0;
+    BOOL bCreated = FALSE;
+    std::string temp;
+    if (platform::CreateFileBeside(m_strFile, m_fileRec, temp)) {
+        if (m_fileRec.Write(header, sizeof header)) {
+            bCreated = TRUE;
+            m_strRecordTemp = temp;
+        } else {
+            error = m_fileRec.LastError();
+            m_fileRec.Close();
+            platform::FileIO().Remove(temp);
+        }
+    } else {
+        error = m_fileRec.LastError();
+    }
+    if (!bCreated && IsDiskFull(error)) {
+        // No room for a second file: the old recording (which may be overwritten now) takes the
+        // new header in place, and is cut only once that has been written.
+        platform::File old;
+        if (old.Open(m_strFile, platform::File::modeReadWrite | platform::File::modeNoTruncate) &&
+            old.Size() >= kWaveHeaderBytes) {
+            old.Close();
+            if (m_fileRec.Open(m_strFile, platform::File::modeReadWrite | platform::File::modeNoTruncate) &&
+                m_fileRec.WriteAt(0, header, sizeof header) && m_fileRec.SetLength(kWaveHeaderBytes) &&
+                m_fileRec.Seek(kWaveHeaderBytes, platform::File::begin) == kWaveHeaderBytes)
+                bCreated = TRUE;
+            else
+                m_fileRec.Close();
+        }
+    }
+    if (!bCreated) {
+        AfxMessageBox(std::string(kMsgNoTempFile) + "\n" + m_strFile + "\n" + platform::ErrorText(error ? error : EIO),
+                      MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     m_bRecordFileCreated = TRUE;
-    BYTE header[kWaveHeaderBytes];
-    BuildWaveHeader(header, m_wfx, 0, m_tStart);
-    if (!m_fileRec.Write(header, sizeof header)) {
-        AfxMessageBox(kMsgNoTempFile, MB_OK);
-        return FALSE;
-    }
+    m_llRecordLimit = freeBefore - kRecordReserveBytes;
     m_llDeviceBytes = 0;
+    m_llHeaderBytes = 0;
+    m_bRecordLimitReached = FALSE;
+    m_bDeviceErrorPending = FALSE;
+    return TRUE;
+}
+
+BOOL CWaveWnd::CommitRecordFile()
+{
+    if (!m_strRecordTemp.empty()) {
+        if (platform::FileIO().Rename(m_strRecordTemp, platform::ResolveLink(m_strFile)) != 0) {
+            const int error = errno;
+            AfxMessageBox(std::string(kMsgNoTempFile) + "\n" + m_strFile + "\n" + platform::ErrorText(error),
+                          MB_OK | MB_ICONEXCLAMATION);
+            return FALSE;
+        }
+        m_strRecordTemp.clear();
+    }
+    // The limit counts the room the old recording has just given back.
+    BOOL ok = FALSE;
+    const int64 free = GetDiskFreeBytes(m_strFile, &ok);
+    if (ok)
+        m_llRecordLimit = free - kRecordReserveBytes;
     return TRUE;
 }
 
@@ -181,6 +258,16 @@ BOOL CWaveWnd::CloseRecordFile()
 BOOL CWaveWnd::HasDiskSpace(int64 llBytes, const std::string& strPath) { return CheckDiskSpace(strPath, llBytes); }
 
 // --- per buffer --------------------------------------------------------------------------------
+
+void CWaveWnd::WriteRunningHeader()
+{
+    // The same positioned write as the final header; a failure is tried again on the next
+    // buffer (the final rewrite at the stop reports its own failure).
+    BYTE header[kWaveHeaderBytes];
+    BuildWaveFileHeader(header, m_wfx, m_llDeviceBytes, m_tStart);
+    if (m_fileRec.WriteAt(0, header, sizeof header))
+        m_llHeaderBytes = m_llDeviceBytes;
+}
 
 void CWaveWnd::RecordWriteFailed(int nError, std::size_t nWritten)
 {
@@ -207,6 +294,7 @@ void CWaveWnd::OnWaveInData(int nBuffer, DWORD dwBytes)
             ShowRecordStatus(FALSE);
         if (m_llDeviceBytes + n > m_llRecordLimit) {
             m_nState[kIn] = 2;
+            m_bRecordLimitReached = TRUE;
             RequestStop();
             return;
         }
@@ -239,6 +327,9 @@ void CWaveWnd::OnWaveInData(int nBuffer, DWORD dwBytes)
         }
         m_llDeviceBytes += n;
         m_llRecorded += n;
+        // The header follows the data at least twice a second of sound.
+        if (m_llDeviceBytes - m_llHeaderBytes >= std::max<int64>(1, m_wfx.nAvgBytesPerSec / 2))
+            WriteRunningHeader();
     }
     m_llCaptured += n;
     const platform::AudioStatus status = m_hWaveIn->AddBuffer(nBuffer);

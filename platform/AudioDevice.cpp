@@ -784,7 +784,7 @@ std::string AudioErrorText(AudioStatus status)
     case AUDIO_STILL_QUEUED: s = "Buffers are still queued at the sound device."; break;
     case AUDIO_BUFFER_QUEUED: s = "The buffer is already queued at the sound device."; break;
     case AUDIO_WRONG_DIRECTION: s = "The call does not apply to this kind of sound device."; break;
-    case AUDIO_DEVICE_LOST: s = "The sound device stopped working."; host = true; break;
+    case AUDIO_DEVICE_LOST: s = "サウンドデバイスが動作しなくなりました。"; host = true; break;
     case AUDIO_NO_BACKEND: s = "The sound system could not be started."; host = true; break;
     }
     std::string text = s;

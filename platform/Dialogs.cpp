@@ -1,5 +1,7 @@
 #include "platform/Dialogs.h"
 
+#include "platform/EventLoop.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -50,6 +52,8 @@ QString NameFilter(const std::pair<std::string, std::string>& f)
 
 FileDialogResult QtDialogs::ChooseFile(const FileDialogRequest& r)
 {
+    if (QuitRequested())
+        return {};  // the program is ending on a signal: nobody is asked
     QFileDialog dlg(QApplication::activeWindow(), QString::fromStdString(r.title), QString::fromStdString(r.folder));
     dlg.setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dlg.setFileMode(r.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
+#include <atomic>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -192,5 +193,12 @@ bool Timer::IsActive() const
 {
     return m_timer.isActive();
 }
+
+namespace {
+std::atomic<bool> g_quitRequested{false};
+}  // namespace
+
+void SetQuitRequested() { g_quitRequested = true; }
+bool QuitRequested() { return g_quitRequested; }
 
 }  // namespace platform

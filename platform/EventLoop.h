@@ -21,6 +21,12 @@ void WaitKeepingEvents(int64 ms);
 // Safe from any thread.
 void WakeWaits();
 
+// The program is ending on a quit signal: the production message boxes and file choosers no
+// longer wait for a person but answer at once as if closed (Cancel), so that every event loop
+// can unwind. Set once, never cleared.
+void SetQuitRequested();
+bool QuitRequested();
+
 // The idle hook: handler runs each time the event queue runs empty (just before the loop would
 // block) while enabled. A handler that itself runs an event loop is not entered again.
 // SetIdleHandler returns the handler it replaced.

@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 
+#include "platform/EventLoop.h"
 #include "platform/StringTable.h"
 
 #include <QAbstractButton>
@@ -72,6 +73,8 @@ int DefaultButtonResult(UINT type)
 
 int QtMessageBoxes::Show(const std::string& text, const std::string& caption, UINT type)
 {
+    if (QuitRequested())
+        return CloseResult(type);  // the program is ending on a signal: nobody is asked
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -156,7 +157,7 @@ void CColorSetPage::LoadCustomColors(CustomColors& custom)
     for (int i = 0; i < kCustomColors; ++i) {
         char key[16];
         CustomKey(i, key);
-        custom[std::size_t(i)] = COLORREF(GetProfileInt(kUserColor, key, int(kCustomDefault)));
+        custom[std::size_t(i)] = COLORREF(std::clamp(GetProfileInt(kUserColor, key, int(kCustomDefault)), 0, 0xFFFFFF));
     }
 }
 

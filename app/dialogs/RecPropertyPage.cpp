@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -135,6 +136,7 @@ void CRecPropertyPage::UpdateEstimate()
         free = 0;
     free -= CWaveWnd::kRecordReserveBytes;
     free += ExistingFileBytes(m_strTempFile);
+    free = std::max<int64>(0, free);  // under the reserve nothing can be recorded
     m_strFreeSpace = frameset::FormatC(LoadString(kIdsFreeSpace).c_str(), double(free) / 1048576.0);
 
     const int seconds = bytesPerSec > 0.0 ? int(double(free) / bytesPerSec + 0.5) : 0;

@@ -1,6 +1,8 @@
 #include "audio/core/WaveFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -8,6 +10,7 @@
 const char* const kMsgNoRiffTag = "RIFF タグが見つかりませんでした。";
 const char* const kMsgNoFmtTag = "fmt タグが見つかりませんでした。";
 const char* const kMsgNoData = "data 部がありません。";
+const char* const kMsgOpenFailed = "ファイルを開けませんでした。";
 
 namespace {
 
@@ -20,6 +23,8 @@ const char* const kMsgTag =
     "このファイルのデータ形式 (フォーマットタグ %d) には対応していません。\nMarvolet は PCM のデータのみサポートしています。";
 const char* const kMsgChannels =
     "このファイルのチャンネル数は %d です。\nMarvolet は 1 チャンネルか 2 チャンネルのデータのみサポートしています。";
+const char* const kMsgHeaderCut =
+    "このファイルのヘッダーは途中で切れています (ファイルの長さ %d バイト)。\nWAVE ファイルとして読めません。";
 const char* const kMsgAlign =
     "このファイルのブロックアラインは %d バイトです。\nMarvolet はチャンネル数 × ビット数 / 8 (%d バイト) "
     "のデータのみサポートしています。";
@@ -300,6 +305,16 @@ void BuildRf64Header(BYTE out[kWaveHeaderBytes], const WAVEFORMATEX& wfx, int64 
     Put32(out + 94, 0xFFFFFFFFu);
 }
 
+void BuildWaveFileHeader(BYTE out[kWaveHeaderBytes], const WAVEFORMATEX& wfx, int64 llDataBytes, int64 tStart)
+{
+    if (llDataBytes < 0)
+        llDataBytes = 0;
+    if (NeedsRf64(llDataBytes))
+        BuildRf64Header(out, wfx, llDataBytes, tStart);
+    else
+        BuildWaveHeader(out, wfx, DWORD(llDataBytes), tStart);
+}
+
 BOOL WriteWaveHeader(CRawFile& file, const WAVEFORMATEX& wfx, DWORD dwDataBytes, int64 tStart)
 {
     BYTE h[kWaveHeaderBytes];
@@ -316,11 +331,9 @@ BOOL WriteRf64Header(CRawFile& file, const WAVEFORMATEX& wfx, int64 llDataBytes,
 
 BOOL WriteWaveFileHeader(CRawFile& file, const WAVEFORMATEX& wfx, int64 llDataBytes, int64 tStart)
 {
-    if (llDataBytes < 0)
-        llDataBytes = 0;
-    if (NeedsRf64(llDataBytes))
-        return WriteRf64Header(file, wfx, llDataBytes, tStart);
-    return WriteWaveHeader(file, wfx, DWORD(llDataBytes), tStart);
+    BYTE h[kWaveHeaderBytes];
+    BuildWaveFileHeader(h, wfx, llDataBytes, tStart);
+    return file.WriteAt(0, h, sizeof h);
 }
 
 BOOL RewriteRecordHeader(const std::string& path, const WAVEFORMATEX& wfx, int64 tStart, WaveFileInfo& info)
@@ -342,6 +355,55 @@ BOOL RewriteRecordHeader(const std::string& path, const WAVEFORMATEX& wfx, int64
     out.bRf64 = NeedsRf64(dataBytes);
     info = out;
     return TRUE;
+}
+
+BOOL RecordHeaderBehind(const std::string& path)
+{
+    CRawFile file;
+    if (!file.Open(path, CRawFile::modeRead))
+        return FALSE;
+    BYTE h[kWaveHeaderBytes];
+    if (file.ReadAt(0, h, sizeof h) != sizeof h || !IsTag(h + 8, "WAVE") || !IsTag(h + 90, "data"))
+        return FALSE;
+    int64 declared;
+    if (IsTag(h, "RIFF") && IsTag(h + 12, "fmt ") && IsTag(h + 74, "TIM8"))
+        declared = int64(Get32(h + 94));
+    else if (IsTag(h, "RF64") && IsTag(h + 12, "ds64") && IsTag(h + 48, "fmt "))
+        declared = int64(std::min<std::uint64_t>(Get64(h + 28), std::uint64_t(INT64_MAX)));
+    else
+        return FALSE;
+    const WaveCheckResult r = CheckWaveSource(file);
+    if (!r.bAccepted || r.info.llDataOffset != kWaveHeaderBytes)
+        return FALSE;
+    const int64 align = r.info.wfx.nBlockAlign;
+    const int64 present = file.Length() - kWaveHeaderBytes;
+    return present - present % align > declared ? TRUE : FALSE;
+}
+
+BOOL RepairRecordHeader(const std::string& path)
+{
+    const WaveCheckResult r = CheckWaveFile(path);
+    if (!r.bAccepted || r.info.llDataOffset != kWaveHeaderBytes)
+        return FALSE;
+    {
+        CRawFile file;
+        if (!file.Open(path, CRawFile::modeWrite))
+            return FALSE;
+        const int64 align = r.info.wfx.nBlockAlign;
+        const int64 present = file.Length() - kWaveHeaderBytes;
+        if (present % align != 0 && !file.SetLength(kWaveHeaderBytes + present - present % align))
+            return FALSE;
+    }
+    WaveFileInfo info;
+    return RewriteRecordHeader(path, r.info.wfx, r.info.bHasTime ? r.info.tStart : 0, info);
+}
+
+std::string OpenFailedText(const std::string& path, int error)
+{
+    std::string text = std::string(kMsgOpenFailed) + "\n" + path;
+    if (error != 0)
+        text += "\n" + platform::ErrorText(error);
+    return text;
 }
 
 // --- checking a file ---------------------------------------------------------------------------
@@ -372,7 +434,8 @@ WaveCheckResult CheckWaveSource(const CByteSource& src)
     // extensible part up to its sub-format.
     BYTE f[40] = {};
     const std::size_t want = std::max<std::size_t>(16, std::min<std::size_t>(fmtSize, sizeof f));
-    src.ReadAt(fmtBody, f, want);
+    if (src.ReadAt(fmtBody, f, want) < 16)
+        return Refuse(Format1(kMsgHeaderCut, int(std::min<int64>(src.Length(), INT_MAX))));
     WAVEFORMATEX wfx;
     wfx.wFormatTag = Get16(f + 0);
     wfx.nChannels = Get16(f + 2);
@@ -438,16 +501,21 @@ WaveCheckResult CheckWaveSource(const CByteSource& src)
 WaveCheckResult CheckWaveFile(const std::string& path)
 {
     CRawFile file;
-    if (!file.Open(path, CRawFile::modeRead))
-        return WaveCheckResult{};
+    if (!file.Open(path, CRawFile::modeRead)) {
+        WaveCheckResult r;
+        r.nError = file.LastError() ? file.LastError() : errno;
+        return r;
+    }
     return CheckWaveSource(file);
 }
 
 WaveCheckResult OpenDataFile(CRawFile& file, const std::string& path, const WAVEFORMATEX& wfx)
 {
     WaveCheckResult r;
-    if (!file.Open(path, CRawFile::modeRead))
+    if (!file.Open(path, CRawFile::modeRead)) {
+        r.nError = file.LastError() ? file.LastError() : errno;
         return r;
+    }
     const int form = ReadForm(file);
     if (form == 0) {
         file.Close();

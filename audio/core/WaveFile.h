@@ -22,6 +22,7 @@ constexpr int64 kRf64FileLength = 4294967295LL;
 extern const char* const kMsgNoRiffTag;   // "RIFF タグが見つかりませんでした。"
 extern const char* const kMsgNoFmtTag;    // "fmt タグが見つかりませんでした。"
 extern const char* const kMsgNoData;      // "data 部がありません。"
+extern const char* const kMsgOpenFailed;  // "ファイルを開けませんでした。"
 
 // What reading a file's header establishes.
 struct WaveFileInfo {
@@ -40,7 +41,11 @@ struct WaveCheckResult {
     WaveFileInfo info;
     std::string strMessage;
     UINT nBoxType = MB_OK;  // the refusals have an OK button and no icon
+    int nError = 0;         // when the file could not be opened: the errno of the open
 };
+
+// The message of a file that could not be opened: the text, the path and the reason.
+std::string OpenFailedText(const std::string& path, int error);
 
 // --- headers -------------------------------------------------------------------------------
 
@@ -50,6 +55,9 @@ void BuildWaveHeader(BYTE out[kWaveHeaderBytes], const WAVEFORMATEX& wfx, DWORD 
 void BuildRf64Header(BYTE out[kWaveHeaderBytes], const WAVEFORMATEX& wfx, int64 llDataBytes, int64 tStart);
 // TRUE when a file with this many data bytes needs the RF64 header.
 inline BOOL NeedsRf64(int64 llDataBytes) { return llDataBytes + kWaveHeaderBytes >= kRf64FileLength; }
+
+// The header every writer uses (RIFF, or RF64 from the length on), built into out.
+void BuildWaveFileHeader(BYTE out[kWaveHeaderBytes], const WAVEFORMATEX& wfx, int64 llDataBytes, int64 tStart);
 
 // Write the header at the start of the file; FALSE on a write error.
 BOOL WriteWaveHeader(CRawFile& file, const WAVEFORMATEX& wfx, DWORD dwDataBytes, int64 tStart);
@@ -61,6 +69,14 @@ BOOL WriteWaveFileHeader(CRawFile& file, const WAVEFORMATEX& wfx, int64 llDataBy
 // less 98 and writes the chosen header with tStart. On success info holds the format written,
 // data offset 98, the data length and the stamp. FALSE when the file cannot be opened or written.
 BOOL RewriteRecordHeader(const std::string& path, const WAVEFORMATEX& wfx, int64 tStart, WaveFileInfo& info);
+
+// A recording that ended without its final header (the program was killed, the machine lost
+// power): TRUE when path holds the program's own 98-byte header (RIFF or RF64) and more sample
+// bytes follow it than the header declares.
+BOOL RecordHeaderBehind(const std::string& path);
+// Writes the sizes of such a file's header from its length (whole frames; a partial last frame
+// is cut off), keeping its format and stamp. FALSE when it cannot be read or written.
+BOOL RepairRecordHeader(const std::string& path);
 
 // --- reading ---------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,6 +179,18 @@ bool ScriptedFileIO::FreeBytes(const std::string& path, int64& bytes)
         bytes = m_plan.freeBytes;
         return true;
     }
+    if (m_plan.diskBytes >= 0) {
+        // The nearest existing folder of the path, and the lengths of the files in it.
+        std::error_code ec;
+        const std::string folder = NearestExistingFolder(path);
+        int64 used = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            if (entry.is_regular_file(ec))
+                used += int64(entry.file_size(ec));
+        }
+        bytes = std::max<int64>(0, m_plan.diskBytes - used);
+        return true;
+    }
     return PosixFileIO::FreeBytes(path, bytes);
 }
 
@@ -236,9 +249,26 @@ BOOL File::Open(const std::string& path, UINT flags)
         oflags = (oflags & ~O_TRUNC) | O_CREAT | O_EXCL;
     }
     m_error = 0;
-    m_fd = FileIO().Open(path, oflags, 0666);
+    // Only regular files: a FIFO would block the open (and every read) until some writer came,
+    // a device could stream for ever. The path is looked at first; the open itself does not
+    // wait (O_NONBLOCK, which regular files ignore) and what it opened is checked again, in
+    // case the path changed in between.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        m_error = S_ISDIR(st.st_mode) ? EISDIR : kErrorNotRegularFile;
+        errno = m_error;
+        return FALSE;
+    }
+    m_fd = FileIO().Open(path, oflags | O_NONBLOCK, 0666);
     if (m_fd < 0) {
         m_error = errno;
+        return FALSE;
+    }
+    if (FileIO().Stat(m_fd, st) == 0 && !S_ISREG(st.st_mode)) {
+        FileIO().Close(m_fd);
+        m_fd = -1;
+        m_error = S_ISDIR(st.st_mode) ? EISDIR : kErrorNotRegularFile;
+        errno = m_error;
         return FALSE;
     }
     m_path = path;
@@ -426,28 +456,35 @@ std::string ResolveLink(const std::string& path)
     return out;
 }
 
+BOOL CreateFileBeside(const std::string& target, File& file, std::string& tempPath)
+{
+    const std::string resolved = ResolveLink(target);
+    const std::size_t slash = resolved.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : resolved.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
+    static unsigned s_serial = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temp = folder + "." + name + "." + std::to_string(::getpid()) + "." +
+                                 std::to_string(++s_serial) + ".part";
+        if (file.Open(temp, File::modeCreateNew | File::modeReadWrite)) {
+            tempPath = temp;
+            return TRUE;
+        }
+        if (file.LastError() != EEXIST)
+            return FALSE;
+    }
+    errno = EEXIST;
+    return FALSE;
+}
+
 BOOL CommitFile::Create(const std::string& target)
 {
     Discard();
     m_error = 0;
     m_target = ResolveLink(target);
-    const std::size_t slash = m_target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
-    static unsigned s_serial = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temp = folder + "." + name + "." + std::to_string(::getpid()) + "." +
-                                 std::to_string(++s_serial) + ".part";
-        if (m_file.Open(temp, File::modeCreateNew | File::modeReadWrite)) {
-            m_temp = temp;
-            return TRUE;
-        }
-        if (m_file.LastError() != EEXIST) {
-            m_error = m_file.LastError();
-            return FALSE;
-        }
-    }
-    m_error = EEXIST;
+    if (CreateFileBeside(m_target, m_file, m_temp))
+        return TRUE;
+    m_error = m_file.LastError() ? m_file.LastError() : EEXIST;
     return FALSE;
 }
 
@@ -482,6 +519,8 @@ void CommitFile::Discard()
 
 std::string ErrorText(int error)
 {
+    if (error == kErrorNotRegularFile)
+        return "通常のファイルではありません (FIFO やデバイスなど)。";
     return std::strerror(error);
 }
 

@@ -73,6 +73,10 @@ struct FileFaultPlan {
     int renameErrno = 0;           // renames fail with this errno (0: they succeed; EXDEV: as
                                    // across file systems)
     std::string renameFromContains; // ... only renames whose source contains this text (empty: every one)
+    int64 diskBytes = -1;          // when >= 0 (and freeBytes is not set): a file system of this
+                                   // size that holds only the queried folder's files, so that free
+                                   // space is what their lengths leave (a file cut or replaced
+                                   // gives its room back, as on a small tmpfs)
 };
 
 class ScriptedFileIO : public PosixFileIO {
@@ -112,6 +116,11 @@ IFileIO* SetFileIO(IFileIO* io);
 
 // A file opened through FileIO(). Non-throwing: every call reports failure by its result and
 // keeps the errno in LastError().
+// The error of an open refused because the path names something other than a regular file
+// (a FIFO, a device, a socket): opening or reading those could block for ever. Folders are
+// refused with EISDIR. ErrorText gives its text.
+constexpr int kErrorNotRegularFile = 0x10001;
+
 class File {
 public:
     enum OpenFlags : UINT {
@@ -129,6 +138,8 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
+    // Opens only regular files (or creates one): a path that names a folder fails with EISDIR,
+    // anything else that is no regular file with kErrorNotRegularFile, before it is opened.
     BOOL Open(const std::string& path, UINT flags);
     bool IsOpen() const { return m_fd >= 0; }
     // Reads up to count bytes, fewer only at the end of the file or on an error (LastError()).
@@ -192,11 +203,17 @@ private:
     int m_error = 0;
 };
 
+// Creates a new empty file beside target (in its folder, named after it, O_CREAT | O_EXCL, mode
+// 0666 under the umask; a symbolic link as target is resolved to the file it names) and opens it
+// in file for reading and writing; tempPath gets its name. FALSE with the errno in
+// file.LastError() when no such file can be made.
+BOOL CreateFileBeside(const std::string& target, File& file, std::string& tempPath);
+
 // The file a path names once symbolic links are followed (the path itself when it is no link
 // or the link cannot be resolved).
 std::string ResolveLink(const std::string& path);
 
-// The system's text for an errno value.
+// The system's text for an errno value (and the program's for kErrorNotRegularFile).
 std::string ErrorText(int error);
 
 }  // namespace platform

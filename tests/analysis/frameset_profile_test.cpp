@@ -215,6 +215,59 @@ TEST_F(FrameSetTest, ValuesThatIndexFixedTablesAreClampedWhenLoaded)
     EXPECT_EQ(set.EndLevel, 15);
 }
 
+TEST_F(FrameSetTest, RealsAndColoursOutsideTheirPagesAreClampedWhenLoaded)
+{
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* stored;
+        std::function<double(const CFrameSet&)> member;
+        double expected;
+    };
+    const auto correct = [](int ch) { return [ch](const CFrameSet& s) { return s.m_dCorrectConst[ch]; }; };
+    const auto signal = [](int ch) { return [ch](const CFrameSet& s) { return s.m_dSignalDB[ch]; }; };
+    const auto time = [](int ch) { return [ch](const CFrameSet& s) { return s.m_dTimeConst[ch]; }; };
+    const auto color = [](COLORREF CFrameSet::*m) { return [m](const CFrameSet& s) { return double(s.*m); }; };
+    const Case cases[] = {
+        {"Correct", "CorrectConst0", "-1e300", correct(0), 1e-9},
+        {"Correct", "CorrectConst1", "1e20", correct(1), 1e9},
+        {"Correct", "CorrectConst0", "nan", correct(0), 0.1},
+        {"Correct", "SignalDB0", "-1e300", signal(0), -300.0},
+        {"Correct", "SignalDB1", "inf", signal(1), 300.0},
+        {"Correct", "TimeConst0", "-1e300", time(0), 0.125},
+        {"Correct", "TimeConst1", "1e20", time(1), 10.0},
+        {"Correct", "TimeConst1", "0.63", time(1), 0.63},
+        {"Param3", "AppColor", "2147483647", color(&CFrameSet::AppColor), 0xFFFFFF},
+        {"Param3", "BaseColor", "-1", color(&CFrameSet::BaseColor), 0},
+        {"Param3", "SpecColor", "16777216", color(&CFrameSet::SpecColor), 0xFFFFFF},
+        {"Param3", "PeakColor", "65535", color(&CFrameSet::PeakColor), 0x00FFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.stored);
+        WriteProfileString(c.section, c.key, c.stored);
+        CFrameSet set;
+        set.LoadProfile();
+        EXPECT_DOUBLE_EQ(c.member(set), c.expected);
+    }
+    // The slant and depth of the 3-D views, read by every waveform frame.
+    const struct {
+        const char* skew;
+        const char* depth;
+        double expectedSkew;
+        double expectedDepth;
+    } views[] = {{"nan", "nan", 0.262, 0.134}, {"inf", "-inf", 1.0, 0.0}, {"1e20", "1e20", 1.0, 1.0},
+                 {"-1e20", "0.5", -1.0, 0.5}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(std::string(v.skew) + " " + v.depth);
+        WriteProfileString("3DWave", "dXFPar", v.skew);
+        WriteProfileString("3DWave", "dYFPar", v.depth);
+        CWaveFrame frame;
+        frame.Init(nullptr);
+        EXPECT_DOUBLE_EQ(frame.m_dSkew, v.expectedSkew);
+        EXPECT_DOUBLE_EQ(frame.m_dDepth, v.expectedDepth);
+    }
+}
+
 TEST_F(FrameSetTest, ZoomIsNotKeptAndUnusedSettingsSurviveStartAndShutDown)
 {
     WriteProfileInt("FFTPara", "FreqMax", 20000);

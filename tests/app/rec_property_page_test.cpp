@@ -113,8 +113,8 @@ TEST_F(RecPageTest, EstimatesFromTheFreeSpaceInTheCAndACommaLocale)
         {44100, 16, 1, 1000000000, &sparse, "消費容量 : 172.3 Kbytes/sec", "残り容量 : 1043.7 Mbytes", "録音可能時間 1h43m24s"},
         {11025, 8, 0, 1000000000, &none, "消費容量 : 10.8 Kbytes/sec", "残り容量 : 943.7 Mbytes", "録音可能時間 24h55m52s"},
         {192000, 24, 1, 1000000000, &none, "消費容量 : 1125.0 Kbytes/sec", "残り容量 : 943.7 Mbytes", "録音可能時間 0h14m19s"},
-        {44100, 16, 1, 5242880, &none, "消費容量 : 172.3 Kbytes/sec", "残り容量 : -5.0 Mbytes", "録音可能時間 0h0m-29s"},
-        {44100, 16, 1, -1, &none, "消費容量 : 172.3 Kbytes/sec", "残り容量 : -10.0 Mbytes", "録音可能時間 0h0m-58s"},
+        {44100, 16, 1, 5242880, &none, "消費容量 : 172.3 Kbytes/sec", "残り容量 : 0.0 Mbytes", "録音可能時間 0h0m0s"},  // under the reserve
+        {44100, 16, 1, -1, &none, "消費容量 : 172.3 Kbytes/sec", "残り容量 : 0.0 Mbytes", "録音可能時間 0h0m0s"},
     };
     for (const bool comma : {false, true}) {
         if (comma && !CommaLocale())

@@ -162,7 +162,10 @@ TEST_F(CaptureTest, TheSizeLimitLeavesTenMegabytesFreeAndEndsTheRecordingThrough
         ASSERT_EQ(file.size(), 98u + std::size_t(c.buffers) * 2048);
         EXPECT_EQ(Get32(file, 94), DWORD(c.buffers * 2048));
         EXPECT_TRUE(std::equal(file.begin() + 98, file.end(), source.begin()));
-        EXPECT_TRUE(m_boxes.Log().empty());
+        // Why it ended, once.
+        ASSERT_EQ(m_boxes.Log().size(), 1u);
+        EXPECT_EQ(m_boxes.Log()[0].text.rfind("録音先の空き容量が残り少なくなったため、録音を終了しました。", 0), 0u);
+        m_boxes.Clear();
     }
 }
 
@@ -319,7 +322,9 @@ TEST_F(CaptureTest, AFaultEndsTheRecordingOnItsBufferAndKeepsEveryWholeFrameBefo
         } else {
             EXPECT_EQ(text, platform::AudioErrorText(c.filteredOutputFails ? platform::AUDIO_ERROR
                                                                            : platform::AUDIO_DEVICE_LOST));
-            EXPECT_TRUE(m_boxes.Log()[0].deferred);  // raised inside the handler, shown after it
+            // A lost input is told when the recording has ended (before any save question); the
+            // filtered output's failure inside the handler, shown after it.
+            EXPECT_EQ(m_boxes.Log()[0].deferred, c.filteredOutputFails);
         }
 
         const std::vector<BYTE> file = ReadAll(RecordPath());

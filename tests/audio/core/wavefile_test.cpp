@@ -2,6 +2,7 @@
 #include "audio/core/WaveFile.h"
 #include "tests/support/TempDir.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -341,6 +342,85 @@ TEST_F(WaveFileTest, RefusalsWithTheirTexts)
     EXPECT_FALSE(none.bAccepted);
     EXPECT_TRUE(none.strMessage.empty());
     EXPECT_FALSE(CheckWaveFile(m_dir.Path()).bAccepted);  // a folder
+}
+
+TEST_F(WaveFileTest, AHeaderCutShortAndAFileThatCannotBeOpenedSayWhy)
+{
+    BYTE h[kWaveHeaderBytes];
+    BuildWaveHeader(h, Fmt(2, 16), 0, 0);
+    for (std::size_t cut : {16u, 20u, 30u, 35u}) {
+        const WaveCheckResult r = Check(Bytes(h, h + cut));
+        EXPECT_FALSE(r.bAccepted) << cut;
+        EXPECT_EQ(r.strMessage, "このファイルのヘッダーは途中で切れています (ファイルの長さ " + std::to_string(cut) +
+                                    " バイト)。\nWAVE ファイルとして読めません。")
+            << cut;
+    }
+    // The reason of a failed open goes with the result, and into its message.
+    ::mkfifo(Path("x.wav").c_str(), 0666);
+    const struct {
+        std::string path;
+        int error;
+    } opens[] = {{Path("missing.wav"), ENOENT}, {m_dir.Path(), EISDIR}, {Path("x.wav"), platform::kErrorNotRegularFile}};
+    for (const auto& o : opens) {
+        const WaveCheckResult r = CheckWaveFile(o.path);
+        EXPECT_FALSE(r.bAccepted) << o.path;
+        EXPECT_TRUE(r.strMessage.empty()) << o.path;
+        EXPECT_EQ(r.nError, o.error) << o.path;
+    }
+    EXPECT_EQ(OpenFailedText("/a/b.wav", ENOENT), "ファイルを開けませんでした。\n/a/b.wav\n" + platform::ErrorText(ENOENT));
+}
+
+TEST_F(WaveFileTest, ARecordingLeftWithoutItsFinalHeaderIsFoundAndGetsItsSizes)
+{
+    const WAVEFORMATEX w = Fmt(2, 16);
+    const Bytes data = Samples(10003);  // 2500 frames and a part of one
+    const auto Recording = [&](DWORD declared, std::size_t bytes) {
+        BYTE h[kWaveHeaderBytes];
+        BuildWaveHeader(h, w, declared, 1700000123);
+        Bytes file(h, h + kWaveHeaderBytes);
+        file.insert(file.end(), data.begin(), data.begin() + std::ptrdiff_t(bytes));
+        return Write("rec.wav", file);
+    };
+    const struct {
+        const char* name;
+        DWORD declared;
+        std::size_t bytes;
+        bool behind;
+    } cases[] = {
+        {"start placeholder", 0, 10003, true},
+        {"header a second behind", 4000, 10003, true},
+        {"finished", 10000, 10000, false},
+        {"a part of a frame past the end", 10000, 10003, false},
+        {"no data", 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Recording(c.declared, c.bytes);
+        EXPECT_EQ(RecordHeaderBehind(path), c.behind ? TRUE : FALSE);
+        if (!c.behind)
+            continue;
+        ASSERT_TRUE(RepairRecordHeader(path));
+        EXPECT_FALSE(RecordHeaderBehind(path));
+        const WaveCheckResult r = CheckWaveFile(path);
+        ASSERT_TRUE(r.bAccepted);
+        EXPECT_EQ(r.info.llDataLength, 10000);
+        EXPECT_EQ(r.info.tStart, 1700000123);
+        const Bytes head = ReadAll(path, 8);
+        EXPECT_EQ(head[4] | head[5] << 8 | head[6] << 16 | head[7] << 24, 10000 + 90);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 98 + 10000);  // the part of a frame is cut off
+        SF_INFO info{};
+        SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(sf, nullptr);
+        EXPECT_EQ(info.frames, 2500);
+        sf_close(sf);
+    }
+    // A file of another layout with bytes after its data is no recording of ours.
+    Bytes other = Plain(w, Samples(400));
+    other.insert(other.end(), 100, 0);
+    EXPECT_FALSE(RecordHeaderBehind(Write("other.wav", other)));
+    EXPECT_FALSE(RecordHeaderBehind(Path("missing.wav")));
 }
 
 TEST_F(WaveFileTest, OpenDataFileKeepsTheFileOpen)

@@ -4,8 +4,14 @@
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -177,4 +183,87 @@ TEST_F(FileIOTest, ACommitFileReplacesItsTargetOnlyWhenCommittedAndFollowsALink)
         EXPECT_TRUE(std::filesystem::is_symlink(Path("link.wav")));
         EXPECT_EQ(folder(), before);
     }
+}
+
+namespace {
+
+// Runs job on a thread of its own and waits for it; when it has not ended after a generous
+// time, a writer comes and goes on the FIFO so that a blocked open or read returns, and the
+// job counts as blocked.
+template <class Job>
+bool EndsWithoutAWriter(const std::string& fifo, Job job)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        job();
+        done = true;
+    });
+    for (int i = 0; i < 3000 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool ended = done;
+    while (!done) {
+        // A reader lets a blocked writer go on, a writer that closes ends a blocked reader.
+        for (int mode : {O_RDONLY, O_WRONLY}) {
+            const int fd = ::open(fifo.c_str(), mode | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    worker.join();
+    return ended;
+}
+
+}  // namespace
+
+TEST_F(FileIOTest, OnlyRegularFilesOpenAndNeitherAFifoNorADeviceCanBlock)
+{
+    const std::string fifo = Path("x.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    std::filesystem::create_directory(Path("folder.wav"));
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {fifo, platform::kErrorNotRegularFile},
+        {Path("folder.wav"), EISDIR},
+        {"/dev/zero", platform::kErrorNotRegularFile},
+    };
+    for (const auto& c : cases) {
+        for (UINT flags : {UINT(platform::File::modeRead),
+                           UINT(platform::File::modeReadWrite | platform::File::modeNoTruncate),
+                           UINT(platform::File::modeCreate | platform::File::modeWrite)}) {
+            SCOPED_TRACE(c.path + " flags " + std::to_string(flags));
+            platform::File f;
+            BOOL opened = TRUE;
+            EXPECT_TRUE(EndsWithoutAWriter(fifo, [&] { opened = f.Open(c.path, flags); }));
+            EXPECT_FALSE(opened);
+            EXPECT_FALSE(f.IsOpen());
+            EXPECT_EQ(f.LastError(), c.error);
+        }
+    }
+    EXPECT_EQ(platform::ErrorText(platform::kErrorNotRegularFile), "通常のファイルではありません (FIFO やデバイスなど)。");
+    // The refused paths are left as they were.
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_directory(Path("folder.wav")));
+}
+
+TEST_F(FileIOTest, ASmallDiskGivesBackTheRoomOfAFileThatIsCutOrReplaced)
+{
+    platform::FileFaultPlan plan;
+    plan.diskBytes = 40 << 20;
+    io.SetPlan(plan);
+    int64 free = 0;
+    ASSERT_TRUE(platform::FileIO().FreeBytes(Path("rec.wav"), free));
+    EXPECT_EQ(free, 40 << 20);
+    {
+        platform::File f;
+        ASSERT_TRUE(f.Open(Path("rec.wav"), platform::File::modeCreate | platform::File::modeWrite));
+        ASSERT_TRUE(f.SetLength(30000000));
+        ASSERT_TRUE(platform::FileIO().FreeBytes(Path("rec.wav"), free));
+        EXPECT_EQ(free, (40 << 20) - 30000000);
+        ASSERT_TRUE(f.SetLength(98));
+    }
+    ASSERT_TRUE(platform::FileIO().FreeBytes(Path("no/such/rec.wav"), free));
+    EXPECT_EQ(free, (40 << 20) - 98);
 }
