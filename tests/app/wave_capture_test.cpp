@@ -380,11 +380,11 @@ TEST_F(CaptureTest, ARecordingPastFourGigabytesGetsTheRf64HeaderThatAllReadersAc
     EXPECT_TRUE(std::equal(head.begin(), head.end(), source.begin()));
     f.Close();
 
-    // Not soxi: on a file past 4 GiB it reads all of the data to count the samples (minutes on a
-    // loaded machine); libsndfile reads the sizes the ds64 chunk gives.
-    const ReaderView r = ReadWithOursAndSndfile(RecordPath());
+    // soxi reads all of the data past 4 GiB to count the samples: it is given the time it needs.
+    const ReaderView r = ReadWithAllThree(RecordPath(), 540000);
     EXPECT_TRUE(r.oursAccepted);
     EXPECT_EQ(r.oursFrames, data / 4);
     EXPECT_EQ(r.sndfileFrames, data / 4);
+    EXPECT_EQ(r.soxiSamples, data / 4);
     QFile::remove(QString::fromStdString(RecordPath()));
 }
