@@ -383,14 +383,16 @@ TEST_F(CommandStatesTest, AfterStopTheSliderShowsThePosition)
                 AudioSim::RunUntilQuiet();
                 QApplication::processEvents();
             }
-            if (how == kPaused)
+            if (how == kPaused) {
                 ASSERT_TRUE(Frame().RunCommand(ID_PAUSE));
+            }
             ASSERT_TRUE(Frame().RunCommand(ID_STOP));
             QApplication::processEvents();
             EXPECT_FALSE(Obj().DeviceRunning());
             EXPECT_NEAR(double(slider->GetPos64()), double(Wave().m_llPosition), double(Wave().m_wfx.nBlockAlign));
-            if (Wave().m_bPaused)
+            if (Wave().m_bPaused) {
                 ASSERT_TRUE(Frame().RunCommand(ID_PAUSE));
+            }
             Wave().m_llPosition = 0;
         }
     }
