@@ -86,9 +86,10 @@ TEST_F(DemoPanesTest, EachPaneReportsThePositionItShowsWhateverThePaneBesideIt)
         Show(c.layout, c.kind0, c.kind1);
         // The spectrum's title and the waveform's play line and RMS read this position.
         EXPECT_EQ(Set().m_llAnalysisPos, 0);
-        if (c.kind0 == FRAME_WAVE || c.kind1 == FRAME_WAVE)
+        if (c.kind0 == FRAME_WAVE || c.kind1 == FRAME_WAVE) {
             for (int ch = 0; ch < 2; ++ch)
                 EXPECT_NEAR(Set().m_waveFrame[ch].m_dRms, m_rms[ch], 1e-6) << ch;
+        }
     }
     EXPECT_TRUE(m_boxes.Log().empty());
 }
