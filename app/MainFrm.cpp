@@ -258,7 +258,10 @@ void CMainFrame::DocumentPathChanged(BOOL bOpened)
 void CMainFrame::QuitBySignal()
 {
     m_bSignalQuit = true;
-    close();
+    if (isVisible())
+        close();
+    else
+        emit Closed();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
@@ -267,6 +270,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     if (m_bSignalQuit) {
         obj.StopForQuit();
         event->accept();
+        emit Closed();
         return;
     }
     obj.OnClose();
@@ -276,6 +280,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    emit Closed();
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)

@@ -2,7 +2,6 @@
 #include "app/QuitSignals.h"
 #include "app/QuorvelApp.h"
 #include "platform/MessageBox.h"
-#include "platform/Profile.h"
 #include "platform/Shell.h"
 #include "res/Strings.h"
 
@@ -21,10 +20,9 @@ int main(int argc, char** argv)
     if (theApp.InitInstance(QCoreApplication::arguments())) {
         CMainFrame* frame = theApp.MainWindow();
         app::ConnectQuitSignals([frame] { frame->QuitBySignal(); });
-        result = application.exec();
+        result = theApp.Run();
+    } else {
+        theApp.ExitInstance();
     }
-    theApp.ExitInstance();
-    // The view's controller and its settings holder have written their settings by now.
-    platform::FlushProfile();
     return result;
 }
