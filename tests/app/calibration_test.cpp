@@ -168,6 +168,8 @@ TEST_F(CalibrationTest, TheCalibrateButtonsDeriveTheReferencesAndOnlyOkStoresThe
             Click(dlg, r.ok ? "okButton" : "cancelButton");
             // OK takes every field as shown, so nothing further is refused.
             EXPECT_EQ(m_boxes.Log().size(), r.message ? 1u : 0u);
+            if (dlg->isVisible())
+                dlg->reject();
         });
         InOuterLoop([&] { Obj().Calibrate(); });
         ASSERT_TRUE(driver.Shown());
