@@ -190,8 +190,9 @@ TEST_F(CalibrationTest, TheCalibrateButtonsDeriveTheReferencesAndOnlyOkStoresThe
             EXPECT_NEAR(20.0 * std::log10(peak / f.DBConst[r.ch]), 94.0, 0.1);
         else
             EXPECT_EQ(f.DBConst[r.ch], 1e-5);
-        if (r.amp > 0.0)
+        if (r.amp > 0.0) {
             EXPECT_NEAR(MeterReading(r.ch, r.amp), std::atof(r.dB), 0.1);
+        }
     }
 }
 
