@@ -116,6 +116,11 @@ BOOL CFFT2DFrame::SaveBandCsv(std::string path, int freqA, int freqB, int freqDe
     const int mode = m_nBandMode;
     const auto value = [](const float* series, int i) { return series ? series[i] : 0.0f; };
     double edge = NextBandEdge(coordinate(lo), mode, 1);
+    // The first and the last band are written whole, as their bars show them: a range that
+    // starts or ends inside a band takes that band's bins outside the range too (bin 0 aside).
+    const double firstLower = NextBandEdge(edge, mode, -1);
+    while (lo > 1 && coordinate(lo - 1) > firstLower)
+        --lo;
     float level = m_pData[lo], hold = value(m_pData2, lo), average = value(m_pData3, lo);
     for (int i = lo; i <= hi; ++i) {
         const double c = coordinate(i);
@@ -134,6 +139,11 @@ BOOL CFFT2DFrame::SaveBandCsv(std::string path, int freqA, int freqB, int freqDe
             hold = std::max(hold, value(m_pData2, i));
             average = std::max(average, value(m_pData3, i));
         }
+    }
+    for (int i = hi + 1; i < m_nPoints && coordinate(i) <= edge; ++i) {
+        level = std::max(level, m_pData[i]);
+        hold = std::max(hold, value(m_pData2, i));
+        average = std::max(average, value(m_pData3, i));
     }
     WriteCsvLine(file, edge, level, hold, average, freqDecimals, levelDecimals);
     return file.Close();

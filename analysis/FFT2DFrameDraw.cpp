@@ -321,7 +321,8 @@ void CFFT2DFrame::DrawPeakMarkers(CDC* dc, const float*, double xScale, double x
 {
     if (!m_nPeakOption || !m_pPeaks)
         return;
-    ScopedPen pen(dc, 4, m_crCursor);
+    // On white paper the screen's cursor colour may vanish.
+    ScopedPen pen(dc, 4, dc->IsPrinting() ? InkOnPaper(m_crCursor) : m_crCursor);
     const double ref = m_dDBRef[m_nChannel == 1 ? 1 : 0];
     for (int k = 0; k < m_nPeakCount; ++k) {
         const PeakEntry& e = m_pPeaks[k];

@@ -253,7 +253,10 @@ void CMainFrame::DocumentPathChanged(BOOL bOpened)
 void CMainFrame::QuitBySignal()
 {
     m_bSignalQuit = true;
-    close();
+    if (isVisible())
+        close();
+    else
+        emit Closed();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
@@ -262,6 +265,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     if (m_bSignalQuit) {
         obj.StopForQuit();
         event->accept();
+        emit Closed();
         return;
     }
     if (!obj.OnClose()) {
@@ -270,6 +274,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    emit Closed();
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)

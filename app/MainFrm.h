@@ -59,7 +59,15 @@ public:
     BOOL OpenDocumentFile(const std::string& path);
 
     // Ends the program for a signal: the devices stop and a recording is finalised, unasked.
+    // A window already closed only asks again for the end of the program.
     void QuitBySignal();
+
+signals:
+    // The window was closed for good (the save question answered): the program ends, whatever
+    // other windows, such as the help window, are still open.
+    void Closed();
+
+public:
     // The document's path (empty: none) and what the header of an opened file says.
     const std::string& WavePath() const { return m_doc->GetPathName(); }
     const WaveFileInfo& WaveInfo() const { return m_waveInfo; }

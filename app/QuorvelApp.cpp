@@ -2,6 +2,10 @@
 
 #include "app/MainFrm.h"
 #include "app/QuorvelView.h"
+#include "platform/Profile.h"
+#include "platform/Shell.h"
+
+#include <QApplication>
 
 CQuorvelApp theApp;
 
@@ -25,10 +29,28 @@ BOOL CQuorvelApp::InitInstance(const QStringList& arguments)
     return TRUE;
 }
 
+int CQuorvelApp::Run()
+{
+    // The main window's end is the program's: a window without an owner (the help window) must
+    // not keep the loop running, nor hold back the settings written on the way out.
+    QMetaObject::Connection ended;
+    if (m_pMainWnd)
+        ended = QObject::connect(m_pMainWnd.get(), &CMainFrame::Closed, qApp, [] { QCoreApplication::exit(0); },
+                                 Qt::QueuedConnection);
+    const int result = QApplication::exec();
+    QObject::disconnect(ended);
+    ExitInstance();
+    return result;
+}
+
 int CQuorvelApp::ExitInstance()
 {
+    if (QWidget* help = platform::HelpWindow())
+        help->close();
     m_pMainWnd.reset();
     m_pView = nullptr;
     m_pDoc = nullptr;
+    // The view's controller and its settings holder have written their settings by now.
+    platform::FlushProfile();
     return 0;
 }

@@ -19,7 +19,11 @@ public:
     // FALSE when the controller could not start or the named file could not be opened (after
     // its message); the program then ends.
     BOOL InitInstance(const QStringList& arguments);
-    // Closes the main window's objects (the settings are written by then).
+    // Runs the event loop until the main window is closed for good (its Closed), then
+    // ExitInstance: the loop's result.
+    int Run();
+    // Closes the help window and the main window's objects, which write the settings, and
+    // flushes the profile to its file.
     int ExitInstance();
 
     CMainFrame* MainWindow() const { return m_pMainWnd.get(); }

@@ -230,6 +230,9 @@ public:
         std::vector<std::string> arguments;
     };
     static BOOL FindLevelMixer(BOOL bRecord, LevelMixerCommand& command);
+    // The message when FindLevelMixer finds nothing: what is missing (a terminal for alsamixer,
+    // or both pavucontrol and alsa-utils).
+    static std::string NoLevelMixerMessage();
     // Command 32810 and the calibration dialog's recording-level button; command 32811. Start
     // the program without a shell and without waiting; a missing program or a failed start is
     // shown in a message box. TRUE when the program was started.

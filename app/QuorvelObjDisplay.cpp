@@ -114,19 +114,22 @@ void CQuorvelObj::ResetSpectrum()
     f.ResetAverageHold();
     f.m_nTransCount = 0;
     f.ClearOverlays();
+    // Overlay mode ends before the panes are drawn again: drawn in overlay mode with every slot
+    // just freed, both spectrum panes would come out blank. Leaving it redraws every pane.
+    const int bWasOverlay = f.m_bOverlayMode;
+    f.m_bOverlayMode = 0;
     // While a device runs the next block shows the emptied holds; the panes are not analysed
     // here from the file under the capture or the playback.
     if (m_pView && m_bStarted && !DeviceRunning()) {
         std::unique_ptr<CDC> dc = m_pView->GetDC();
         if (!m_wave.m_bFileLoaded) {
             Draw(dc.get(), 0);  // the empty panes
-        } else if (f.m_bOverlayMode) {
+        } else if (bWasOverlay) {
             AnalyzeAndDraw(dc.get(), -1);
         } else if (const int pane = f.GetFFTFrame(); pane != 0) {
             AnalyzeAndDraw(dc.get(), pane - 1);
         }
     }
-    f.m_bOverlayMode = 0;
 }
 
 void CQuorvelObj::ZoomTime()

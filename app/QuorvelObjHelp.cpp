@@ -45,6 +45,9 @@ constexpr int kContentsTopic = 4;
 
 const char* const kNoMixerMessage =
     "録音・再生レベルを調節するプログラムが見つかりません。pavucontrol または alsa-utils をインストールしてください。";
+const char* const kNoTerminalMessage =
+    "録音・再生レベルを調節するプログラムが見つかりません。alsamixer はありますが、それを開く端末エミュレータ "
+    "(x-terminal-emulator または xterm) がありません。pavucontrol または xterm をインストールしてください。";
 
 // Whether a path can be handed to a terminal as its command: terminals differ in whether they
 // split the words after -e again, so only paths that no splitting or quoting can change are used.
@@ -79,7 +82,7 @@ BOOL RunLevelMixer(BOOL bRecord)
 {
     CQuorvelObj::LevelMixerCommand command;
     if (!CQuorvelObj::FindLevelMixer(bRecord, command)) {
-        AfxMessageBox(kNoMixerMessage, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(CQuorvelObj::NoLevelMixerMessage(), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     std::string error;
@@ -106,6 +109,24 @@ void CQuorvelObj::ShowHelp(UINT nId, UINT /*nCmd*/)
     platform::ShowHelpTopic(HelpTopicFromId(nId));
 }
 
+namespace {
+
+// alsamixer's path where a terminal can be given it as its command, else empty.
+std::string UsableAlsamixer()
+{
+    std::string alsamixer = platform::FindProgram("alsamixer");
+    if (!IsPlainPath(alsamixer))
+        alsamixer.clear();
+    return alsamixer;
+}
+
+}  // namespace
+
+std::string CQuorvelObj::NoLevelMixerMessage()
+{
+    return UsableAlsamixer().empty() ? kNoMixerMessage : kNoTerminalMessage;
+}
+
 BOOL CQuorvelObj::FindLevelMixer(BOOL bRecord, LevelMixerCommand& command)
 {
     std::string alsamixer;  // looked up once, when a terminal row is reached
@@ -113,9 +134,7 @@ BOOL CQuorvelObj::FindLevelMixer(BOOL bRecord, LevelMixerCommand& command)
     for (const LevelMixerRow& row : kLevelMixers) {
         if (row.bAlsamixer) {
             if (!alsamixerLooked) {
-                alsamixer = platform::FindProgram("alsamixer");
-                if (!IsPlainPath(alsamixer))
-                    alsamixer.clear();
+                alsamixer = UsableAlsamixer();
                 alsamixerLooked = true;
             }
             if (alsamixer.empty())

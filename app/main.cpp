@@ -5,7 +5,6 @@
 #include "platform/AudioSim.h"
 #include "platform/EventLoop.h"
 #include "platform/MessageBox.h"
-#include "platform/Profile.h"
 #include "platform/Shell.h"
 #include "res/Strings.h"
 
@@ -37,11 +36,14 @@ int main(int argc, char** argv)
             app::EndEventLoops();
     });
 
+    // The event loop runs until the main window is closed for good; ExitInstance, on every way
+    // out, closes the help window and writes the settings.
     int result = 1;
-    if (theApp.InitInstance(QCoreApplication::arguments()))
-        result = platform::QuitRequested() ? 0 : application.exec();
+    if (theApp.InitInstance(QCoreApplication::arguments())) {
+        if (!platform::QuitRequested())
+            return theApp.Run();
+        result = 0;
+    }
     theApp.ExitInstance();
-    // The view's controller and its settings holder have written their settings by now.
-    platform::FlushProfile();
     return result;
 }

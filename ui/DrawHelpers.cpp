@@ -36,3 +36,14 @@ void FillPolygonRect(CDC* dc, const POINT* corners, COLORREF color)
     const POINT p[5] = {corners[0], corners[1], corners[2], corners[3], corners[0]};
     FillClosed(dc, p, 5, color);
 }
+
+COLORREF InkOnPaper(COLORREF color)
+{
+    const double r = GetRValue(color) / 255.0, g = GetGValue(color) / 255.0, b = GetBValue(color) / 255.0;
+    const double luminance = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    if (luminance <= 0.5)
+        return color;
+    // A third of the colour keeps its hue and reads clearly on white.
+    const auto dark = [](int c) { return c / 3; };
+    return RGB(dark(GetRValue(color)), dark(GetGValue(color)), dark(GetBValue(color)));
+}

@@ -13,3 +13,6 @@ BOOL DrawLine(CDC* dc, int x1, int y1, int x2, int y2);
 void FillBox(CDC* dc, int x1, int y1, int x2, int y2, COLORREF color);
 // Fills the quadrilateral through the four corners in their order, outline included, in color.
 void FillPolygonRect(CDC* dc, const POINT* corners, COLORREF color);
+// The colour a mark drawn in color takes on white paper: color itself where it stands out, else
+// a darker shade of it (a light colour such as the screen's yellow would vanish).
+COLORREF InkOnPaper(COLORREF color);

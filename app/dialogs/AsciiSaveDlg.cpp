@@ -8,11 +8,13 @@
 #include "ui/FileChoosers.h"
 
 #include <QDialogButtonBox>
-#include <QGridLayout>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <algorithm>
 
 CAsciiSaveDlg::CAsciiSaveDlg(QWidget* pParent) : QDialog(pParent)
@@ -31,29 +33,42 @@ CAsciiSaveDlg::CAsciiSaveDlg(QWidget* pParent) : QDialog(pParent)
         connect(m_fields[i], &CStepEdit::Stepped, this, [this, i](int dir) { OnDeltaPos(i, dir); });
     }
 
-    auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QString::fromUtf8("保存ﾌｧｲﾙ名(&N)")), 0, 0, 1, 4);
-    grid->addWidget(m_editFile, 1, 0, 1, 4);
-    grid->addWidget(m_buttonFile, 2, 2, 1, 2);
-    grid->addWidget(new QLabel(QString::fromUtf8("周波数範囲(&F)")), 3, 0, 1, 4);
-    grid->addWidget(m_fields[0], 4, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Hz -")), 4, 1);
-    grid->addWidget(m_fields[1], 4, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Hz")), 4, 3);
+    auto* top = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);  // each caption above its fields
+    auto* fileLabel = new QLabel(QString::fromUtf8("保存ﾌｧｲﾙ名(&N)"));
+    fileLabel->setBuddy(m_editFile);
+    auto* fileRow = new QVBoxLayout;
+    fileRow->addWidget(m_editFile);
+    fileRow->addWidget(m_buttonFile, 0, Qt::AlignRight);
+    form->addRow(fileLabel, fileRow);
+    auto* rangeLabel = new QLabel(QString::fromUtf8("周波数範囲(&F)"));
+    rangeLabel->setBuddy(m_fields[0]);
+    auto* range = new QHBoxLayout;
+    range->addWidget(m_fields[0]);
+    range->addWidget(new QLabel(QStringLiteral("Hz -")));
+    range->addWidget(m_fields[1]);
+    range->addWidget(new QLabel(QStringLiteral("Hz")));
+    range->addStretch(1);
+    form->addRow(rangeLabel, range);
+    top->addLayout(form);
     auto* group = new QGroupBox(QString::fromUtf8("小数点以下の桁数"));
-    auto* digits = new QGridLayout(group);
-    digits->addWidget(new QLabel(QString::fromUtf8("周波数(&R)")), 0, 0);
-    digits->addWidget(m_fields[2], 0, 1);
-    digits->addWidget(new QLabel(QString::fromUtf8("強度(&I)")), 1, 0);
-    digits->addWidget(m_fields[3], 1, 1);
-    grid->addWidget(group, 5, 0, 1, 4);
+    auto* digits = new QFormLayout(group);
+    auto* freqDigits = new QLabel(QString::fromUtf8("周波数(&R)"));
+    freqDigits->setBuddy(m_fields[2]);
+    digits->addRow(freqDigits, m_fields[2]);
+    auto* levelDigits = new QLabel(QString::fromUtf8("強度(&I)"));
+    levelDigits->setBuddy(m_fields[3]);
+    digits->addRow(levelDigits, m_fields[3]);
+    digits->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    top->addWidget(group);
     auto* buttons = new QDialogButtonBox;
     auto* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName("okButton");
     ok->setDefault(true);
     auto* cancel = buttons->addButton(QString::fromUtf8("ｷｬﾝｾﾙ"), QDialogButtonBox::RejectRole);
     cancel->setObjectName("cancelButton");
-    grid->addWidget(buttons, 6, 0, 1, 4);
+    top->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &CAsciiSaveDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CAsciiSaveDlg::reject);
     connect(m_buttonFile, &QPushButton::clicked, this, [this] { OnChangeFileName(); });

@@ -85,7 +85,7 @@ CColorSetPage::CColorSetPage(QWidget* pParent) : CSettingsPage(152, "色")
         {1232, &m_crOverlay[6], "重ねがきｽﾍﾟｸﾄﾙ7"},
         {1233, &m_crOverlay[7], "重ねがきｽﾍﾟｸﾄﾙ8"},
     };
-    QGridLayout* grid = m_grid;
+    QGridLayout* grid = AddGrid();
     int n = 0;
     for (const auto& row : rows) {
         auto* button = new CColorButton(row.member, this);

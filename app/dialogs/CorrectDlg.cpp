@@ -2,9 +2,10 @@
 
 #include "app/QuorvelObj.h"
 #include "app/dialogs/DataExchange.h"
+#include "platform/MessageBox.h"
 
 #include <QButtonGroup>
-#include <QGridLayout>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,17 +41,19 @@ CCorrectDlg::CCorrectDlg(QWidget* pParent) : QDialog(pParent)
     for (int ch = 0; ch < 2; ++ch) {
         const QString n = QString::number(ch + 1);
         auto* box = new QGroupBox(QStringLiteral("Channel") + n);
-        auto* grid = new QGridLayout(box);
+        auto* form = new QFormLayout(box);
         m_editSignal[ch] = new QLineEdit;
         m_editSignal[ch]->setObjectName("signalDB" + n + "Edit");
         m_editCorrect[ch] = new QLineEdit;
         m_editCorrect[ch]->setObjectName("correct" + n + "Edit");
         m_buttonCalib[ch] = Button("校正", "calib" + n + "Button");
-        grid->addWidget(new QLabel(QString::fromUtf8("入力信号の大きさ(dB)")), 0, 0);
-        grid->addWidget(m_editSignal[ch], 0, 1);
-        grid->addWidget(new QLabel(QString::fromUtf8("校正係数")), 1, 0);
-        grid->addWidget(m_editCorrect[ch], 1, 1);
-        grid->addWidget(m_buttonCalib[ch], 2, 1);
+        auto* signalLabel = new QLabel(QString::fromUtf8("入力信号の大きさ(dB)"));
+        signalLabel->setBuddy(m_editSignal[ch]);
+        form->addRow(signalLabel, m_editSignal[ch]);
+        auto* correctLabel = new QLabel(QString::fromUtf8("校正係数"));
+        correctLabel->setBuddy(m_editCorrect[ch]);
+        form->addRow(correctLabel, m_editCorrect[ch]);
+        form->addRow(QString(), m_buttonCalib[ch]);
         auto* timeBox = new QGroupBox(QString::fromUtf8("時定数(sec)"));
         auto* timeRow = new QHBoxLayout(timeBox);
         m_groupTime[ch] = new QButtonGroup(this);
@@ -60,7 +63,7 @@ CCorrectDlg::CCorrectDlg(QWidget* pParent) : QDialog(pParent)
             m_groupTime[ch]->addButton(r, i);
             timeRow->addWidget(r);
         }
-        grid->addWidget(timeBox, 3, 0, 1, 2);
+        form->addRow(timeBox);
         channels->addWidget(box);
     }
     auto* buttons = new QHBoxLayout;
@@ -129,7 +132,14 @@ void CCorrectDlg::Calibrate(int ch)
     if (!UpdateData(TRUE) || !m_pObj)
         return;
     const double a = std::pow(10.0, m_dSignalDB[ch] / 20.0);
-    m_dCorrectConst[ch] = std::sqrt(double(m_pObj->m_meter.m_fMeanSquare[ch])) / a;
+    const double meanSquare = double(m_pObj->m_meter.m_fMeanSquare[ch]);
+    // Without a measured signal the coefficient would be 0, which the field itself refuses: keep
+    // both references and say why.
+    if (!(meanSquare > 0.0) || !std::isfinite(meanSquare)) {
+        UnderMessage([] { return AfxMessageBox(kNoSignalMessage, MB_OK | MB_ICONEXCLAMATION); });
+        return;
+    }
+    m_dCorrectConst[ch] = std::sqrt(meanSquare) / a;
     const CFrameSet& f = m_pObj->m_frames;
     const int n = std::clamp(f.m_nPeakCount[ch], 0, FRAME_MAX_PEAKS);
     if (n > 0) {

@@ -28,6 +28,9 @@ public:
     // The typed ranges of the reference level and the level reference.
     static constexpr double kMinSignalDB = -300.0, kMaxSignalDB = 300.0;
     static constexpr double kMinCorrect = 1e-9, kMaxCorrect = 1e9;
+    // "校正" with a mean square of 0 on its channel (no input yet, or a silent one).
+    static constexpr const char* kNoSignalMessage =
+        "信号が測定されていません。入力に基準信号を加えてから、もう一度「校正」を押してください。";
 
     explicit CCorrectDlg(QWidget* pParent = nullptr);
     ~CCorrectDlg() override;

@@ -29,11 +29,11 @@ BOOL ReadNumber(QLineEdit* pEdit, double dMin, double dMax, double& dValue, cons
     const double v = plain ? ParseReal(text, &used) : 0.0;
     const bool ok = plain && used == text.size();
     if (!ok || !std::isfinite(v)) {
-        Refuse(pEdit, QStringLiteral("Please enter a number."));
+        Refuse(pEdit, QString::fromUtf8(kNumberText));
         return FALSE;
     }
     if (!(v >= dMin && v <= dMax)) {
-        Refuse(pEdit, QStringLiteral("Please enter a number between %1 and %2.").arg(minText, maxText));
+        Refuse(pEdit, QString::fromUtf8(kNumberRangeText).arg(minText, maxText));
         return FALSE;
     }
     dValue = v;
@@ -51,11 +51,11 @@ BOOL ReadInt(QWidget*, QLineEdit* pEdit, int nMin, int nMax, int& nValue)
     bool ok = false;
     const int v = QLocale::c().toInt(pEdit->text().trimmed(), &ok);
     if (!ok) {
-        Refuse(pEdit, QStringLiteral("Please enter an integer."));
+        Refuse(pEdit, QString::fromUtf8(kIntegerText));
         return FALSE;
     }
     if (v < nMin || v > nMax) {
-        Refuse(pEdit, QStringLiteral("Please enter an integer between %1 and %2.").arg(nMin).arg(nMax));
+        Refuse(pEdit, QString::fromUtf8(kIntegerRangeText).arg(nMin).arg(nMax));
         return FALSE;
     }
     nValue = v;

@@ -12,12 +12,18 @@ class QWidget;
 
 namespace dde {
 
+// The refusals: what was typed is no number, or lies outside the field's range (%1 and %2).
+constexpr const char* kIntegerText = "整数を入力してください。";
+constexpr const char* kIntegerRangeText = "%1 から %2 までの整数を入力してください。";
+constexpr const char* kNumberText = "数値を入力してください。";
+constexpr const char* kNumberRangeText = "%1 から %2 までの数値を入力してください。";
+
 QString RealText(double v);   // 15 significant digits
 QString FloatText(float v);   // 6 significant digits
 
-// Reads an integer in nMin..nMax; "Please enter an integer." or the range message otherwise.
+// Reads an integer in nMin..nMax; kIntegerText or kIntegerRangeText otherwise.
 BOOL ReadInt(QWidget* pParent, QLineEdit* pEdit, int nMin, int nMax, int& nValue);
-// Reads a finite number in dMin..dMax; "Please enter a number." or the range message otherwise.
+// Reads a finite number in dMin..dMax; kNumberText or kNumberRangeText otherwise.
 BOOL ReadReal(QWidget* pParent, QLineEdit* pEdit, double dMin, double dMax, double& dValue);
 // As ReadReal, held as a float (the range texts use 6 digits).
 BOOL ReadFloat(QWidget* pParent, QLineEdit* pEdit, double dMin, double dMax, float& fValue);

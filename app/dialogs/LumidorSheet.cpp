@@ -29,6 +29,9 @@ CLumidorSheet::CLumidorSheet(UINT nCaption, QWidget* pParent, int nSelectPage) :
     m_tabs->setObjectName("tabs");
     for (CSettingsPage* page : m_pages)
         m_tabs->addTab(page, page->Caption());
+    // Every tab in view, without scroll arrows: the sheet is as wide as its tab row needs.
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->setElideMode(Qt::ElideNone);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setObjectName("okButton");
@@ -74,11 +77,13 @@ void CLumidorSheet::OnCurrentChanged(int nIndex)
     if (m_bSwitching || m_nCurrent < 0 || nIndex == m_nCurrent)
         return;
     CSettingsPage* old = Page(m_nCurrent);
+    // The page being left stays in view while it is checked, so that a refusal's message stands
+    // over the field it names rather than over a page not yet filled in.
+    m_bSwitching = TRUE;
+    m_tabs->setCurrentIndex(m_nCurrent);
+    m_bSwitching = FALSE;
     if (!old->OnKillActive()) {
-        // The refused page comes back with its field focused.
-        m_bSwitching = TRUE;
-        m_tabs->setCurrentIndex(m_nCurrent);
-        m_bSwitching = FALSE;
+        // The refused page stays with its field focused.
         if (QWidget* field = old->RefusedField()) {
             field->setFocus();
             if (auto* edit = qobject_cast<QLineEdit*>(field))
@@ -86,7 +91,11 @@ void CLumidorSheet::OnCurrentChanged(int nIndex)
         }
         return;
     }
+    // The new page is filled in before it is shown.
     Activate(nIndex);
+    m_bSwitching = TRUE;
+    m_tabs->setCurrentIndex(nIndex);
+    m_bSwitching = FALSE;
 }
 
 void CLumidorSheet::accept()

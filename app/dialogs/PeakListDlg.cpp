@@ -3,12 +3,80 @@
 #include "analysis/FrameSetSupport.h"
 #include "common/LevelHelpers.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <algorithm>
+
+// Draws a line's tab-separated fields in the columns the dialog measured.
+class CPeakColumns : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kGap = 12;  // between two columns, and before the first
+
+    // The widths of the widest field of each column over the lines.
+    void Measure(const QFontMetrics& fm, const QStringList& lines)
+    {
+        m_widths.clear();
+        for (const QString& line : lines) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            if (m_widths.size() < std::size_t(fields.size()))
+                m_widths.resize(std::size_t(fields.size()), 0);
+            for (int i = 0; i < fields.size(); ++i)
+                m_widths[std::size_t(i)] = std::max(m_widths[std::size_t(i)], fm.horizontalAdvance(fields[i]));
+        }
+    }
+    std::vector<int> Edges() const
+    {
+        std::vector<int> edges;
+        int x = kGap / 2;
+        for (int w : m_widths) {
+            edges.push_back(x);
+            x += w + kGap;
+        }
+        edges.push_back(x - kGap / 2);
+        return edges;
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        const QStringList fields = text.split(QLatin1Char('\t'));
+        const std::vector<int> edges = Edges();
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled,
+                                          opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                             : QPalette::Text));
+        for (int i = 0; i < fields.size(); ++i) {
+            const int left = i < int(edges.size()) - 1 ? edges[std::size_t(i)] : edges.back();
+            const int width = i < int(m_widths.size()) ? m_widths[std::size_t(i)] : opt.rect.width();
+            painter->drawText(QRect(opt.rect.left() + left, opt.rect.top(), width + kGap / 2, opt.rect.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter, fields[i]);
+        }
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setWidth(Edges().back());
+        return s;
+    }
+
+private:
+    std::vector<int> m_widths;
+};
 
 CPeakListDlg::CPeakListDlg(PeakListCopies& copies, CFrameSet& frames, std::function<void(int, int)> moveCursor,
                            QWidget* pParent)
@@ -25,6 +93,8 @@ CPeakListDlg::CPeakListDlg(PeakListCopies& copies, CFrameSet& frames, std::funct
         auto* list = new QListWidget;
         list->setObjectName(QString::fromLatin1(names[ch]));
         list->setMinimumSize(220, 160);
+        m_pColumns[ch] = new CPeakColumns(list);
+        list->setItemDelegate(m_pColumns[ch]);
         grid->addWidget(list, 1, ch);
         connect(list, &QListWidget::currentRowChanged, this, [this, ch](int row) { OnSelChange(ch, row); });
         m_pList[ch] = list;
@@ -91,6 +161,29 @@ void CPeakListDlg::FillList(int ch)
     list->clear();
     for (int i = 0; i < m_copies.m_nCount[ch]; ++i)
         list->insertItem(i, QString::fromStdString(LineText(ch, i)));
+    SizeColumns(ch);
+}
+
+void CPeakListDlg::SizeColumns(int ch)
+{
+    ch &= 1;
+    QListWidget* list = m_pList[ch];
+    // The widest lines a list can show, so that the window's first size already holds them,
+    // then the lines it shows.
+    QStringList lines = {QString::fromUtf8("No.50\t22050.0Hz\t  -200.0dB\t10(No.50)"),
+                         QString::fromUtf8("No.50\t192000.0Hz\t  1000000.00\t10(No.50)")};
+    for (int i = 0; i < list->count(); ++i)
+        lines.push_back(list->item(i)->text());
+    m_pColumns[ch]->Measure(list->fontMetrics(), lines);
+    const int frame = 2 * list->frameWidth();
+    const int scroll = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    list->setMinimumWidth(std::max(220, m_pColumns[ch]->Edges().back() + frame + scroll + 2));
+    list->viewport()->update();
+}
+
+std::vector<int> CPeakListDlg::ColumnEdges(int ch) const
+{
+    return m_pColumns[ch & 1]->Edges();
 }
 
 void CPeakListDlg::OnTimer()

@@ -13,8 +13,10 @@
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QListWidget;
+class CPeakColumns;
 
 // The copies of the two channels' peak lists last shown.
 struct PeakListCopies {
@@ -45,6 +47,9 @@ public:
     std::string LineText(int ch, int index) const;
 
     QListWidget* List(int ch) const { return m_pList[ch & 1]; }
+    // The lines' tab-separated fields stand in columns as wide as their widest text: the left
+    // edge of each column (the last entry is the end of the last column), in pixels of the list.
+    std::vector<int> ColumnEdges(int ch) const;
     int m_bOpen = 0;  // the window exists and its timer runs
     // Runs once when the window goes (close button or close box).
     std::function<void()> m_onClosed;
@@ -59,7 +64,10 @@ private:
     PeakListCopies& m_copies;
     CFrameSet& m_frames;
     std::function<void(int, int)> m_moveCursor;
+    void SizeColumns(int ch);
+
     QListWidget* m_pList[2] = {nullptr, nullptr};  // 1209 channel 1, 1267 channel 2
+    CPeakColumns* m_pColumns[2] = {nullptr, nullptr};
     QTimer m_timer;
     BOOL m_bClosed = FALSE;
 };

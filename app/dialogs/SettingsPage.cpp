@@ -5,38 +5,56 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolButton>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QVBoxLayout>
 
-CStepEdit::CStepEdit(const QString& name, QWidget* pParent) : QWidget(pParent)
+#include <cstdlib>
+
+CStepEdit::CStepEdit(const QString& name, QWidget* pParent) : QAbstractSpinBox(pParent)
 {
     setObjectName(name);
-    m_edit = new QLineEdit;
-    m_edit->setObjectName(name + QStringLiteral("Edit"));
-    m_edit->setMaximumWidth(110);
-    m_up = new QToolButton;
-    m_up->setObjectName(QStringLiteral("up"));
-    m_up->setArrowType(Qt::UpArrow);
-    m_down = new QToolButton;
-    m_down->setObjectName(QStringLiteral("down"));
-    m_down->setArrowType(Qt::DownArrow);
-    auto* arrows = new QVBoxLayout;
-    arrows->setSpacing(0);
-    arrows->addWidget(m_up);
-    arrows->addWidget(m_down);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(1);
-    row->addWidget(m_edit);
-    row->addLayout(arrows);
-    connect(m_up, &QToolButton::clicked, this, [this] { emit Stepped(+1); });
-    connect(m_down, &QToolButton::clicked, this, [this] { emit Stepped(-1); });
+    lineEdit()->setObjectName(name + QStringLiteral("Edit"));
+    // The page reads and checks the text when it is left; typing is never held back.
+    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    setKeyboardTracking(true);
+}
+
+void CStepEdit::stepBy(int nSteps)
+{
+    const int direction = nSteps > 0 ? +1 : -1;
+    for (int i = 0; i < std::abs(nSteps); ++i)
+        emit Stepped(direction);
+}
+
+QAbstractSpinBox::StepEnabled CStepEdit::stepEnabled() const
+{
+    return isReadOnly() ? StepNone : (StepUpEnabled | StepDownEnabled);
+}
+
+QSize CStepEdit::sizeHint() const
+{
+    ensurePolished();
+    // Room for the longest texts the pages show (15 significant digits are rarely all used).
+    const QFontMetrics fm = fontMetrics();
+    const int w = fm.horizontalAdvance(QStringLiteral("-0.000000000")) + 2;
+    const int h = lineEdit()->sizeHint().height();
+    QStyleOptionSpinBox opt;
+    initStyleOption(&opt);
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &opt, QSize(w, h), this);
+}
+
+QSize CStepEdit::minimumSizeHint() const
+{
+    return sizeHint();
 }
 
 QLabel* PageLabel(const char* text, const char* name)
@@ -48,8 +66,14 @@ QLabel* PageLabel(const char* text, const char* name)
 }
 
 CSettingsPage::CSettingsPage(int nTemplateId, const char* pszCaption)
-    : m_grid(new QGridLayout(this)), m_nTemplateId(nTemplateId), m_caption(QString::fromUtf8(pszCaption))
+    : m_layout(new QVBoxLayout(this)), m_form(new QFormLayout),
+      m_nTemplateId(nTemplateId), m_caption(QString::fromUtf8(pszCaption))
 {
+    m_form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    m_form->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    m_form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_layout->addLayout(m_form);
+    m_layout->addStretch(1);
     // F1 on the page opens the page's own help.
     setProperty(CHelpKeyFilter::kTemplateIdProperty, nTemplateId);
 }
@@ -192,27 +216,74 @@ void CSettingsPage::Enable(std::initializer_list<QWidget*> widgets, bool bEnable
             w->setEnabled(bEnable);
 }
 
+namespace {
+
+// A control that takes typed input: what a label's mnemonic should move to.
+bool IsField(const QWidget* w)
+{
+    return qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QLineEdit*>(w);
+}
+
+// The widgets side by side, at their natural widths.
+QHBoxLayout* Line(const std::vector<QWidget*>& widgets)
+{
+    auto* line = new QHBoxLayout;
+    for (QWidget* w : widgets)
+        line->addWidget(w);
+    line->addStretch(1);
+    return line;
+}
+
+}  // namespace
+
 void CSettingsPage::AddRow(std::initializer_list<QWidget*> widgets)
 {
-    const int row = m_grid->rowCount();
-    int column = 0;
-    for (QWidget* w : widgets) {
+    std::vector<QWidget*> row;
+    for (QWidget* w : widgets)
         if (w)
-            m_grid->addWidget(w, row, column);
-        ++column;
+            row.push_back(w);
+    if (row.empty())
+        return;
+    auto* label = qobject_cast<QLabel*>(row.front());
+    const bool checkBeforeField = row.size() > 1 && qobject_cast<QCheckBox*>(row.front()) && IsField(row[1]);
+    if ((label && row.size() > 1) || checkBeforeField) {
+        const std::vector<QWidget*> rest(row.begin() + 1, row.end());
+        if (label) {
+            for (QWidget* w : rest)
+                if (IsField(w)) {
+                    label->setBuddy(w);
+                    break;
+                }
+        }
+        m_form->addRow(row.front(), Line(rest));
+        return;
     }
+    if (row.size() == 1 && label && m_form->rowCount() > 0) {
+        // A heading: a little space from the rows above it.
+        label->setContentsMargins(0, label->fontMetrics().height() / 3, 0, 0);
+    }
+    if (row.size() == 1)
+        m_form->addRow(row.front());
+    else
+        m_form->addRow(Line(row));
 }
 
 void CSettingsPage::AddRadios(QButtonGroup* pGroup, const char* caption)
 {
     if (caption)
         AddRow({PageLabel(caption)});
-    const int row = m_grid->rowCount();
-    auto* line = new QHBoxLayout;
+    std::vector<QWidget*> radios;
     for (QAbstractButton* b : pGroup->buttons())
-        line->addWidget(b);
-    line->addStretch();
-    m_grid->addLayout(line, row, 0, 1, -1);
+        radios.push_back(b);
+    m_form->addRow(Line(radios));
+}
+
+QGridLayout* CSettingsPage::AddGrid()
+{
+    auto* grid = new QGridLayout;
+    m_layout->insertLayout(m_layout->count() - 1, grid);
+    return grid;
 }
 
 QPushButton* CSettingsPage::DefaultButton(const char* name, std::function<void()> fn)
@@ -221,6 +292,9 @@ QPushButton* CSettingsPage::DefaultButton(const char* name, std::function<void()
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
     OnClick(button, std::move(fn));
-    AddRow({nullptr, nullptr, button});
+    auto* line = new QHBoxLayout;
+    line->addStretch(1);
+    line->addWidget(button);
+    m_form->addRow(line);
     return button;
 }

@@ -11,6 +11,7 @@
 #include "app/SettingData.h"
 #include "common/WinTypes.h"
 
+#include <QAbstractSpinBox>
 #include <QWidget>
 #include <climits>
 #include <functional>
@@ -20,28 +21,30 @@
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
+class QFormLayout;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QToolButton;
+class QVBoxLayout;
 
-// A line edit with up and down arrows that keep no value of their own: an arrow reports +1 (up)
-// or -1 (down) to the page, which moves and clamps its member.
-class CStepEdit : public QWidget {
+// A spin box whose arrows keep no value of their own: an arrow (or the Up and Down keys, the
+// wheel) reports +1 (up) or -1 (down) to the page for each step, and the page moves and clamps
+// its member and shows it again. The text is the page's to read and check; the field's own line
+// edit is named after the field with "Edit" added.
+class CStepEdit : public QAbstractSpinBox {
     Q_OBJECT
 public:
     explicit CStepEdit(const QString& name, QWidget* pParent = nullptr);
-    QLineEdit* Edit() const { return m_edit; }
-    QToolButton* Up() const { return m_up; }
-    QToolButton* Down() const { return m_down; }
+    QLineEdit* Edit() const { return lineEdit(); }
+    void stepBy(int nSteps) override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 signals:
     void Stepped(int nDirection);
 
-private:
-    QLineEdit* m_edit;
-    QToolButton* m_up;
-    QToolButton* m_down;
+protected:
+    StepEnabled stepEnabled() const override;
 };
 
 class CSettingsPage : public QWidget {
@@ -78,12 +81,19 @@ protected:
     void OnClick(QAbstractButton* pButton, std::function<void()> fn);
     void OnClick(QButtonGroup* pGroup, std::function<void()> fn);
     static void Enable(std::initializer_list<QWidget*> widgets, bool bEnable);
-    // Layout: one grid row of widgets (null skips a column); a row of a group's radio buttons.
+    // Layout: one row of the page's form. A label followed by other widgets is the row's label
+    // (and the buddy of its first field, so that its mnemonic works); a check box followed by a
+    // field likewise; anything else spans the row, a lone label as the heading of the rows after
+    // it. Null entries are skipped. AddRadios: a group's radio buttons on one row, under its
+    // caption.
     void AddRow(std::initializer_list<QWidget*> widgets);
     void AddRadios(QButtonGroup* pGroup, const char* caption = nullptr);
     QPushButton* DefaultButton(const char* name, std::function<void()> fn);
+    // A grid of its own below the form, for a page laid out in columns.
+    QGridLayout* AddGrid();
 
-    QGridLayout* m_grid;  // the page's layout
+    QVBoxLayout* m_layout;  // the page's layout: the form, then what AddGrid adds, then a stretch
+    QFormLayout* m_form;
 
 private:
     struct Binding {

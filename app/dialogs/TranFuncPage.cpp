@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
-#include <QToolButton>
 
 CTranFuncPage::CTranFuncPage() : CSettingsPage(17, "伝達関数")
 {
@@ -27,10 +26,8 @@ CTranFuncPage::CTranFuncPage() : CSettingsPage(17, "伝達関数")
     AddRadios(Radios({"入力 Ch1  出力 Ch2  (Ch2 / Ch1)", "入力 Ch2 出力 Ch1  (Ch1 / Ch2)"}, "channel", &TransChFlg),
               "チャンネル");
     // The fields have no arrows on this page.
-    for (CStepEdit* f : {yMin, yMax, count, findChild<CStepEdit*>("dbConst")}) {
-        f->Up()->hide();
-        f->Down()->hide();
-    }
+    for (CStepEdit* f : {yMin, yMax, count, findChild<CStepEdit*>("dbConst")})
+        f->setButtonSymbols(QAbstractSpinBox::NoButtons);
     auto rules = [this] {
         if (UpdateData(TRUE))
             UpdateEnableStates();

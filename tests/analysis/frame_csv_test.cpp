@@ -1,5 +1,5 @@
 // The spectrum CSV writers: exact bytes under a comma locale, the columns the frame shows, the bin
-// range, octave bands (with bands that hold no bin), the space check, and a followed overlay of
+// range, octave bands (whole at both ends of the range, and bands that hold no bin), the space check, and a followed overlay of
 // another size and rate.
 #include "FrameTestSupport.h"
 
@@ -134,6 +134,15 @@ TEST_F(SpectrumCsvTest, ThirdOctaveBandsAtTheirHighestBin)
     ASSERT_TRUE(f.SaveBandCsv(Path("bands.csv"), 2000, 1000, 0, 1));
     EXPECT_EQ(ReadAll(Path("bands.csv")),
               kHeader + "\r\n1000,-10.0\r\n1250,-20.0\r\n1600,-30.0\r\n2000,-40.0\r\n");
+    // The range starts and ends inside a band: its first and last band are still whole (891 to
+    // 1122 Hz, 1778 to 2239 Hz), as their bars show them, and a bin just past them is not taken.
+    m_values[size_t(bin(900))] = -5.0f;
+    m_values[size_t(bin(2230))] = -7.0f;
+    m_values[size_t(bin(880))] = 0.0f;   // band 800
+    m_values[size_t(bin(2250))] = 0.0f;  // band 2500
+    ASSERT_TRUE(f.SaveBandCsv(Path("edges.csv"), 1000, 2000, 0, 1));
+    EXPECT_EQ(ReadAll(Path("edges.csv")),
+              kHeader + "\r\n1000,-5.0\r\n1250,-20.0\r\n1600,-30.0\r\n2000,-7.0\r\n");
 
     // 64 bins at 44100 Hz (344.5 Hz a bin): the bands between bins repeat the levels before.
     CFFT2DFrame& g = Frame(64, 44100);

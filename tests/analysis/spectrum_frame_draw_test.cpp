@@ -344,6 +344,38 @@ TEST_F(SpectrumDrawTest, PeakMarksOnlyInsideThePlotAndInDb)
     EXPECT_TRUE(InColour(dc, DCRecord::Op::Line, kCursor).empty());  // none on bars
 }
 
+TEST_F(SpectrumDrawTest, OnPaperThePeakMarksStandOutFromWhite)
+{
+    std::vector<float> spectrum(512, 1.0f);
+    std::vector<PeakEntry> peaks{{100, 1.0f, 1, 0}, {200, 0.1f, 2, 1}};
+    f->SetFrameRect(0, 0, 900, 500);
+    f->SetData(512, spectrum.data());
+    f->SetYRange(10, 0, 0);
+    f->SetRange(0, 22050);
+    f->SetPeaks(1, int(peaks.size()), peaks.data());
+    // The relative luminance of a colour: white is 1.
+    const auto luminance = [](COLORREF c) {
+        return 0.2126 * GetRValue(c) / 255.0 + 0.7152 * GetGValue(c) / 255.0 + 0.0722 * GetBValue(c) / 255.0;
+    };
+    ASSERT_GT(luminance(kCursor), 0.9);  // the screen's yellow
+    for (platform::DCKind kind : {platform::DCKind::Printer, platform::DCKind::Picture, platform::DCKind::Window}) {
+        SCOPED_TRACE(int(kind));
+        MetricsDC dc(8, 16, kind);
+        ASSERT_TRUE(f->Draw(&dc, nullptr));
+        std::vector<DCRecord> marks;
+        for (const DCRecord& r : dc.Of(DCRecord::Op::Line))
+            if (r.penWidth == 4)
+                marks.push_back(r);
+        ASSERT_EQ(marks.size(), 2u);
+        for (const DCRecord& r : marks) {
+            if (kind != platform::DCKind::Printer)
+                EXPECT_EQ(r.penColor, kCursor);  // the screen and its picture copy keep theirs
+            else
+                EXPECT_LE(luminance(r.penColor), 0.5) << r.ToString();
+        }
+    }
+}
+
 TEST_F(SpectrumDrawTest, OverlaysFollowTheLevelUnitInPlace)
 {
     OverlaySpectrum& slot = m_owner->m_overlays[0];

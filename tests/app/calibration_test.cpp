@@ -122,16 +122,21 @@ TEST_F(CalibrationTest, TheCalibrateButtonsDeriveTheReferencesAndOnlyOkStoresThe
         double time2;      // channel 2's stored response time
         int time2Radio;    // ... the radio it selects
         double time2Ok;    // ... and what OK stores
+        const char* message = nullptr;  // the message "校正" shows (none: no message)
     };
     const double rms1 = 100.0 * (32767.0 / 32768.0) / std::sqrt(2.0);
     const Row rows[] = {
         {"channel 1, 94 dB, OK", 0, 1.0, "94", 10, true, rms1 / std::pow(10.0, 4.7), true, 2.0, 3, 10.0},
         {"channel 2, 80 dB, no peak, OK", 1, 0.25, "80", 0, true, 0.25 * rms1 / 1e4, false, 0.125, 0, 0.125},
         {"channel 1, Cancel after calibrating", 0, 1.0, "94", 10, false, rms1 / std::pow(10.0, 4.7), true, 2.0, 3, 2.0},
+        // A silent input keeps the coefficient OK would otherwise refuse as 0.
+        {"channel 1, silent input, OK", 0, 0.0, "94", 0, true, 0.1, false, 0.125, 0, 0.125,
+         CCorrectDlg::kNoSignalMessage},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         Prepare();
+        m_boxes.Clear();
         Obj().m_frames.NoOfPeak = r.peaksWanted;
         Obj().m_frames.m_dTimeConst[1] = r.time2;
         const double amp1 = r.ch == 0 ? r.amp : 0.5, amp2 = r.ch == 1 ? r.amp : 0.5;
@@ -148,6 +153,12 @@ TEST_F(CalibrationTest, TheCalibrateButtonsDeriveTheReferencesAndOnlyOkStoresThe
             EXPECT_EQ(peak > 0.0, r.peaks);
             Edit(dlg, r.ch == 0 ? "signalDB1Edit" : "signalDB2Edit")->setText(r.dB);
             Click(dlg, r.ch == 0 ? "calib1Button" : "calib2Button");
+            if (r.message) {
+                ASSERT_EQ(m_boxes.Log().size(), 1u);
+                EXPECT_EQ(m_boxes.Log()[0].text, r.message);
+            } else {
+                EXPECT_TRUE(m_boxes.Log().empty());
+            }
             EXPECT_NEAR(dlg->m_dCorrectConst[r.ch], r.coefficient, r.coefficient * 2e-3);
             EXPECT_EQ(dlg->m_dCorrectConst[1 - r.ch], 0.1);
             if (r.peaks)
@@ -155,6 +166,10 @@ TEST_F(CalibrationTest, TheCalibrateButtonsDeriveTheReferencesAndOnlyOkStoresThe
             else
                 EXPECT_EQ(dlg->m_dDBConst[r.ch], 1e-5);
             Click(dlg, r.ok ? "okButton" : "cancelButton");
+            // OK takes every field as shown, so nothing further is refused.
+            EXPECT_EQ(m_boxes.Log().size(), r.message ? 1u : 0u);
+            if (dlg->isVisible())
+                dlg->reject();
         });
         InOuterLoop([&] { Obj().Calibrate(); });
         ASSERT_TRUE(driver.Shown());
@@ -175,7 +190,9 @@ TEST_F(CalibrationTest, TheCalibrateButtonsDeriveTheReferencesAndOnlyOkStoresThe
             EXPECT_NEAR(20.0 * std::log10(peak / f.DBConst[r.ch]), 94.0, 0.1);
         else
             EXPECT_EQ(f.DBConst[r.ch], 1e-5);
-        EXPECT_NEAR(MeterReading(r.ch, r.amp), std::atof(r.dB), 0.1);
+        if (r.amp > 0.0) {
+            EXPECT_NEAR(MeterReading(r.ch, r.amp), std::atof(r.dB), 0.1);
+        }
     }
 }
 
@@ -212,7 +229,7 @@ TEST_F(CalibrationTest, ARefusedFieldChangesNothingAndNoPumpTurnRunsUnderItsMess
         Edit(dlg, "signalDB1Edit")->setText("301");
         Click(dlg, "calib1Button");
         ASSERT_EQ(boxes.Log().size(), 1u);
-        EXPECT_EQ(boxes.Log()[0].text, "Please enter a number between -300 and 300.");
+        EXPECT_EQ(boxes.Log()[0].text, "-300 から 300 までの数値を入力してください。");
         EXPECT_EQ(analysesUnderBox, 0);
         EXPECT_EQ(Edit(dlg, "correct1Edit")->text(), before);
         EXPECT_EQ(dlg->m_dSignalDB[0], 90.0);

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 #ifdef MARVOLET_DEMO_WAV
 namespace {
@@ -244,5 +245,31 @@ TEST_F(DemoPointerTest, TheLastHalfSecondShowsTheSweepOnChannel1AndTheLowPassOnC
             EXPECT_GT(low, -3.0);
         }
     }
+}
+#endif
+
+#ifdef MARVOLET_DEMO_WAV
+TEST_F(DemoPointerTest, AResetInOverlayModeDrawsBothSpectraAgain)
+{
+    const auto picture = [this] {
+        Obj().m_frames.WaitDrawThread();
+        platform::DrawLocker lock(View()->Surface()->DrawLock());
+        return View()->Surface()->Image().copy();
+    };
+    // A spectrum picked from the waveform is shown over both spectrum panes.
+    std::vector<float> flat(size_t(Set().m_nSpecPoints), 1.0f);
+    Set().AddOverlay(0, flat.data(), Set().m_nSpecPoints, "pick", 44100, 0, 1.0);
+    Set().AddOverlay(1, flat.data(), Set().m_nSpecPoints, "pick", 44100, 0, 1.0);
+    Set().m_bOverlayMode = 1;
+    Obj().Redraw();
+    const QImage overlaid = picture();
+    Obj().ResetSpectrum();
+    const QImage reset = picture();
+    EXPECT_EQ(Set().m_bOverlayMode, 0);
+    EXPECT_NE(reset, overlaid);
+    // The reset's own drawing is the picture of the spectra, not of emptied overlay slots.
+    Obj().Redraw();
+    EXPECT_EQ(reset, picture());
+    EXPECT_TRUE(m_boxes.Log().empty());
 }
 #endif

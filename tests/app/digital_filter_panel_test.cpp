@@ -129,7 +129,7 @@ TEST_F(FilterPanel, TypedValuesAreCheckedAgainstTheFixedRanges)
     Type("freq2Edit", "15000");
     Click("freq1Apply");
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0], "Please enter an integer between 0 and 22050.");
+    EXPECT_EQ(Messages()[0], "0 から 22050 までの整数を入力してください。");
     EXPECT_EQ(m_boxes.Log()[0].icon, MB_ICONEXCLAMATION);
     EXPECT_EQ(m_settings.m_nFreq1, 1000);  // refused, and the fields after it are not read
     EXPECT_EQ(m_settings.m_nFreq2, 2000);
@@ -140,14 +140,14 @@ TEST_F(FilterPanel, TypedValuesAreCheckedAgainstTheFixedRanges)
         const char* text;
         const char* message;  // nullptr: taken
     } cases[] = {
-        {"freq2Edit", "abc", "Please enter an integer."},
-        {"levelEdit", "2.5", "Please enter a number between 0.1 and 2."},
-        {"levelEdit", "nan", "Please enter a number."},
-        {"levelEdit", "inf", "Please enter a number."},
-        {"levelEdit", "x", "Please enter a number."},
-        {"levelEdit", "1,5", "Please enter a number."},
-        {"levelEdit", "0x1", "Please enter a number."},
-        {"levelEdit", "0.5e0x", "Please enter a number."},
+        {"freq2Edit", "abc", "整数を入力してください。"},
+        {"levelEdit", "2.5", "0.1 から 2 までの数値を入力してください。"},
+        {"levelEdit", "nan", "数値を入力してください。"},
+        {"levelEdit", "inf", "数値を入力してください。"},
+        {"levelEdit", "x", "数値を入力してください。"},
+        {"levelEdit", "1,5", "数値を入力してください。"},
+        {"levelEdit", "0x1", "数値を入力してください。"},
+        {"levelEdit", "0.5e0x", "数値を入力してください。"},
         {"levelEdit", " 0.15 ", nullptr},
     };
     Type("freq1Edit", "20000");

@@ -225,15 +225,15 @@ TEST_F(ExportsTest, TheExportDialogChecksItsFieldsAndAsksAboutTheChannelFiles)
     dlg.m_nFreqDigits = 5;
     dlg.m_nLevelDigits = 0;
     dlg.UpdateData(FALSE);
-    dlg.Field(1)->Up()->click();
-    dlg.Field(2)->Up()->click();
-    dlg.Field(3)->Down()->click();
-    dlg.Field(0)->Up()->click();
+    dlg.Field(1)->stepUp();
+    dlg.Field(2)->stepUp();
+    dlg.Field(3)->stepDown();
+    dlg.Field(0)->stepUp();
     EXPECT_EQ(dlg.m_nFreqHigh, 22050);
     EXPECT_EQ(dlg.m_nFreqDigits, 5);
     EXPECT_EQ(dlg.m_nLevelDigits, 0);
     EXPECT_EQ(dlg.m_nFreqLow, 22050);
-    dlg.Field(3)->Up()->click();
+    dlg.Field(3)->stepUp();
     EXPECT_EQ(dlg.m_nLevelDigits, 1);
     EXPECT_EQ(dlg.Field(3)->Edit()->text(), "1");
 

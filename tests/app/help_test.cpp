@@ -3,12 +3,14 @@
 // template id and over an open menu.
 #include "app/HelpKeyFilter.h"
 #include "app/MainFrm.h"
+#include "app/QuorvelApp.h"
 #include "app/QuorvelObj.h"
 #include "app/QuorvelView.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/Shell.h"
 #include "platform/core/ScopedSeam.h"
+#include "res/MainMenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,7 +27,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <set>
 #include <vector>
 
@@ -267,4 +271,51 @@ TEST_F(HelpKeyTest, InHelpModeTheNextCommandShowsItsPageInsteadOfRunning)
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(helpShown());
+}
+
+TEST_F(HelpKeyTest, QuittingWithTheHelpWindowOpenEndsTheProgramAndWritesTheSettings)
+{
+    struct Row {
+        const char* name;
+        std::function<void(CMainFrame&)> quit;
+    };
+    const Row rows[] = {
+        {"File > Exit", [](CMainFrame& f) { f.RunCommand(res::cmd::ID_APP_EXIT); }},
+        {"a quit signal", [](CMainFrame& f) { f.QuitBySignal(); }},
+        // A second signal after the window has gone still ends the loop.
+        {"a signal after the window closed", [](CMainFrame& f) {
+             f.hide();
+             f.QuitBySignal();
+         }},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string ini = m_dir.filePath(QStringLiteral("run%1.ini").arg(n++)).toStdString();
+        platform::ScopedSeam profile(platform::SetProfileFile, ini);
+        ASSERT_TRUE(theApp.InitInstance({QStringLiteral("marvolet")}));
+        CMainFrame* frame = theApp.MainWindow();
+        theApp.m_pView->m_obj.m_nFreqPlace = 7;
+        bool helpShown = false;
+        QTimer::singleShot(0, frame, [&, frame] {
+            QTest::keyClick(frame->GetActiveView(), Qt::Key_F1);
+            helpShown = platform::HelpWindow() && platform::HelpWindow()->isVisible();
+            row.quit(*frame);
+        });
+        // A loop still running long after the quit is the fault; it is ended from outside.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(60000);
+        EXPECT_EQ(theApp.Run(), 0);
+        guard.stop();
+        EXPECT_TRUE(helpShown);
+        EXPECT_EQ(theApp.MainWindow(), nullptr);
+        std::ifstream in(ini);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find("FreqPlace=7"), std::string::npos) << text.str();
+        QApplication::processEvents();
+        EXPECT_TRUE(!platform::HelpWindow() || !platform::HelpWindow()->isVisible());
+    }
 }

@@ -23,6 +23,9 @@ namespace {
 
 const char* const kNotFound =
     "録音・再生レベルを調節するプログラムが見つかりません。pavucontrol または alsa-utils をインストールしてください。";
+const char* const kNoTerminal =
+    "録音・再生レベルを調節するプログラムが見つかりません。alsamixer はありますが、それを開く端末エミュレータ "
+    "(x-terminal-emulator または xterm) がありません。pavucontrol または xterm をインストールしてください。";
 
 class LevelMixerTest : public ::testing::Test {
 protected:
@@ -126,14 +129,18 @@ TEST_F(LevelMixerTest, WithoutAUsableProgramTheMessageIsShownAndNothingStarts)
     // A terminal without alsamixer, and alsamixer in a folder whose name a terminal could split.
     Stub("term", "x-terminal-emulator");
     Stub("odd;$(touch pwned) x", "alsamixer");
+    // alsamixer alone, without a terminal to open it in.
+    Stub("mixer", "alsamixer");
     struct Row {
         std::string path;
+        const char* message = kNotFound;
     };
     const Row rows[] = {
         {".:rel::" + Folder("term")},
         {Folder("term")},
         {Folder("odd;$(touch pwned) x") + ":" + Folder("term")},
         {""},
+        {Folder("mixer"), kNoTerminal},
     };
     for (const Row& row : rows) {
         SetPath(row.path);
@@ -142,7 +149,7 @@ TEST_F(LevelMixerTest, WithoutAUsableProgramTheMessageIsShownAndNothingStarts)
         EXPECT_FALSE(m_obj.RunPlayLevelMixer()) << row.path;
         ASSERT_EQ(m_boxes.Log().size(), 2u) << row.path;
         for (const auto& box : m_boxes.Log()) {
-            EXPECT_EQ(box.text, kNotFound);
+            EXPECT_EQ(box.text, row.message);
             EXPECT_EQ(box.icon, MB_ICONEXCLAMATION);
             EXPECT_EQ(box.buttons, MB_OK);
         }

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <cmath>
 
 using namespace wavewnd_test;
@@ -69,6 +71,35 @@ TEST_F(PeakListTest, LinesInTheOrderOfThePeakList)
         dlg.OnTimer();
         EXPECT_TRUE(Lines(dlg.List(0)).empty());
     }
+}
+
+TEST_F(PeakListTest, AtItsFirstSizeEveryColumnHoldsItsWidestText)
+{
+    CFrameSet& s = Frames();
+    s.m_wfx = MakePcmFormat(44100, 16, 2);
+    s.m_nSpecPoints = 512;
+    s.YDsp = 1;
+    s.DBConst[0] = 1e-5;
+    CPeakListDlg& dlg = Open();
+    SetPeaks(0, {{10, 1.0f, 1, 0}, {511, 0.001f, 12, 9}, {20, 1e-9f, 2, 0}});
+    dlg.OnTimer();
+    dlg.show();
+    QCoreApplication::processEvents();
+    QListWidget* list = dlg.List(0);
+    const std::vector<int> edges = dlg.ColumnEdges(0);
+    ASSERT_EQ(edges.size(), 5u);  // number, frequency, level, harmonic, and the end
+    const QFontMetrics fm = list->fontMetrics();
+    for (int i = 0; i < list->count(); ++i) {
+        const QStringList fields = list->item(i)->text().split('\t');
+        ASSERT_LE(fields.size(), 4) << i;
+        for (int k = 0; k < fields.size(); ++k)
+            EXPECT_LE(edges[std::size_t(k)] + fm.horizontalAdvance(fields[k]), edges[std::size_t(k) + 1])
+                << fields[k].toStdString();
+    }
+    EXPECT_EQ(list->item(1)->text().split('\t').back(), "12(No.10)");
+    // The harmonic column ends inside the list's visible width, a vertical scroll bar aside.
+    EXPECT_LE(edges.back() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent), list->viewport()->width());
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(PeakListTest, OnlyChangedBinsOrLevelsRewriteAList)

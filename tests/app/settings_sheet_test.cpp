@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -84,7 +85,8 @@ void Step(CLumidorSheet& s, const char* name, int dir)
 {
     auto* f = s.findChild<CStepEdit*>(QString::fromLatin1(name));
     ASSERT_NE(f, nullptr) << name;
-    (dir > 0 ? f->Up() : f->Down())->click();
+    // As the user does: the arrow keys on the spin box (a disabled one takes none).
+    QTest::keyClick(f, dir > 0 ? Qt::Key_Up : Qt::Key_Down);
 }
 void Click(CLumidorSheet& s, const QString& name)
 {
@@ -528,25 +530,41 @@ TEST_F(PageTest, RefusedFieldsKeepTheTabTheSheetAndTheMember)
         const char* typed;
         const char* message;
     } cases[] = {
-        {0, "freqMax", "100001", "Please enter an integer between 0 and 100000."},
-        {1, "noOfPeak", "51", "Please enter an integer between 1 and 50."},
-        {4, "dbConst", "0", "Please enter a number between 1e-10 and 10000000000."},
-        {0, "linearMin", "abc", "Please enter a number."},
-        {0, "logMax", "inf", "Please enter a number."},
+        {0, "freqMax", "100001", "0 から 100000 までの整数を入力してください。"},
+        {1, "noOfPeak", "51", "1 から 50 までの整数を入力してください。"},
+        {4, "dbConst", "0", "1e-10 から 10000000000 までの数値を入力してください。"},
+        {0, "linearMin", "abc", "数値を入力してください。"},
+        {0, "logMax", "inf", "数値を入力してください。"},
     };
+    // While the message is up the sheet shows the page it is about, not the page asked for.
+    struct WatchingBoxes : platform::ScriptedMessageBoxes {
+        int Show(const std::string& text, const std::string& caption, UINT type) override
+        {
+            shownTabs.push_back(sheet->Tabs()->currentWidget() == sheet->Page(sheet->Tabs()->currentIndex())
+                                    ? sheet->Tabs()->currentIndex()
+                                    : -1);
+            return ScriptedMessageBoxes::Show(text, caption, type);
+        }
+        CLumidorSheet* sheet = nullptr;
+        std::vector<int> shownTabs;
+    } boxes;
+    platform::ScopedSeam boxesSeam(platform::SetMessageBoxes, &boxes);
     Open(0);
+    boxes.sheet = &S();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
         S().Tabs()->setCurrentIndex(c.tab);
         const SettingData before = m_data;
         Field(S(), c.field)->setText(c.typed);
-        m_boxes.Clear();
+        boxes.Clear();
+        boxes.shownTabs.clear();
         S().Tabs()->setCurrentIndex(c.tab == 0 ? 1 : 0);
-        ASSERT_EQ(m_boxes.Log().size(), 1u);
-        EXPECT_EQ(m_boxes.Log()[0].text, c.message);
+        ASSERT_EQ(boxes.Log().size(), 1u);
+        EXPECT_EQ(boxes.Log()[0].text, c.message);
+        EXPECT_EQ(boxes.shownTabs, std::vector<int>{c.tab});
         EXPECT_EQ(S().Tabs()->currentIndex(), c.tab);
         S().accept();
-        EXPECT_EQ(m_boxes.Log().size(), 2u);
+        EXPECT_EQ(boxes.Log().size(), 2u);
         EXPECT_TRUE(S().isVisible());
         S().Page(c.tab)->SaveSettings(m_data);
         EXPECT_EQ(m_data.FreqMax, before.FreqMax);

@@ -1,11 +1,13 @@
 // The wavelet filter dialog (bands by rate, positions, the default button) and the wavelet filter
 // command with scripted dialogs, file I/O and progress runner: the filtered file becomes the
-// current, unsaved file; a refused, cancelled or failed run changes nothing.
+// current, unsaved file; a refused, cancelled or failed run changes nothing; unit gains with a
+// family that reconstructs exactly give the source back.
 #include "ModalDriver.h"
 #include "WaveWndFixture.h"
 
 #include "app/dialogs/WaveletFilterDlg.h"
 #include "audio/ProgressSink.h"
+#include "common/WaveletFilterBank.h"
 #include "platform/Dialogs.h"
 #include "platform/StringTable.h"
 
@@ -13,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSlider>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -303,5 +306,44 @@ TEST_F(WaveletCommandTest, AnUnsavedRecordingIsFilteredInPlaceOnlyAfterNo)
             EXPECT_TRUE(std::all_of(after.begin() + kWaveHeaderBytes, after.end(), [](BYTE b) { return b == 0; }));
         else
             EXPECT_EQ(after, before);
+    }
+}
+
+TEST_F(WaveletCommandTest, UnitGainsWithAnExactlyReconstructingFamilyGiveTheSourceBack)
+{
+    // A stereo sweep from 50 Hz to 20 kHz at most of full scale, over three full blocks and a
+    // rest that is no power of two: neither the blocks' edges nor the rest may leave a trace.
+    const int frames = kDataBytes / 4;
+    std::vector<BYTE> data(std::size_t(frames) * 4);
+    for (int i = 0; i < frames; ++i) {
+        const double t = double(i) / 44100.0, span = double(frames) / 44100.0;
+        const double phase = 2.0 * M_PI * (50.0 * t + (20000.0 - 50.0) * t * t / (2.0 * span));
+        const auto left = std::int16_t(std::lround(30000.0 * std::sin(phase)));
+        const auto right = std::int16_t(std::lround(-20000.0 * std::cos(1.5 * phase)));
+        for (int k = 0; k < 2; ++k) {
+            data[std::size_t(i) * 4 + std::size_t(k)] = BYTE(std::uint16_t(left) >> (8 * k));
+            data[std::size_t(i) * 4 + 2 + std::size_t(k)] = BYTE(std::uint16_t(right) >> (8 * k));
+        }
+    }
+    const std::string source = WriteWave("sweep.wav", MakePcmFormat(44100, 16, 2), data);
+    // Orthogonal Daubechies and Haar filters and the biorthogonal spline pair.
+    for (int family : {7, 5, 11, 14}) {
+        SCOPED_TRACE(CWaveletFilterBank::GetFilterName(family));
+        ASSERT_TRUE(Obj().OpenWave(source));
+        Obj().m_frames.Wavelet = family;
+        ASSERT_TRUE(Run(10));  // every band at 1.0
+        for (double g : Wave().m_dWaveletGain)
+            ASSERT_EQ(g, 1.0);
+        const std::vector<BYTE> in = ReadAll(source), out = ReadAll(RecordPath());
+        ASSERT_EQ(out.size(), in.size());
+        EXPECT_TRUE(std::equal(in.begin(), in.begin() + kWaveHeaderBytes, out.begin()));
+        int worst = 0;
+        for (std::size_t i = kWaveHeaderBytes; i + 1 < in.size(); i += 2) {
+            const int a = std::int16_t(std::uint16_t(in[i] | (in[i + 1] << 8)));
+            const int b = std::int16_t(std::uint16_t(out[i] | (out[i + 1] << 8)));
+            worst = std::max(worst, std::abs(a - b));
+        }
+        EXPECT_LE(worst, 1);
+        Obj().m_bUnsaved = 0;  // the next run may filter the recording file again
     }
 }
