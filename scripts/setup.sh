@@ -22,6 +22,8 @@ packages=(
   libpoppler-qt6-dev sox
   # scripts/measure-idle-cpu.sh: pgrep, and Xvfb for its --xvfb run.
   procps xvfb xauth
+  # scripts/measure-live-cpu.sh: xdotool turns monitoring on through the menu; perf samples it.
+  xdotool linux-perf
 )
 
 missing=()
