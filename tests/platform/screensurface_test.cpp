@@ -8,7 +8,10 @@
 #include <QWidget>
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,6 +42,50 @@ TEST(DrawThread, OneAtATimeEachStartingAfterThePreviousWasJoined)
     EXPECT_EQ(seenBySecond, 1);
     EXPECT_FALSE(t.Exists());
     EXPECT_FALSE(t.IsRunning());
+}
+
+TEST(DrawThread, EveryPassRunsOnTheOneThreadThatKeepsItsPerThreadState)
+{
+    // What a thread caches for itself (Qt's font engines) must survive from pass to pass.
+    static thread_local int passesOnThisThread = 0;
+    platform::DrawThread t;
+    std::thread::id first;
+    std::vector<int> seen;
+    for (int pass = 0; pass < 5; ++pass) {
+        t.Start([&] {
+            seen.push_back(++passesOnThisThread);
+            if (seen.size() == 1)
+                first = std::this_thread::get_id();
+            else
+                EXPECT_EQ(std::this_thread::get_id(), first);
+        });
+        t.Wait();
+        EXPECT_FALSE(t.Exists());
+        EXPECT_FALSE(t.IsRunning());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_NE(first, std::this_thread::get_id());
+}
+
+TEST(DrawThread, APassRunsUntilWaitedForAndWhatItCapturedGoesWithIt)
+{
+    platform::DrawThread t;
+    std::mutex gate;
+    std::unique_lock<std::mutex> hold(gate);
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = token;
+    t.Start([&gate, token] { std::lock_guard<std::mutex> pass(gate); });
+    token.reset();
+    EXPECT_TRUE(t.IsRunning());  // held at the gate
+    EXPECT_TRUE(t.Exists());
+    hold.unlock();
+    t.Wait();
+    EXPECT_FALSE(t.IsRunning());
+    EXPECT_TRUE(watch.expired());
+    // A thread that waits for its own pass does not wait.
+    t.Start([&t] { t.Wait(); });
+    t.Wait();
+    EXPECT_FALSE(t.Exists());
 }
 
 TEST(ScreenSurface, DrawingThreadDrawsUnderTheLockAndAsksForARepaintWithoutBlocking)
