@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPainter>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
@@ -133,4 +134,55 @@ TEST(ScreenSurface, DrawingThreadDrawsUnderTheLockAndAsksForARepaintWithoutBlock
     dc.FillSolidRect(0, 0, 4, 4, 0);
     QApplication::processEvents();
     EXPECT_EQ(owner.paints, paints);
+}
+
+// A repaint copies the exposed part of the picture, scaled to the logical size, leaves what
+// lies outside it alone and paints white only where the picture does not reach.
+TEST(ScreenSurface, PaintCopiesTheExposedPartAndWhitensOnlyWhatThePictureMisses)
+{
+    struct Case {
+        const char* name;
+        QSize logical;
+        double dpr;
+        QRect exposed;
+    };
+    const Case cases[] = {
+        {"part", {80, 60}, 1.0, {10, 5, 30, 20}},
+        {"whole", {80, 60}, 1.0, {0, 0, 80, 60}},
+        {"past the picture", {50, 40}, 1.0, {30, 20, 50, 40}},
+        {"scaled", {40, 30}, 2.0, {4, 6, 20, 14}},
+    };
+    const QRgb untouched = qRgb(1, 2, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ScreenSurface surface;
+        surface.Resize(c.logical, c.dpr);
+        {
+            platform::DrawLocker lock(surface.DrawLock());
+            QImage& img = surface.Image();
+            // Every device pixel tells where it lies.
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    img.setPixel(x, y, qRgb(x, y, 200));
+        }
+        QImage screen(100, 80, QImage::Format_RGB32);
+        screen.fill(untouched);
+        {
+            QPainter painter(&screen);
+            surface.Paint(painter, c.exposed);
+        }
+        for (int y = 0; y < screen.height(); ++y) {
+            for (int x = 0; x < screen.width(); ++x) {
+                const QRgb got = screen.pixel(x, y);
+                QRgb want = untouched;
+                if (c.exposed.contains(x, y)) {
+                    const bool covered = x < c.logical.width() && y < c.logical.height();
+                    // A logical pixel shows the first device pixel under it.
+                    const int dx = int(x * c.dpr), dy = int(y * c.dpr);
+                    want = covered ? qRgb(dx, dy, 200) : qRgb(255, 255, 255);
+                }
+                ASSERT_EQ(got, want) << "at " << x << "," << y;
+            }
+        }
+    }
 }
