@@ -143,8 +143,8 @@ public:
     void DrawBackground(CDC* dc);
     // The plot box inside the frame's margins; FALSE with nothing drawn when it does not fit.
     BOOL DrawPlotArea(CDC* dc, int spectrumFlag);
-    // values[m_nFirst..m_nLast] as one line that keeps every column's extremes; with decimate at
-    // most about 4000 values are visited.
+    // values[m_nFirst..m_nLast] as one line that keeps the highest and lowest of every value on
+    // each column. Every value is read; decimate is kept for the callers and changes nothing.
     void DrawPolyline(CDC* dc, const float* values, double xScale, double xOffset, double yScale,
                       double yOffset, int top, int bottom, COLORREF colour, int decimate);
     // Time axis labels, grid lines, play-position line and the RMS of the analysed block.
@@ -294,6 +294,8 @@ protected:
     void DrawPolylineOf(CDC* dc, const float* values, int count, double xScale, double xOffset,
                         double yScale, double yOffset, int top, int bottom, COLORREF colour,
                         int decimate);
+    // Folds count values into *high and *low (the larger and the smaller, NaN values skipped).
+    static void ColumnExtremes(const float* values, int count, float* high, float* low);
     // Runs body into memDC with a bitmap of m_rcFrame.right x m_rcFrame.bottom selected and
     // copies m_rcFrame to target; without memDC (or when no bitmap can be made) body draws into
     // target. Returns body's result.

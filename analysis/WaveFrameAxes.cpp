@@ -124,15 +124,36 @@ void CWaveFrame::DrawPolylineOf(CDC* dc, const float* values, int count, double 
         return std::clamp(PixelFromDouble(v * yScale + yOffset, bottom), std::min(top, bottom),
                           std::max(top, bottom));
     };
+    // Every value is read, however many fall on one column, so that no peak between two pixels
+    // is lost. With many values per column (the waveform of a long window) each column's run of
+    // indexes is found from the mapping and scanned as one block.
+    (void)decimate;  // every value is read either way
+    const bool runs = xScale > 0.0 && xScale < 1.0 && std::isfinite(xScale) &&
+                      std::isfinite(xOffset);
+    // The first index from `from` on that lies right of column c (last + 1 when none does).
+    auto runEnd = [&](int c, int from) {
+        double guess = std::ceil((c + 0.5 - xOffset) / xScale);
+        guess = std::clamp(guess, double(from), double(last) + 1.0);
+        int j = int(guess);
+        while (j > from && px(j - 1) > c)
+            --j;
+        while (j <= last && px(j) <= c)
+            ++j;
+        return j;
+    };
     ScopedPen pen(dc, 0, colour);
     int columnX = px(first);
     float high = values[first];
     float low = high;
     dc->MoveTo(columnX, py(high));
-    int step = 1;
-    if (decimate)
-        step = std::max(1, (last - first) / 4000);
-    for (int i = first; i <= last; i += step) {
+    for (int i = first + 1; i <= last; ++i) {
+        if (runs) {
+            const int end = runEnd(columnX, i);
+            ColumnExtremes(values + i, end - i, &high, &low);
+            i = end;
+            if (i > last)
+                break;
+        }
         const float v = values[i];
         const int x = px(i);
         if (x != columnX) {
@@ -142,12 +163,47 @@ void CWaveFrame::DrawPolylineOf(CDC* dc, const float* values, int count, double 
             dc->LineTo(x, py(v));
             high = low = v;
             columnX = x;
+        } else {
+            high = std::max(high, v);
+            low = std::min(low, v);
         }
-        high = std::max(high, v);
-        low = std::min(low, v);
-        if (last - i < step)
-            break;  // the next index would pass the last one (and could overflow)
     }
+    // The last column's own extremes; there and back, as a line leaves out its end pixel.
+    if (high != low) {
+        dc->MoveTo(columnX, py(high));
+        dc->LineTo(columnX, py(low));
+        dc->LineTo(columnX, py(high));
+    }
+}
+
+void CWaveFrame::ColumnExtremes(const float* values, int count, float* high, float* low)
+{
+    // Eight lanes that each follow the rule high = max(high, v), low = min(low, v) (a NaN value
+    // changes nothing, a NaN start stays); the lanes then agree on the same result.
+    constexpr int kLanes = 8;
+    float hi[kLanes], lo[kLanes];
+    for (int k = 0; k < kLanes; ++k) {
+        hi[k] = *high;
+        lo[k] = *low;
+    }
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        for (int k = 0; k < kLanes; ++k) {
+            const float v = values[i + k];
+            hi[k] = hi[k] < v ? v : hi[k];
+            lo[k] = v < lo[k] ? v : lo[k];
+        }
+    for (; i < count; ++i) {
+        const float v = values[i];
+        hi[0] = hi[0] < v ? v : hi[0];
+        lo[0] = v < lo[0] ? v : lo[0];
+    }
+    for (int k = 1; k < kLanes; ++k) {
+        hi[0] = hi[0] < hi[k] ? hi[k] : hi[0];
+        lo[0] = lo[k] < lo[0] ? lo[k] : lo[0];
+    }
+    *high = hi[0];
+    *low = lo[0];
 }
 
 void CWaveFrame::CalcTickStep(double max, double min, double* step, double* first)

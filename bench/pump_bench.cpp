@@ -1,7 +1,8 @@
 // One live turn of the idle pump at 192 kHz, 16-bit stereo: the newest block from filled rings,
 // both spectra, and the default layout (waveform over spectrum, both channels) drawn on a
 // 1920 x 1080 surface until the pass ends. "turn/period" is the turn's time over the block's
-// capture time (the goal is at most 0.1). Then a repaint with nothing changed against a plain
+// capture time (the goal is at most 0.1); by processor time of both threads the goal is 0.05 at
+// BufferFlag 3 and 0.5 at BufferFlag 0. Then a repaint with nothing changed against a plain
 // drawImage of the same picture; its analyses and passes stay 0.
 #include "app/QuorvelObj.h"
 #include "app/QuorvelView.h"
@@ -82,6 +83,14 @@ void BM_LiveTurn(benchmark::State& s)
         benchmark::Counter(period, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LiveTurn)->Arg(0)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same turns by processor time of the whole process (the pump's thread and the drawing
+// thread together): here "turn/period" is that time over the block period.
+BENCHMARK(BM_LiveTurn)
+    ->Name("BM_LiveTurnProcessorTime")
+    ->Arg(0)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 void BM_RepaintNothingChanged(benchmark::State& s)
 {

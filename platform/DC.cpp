@@ -5,6 +5,8 @@
 
 #include <QBuffer>
 #include <QFontMetrics>
+#include <QHash>
+#include <QStaticText>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
@@ -710,16 +712,63 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
     FillSolidRect(&rc, color);
 }
 
+namespace {
+
+// One text laid out in one font: its metrics and its drawing form. Labels, titles and axis texts
+// repeat from pass to pass, so each is shaped once and drawn from its layout. The key holds the
+// font's full description, so a changed font (face, size, DPI) never finds an old layout. One
+// store per thread: a layout is not shared between threads.
+struct TextLayout {
+    int advance = 0;
+    int ascent = 0;
+    int cell = 0;
+    double exactAscent = 0.0;
+    QStaticText drawing;
+};
+
+TextLayout& LayoutOf(const QFont& font, const QString& text)
+{
+    static thread_local QHash<QString, TextLayout>* layouts = nullptr;
+    if (!layouts)
+        layouts = new QHash<QString, TextLayout>;  // never destroyed: see the stock objects
+    QString key = font.key();
+    key += QChar(0x1F);
+    key += text;
+    auto it = layouts->find(key);
+    if (it != layouts->end())
+        return it.value();
+    if (layouts->size() >= 4096)
+        layouts->clear();  // readouts change every pass: a bound, not a history
+    TextLayout layout;
+    const QFontMetrics fm(font);
+    layout.advance = fm.horizontalAdvance(text);
+    layout.ascent = fm.ascent();
+    layout.cell = fm.ascent() + fm.descent();
+    layout.exactAscent = QFontMetricsF(font).ascent();
+    layout.drawing.setText(text);
+    layout.drawing.setTextFormat(Qt::PlainText);
+    layout.drawing.setPerformanceHint(QStaticText::AggressiveCaching);
+    return layouts->insert(key, std::move(layout)).value();
+}
+
+}  // namespace
+
 void CDC::TextCell(const std::string& text, int* left, int* top, int* width, int* height,
                    int* ascent, int x, int y) const
 {
     const QString s = QString::fromStdString(text);
-    const QFontMetrics fm = (m_painter && m_painter->device())
-                                ? QFontMetrics(m_font, m_painter->device())
-                                : QFontMetrics(m_font);
-    const int adv = fm.horizontalAdvance(s);
-    const int asc = fm.ascent();
-    const int cell = fm.ascent() + fm.descent();
+    int adv = 0, asc = 0, cell = 0;
+    if (m_painter && m_painter->device()) {
+        const QFontMetrics fm(m_font, m_painter->device());
+        adv = fm.horizontalAdvance(s);
+        asc = fm.ascent();
+        cell = fm.ascent() + fm.descent();
+    } else {
+        const TextLayout& layout = LayoutOf(m_font, s);
+        adv = layout.advance;
+        asc = layout.ascent;
+        cell = layout.cell;
+    }
     int x0 = x;
     if ((m_textAlign & TA_CENTER) == TA_CENTER)
         x0 = x - adv / 2;
@@ -756,12 +805,15 @@ BOOL CDC::TextOut(int x, int y, const std::string& text)
             platform::raster::Fill(*img, r.At(cell), platform::ColorRefToQRgb(m_bkColor));
         QFont f = m_font;
         f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::NoAntialias));
+        TextLayout& layout = LayoutOf(f, s);
         QPainter p(img);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setRenderHint(QPainter::TextAntialiasing, false);
         p.setFont(f);
         p.setPen(platform::ColorRefToQColor(m_textColor));
-        p.drawText(QPoint(left - r.Dx(), top + ascent - r.Dy()), s);
+        // The layout's top-left lies one exact ascent above the baseline.
+        p.drawStaticText(QPointF(left - r.Dx(), top + ascent - r.Dy() - layout.exactAscent),
+                         layout.drawing);
         p.end();
         r.Changed();
     } else if (m_painter) {

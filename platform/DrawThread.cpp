@@ -7,32 +7,63 @@ namespace platform {
 
 namespace {
 
-// The drawing thread whose function runs on this thread (null on every other thread). Set by the
+// The drawing thread whose loop runs on this thread (null on every other thread). Set by the
 // thread itself, so the check below never reads m_thread while Start is still storing it.
 thread_local const DrawThread* t_drawing = nullptr;
 
 }  // namespace
 
-DrawThread::~DrawThread() { Wait(); }
+DrawThread::~DrawThread()
+{
+    Wait();
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_workReady.notify_one();
+    m_thread.join();
+}
 
 void DrawThread::Start(std::function<void()> fn)
 {
     Wait();
-    auto running = std::make_shared<std::atomic<bool>>(true);
-    m_running = running;
-    m_thread = std::make_unique<std::thread>([this, fn = std::move(fn), running] {
-        t_drawing = this;
-        if (fn)
-            fn();
-        t_drawing = nullptr;
-        running->store(false);
-    });
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_work = std::move(fn);
+        m_hasWork = true;
+        m_running.store(true);
+    }
+    m_handed = true;
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { Loop(); });
+    m_workReady.notify_one();
 }
 
-BOOL DrawThread::IsRunning() const
+void DrawThread::Loop()
 {
-    return (m_running && m_running->load()) ? TRUE : FALSE;
+    t_drawing = this;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_workReady.wait(lock, [this] { return m_hasWork || m_stop; });
+        if (!m_hasWork)
+            break;  // stopped with nothing left to draw
+        std::function<void()> work = std::move(m_work);
+        m_work = nullptr;
+        lock.unlock();
+        if (work)
+            work();
+        work = nullptr;  // what the pass captured goes before the pass counts as ended
+        lock.lock();
+        m_hasWork = false;
+        m_running.store(false);
+        m_passEnded.notify_all();
+    }
+    t_drawing = nullptr;
 }
+
+BOOL DrawThread::IsRunning() const { return m_running.load() ? TRUE : FALSE; }
 
 void DrawThread::AssertNotDrawing(const char* member) const
 {
@@ -45,12 +76,13 @@ void DrawThread::AssertNotDrawing(const char* member) const
 
 void DrawThread::Wait()
 {
-    if (!m_thread || m_thread->get_id() == std::this_thread::get_id())
+    if (t_drawing == this)
+        return;  // the pass itself cannot wait for its own end
+    if (!m_handed)
         return;
-    if (m_thread->joinable())
-        m_thread->join();
-    m_thread.reset();
-    m_running.reset();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_passEnded.wait(lock, [this] { return !m_hasWork; });
+    m_handed = false;
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -93,7 +94,52 @@ QString JapaneseFamilyFor(const QString& face)
     return pick;
 }
 
+namespace {
+
+// The fields of a record that MakeQFont reads, as one key.
+QByteArray FontKey(const LOGFONTW& lf)
+{
+    QByteArray key;
+    const std::int32_t numbers[] = {std::int32_t(lf.lfHeight), std::int32_t(lf.lfWidth),
+                                    std::int32_t(lf.lfWeight), lf.lfItalic, lf.lfUnderline,
+                                    lf.lfStrikeOut};
+    key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    int n = 0;
+    while (n < LF_FACESIZE && lf.lfFaceName[n] != u'\0')
+        ++n;
+    key.append(reinterpret_cast<const char*>(lf.lfFaceName), n * int(sizeof(char16_t)));
+    return key;
+}
+
+QFont MakeQFontUncached(const LOGFONTW& lf);
+
+}  // namespace
+
 QFont MakeQFont(const LOGFONTW& lf)
+{
+    // Matching a cell height measures the font several times; a drawing pass asks for the same
+    // few records again and again, so each record's font is kept. The key holds every field
+    // that chooses the font, so a changed setting (face, size, a DPI-scaled height) is a new
+    // entry and never finds a stale font. One store per thread: copies of one QFont share data
+    // that Qt updates as it draws, so no cached font is handed to two threads. The store is
+    // never destroyed, so that no font outlives Qt's font caches at exit.
+    static thread_local QHash<QByteArray, QFont>* cache = nullptr;
+    if (!cache)
+        cache = new QHash<QByteArray, QFont>;
+    const QByteArray key = FontKey(lf);
+    auto it = cache->constFind(key);
+    if (it != cache->constEnd())
+        return it.value();
+    QFont f = MakeQFontUncached(lf);
+    if (cache->size() >= 256)
+        cache->clear();  // a bound against records that never repeat
+    cache->insert(key, f);
+    return f;
+}
+
+namespace {
+
+QFont MakeQFontUncached(const LOGFONTW& lf)
 {
     const QString face = QString::fromStdString(GetFaceName(lf));
     const QString japanese = JapaneseFamilyFor(face);
@@ -148,5 +194,7 @@ QFont MakeQFont(const LOGFONTW& lf)
     }
     return f;
 }
+
+}  // namespace
 
 }  // namespace platform

@@ -54,9 +54,14 @@ void ScreenSurface::Paint(QPainter& painter, const QRect& exposed)
 {
     DrawLocker lock(m_lock);
     const QSizeF logical(m_image.width() / m_dpr, m_image.height() / m_dpr);
-    painter.fillRect(exposed, Qt::white);
-    if (!m_image.isNull())
-        painter.drawImage(QRectF(QPointF(0, 0), logical), m_image);
+    const QRectF covered(QPointF(0, 0), logical);
+    // Only the exposed part is copied, and white is painted only where the picture does not
+    // cover it: a repaint of a changed part costs that part, not the whole window twice.
+    if (m_image.isNull() || !covered.contains(QRectF(exposed)))
+        painter.fillRect(exposed, Qt::white);
+    const QRectF part = covered.intersected(QRectF(exposed));
+    if (!m_image.isNull() && !part.isEmpty())
+        painter.drawImage(part, m_image, QRectF(part.topLeft() * m_dpr, part.size() * m_dpr));
 }
 
 void ScreenSurface::RequestRepaint()

@@ -25,6 +25,8 @@ packages=(
   pulseaudio pulseaudio-utils libasound2-plugins
   # scripts/measure-idle-cpu.sh: pgrep, and Xvfb for its --xvfb run.
   procps xvfb xauth
+  # scripts/measure-live-cpu.sh: xdotool turns monitoring on through the menu; perf samples it.
+  xdotool linux-perf
 )
 
 missing=()

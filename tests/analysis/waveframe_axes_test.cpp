@@ -503,15 +503,18 @@ TEST_F(PolylineTest, ASpikeInsideAColumnIsKept)
     EXPECT_NE(c.At(x + 3, 50), kTrace);
 }
 
-TEST_F(PolylineTest, DecimationVisitsEveryHundredthValueOf400001)
+TEST_F(PolylineTest, EveryValueOf400001IsKeptOnItsColumn)
 {
     std::vector<float> v(400001, 0.0f);
-    v[150000] = 50.0f;  // on the visited grid
-    v[250050] = 50.0f;  // between visited values
-    Canvas c(400, 201);
+    v[150000] = 50.0f;
+    v[250050] = 50.0f;   // between any grid of every hundredth value
+    v[400000] = -40.0f;  // alone on the last column
+    Canvas c(401, 201);  // column 400 included
     DrawOn(&c.dc, v, 0, 400000, 1);
     EXPECT_EQ(c.At(150, 50), kTrace);
-    EXPECT_NE(c.At(250, 50), kTrace);
+    EXPECT_EQ(c.At(250, 50), kTrace);
+    EXPECT_EQ(c.At(400, 140), kTrace);
+    EXPECT_NE(c.At(200, 50), kTrace);
 }
 
 TEST_F(PolylineTest, HugeAndNanValuesStayInsideThePlot)

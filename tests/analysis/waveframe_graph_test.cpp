@@ -7,7 +7,9 @@
 #include "res/Strings.h"
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -185,6 +187,52 @@ TEST_F(WaveGraphTest, SilenceLiesOnTheZeroLineWithFixedAndAutomaticRanges)
         EXPECT_NEAR(rows.front(), MidY(), 1);
         EXPECT_NEAR(rows.back(), MidY(), 1);
     }
+}
+
+TEST_F(WaveGraphTest, EveryColumnOfASweepKeepsTheHighestAndLowestOfItsSamples)
+{
+    // 400,000 samples of a sweep from 5 Hz to 20 kHz at 44.1 kHz on about 500 columns, with a
+    // rising envelope and a one-sample click between any regular sampling grid.
+    const int n = 400000;
+    std::vector<float> sweep(n);
+    double phase = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double hz = 5.0 * std::pow(4000.0, double(i) / n);
+        phase += 2.0 * M_PI * hz / 44100.0;
+        sweep[i] = float((20.0 + 60.0 * i / n) * std::sin(phase));
+    }
+    sweep[123457] = 97.0f;
+    sweep[300001] = -98.0f;
+    f->SetData(n, sweep.data());
+    f->SetRange(0.0f, float(n - 1));
+    MetricsDC dc(8, 16);
+    ASSERT_TRUE(f->Draw(&dc, nullptr));
+
+    // The same mapping as the frame's, applied to every sample here.
+    const RECT& p = f->m_rcPlot;
+    std::map<int, std::pair<int, int>> expected;  // column: top-most and bottom-most y
+    for (int i = 0; i < n; ++i) {
+        const int x = int(i * f->m_dXScale + f->m_dXOffset + 0.5);
+        const int y = std::clamp(int(sweep[i] * f->m_dYScale + f->m_dYOffset + 0.5),
+                                 int(p.top), int(p.bottom));
+        auto [it, added] = expected.try_emplace(x, y, y);
+        it->second.first = std::min(it->second.first, y);
+        it->second.second = std::max(it->second.second, y);
+    }
+    std::map<int, std::pair<int, int>> drawn;
+    for (const DCRecord& r : dc.Of(DCRecord::Op::Line)) {
+        if (r.penColor != f->m_crTrace)
+            continue;
+        for (const POINT& q : r.points) {
+            auto [it, added] = drawn.try_emplace(q.x, q.y, q.y);
+            it->second.first = std::min(it->second.first, int(q.y));
+            it->second.second = std::max(it->second.second, int(q.y));
+        }
+    }
+    ASSERT_GT(expected.size(), 400u);
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(drawn[int(123457 * f->m_dXScale + f->m_dXOffset + 0.5)].first,
+              int(97.0 * f->m_dYScale + f->m_dYOffset + 0.5));
 }
 
 TEST_F(WaveGraphTest, UndrawnOrBusyFramesIgnoreThePointer)

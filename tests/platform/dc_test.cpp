@@ -11,9 +11,8 @@
 #include <QTemporaryDir>
 #include <climits>
 #include <functional>
-#include <gtest/gtest.h>
-#include <functional>
 #include <set>
+#include <gtest/gtest.h>
 
 using platform::ColorRefToQRgb;
 
@@ -498,6 +497,60 @@ TEST(DCFont, RecordHeightsMapToCharacterOrCellHeight)
     CFont f;
     EXPECT_TRUE(f.CreateFontIndirect(&damaged));
     EXPECT_GT(f.GetQFont().pixelSize(), 0);
+}
+
+TEST(DCFont, KeptFontsAndTextLayoutsFollowEveryFieldThatChoosesThem)
+{
+    // One text drawn and measured in fonts that differ in one field each, in turn with the plain
+    // font: every result must be that of the font itself, measured and drawn afresh by Qt, so
+    // no font or layout kept from an earlier drawing is used for a later one.
+    const std::string text = "-20.0 dB 100Hz";
+    const struct {
+        const char* field;
+        std::function<void(LOGFONTW&)> change;
+    } cases[] = {
+        {"none", [](LOGFONTW&) {}},
+        {"height (a size or DPI change)", [](LOGFONTW& lf) { lf.lfHeight = -26; }},
+        {"cell height", [](LOGFONTW& lf) { lf.lfHeight = 26; }},
+        {"width", [](LOGFONTW& lf) { lf.lfWidth = 14; }},
+        {"weight", [](LOGFONTW& lf) { lf.lfWeight = FW_BOLD; }},
+        {"italic", [](LOGFONTW& lf) { lf.lfItalic = 1; }},
+        {"face", [](LOGFONTW& lf) { SetFaceName(lf, "IPAMincho"); }},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& k : cases)
+            for (bool changed : {true, false}) {
+                SCOPED_TRACE(std::string(k.field) + (changed ? "" : " then plain again"));
+                LOGFONTW lf;
+                lf.lfHeight = -13;
+                SetFaceName(lf, "IPAPGothic");
+                if (changed)
+                    k.change(lf);
+                CFont font;
+                font.CreateFontIndirect(&lf);
+                const QFont& q = font.GetQFont();
+                EXPECT_EQ(q, platform::MakeQFont(lf));
+                const QFontMetrics fm(q);
+                Canvas c(400, 80, false);
+                c.dc.SelectObject(&font);
+                c.dc.SetBkMode(TRANSPARENT);
+                const SIZE size = c.dc.GetTextExtent(text);
+                EXPECT_EQ(size.cx, fm.horizontalAdvance(QString::fromStdString(text)));
+                EXPECT_EQ(size.cy, fm.ascent() + fm.descent());
+                c.dc.TextOut(2, 2, text);
+                QImage fresh(400, 80, QImage::Format_RGB32);
+                fresh.fill(0xFFFFFFFFu);
+                {
+                    QFont f = q;
+                    f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::NoAntialias));
+                    QPainter p(&fresh);
+                    p.setRenderHint(QPainter::TextAntialiasing, false);
+                    p.setFont(f);
+                    p.setPen(Qt::black);
+                    p.drawText(QPoint(2, 2 + fm.ascent()), QString::fromStdString(text));
+                }
+                EXPECT_TRUE(c.img() == fresh);
+            }
 }
 
 TEST(DCState, SettersReturnPreviousValuesAndStatePersistsAcrossBitmapSwaps)

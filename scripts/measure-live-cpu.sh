@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Processor use of the whole program while it monitors the simulated sound card: starts
+# build/marvolet under Xvfb (1600 x 1000, default settings, a throw-away home and profile),
+# turns monitoring on through its menu (Alt+M, M, sent with xdotool), lets it settle, then reads
+# its utime + stime from /proc/<pid>/stat over a window (10 s by default) and prints the share of
+# one core. Goal: at most 10 %. Not part of the tests.
+# With --pulse the program monitors through PortAudio and ALSA's pulse plugin instead, from the
+# PulseAudio server that PULSE_SERVER names (a null sink's monitor as its default source serves).
+# With MARVOLET_PERF=file, `perf record -g` samples the program over the same window into file.
+#   [MARVOLET_EXE=other/marvolet] [MARVOLET_PERF=perf.data] scripts/measure-live-cpu.sh [--pulse] [seconds]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+exe=${MARVOLET_EXE:-build/marvolet}  # another build to compare with
+pulse=0
+if [ "${1:-}" = "--pulse" ]; then
+  pulse=1
+  shift
+fi
+window_s=${1:-10}
+settle_s=3
+[ -x "$exe" ] || { echo "build first (./scripts/build.sh)" >&2; exit 1; }
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/setup.sh)" >&2; exit 1; }
+done
+home=$(mktemp -d)
+display=""
+for n in $(seq 120 180); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+done
+[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null || true
+  [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
+  kill -TERM "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  rm -rf "$home"
+}
+trap cleanup EXIT
+for _ in $(seq 1 50); do
+  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+  sleep 0.1
+done
+audio=(MARVOLET_AUDIO=sim)
+if [ "$pulse" = 1 ]; then
+  [ -n "${PULSE_SERVER:-}" ] || { echo "--pulse needs PULSE_SERVER" >&2; exit 1; }
+  printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' >"$home/.asoundrc"
+  audio=(MARVOLET_AUDIO=portaudio PULSE_SERVER="$PULSE_SERVER")
+fi
+env "${audio[@]}" HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+  DISPLAY="$display" QT_QPA_PLATFORM=xcb "$exe" 2>"$home/stderr.txt" &
+pid=$!
+export DISPLAY="$display"
+window=""
+for _ in $(seq 1 100); do
+  window=$(xdotool search --pid "$pid" --onlyvisible 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "the program's window did not appear" >&2; exit 1; }
+xdotool windowsize "$window" 1600 1000 windowmove "$window" 0 0 windowfocus --sync "$window"
+sleep 1
+xdotool key --window "$window" alt+m
+sleep 0.5
+xdotool key m  # the menu's own window has the focus now
+sleep "$settle_s"
+ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+threads() { ls "/proc/$pid/task" | wc -l; }
+hz=$(getconf CLK_TCK)
+kill -0 "$pid" 2>/dev/null || { echo "the program ended early" >&2; exit 1; }
+before=$(ticks)
+if [ -n "${MARVOLET_PERF:-}" ]; then
+  perf record ${MARVOLET_PERF_ARGS:--g} -o "$MARVOLET_PERF" -p "$pid" -- sleep "$window_s" 2>/dev/null >/dev/null
+else
+  sleep "$window_s"
+fi
+kill -0 "$pid" 2>/dev/null || { echo "the program ended early" >&2; exit 1; }
+after=$(ticks)
+awk -v d=$((after - before)) -v hz="$hz" -v s="$window_s" -v t="$(threads)" \
+  'BEGIN { printf "live CPU while monitoring: %.2f %% of one core (%d ticks in %d s, %d threads)\n", 100 * d / hz / s, d, s, t }'
