@@ -126,12 +126,12 @@ TEST_F(CalibrationTest, TheCalibrateButtonsDeriveTheReferencesAndOnlyOkStoresThe
     };
     const double rms1 = 100.0 * (32767.0 / 32768.0) / std::sqrt(2.0);
     const Row rows[] = {
+        // A silent input from the start keeps the coefficient OK would otherwise refuse as 0.
+        {"channel 1, silent input, OK", 0, 0.0, "94", 0, true, 0.1, false, 0.125, 0, 0.125,
+         CCorrectDlg::kNoSignalMessage},
         {"channel 1, 94 dB, OK", 0, 1.0, "94", 10, true, rms1 / std::pow(10.0, 4.7), true, 2.0, 3, 10.0},
         {"channel 2, 80 dB, no peak, OK", 1, 0.25, "80", 0, true, 0.25 * rms1 / 1e4, false, 0.125, 0, 0.125},
         {"channel 1, Cancel after calibrating", 0, 1.0, "94", 10, false, rms1 / std::pow(10.0, 4.7), true, 2.0, 3, 2.0},
-        // A silent input keeps the coefficient OK would otherwise refuse as 0.
-        {"channel 1, silent input, OK", 0, 0.0, "94", 0, true, 0.1, false, 0.125, 0, 0.125,
-         CCorrectDlg::kNoSignalMessage},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -154,8 +154,10 @@ TEST_F(CalibrationTest, TheCalibrateButtonsDeriveTheReferencesAndOnlyOkStoresThe
             Edit(dlg, r.ch == 0 ? "signalDB1Edit" : "signalDB2Edit")->setText(r.dB);
             Click(dlg, r.ch == 0 ? "calib1Button" : "calib2Button");
             if (r.message) {
-                ASSERT_EQ(m_boxes.Log().size(), 1u);
-                EXPECT_EQ(m_boxes.Log()[0].text, r.message);
+                EXPECT_EQ(m_boxes.Log().size(), 1u);
+                if (!m_boxes.Log().empty()) {
+                    EXPECT_EQ(m_boxes.Log()[0].text, r.message);
+                }
             } else {
                 EXPECT_TRUE(m_boxes.Log().empty());
             }

@@ -25,48 +25,6 @@ constexpr int kRate = 48000;
 constexpr const char* kPcm = "marvolet_pulse";
 constexpr double kPiD = 3.14159265358979323846;
 
-// The worst 10 ms window of x after the least-squares fit of a sine of freq Hz and a constant,
-// in dB against full scale (1.0).
-double WorstResidualDb(const std::vector<double>& x, double rate, double freq)
-{
-    double m[3][3] = {}, r[3] = {};
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        const double w = 2.0 * kPiD * freq * double(i) / rate;
-        const double b[3] = {std::sin(w), std::cos(w), 1.0};
-        for (int p = 0; p < 3; ++p) {
-            r[p] += b[p] * x[i];
-            for (int q = 0; q < 3; ++q)
-                m[p][q] += b[p] * b[q];
-        }
-    }
-    for (int p = 0; p < 3; ++p) {
-        const double d = m[p][p];
-        for (int q = 0; q < 3; ++q)
-            m[p][q] /= d;
-        r[p] /= d;
-        for (int o = 0; o < 3; ++o) {
-            if (o == p)
-                continue;
-            const double f = m[o][p];
-            for (int q = 0; q < 3; ++q)
-                m[o][q] -= f * m[p][q];
-            r[o] -= f * r[p];
-        }
-    }
-    const std::size_t window = std::size_t(rate / 100.0);
-    double worst = 0.0;
-    for (std::size_t at = 0; at + window <= x.size(); at += window) {
-        double sum = 0.0;
-        for (std::size_t i = at; i < at + window; ++i) {
-            const double w = 2.0 * kPiD * freq * double(i) / rate;
-            const double e = x[i] - (r[0] * std::sin(w) + r[1] * std::cos(w) + r[2]);
-            sum += e * e;
-        }
-        worst = std::max(worst, std::sqrt(sum / double(window)));
-    }
-    return 20.0 * std::log10(std::max(worst, 1e-12));
-}
-
 // Interleaved 16-bit stereo samples as little-endian bytes.
 std::vector<BYTE> Bytes(const std::vector<std::int16_t>& samples)
 {
