@@ -130,7 +130,6 @@ public:
     // The pump: one block per turn while a device runs. 0 when it skipped its turn because the
     // drawing thread still runs, else 1.
     int OnIdle();
-    int Idle() { return OnIdle(); }
     void StartBackgroundDraw(CDC* target);
     // Reads the block at the current position, analyses it and draws pane (-1 all) at once.
     void AnalyzeAndDraw(CDC* dc, int pane);

@@ -4,6 +4,7 @@
 // program while a start-up box waits.
 #include "MainFrameFixture.h"
 #include "ModalDriver.h"
+#include "ProcessSignals.h"
 
 #include "app/QuorvelApp.h"
 #include "app/dialogs/WaveletFilterDlg.h"
@@ -175,22 +176,6 @@ TEST_F(FileRefusalsTest, TheWaveletFilterDoesNotOverwriteTheRecordingTargetItWou
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), before);
     EXPECT_EQ(Obj().m_bUnsaved, 0);
 }
-
-namespace {
-
-// TRUE once the process catches SIGTERM (its handler is installed), from /proc.
-bool CatchesSigterm(qint64 pid)
-{
-    QFile f(QString("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
-    return false;
-}
-
-}  // namespace
 
 TEST(QuitSignalTest, SigtermEndsTheProgramWhileAStartUpBoxWaits)
 {

@@ -1,4 +1,6 @@
 // The program skeleton: the main window with its view, and the executable starting and quitting.
+#include "ProcessSignals.h"
+
 #include "app/MainFrm.h"
 #include "app/QuorvelView.h"
 #include "audio/core/RawFile.h"
@@ -67,22 +69,6 @@ TEST(Skeleton, MainWindowShowsTheViewWhosePaintBlitsTheScreenSurface)
     QApplication::processEvents();
     EXPECT_FALSE(frame.isVisible());
 }
-
-namespace {
-
-// TRUE once the process catches SIGTERM (its handler is installed), from /proc.
-bool CatchesSigterm(qint64 pid)
-{
-    QFile f(QString("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
-    return false;
-}
-
-}  // namespace
 
 TEST(Skeleton, ProgramStartsOffscreenAndQuitsCleanlyOnSigterm)
 {
