@@ -10,7 +10,6 @@
 
 #include <QWidget>
 #include <cmath>
-#include <optional>
 
 BOOL CFFT2DFrame::Track(CDC* dc, UINT, POINT* point, int mode)
 {
@@ -26,7 +25,7 @@ BOOL CFFT2DFrame::Track(CDC* dc, UINT, POINT* point, int mode)
     int bin = 0;
     PointToBin(x, &freq, &bin, &coordinate);
     // The cursor fields and the cross change together against a drawing pass.
-    SurfaceGuard guard(m_pFrameSet);
+    platform::DrawLocker guard(m_pFrameSet ? &m_pFrameSet->DrawLock() : nullptr);
     m_fCursorValue = freq;
     m_nPrevCursor = m_nCursor;
     m_dCursor = coordinate;
@@ -79,9 +78,7 @@ void CFFT2DFrame::DrawCursor(CDC* dc, BOOL invert, int selState)
     if (m_nCursor < 0)
         return;
     // On the window: one unit against a drawing pass (the pass itself draws without inverting).
-    std::optional<SurfaceGuard> guard;
-    if (invert)
-        guard.emplace(m_pFrameSet);
+    platform::DrawLocker guard(invert && m_pFrameSet ? &m_pFrameSet->DrawLock() : nullptr);
     int count = 0;
     const float* hold = nullptr;
     const float* source = CursorSource(&count, &hold);
@@ -189,7 +186,7 @@ void CFFT2DFrame::DrawHarmonicLines(CDC* dc, int bin)
 
 void CFFT2DFrame::SetCursorIndex(CDC* dc, int bin)
 {
-    SurfaceGuard guard(m_pFrameSet);
+    platform::DrawLocker guard(m_pFrameSet ? &m_pFrameSet->DrawLock() : nullptr);
     m_nPrevCursor = m_nCursor;
     m_nCursor = bin;
     m_fCursorValue = float(IndexToFreq(bin));
@@ -203,7 +200,7 @@ void CFFT2DFrame::SetCursorFreq(CDC* dc, double f)
     double coordinate = 0.0;
     int bin = 0;
     FreqToAxis(f, &coordinate, &bin);
-    SurfaceGuard guard(m_pFrameSet);
+    platform::DrawLocker guard(m_pFrameSet ? &m_pFrameSet->DrawLock() : nullptr);
     m_dCursor = coordinate;
     m_nPrevCursor = m_nCursor;
     m_nCursor = bin;

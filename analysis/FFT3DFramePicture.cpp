@@ -746,7 +746,7 @@ void CFFT3DFrame::DrawLevelLine(CDC* dc, int y)
 
 BOOL CFFT3DFrame::TrackColorScale(CDC* dc, POINT point, int mode)
 {
-    SurfaceGuard guard(m_pFrameSet);  // the level lines' XOR marks as one update
+    platform::DrawLocker guard(m_pFrameSet ? &m_pFrameSet->DrawLock() : nullptr);  // the level lines' XOR marks as one update
     int upper = 0, lower = 0;
     GetLevelLinePos(&upper, &lower);
     const bool insideX = point.x >= m_rcColorBar.left && point.x <= m_rcColorBar.right;

@@ -229,7 +229,7 @@ BOOL CFFT3DFrame::MoveCursor(CDC* dc, POINT* point, int mode)
         return FALSE;
     double time = 0;
     {
-        SurfaceGuard guard(m_pFrameSet);  // shape, fields and readout change together
+        platform::DrawLocker guard(m_pFrameSet ? &m_pFrameSet->DrawLock() : nullptr);  // shape, fields and readout change together
         int frontX = 0, sideX = 0;
         if (!HitTest(point, mode, &frontX, &sideX))
             return FALSE;
@@ -264,7 +264,7 @@ void CFFT3DFrame::SetCursorFreq(CDC* dc, double freq, double time)
 {
     if (RunMode() != 0 || !m_bDrawn)
         return;
-    SurfaceGuard guard(m_pFrameSet);
+    platform::DrawLocker guard(m_pFrameSet ? &m_pFrameSet->DrawLock() : nullptr);
     DrawCursorText(dc, freq, time, 1);
     POINT p;
     if (m_nDirection == 1) {
@@ -300,7 +300,7 @@ void CFFT3DFrame::DrawBoxOutline(CDC* dc)
 
 BOOL CFFT3DFrame::TrackRotation(CDC* dc, POINT point, int mode)
 {
-    SurfaceGuard guard(m_pFrameSet);  // the outline is erased and drawn again as one update
+    platform::DrawLocker guard(m_pFrameSet ? &m_pFrameSet->DrawLock() : nullptr);  // the outline is erased and drawn again as one update
     if (mode == 0) {
         if (m_bRightDragging || m_bDragging)
             return FALSE;

@@ -416,7 +416,7 @@ BOOL CFFTMapFrame::Track(CDC* dc, UINT, POINT* point, int mode)
         return FALSE;
     double time = 0;
     {
-        SurfaceGuard guard(m_pFrameSet);  // shape, fields and readout change together
+        platform::DrawLocker guard(m_pFrameSet ? &m_pFrameSet->DrawLock() : nullptr);  // shape, fields and readout change together
         if ((mode == 2 && !m_bDragging) || !m_bDrawn || !HitTestPlot(point, mode))
             return FALSE;
         time = PointToTime(point->x, m_nFloorLeft, m_nFloorRight);
@@ -486,7 +486,7 @@ void CFFTMapFrame::DrawCursorAt(CDC* dc, double freq, double time)
 {
     if (RunMode() != 0 || !m_bDrawn)
         return;
-    SurfaceGuard guard(m_pFrameSet);
+    platform::DrawLocker guard(m_pFrameSet ? &m_pFrameSet->DrawLock() : nullptr);
     DrawMapSelection(dc, m_nFloorLeft + 1, FreqToPoint(freq, m_nFloorFront, m_nFloorBack), 0);
     DrawCursorText(dc, freq, time, 2);
 }

@@ -35,10 +35,12 @@
 #include "common/WinTypes.h"
 #include "platform/DC.h"
 #include "platform/DrawThread.h"
+#include "platform/ScreenSurface.h"
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <atomic>
 #include <string>
 
@@ -129,6 +131,14 @@ public:
     // The controller's services for drawing and for the waveform window (null: none).
     void SetDrawOwner(IFrameSetOwner* owner) { m_pDrawOwner = owner; }
     IFrameSetOwner* DrawOwner() const { return m_pDrawOwner; }
+    // The drawing lock, taken only through platform::DrawLocker: every drawing pass holds it
+    // throughout, and every pointer or key update that erases and redraws on the window holds it
+    // for the whole update, never across a popup, a message box or a wait for the drawing
+    // thread. It is the lock of the surface the window DCs draw into once the controller has
+    // handed it over with SetDrawLock (null: the frame set's own lock again, for a frame set
+    // without a view).
+    std::recursive_mutex& DrawLock() const { return m_pDrawLock ? *m_pDrawLock : m_ownLock; }
+    void SetDrawLock(std::recursive_mutex* lock);
 
     // --- drawing pass, layout and drawing thread ---------------------------------------------
     BOOL DrawInThread(CDC* target, QWidget* view, const RECT& rect, const WAVEFORMATEX& format);
@@ -463,5 +473,6 @@ private:
     QWidget* m_pOwnerView = nullptr;
     std::function<void()> m_redrawRequest;
     IFrameSetOwner* m_pDrawOwner = nullptr;
-    std::recursive_mutex m_ownLock;  // the drawing lock when there is no owner (tests)
+    std::recursive_mutex* m_pDrawLock = nullptr;  // the view surface's lock
+    mutable std::recursive_mutex m_ownLock;        // the drawing lock without a view (tests)
 };

@@ -7,6 +7,7 @@
 #include "common/LevelHelpers.h"
 #include "common/LocalTime.h"
 #include "platform/DC.h"
+#include "platform/ScreenSurface.h"
 
 #include <cstdio>
 #include <cstring>
@@ -48,6 +49,12 @@ void CFrameSet::TakePassCopies()
         m_drawParam.fileLoaded = m_pDrawOwner->FileLoaded();
     }
     m_drawParam.audio = ReadAudioWindow(m_pOwnerWave, m_nBlockLen);
+}
+
+void CFrameSet::SetDrawLock(std::recursive_mutex* lock)
+{
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
+    m_pDrawLock = lock;
 }
 
 void CFrameSet::ApplyMonoChMode()
@@ -119,8 +126,7 @@ int CFrameSet::DrawThreadProc(DrawParam* param)
     if (!param || !param->owner || !param->view)
         return 0;
     CFrameSet& fs = *param->owner;
-    std::lock_guard<std::recursive_mutex> lock(fs.m_pDrawOwner ? fs.m_pDrawOwner->DrawLock()
-                                                               : fs.m_ownLock);
+    platform::DrawLocker lock(fs.DrawLock());
     const PassAudioWindowState audio(&param->audio);
     CDC* target = param->target;
     if (target && DrawsStraight(target)) {

@@ -4,13 +4,9 @@
 
 #include "common/WinTypes.h"
 
-#include <mutex>
-
 class IFrameSetOwner {
 public:
     virtual ~IFrameSetOwner() = default;
-    // The drawing lock that every drawing pass holds throughout (the view surface's lock).
-    virtual std::recursive_mutex& DrawLock() = 0;
     // A WAV file is loaded in the audio window.
     virtual BOOL FileLoaded() = 0;
     // Reads count bytes of sample data from data position pos of the current WAV file into buf;

@@ -13,7 +13,6 @@
 #include "common/WinTypes.h"
 #include "platform/DC.h"
 
-#include <mutex>
 #include <string>
 
 class CFrameSet;
@@ -270,19 +269,6 @@ protected:
     // taken: mode 1 (press) anchors the band at x, mode 0 (a move while dragging) moves its
     // free edge from the last cross to x, mode 2 (release) removes it.
     void StepSelectionBand(CDC* dc, int mode, int x, int top, int bottom, COLORREF colour);
-    // Holds the lock of the surface the window DCs draw into for one cursor update, so that no
-    // drawing pass runs between an erase and the redraw. Never held across a popup, a message
-    // box or the analysis at a picked time.
-    class SurfaceGuard {
-    public:
-        explicit SurfaceGuard(const CFrameSet* set);
-        ~SurfaceGuard();
-        SurfaceGuard(const SurfaceGuard&) = delete;
-        SurfaceGuard& operator=(const SurfaceGuard&) = delete;
-
-    private:
-        std::recursive_mutex* m_lock = nullptr;
-    };
     // The body of every slot that does nothing: TRUE.
     static BOOL Nothing() { return TRUE; }
     // The body of a slot whose own drawing or pointer handling comes with its frame: FALSE.

@@ -59,20 +59,6 @@ CWaveFrame::ReadoutFont::~ReadoutFont()
         m_dc->SelectObject(m_old);
 }
 
-CWaveFrame::SurfaceGuard::SurfaceGuard(const CFrameSet* set)
-{
-    IFramePointerOwner* owner = set ? set->PointerOwner() : nullptr;
-    m_lock = owner ? owner->SurfaceLock() : nullptr;
-    if (m_lock)
-        m_lock->lock();
-}
-
-CWaveFrame::SurfaceGuard::~SurfaceGuard()
-{
-    if (m_lock)
-        m_lock->unlock();
-}
-
 void CWaveFrame::StepSelectionBand(CDC* dc, int mode, int x, int top, int bottom, COLORREF colour)
 {
     if (mode == 0 && !m_bDragging)
@@ -227,7 +213,7 @@ BOOL CWaveFrame::Track(CDC* dc, UINT, POINT* point, int mode)
     const int64 s = PointToSample(x);
     {
         // The cursor fields and the cross change together against a drawing pass.
-        SurfaceGuard guard(m_pFrameSet);
+        platform::DrawLocker guard(m_pFrameSet ? &m_pFrameSet->DrawLock() : nullptr);
         m_nCursor = IndexInBlock(s);
         m_dCursor = m_nCursor;
         DrawCursor(dc, 1, mode);

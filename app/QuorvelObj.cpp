@@ -80,6 +80,8 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
     m_llLastRead[0] = m_llLastRead[1] = 0;
     m_pInBuf[0] = m_pInBuf[1] = m_pOutBuf[0] = m_pOutBuf[1] = nullptr;
     m_pView = pView;
+    // Passes and cursor updates hold the lock of the surface the view's window DCs draw into.
+    m_frames.SetDrawLock(pView ? &pView->Surface()->DrawLock() : nullptr);
     m_bUnsaved = 0;
     m_nDrawTarget = 0;
     InstallProgressDialog();  // the long file jobs run under the progress dialog
@@ -216,6 +218,8 @@ void CQuorvelObj::OnDestroy()
         m_wave.FreeBuffers();
     }
     m_wave.m_dlgFilter.m_pSampleRate = nullptr;
+    m_frames.WaitDrawThread();
+    m_frames.SetDrawLock(nullptr);
     m_pView = nullptr;
 }
 

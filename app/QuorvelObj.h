@@ -111,9 +111,8 @@ public:
     void OnKeyDown(const KeyState& keys);
     // The release of an arrow key (VK_*) redraws every pane.
     void OnKeyUp(UINT key);
-    // IFramePointerOwner: the spectrum at a double-clicked time, and the view surface's lock.
+    // IFramePointerOwner: the spectrum at a double-clicked time.
     void AnalyzeAtTime(double seconds) override;
-    std::recursive_mutex* SurfaceLock() override;
     // Posted: runs once the pointer event that asked for it has returned.
     void RedrawPanes(int pane) override;
 
@@ -155,7 +154,6 @@ public:
     // What the graph frames read of the audio window (installed as their reader at start-up).
 
     // IFrameSetOwner
-    std::recursive_mutex& DrawLock() override;
     BOOL FileLoaded() override { return m_wave.m_bFileLoaded ? TRUE : FALSE; }
     int ReadWaveBytes(int64 pos, int count, BYTE* buf) override;
     void FilterFromReset(float* ch1, float* ch2, int frames) override;
@@ -519,7 +517,6 @@ private:
     void RunAnalyses();
     // The live filter over both blocks (it changes them only while it is on).
     void LiveFilter(float* ch1, float* ch2, int frames);
-    std::recursive_mutex m_ownDrawLock;  // without a view (tests)
     void FreeFloatBuffers();
 
     std::unique_ptr<CDC> m_clientDC;  // handed to the frame set as its client DC

@@ -27,11 +27,6 @@ constexpr int kBlockFrames = CWaveWnd::kBufBlockFrames;
 
 // --- what the frame set asks of the controller --------------------------------------------------
 
-std::recursive_mutex& CQuorvelObj::DrawLock()
-{
-    return m_pView ? m_pView->Surface()->DrawLock() : m_ownDrawLock;
-}
-
 int CQuorvelObj::ReadWaveBytes(int64 pos, int count, BYTE* buf)
 {
     return m_wave.ReadBytes(m_strWavePath, pos, count, buf);

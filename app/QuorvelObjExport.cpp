@@ -215,7 +215,7 @@ void CQuorvelObj::ClosePeakList()
 void CQuorvelObj::MovePeakCursor(int ch, int bin)
 {
     CFFT2DFrame& f = m_frames.m_fft2DFrame[ch & 1];
-    platform::DrawLocker lock(DrawLock());
+    platform::DrawLocker lock(m_frames.DrawLock());
     m_frames.MarkVisibleFrames();
     if (!f.m_pData || f.m_nPoints <= 0 || !f.m_bVisible)
         return;

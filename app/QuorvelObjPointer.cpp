@@ -104,21 +104,12 @@ void CQuorvelObj::AnalyzeAtTime(double seconds)
     // now, not only at the next full redraw.
     const int kind = m_frames.m_nContextKind;
     const int shownCh = m_frames.m_nChMode == 0 || m_frames.m_nChMode == 1 ? m_frames.m_nChMode : -1;
-    std::recursive_mutex* lock = SurfaceLock();
-    if (lock)
-        lock->lock();
+    platform::DrawLocker lock(m_frames.DrawLock());
     for (int ch = 0; ch < 2; ++ch) {
         CWaveFrame* f = m_frames.FrameOf(ch, kind);
         if (f && f->m_bDrawn && f->m_bVisible && (shownCh < 0 || shownCh == ch))
             f->DrawMarkers(dc.get());
     }
-    if (lock)
-        lock->unlock();
-}
-
-std::recursive_mutex* CQuorvelObj::SurfaceLock()
-{
-    return m_pView ? &m_pView->Surface()->DrawLock() : nullptr;
 }
 
 void CQuorvelObj::OnKeyDown(const KeyState& keys)

@@ -113,7 +113,7 @@ void CQuorvelObj::CopyBitmap()
     mem.SelectObject(&bitmap);
     {
         // The drawing thread may be drawing into the surface while a recording runs.
-        platform::DrawLocker lock(m_pView->Surface()->DrawLock());
+        platform::DrawLocker lock(m_frames.DrawLock());
         mem.BitBlt(0, 0, width, height, wndDC.get(), 0, 0, SRCCOPY);
     }
     QClipboard* clipboard = QGuiApplication::clipboard();

@@ -207,7 +207,7 @@ public:
 
 private:
     const CDC& m_dc;
-    std::optional<std::lock_guard<std::recursive_mutex>> m_lock;
+    std::optional<platform::DrawLocker> m_lock;
     QImage* m_img = nullptr;
     QImage* m_full = nullptr;
     QImage m_view;

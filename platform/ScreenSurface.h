@@ -61,6 +61,26 @@ private:
     std::atomic<bool> m_repaintPending{false};
 };
 
-using DrawLocker = std::lock_guard<std::recursive_mutex>;
+// The one guard of the drawing lock: holds it for its scope. A null lock holds nothing (a frame
+// that belongs to no frame set draws on no shared surface).
+class DrawLocker {
+public:
+    explicit DrawLocker(std::recursive_mutex& lock) : m_lock(&lock) { m_lock->lock(); }
+    explicit DrawLocker(std::recursive_mutex* lock) : m_lock(lock)
+    {
+        if (m_lock)
+            m_lock->lock();
+    }
+    ~DrawLocker()
+    {
+        if (m_lock)
+            m_lock->unlock();
+    }
+    DrawLocker(const DrawLocker&) = delete;
+    DrawLocker& operator=(const DrawLocker&) = delete;
+
+private:
+    std::recursive_mutex* m_lock;
+};
 
 }  // namespace platform

@@ -45,7 +45,6 @@ public:
 // The controller as the frame set sees it: levels, a file of PCM bytes, a filter with memory.
 class FakeOwner : public IFrameSetOwner {
 public:
-    std::recursive_mutex lock;
     float levels[2] = {-12.34f, 3.25f};
     bool loaded = false;
     std::vector<BYTE> data;  // the file's sample data
@@ -54,7 +53,6 @@ public:
     float filterState = 0.0f;
     std::atomic<int> passesEnded{0};
 
-    std::recursive_mutex& DrawLock() override { return lock; }
     BOOL FileLoaded() override { return loaded ? TRUE : FALSE; }
     int ReadWaveBytes(int64 pos, int count, BYTE* buf) override
     {

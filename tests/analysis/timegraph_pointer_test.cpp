@@ -16,7 +16,6 @@ namespace {
 class PointerOwner : public IFramePointerOwner {
 public:
     void AnalyzeAtTime(double seconds) override { picks.push_back(seconds); }
-    std::recursive_mutex* SurfaceLock() override { return nullptr; }
     void RedrawPanes(int pane) override { redraws.push_back(pane); }
     std::vector<double> picks;
     std::vector<int> redraws;

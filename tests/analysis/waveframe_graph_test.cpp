@@ -18,9 +18,7 @@ namespace {
 // The controller side of the pointer: records the analyses the frames ask for.
 struct FakePointerOwner : IFramePointerOwner {
     void AnalyzeAtTime(double seconds) override { analyses.push_back(seconds); }
-    std::recursive_mutex* SurfaceLock() override { return &lock; }
     std::vector<double> analyses;
-    std::recursive_mutex lock;
 };
 
 class WaveGraphTest : public FrameTest {

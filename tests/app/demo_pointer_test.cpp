@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -31,18 +33,17 @@ public:
     void AnalyzeAtTime(double seconds) override
     {
         ++m_nCalls;
-        std::recursive_mutex* lock = m_obj.SurfaceLock();
+        std::recursive_mutex& lock = m_obj.m_frames.DrawLock();
         std::thread other([&] {
-            if (lock && lock->try_lock()) {
+            if (lock.try_lock()) {
                 m_bLockFree = true;
-                lock->unlock();
+                lock.unlock();
             }
         });
         other.join();
         if (m_bLockFree)  // a held lock would deadlock the analysis joining a waiting pass
             m_obj.AnalyzeAtTime(seconds);
     }
-    std::recursive_mutex* SurfaceLock() override { return m_obj.SurfaceLock(); }
     int m_nCalls = 0;
     bool m_bLockFree = false;
 
@@ -133,6 +134,32 @@ TEST_F(DemoPointerTest, ADoubleClickAnalysesThePickWithoutTheDrawingLock)
     Set().SetPointerOwner(&Obj());
     Settle();
     EXPECT_TRUE(m_boxes.Log().empty());
+}
+
+// A cursor update holds the lock of the view's surface, the lock every drawing pass holds, for the
+// whole update: while another thread holds it, the cross-hair's fields stay as they were.
+TEST_F(DemoPointerTest, ACursorUpdateWaitsForTheViewSurfacesLock)
+{
+    const QPoint p = At(0.6);
+    const int before = Wave().m_nCursor;
+    std::atomic<bool> held{false};
+    int seen = 0;
+    std::thread other([&] {
+        std::recursive_mutex& lock = View()->Surface()->DrawLock();
+        lock.lock();
+        held = true;
+        // Long enough for an update that ignored the lock to have moved the cursor.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        seen = Wave().m_nCursor;
+        lock.unlock();
+    });
+    while (!held)
+        std::this_thread::yield();
+    Obj().OnMouseMove(0, POINT{p.x(), p.y()});
+    other.join();
+    EXPECT_EQ(seen, before);
+    EXPECT_NE(Wave().m_nCursor, before);
+    EXPECT_EQ(Wave().m_nCursor, Wave().IndexInBlock(Wave().PointToSample(p.x())));
 }
 
 TEST_F(DemoPointerTest, TheUpArrowShortensTheRangeAndRedraws)
