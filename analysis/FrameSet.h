@@ -31,6 +31,7 @@
 #include "analysis/WaveFrame.h"
 #include "analysis/WaveletFrame.h"
 #include "common/FFTEngine.h"
+#include "common/SpectrumMath.h"
 #include "common/WaveletFilterBank.h"
 #include "common/WinTypes.h"
 #include "platform/DC.h"
@@ -51,18 +52,10 @@ class CFrameSet;
 // Every store holds this many floats: 12 s at 192,000 samples per second, the largest block,
 // spectrum, selection, waveform window and overlay the frame set holds per channel.
 constexpr int FRAME_STORE_FLOATS = 2304000;
-constexpr int FRAME_MAX_PEAKS = 50;
+constexpr int FRAME_MAX_PEAKS = PEAK_LIST_MAX;
 constexpr int FRAME_AVERAGE_STORES = 16;
 constexpr int FRAME_OVERLAYS = 8;
 constexpr int FRAME_ZOOM_LEVELS = 10;
-
-// One entry of a channel's peak list, which is ordered by bin.
-struct PeakEntry {
-    int bin = 0;
-    float level = 0.0f;  // the spectrum value at the bin (magnitude, not dB)
-    int order = 1;       // 1 a fundamental, 2..10 the harmonic of base
-    int base = 0;        // index in the same list of the peak this one is a harmonic of
-};
 
 // One overlay slot. Name, count, rate and time belong to the slot; both channels of one
 // spectrum are stored under one name in the same slot.

@@ -3,17 +3,10 @@
 #include "analysis/FrameSet.h"
 
 #include "analysis/FrameSetSupport.h"
-#include "common/LevelHelpers.h"
+#include "common/SpectrumMath.h"
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
-
-namespace {
-
-constexpr int kMaxCandidates = 1000;
-
-}  // namespace
 
 // The engine extends and interpolates the block in its own work arrays and writes back only
 // max(n, K) floats, K <= 2,097,152: a selection of up to 2,304,000 samples stays in its store.
@@ -79,66 +72,24 @@ void CFrameSet::AverageSpectrum(int ch)
 void CFrameSet::RunningAverage(int ch)
 {
     MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
-    float* a = m_pAverageStore[ch][0];
-    float* s = m_pSpectrum[ch];
-    const int n = m_nSpecPoints;
-    if (!m_bAverageStarted[ch]) {
-        std::memcpy(a, s, sizeof(float) * size_t(std::max(n, 0)));
-        m_nAverageIndex[ch] = 1;
-        m_bAverageStarted[ch] = 1;
-        return;
-    }
-    const int k = std::max(std::min(m_nAverageIndex[ch] + 1, nNoOfAve), 1);
-    const float fk = float(k);
-    const float fk1 = float(k - 1);
-    for (int i = 0; i < n; ++i) {
-        a[i] = (fk1 * a[i] + s[i]) / fk;
-        s[i] = a[i];
-    }
-    m_nAverageIndex[ch] += 1;
+    spectrum::RunningAverage(m_pAverageStore[ch][0], m_pSpectrum[ch], m_nSpecPoints, nNoOfAve,
+                             m_bAverageStarted[ch], m_nAverageIndex[ch]);
 }
 
 void CFrameSet::MovingAverage(int ch)
 {
     MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
-    const int m = std::max(std::min(nNoOfAve, FRAME_AVERAGE_STORES), 1);
-    const int n = std::max(m_nSpecPoints, 0);
-    float** store = m_pAverageStore[ch];
-    if (!m_bAverageStarted[ch]) {
-        for (int j = 0; j < m; ++j)
-            std::memset(store[j], 0, sizeof(float) * size_t(n));
-        m_bAverageStarted[ch] = 1;
-        m_nAverageIndex[ch] = 0;
-    }
-    // The slot can lie beyond a depth that was lowered since the last block.
-    int slot = m_nAverageIndex[ch];
-    if (slot < 0 || slot >= m)
-        slot = 0;
-    float* s = m_pSpectrum[ch];
-    std::memcpy(store[slot], s, sizeof(float) * size_t(n));
-    m_nAverageIndex[ch] = slot + 1 < m ? slot + 1 : 0;
-    const float fm = float(m);
-    for (int i = 0; i < n; ++i) {
-        float sum = 0.0f;
-        for (int j = 0; j < m; ++j)
-            sum += store[j][i] / fm;
-        s[i] = sum;
-    }
+    spectrum::MovingAverage(m_pAverageStore[ch], FRAME_AVERAGE_STORES, nNoOfAve, m_pSpectrum[ch],
+                            m_nSpecPoints, m_bAverageStarted[ch], m_nAverageIndex[ch]);
 }
 
 void CFrameSet::CalcPeakList(int ch)
 {
     MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
-    float* scratch = m_pSpec3D[0];
-    const float* s = m_pSpectrum[ch];
-    for (int i = 0; i < m_nSpecPoints; ++i)
-        scratch[i] = float(ToDecibel(s[i], DBConst[ch]));
+    // The peaks are picked on the levels in dB, in the scratch array.
+    spectrum::LevelsInDecibels(m_pSpectrum[ch], m_nSpecPoints, DBConst[ch], m_pSpec3D[0]);
     const int n = PickPeaks(ch);
-    PeakEntry* peaks = m_peaks[ch];
-    for (int i = 0; i < n; ++i)
-        peaks[i].level = s[peaks[i].bin];
-    SortPeaks(peaks, n, 0);
-    MarkHarmonics(peaks, n);
+    spectrum::FinishPeakList(m_peaks[ch], n, m_pSpectrum[ch]);
     m_nPeakCount[ch] = n;
 }
 
@@ -152,70 +103,22 @@ int CFrameSet::PickPeaks(int ch)
 int CFrameSet::PickBestPeaks(int maxCount, PeakEntry* list, const float* values, int from, int to,
                              float threshold)
 {
-    std::vector<int> indices(kMaxCandidates);
-    const int found = FindPeaks(values, from, to, kMaxCandidates, indices.data(), threshold);
-    if (found <= 0)
-        return 0;
-    std::vector<PeakEntry> candidates(static_cast<size_t>(found));
-    for (int i = 0; i < found; ++i) {
-        candidates[i].bin = indices[i];
-        candidates[i].level = values[indices[i]];
-    }
-    SortPeaks(candidates.data(), found, 1);
-    const int kept = std::min(found, std::clamp(maxCount, 0, FRAME_MAX_PEAKS));
-    std::copy(candidates.begin(), candidates.begin() + kept, list);
-    return kept;
+    return spectrum::PickBestPeaks(maxCount, list, values, from, to, threshold);
 }
 
 void CFrameSet::SortPeaks(PeakEntry* entries, int n, int mode)
 {
-    bool swapped = true;
-    while (swapped) {
-        swapped = false;
-        for (int i = 0; i < n - 1; ++i) {
-            for (int j = i + 1; j < n; ++j) {
-                const bool before = mode == 1 ? entries[j].level > entries[i].level
-                                              : entries[j].bin < entries[i].bin;
-                if (before) {
-                    std::swap(entries[i], entries[j]);
-                    swapped = true;
-                }
-            }
-        }
-    }
+    spectrum::SortPeaks(entries, n, mode);
 }
 
 void CFrameSet::MarkHarmonics(PeakEntry* entries, int n)
 {
-    for (int i = 0; i < n; ++i) {
-        entries[i].order = 1;
-        entries[i].base = i;
-    }
-    // Lower peaks are visited later, so a peak ends up marked against the lowest one it fits.
-    for (int i = n - 2; i >= 0; --i) {
-        const int a = entries[i].bin;
-        if (a < 5)
-            continue;
-        for (int k = n - 1; k > i; --k) {
-            const int b = entries[k].bin;
-            const int t = std::max(b / 20, 2);
-            for (int j = 2; j <= 10; ++j) {
-                if (b / j - t <= a && a <= b / j + t) {
-                    entries[k].order = j;
-                    entries[k].base = i;
-                    break;
-                }
-            }
-        }
-    }
+    spectrum::MarkHarmonics(entries, n);
 }
 
 float CFrameSet::SumSpectrum(const float* spectrum) const
 {
-    float sum = 0.0f;
-    for (int i = 0; i < m_nSpecPoints; ++i)
-        sum += spectrum[i];
-    return sum;
+    return spectrum::SumSpectrum(spectrum, m_nSpecPoints);
 }
 
 void CFrameSet::UpdatePeakHold()
@@ -253,24 +156,14 @@ void CFrameSet::UpdateAverageHold()
 void CFrameSet::HoldMax(int ch)
 {
     MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
-    float* hold = m_pPeakHold[ch];
-    const float* s = m_pSpectrum[ch];
-    for (int i = 0; i < m_nSpecPoints; ++i)
-        if (s[i] > hold[i])
-            hold[i] = s[i];
+    spectrum::HoldMax(m_pPeakHold[ch], m_pSpectrum[ch], m_nSpecPoints);
 }
 
 void CFrameSet::AccumulateAverage(int ch)
 {
     MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
-    float* sum = m_pAverageSum[ch];
-    float* average = m_pAverage[ch];
-    const float* s = m_pSpectrum[ch];
-    const float count = float(m_nAverageCount);
-    for (int i = 0; i < m_nSpecPoints; ++i) {
-        sum[i] += s[i];
-        average[i] = sum[i] / count;
-    }
+    spectrum::AccumulateAverage(m_pAverageSum[ch], m_pAverage[ch], m_pSpectrum[ch], m_nSpecPoints,
+                                m_nAverageCount);
     m_nAverageExtent = std::max(m_nAverageExtent, m_nSpecPoints);
 }
 
