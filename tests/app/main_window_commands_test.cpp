@@ -342,7 +342,7 @@ TEST_F(CommandStatesTest, ASavedRangeStaysOutOfTheRecentList)
     ASSERT_TRUE(Frame().OpenDocumentFile(file));
     const CRecentFileList& recent = Frame().GetDocument().m_recent;
     ASSERT_EQ(recent.Files(), std::vector<std::string>{file});
-    EXPECT_EQ(Frame().statusBar()->currentMessage(), "44100 Hz  16 bit  Stereo  1.00 s");
+    EXPECT_EQ(Frame().statusBar()->currentMessage().toStdString(), "44100 Hz  16 bit  Stereo  1.00 s");
     Obj().SetSingleLayout();
     Obj().ShowWave();
     Obj().m_frames.WaitDrawThread();
@@ -354,7 +354,7 @@ TEST_F(CommandStatesTest, ASavedRangeStaysOutOfTheRecentList)
     ASSERT_TRUE(std::filesystem::exists(part));
     EXPECT_EQ(Obj().WavePath(), part);
     EXPECT_EQ(Frame().windowTitle(), "part.wav - Quorvel");
-    EXPECT_EQ(Frame().statusBar()->currentMessage(), "44100 Hz  16 bit  Stereo  0.20 s");  // 36000 bytes
+    EXPECT_EQ(Frame().statusBar()->currentMessage().toStdString(), "44100 Hz  16 bit  Stereo  0.20 s");  // 36000 bytes
     EXPECT_EQ(recent.Files(), std::vector<std::string>{file});
     EXPECT_EQ(GetProfileString("Recent File List", "File1", ""), file);
     EXPECT_EQ(GetProfileString("Recent File List", "File2", ""), "");
