@@ -50,7 +50,7 @@ BOOL CQuorvelObj::StartCapture()
 {
     // Everything below changes what a drawing pass reads: the last pass ends first.
     m_frames.WaitDrawThread();
-    // The capture takes over the format and the file name; its end gives them back.
+    // The capture takes over the format (the current file stays); its end gives it back.
     const FileBeforeCapture before{TRUE, m_wfx, m_wave.m_wfx, m_wave.m_bFileLoaded};
     WAVEFORMATEX wfx{};
     if (!m_wave.OpenWaveIn(m_strTempWave, m_nSampling, m_nBit, m_nStereo, &wfx))
