@@ -102,7 +102,7 @@ CommandState WaveletFilterRule(CQuorvelObj& o)
 {
     const RunFlags f = Flags(o);
     const bool playing = f.P || o.m_wave.m_bPlaying;
-    return Enabled(!playing && !f.R && !f.M && !f.Q && CWaveWnd::FileExists(o.m_strWavePath));
+    return Enabled(!playing && !f.R && !f.M && !f.Q && CWaveWnd::FileExists(o.WavePath()));
 }
 
 template <int Pane>

@@ -30,7 +30,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     setWindowIcon(QIcon(QString::fromStdString(res::ProgramIcon())));
     m_view = new CQuorvelView(this);
     setCentralWidget(m_view);
-    m_doc = std::make_unique<CQuorvelDoc>(m_view, this);
+    m_doc = std::make_unique<CQuorvelDoc>(m_view->m_obj, this);
     m_helpFilter = new CHelpKeyFilter(&m_view->m_obj, this);  // F1, Shift+F1
     BuildMenus();
     BuildToolBar();
@@ -192,14 +192,14 @@ void CMainFrame::OnFileNew()
 void CMainFrame::OnFileSave()
 {
     CQuorvelObj& obj = m_view->m_obj;
-    const std::string& path = m_doc->GetPathName();
+    const std::string path = m_doc->GetPathName();  // a copy: the save renames the document
     const bool recording = !obj.m_strTempWave.empty() && platform::IsSameFile(path, obj.m_strTempWave);
     if (path.empty() || recording) {
         obj.FileSaveAs();
         return;
     }
     // The document's file is the one shown: it is on disk as it stands.
-    if (platform::IsSameFile(path, obj.m_strWavePath))
+    if (platform::IsSameFile(path, obj.WavePath()))
         return;
     m_doc->OnSaveDocument(path);
 }

@@ -1,6 +1,5 @@
 #include "app/QuorvelDoc.h"
 
-#include "app/QuorvelView.h"
 #include "common/CommonFunctions.h"
 #include "platform/Profile.h"
 #include "platform/core/FilePaths.h"
@@ -45,42 +44,60 @@ void CRecentFileList::Remove(const std::string& path)
     WriteList();
 }
 
-CQuorvelDoc::CQuorvelDoc(CQuorvelView* pView, IListener* pListener) : m_pView(pView), m_pListener(pListener)
+CQuorvelDoc::CQuorvelDoc(IDocumentOwner& owner, IListener* pListener) : m_pOwner(&owner), m_pListener(pListener)
 {
     m_recent.ReadList();
-    m_pView->m_obj.SetDocument(this);
+    m_pOwner->SetDocument(this);
 }
 
-CQuorvelDoc::~CQuorvelDoc() { m_pView->m_obj.SetDocument(nullptr); }
+CQuorvelDoc::~CQuorvelDoc() { m_pOwner->SetDocument(nullptr); }
 
 BOOL CQuorvelDoc::OnOpenDocument(const std::string& path)
 {
-    if (m_pView->m_obj.OpenWave(path))
+    if (m_pOwner->OpenDocumentFile(path))
         return TRUE;
     m_recent.Remove(path);
     m_pListener->DocumentPathChanged(FALSE);
     return FALSE;
 }
 
-BOOL CQuorvelDoc::OnSaveDocument(const std::string& path) { return m_pView->m_obj.SaveWave(path); }
+BOOL CQuorvelDoc::OnSaveDocument(const std::string& path) { return m_pOwner->SaveDocumentFile(path); }
 
-BOOL CQuorvelDoc::SaveModified() { return m_pView->m_obj.QuerySaveRecording(); }
+BOOL CQuorvelDoc::SaveModified() { return m_pOwner->QuerySaveDocument(); }
+
+void CQuorvelDoc::AddToRecent(const std::string& path)
+{
+    const std::string& recording = m_pOwner->RecordingFile();
+    const bool isRecording = !recording.empty() && (path == recording || platform::IsSameFile(path, recording));
+    if (!path.empty() && !isRecording)
+        m_recent.Add(path);
+}
 
 void CQuorvelDoc::SetPathName(const std::string& path, BOOL bAddToMRU)
 {
-    m_strPathName = path;
-    const std::string& recording = m_pView->m_obj.m_strTempWave;
-    const bool isRecording = !recording.empty() && (path == recording || platform::IsSameFile(path, recording));
-    if (bAddToMRU && !path.empty() && !isRecording)
-        m_recent.Add(path);
-    m_pListener->DocumentPathChanged(bAddToMRU);
+    // The current file is named by asking the owner; any other name is the document's own.
+    m_bOwnName = path != m_pOwner->CurrentFile();
+    m_strOwnName = m_bOwnName ? path : std::string();
+    if (bAddToMRU)
+        AddToRecent(path);
+    m_pListener->DocumentPathChanged(FALSE);
+}
+
+void CQuorvelDoc::FileOpened(BOOL bAddToMRU)
+{
+    m_bOwnName = FALSE;
+    m_strOwnName.clear();
+    if (bAddToMRU)
+        AddToRecent(m_pOwner->CurrentFile());
+    m_pListener->DocumentPathChanged(TRUE);
 }
 
 void CQuorvelDoc::RunStateChanged() { m_pListener->CommandStatesChanged(); }
 
 std::string CQuorvelDoc::Title() const
 {
-    if (m_strPathName.empty())
+    const std::string& path = GetPathName();
+    if (path.empty())
         return "Quorvel";
-    return GetFileNamePart(m_strPathName) + " - Quorvel";
+    return GetFileNamePart(path) + " - Quorvel";
 }

@@ -1,14 +1,14 @@
-// The document: the path of the file the window shows (the title names it), the list of recent
-// files, and the document's opening, saving and save question, which the controller carries out.
+// The document: the name the window's title shows, the list of recent files, and the document's
+// opening, saving and save question, which its owner, the controller, carries out. The document
+// keeps no path of the current file: it names the owner's current file, unless New (no name) or
+// the save question (a name for the save to come) gave it another.
 #pragma once
 
-#include "app/QuorvelObj.h"
+#include "app/DocumentOwner.h"
 #include "common/WinTypes.h"
 
 #include <string>
 #include <vector>
-
-class CQuorvelView;
 
 // Up to ten recent files, newest first, kept in section "Recent File List" as "File1".."File10".
 class CRecentFileList {
@@ -26,7 +26,7 @@ private:
     std::vector<std::string> m_files;
 };
 
-class CQuorvelDoc : public CQuorvelObj::IDocument {
+class CQuorvelDoc : public IDocument {
 public:
     // What the main window does when the path or the run state changed.
     class IListener {
@@ -36,7 +36,8 @@ public:
         virtual void CommandStatesChanged() = 0;
     };
 
-    CQuorvelDoc(CQuorvelView* pView, IListener* pListener);
+    // The owner (the controller) keeps the file; the document is its IDocument while it lives.
+    CQuorvelDoc(IDocumentOwner& owner, IListener* pListener);
     ~CQuorvelDoc() override;
 
     // Opens path through the controller; one that fails leaves the recent list.
@@ -46,15 +47,21 @@ public:
     BOOL SaveModified();
 
     void SetPathName(const std::string& path, BOOL bAddToMRU) override;
+    void FileOpened(BOOL bAddToMRU) override;
     void RunStateChanged() override;
-    const std::string& GetPathName() const { return m_strPathName; }
+    // The name the document carries: the owner's current file, or the name given apart from it.
+    const std::string& GetPathName() const { return m_bOwnName ? m_strOwnName : m_pOwner->CurrentFile(); }
     // The window title: "<file name> - Quorvel", "Quorvel" without a file.
     std::string Title() const;
 
     CRecentFileList m_recent;
-    CQuorvelView* m_pView = nullptr;
 
 private:
+    // The path enters the recent list unless it is the recording file.
+    void AddToRecent(const std::string& path);
+
+    IDocumentOwner* m_pOwner;   // the controller
     IListener* m_pListener;
-    std::string m_strPathName;
+    BOOL m_bOwnName = FALSE;    // the document names m_strOwnName, not the current file
+    std::string m_strOwnName;
 };

@@ -77,7 +77,6 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
     m_bCreated = TRUE;
 
     // No sample buffers or data read yet, nothing unsaved, the view as the drawing target
-    m_llLastRead[0] = m_llLastRead[1] = 0;
     m_pInBuf[0] = m_pInBuf[1] = m_pOutBuf[0] = m_pOutBuf[1] = nullptr;
     m_pView = pView;
     // Passes and cursor updates hold the lock of the surface the view's window DCs draw into.

@@ -7,6 +7,7 @@
 #include "analysis/FrameSet.h"
 #include "app/core/BlockSizes.h"
 #include "app/core/LevelMeter.h"
+#include "app/DocumentOwner.h"
 #include "app/TextObj.h"
 #include "app/dialogs/DegitalFilterDlg.h"
 #include "app/dialogs/PeakListDlg.h"
@@ -26,7 +27,7 @@ class QPrinter;
 struct SettingData;
 struct CPrintInfo;
 
-class CQuorvelObj : public IWaveOwner, public IFramePointerOwner, public IFrameSetOwner {
+class CQuorvelObj : public IWaveOwner, public IFramePointerOwner, public IFrameSetOwner, public IDocumentOwner {
 public:
     CQuorvelObj();
     virtual ~CQuorvelObj();
@@ -65,7 +66,6 @@ public:
     void StopRequested() override;
     // A range saved by the audio window becomes the current file.
     void RangeSaved(const std::string& strTarget) override;
-    std::string CurrentWavePath() const override { return m_strWavePath; }
     BOOL DisplayedRange(int64& llStart, int64& llEnd) const override
     {
         llStart = m_frames.m_llDispStart;
@@ -191,10 +191,8 @@ public:
     int m_nSampling = 44100;
     int m_nBit = 16;
     int m_nStereo = 1;
-    std::string m_strWavePath;
     std::string m_strDocumentsDir;
     std::string m_strWorkDir;
-    int64 m_llLastRead[2] = {0, 0};
     float* m_pInBuf[2] = {nullptr, nullptr};   // allocated with new[] when buffers are sized
     float* m_pOutBuf[2] = {nullptr, nullptr};
     // The open digital filter panel (null while it is closed); destroyed before the audio
@@ -386,20 +384,23 @@ public:
     void NormalizePaneKinds();
 
     // ---- WAV file commands (QuorvelObjFile.cpp) ------------------------------------------------
-    // The document (the main window): its path and title, and the recent-file list.
-    class IDocument {
-    public:
-        virtual ~IDocument() = default;
-        virtual void SetPathName(const std::string& /*strPath*/, BOOL /*bAddToMRU*/) {}
-        // A device started or stopped: the commands' states follow.
-        virtual void RunStateChanged() {}
-    };
+    // The document (the main window): its name and title, and the recent-file list.
+    using IDocument = ::IDocument;
     IDocument* m_pDocument = &m_noDocument;
-    void SetDocument(IDocument* pDocument) { m_pDocument = pDocument ? pDocument : &m_noDocument; }
+    void SetDocument(IDocument* pDocument) override { m_pDocument = pDocument ? pDocument : &m_noDocument; }
     // Opens a WAV file as the current file: refused (FALSE, nothing changed) while a device
     // runs, for an extension other than "wav" (any case) and for a file whose header fails.
     // bAddToRecent FALSE leaves the recent-file list alone (a saved range).
     BOOL OpenWave(const std::string& strPath, BOOL bAddToRecent = TRUE);
+    // The current WAV file: the one place it is kept is the audio window (the file it took last,
+    // or the recording while it runs); empty before the first.
+    const std::string& WavePath() const { return m_wave.CurrentFile(); }
+    // IDocumentOwner: the document's open, save and save question, and the files it names.
+    BOOL OpenDocumentFile(const std::string& strPath) override { return OpenWave(strPath); }
+    BOOL SaveDocumentFile(const std::string& strPath) override { return SaveWave(strPath); }
+    BOOL QuerySaveDocument() override { return QuerySaveRecording(); }
+    const std::string& CurrentFile() const override { return m_wave.CurrentFile(); }
+    const std::string& RecordingFile() const override { return m_strTempWave; }
     // The File Open command: the save question, the file dialog, then OpenWave.
     void FileOpen();
     // Save As: asks for a name ("SaveFileName") and saves the current file there. FALSE when
@@ -496,16 +497,22 @@ private:
     BOOL m_bAsking = FALSE;   // the save question is open (Stop does not ask again)
     int m_nSaveOutcome = 0;   // the last save question asked: 1 went on, -1 stopped the caller
     // What a capture start replaces and its end gives back (monitoring, or a recording that
-    // failed to start): the loaded file's format, the audio window's file name and loaded flag.
+    // failed to start): the loaded file's format and the audio window's loaded flag. The
+    // current file itself stays the audio window's: a capture only opens a recording target.
     struct FileBeforeCapture {
         BOOL bSaved = FALSE;
         WAVEFORMATEX wfx{};
         WAVEFORMATEX waveWfx{};
-        std::string strFile;
         int bFileLoaded = 0;
     };
     FileBeforeCapture m_fileBeforeCapture;
     void RestoreFileAfterCapture();
+    // A recording has ended (and its save question been answered): the audio window takes the
+    // take, or the file the question saved it as, at its start.
+    void TakeRecording();
+    // The panes read the current file afresh: the waveform window is loaded again at the next
+    // pass, and the view is drawn anew.
+    void ReloadPanes();
     BOOL m_bQuitting = FALSE; // a quit by signal: no question
 
     std::string InDocuments(const char* name) const;

@@ -32,7 +32,7 @@ void CQuorvelObj::Calibrate()
     f.m_nChMode = 2;
     f.m_nSelectFrame = 1;
     f.m_nFrameKind[0] = FRAME_WAVE;
-    m_llLastRead[0] = m_llLastRead[1] = -1;
+    m_wave.ForgetHandedBlocks();
     ShowPowerSpectrum();  // the selected lower pane, holds and averages afresh
 
     ToggleMonitor();

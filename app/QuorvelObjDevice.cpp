@@ -50,8 +50,8 @@ BOOL CQuorvelObj::StartCapture()
 {
     // Everything below changes what a drawing pass reads: the last pass ends first.
     m_frames.WaitDrawThread();
-    // The capture takes over the format and the file name; its end gives them back.
-    const FileBeforeCapture before{TRUE, m_wfx, m_wave.m_wfx, m_wave.m_strFile, m_wave.m_bFileLoaded};
+    // The capture takes over the format (the current file stays); its end gives it back.
+    const FileBeforeCapture before{TRUE, m_wfx, m_wave.m_wfx, m_wave.m_bFileLoaded};
     WAVEFORMATEX wfx{};
     if (!m_wave.OpenWaveIn(m_strTempWave, m_nSampling, m_nBit, m_nStereo, &wfx))
         return FALSE;
@@ -78,12 +78,30 @@ void CQuorvelObj::RestoreFileAfterCapture()
     m_frames.WaitDrawThread();
     m_wfx = before.wfx;
     m_wave.m_wfx = before.waveWfx;
-    m_wave.m_strFile = before.strFile;
     m_wave.m_bFileLoaded = before.bFileLoaded;
     m_frames.SetWaveFormat(&m_wfx);
     // The block sizes and buffer counts of the file's format, as its open left them.
     if (!m_wave.PrepareBuffers(CWaveWnd::kIn) || !m_wave.PrepareBuffers(CWaveWnd::kOut))
         ComputeBlockSizes();
+}
+
+void CQuorvelObj::TakeRecording()
+{
+    // A take whose header cannot be read again has shown why; it stays loaded as it ended.
+    const std::string take = m_wave.CurrentFile();
+    if (!m_wave.TakeFile(take)) {
+        m_wave.m_llPosition = 0;
+        m_wave.m_bFileLoaded = 1;
+    }
+}
+
+void CQuorvelObj::ReloadPanes()
+{
+    m_frames.WaitDrawThread();
+    m_frames.SetDispRange(-1, -1);
+    m_frames.m_bRedraw = 1;
+    if (m_pView)
+        m_pView->Invalidate();
 }
 
 void CQuorvelObj::ToggleMonitor()
@@ -130,13 +148,11 @@ BOOL CQuorvelObj::StartRecord()
         if (!OfferLeftRecording(m_strTempWave))
             return FALSE;
     }
-    const std::string oldPath = m_strWavePath;
     if (!StartCapture())
         return FALSE;
-    m_strWavePath = m_strTempWave;
+    // The audio window makes the recording its current file once it runs.
     if (!m_wave.StartRecord()) {
         // Undone: no recording, the previous file stays current and its flags as they were.
-        m_strWavePath = oldPath;
         RestoreFileAfterCapture();
         m_frames.m_nRunMode = 0;
         m_frames.SetupFrames(0);
@@ -193,12 +209,12 @@ void CQuorvelObj::PlayRange(int64 llStart, int64 llEnd)
 void CQuorvelObj::StartPlayback(int nMode, int64 llStart, int64 llEnd)
 {
     IdleHookRefresh refresh{*this};
-    if (m_strWavePath.empty())
+    if (WavePath().empty())
         return;
     // The format and the frames change below: the last pass ends first.
     m_frames.WaitDrawThread();
     WAVEFORMATEX wfx{};
-    if (!m_wave.OpenWaveOut(m_strWavePath, &wfx))
+    if (!m_wave.OpenWaveOut(WavePath(), &wfx))
         return;
     m_wfx = wfx;
     m_frames.SetWaveFormat(&m_wfx);
@@ -314,12 +330,11 @@ int CQuorvelObj::Stop()
         m_fileBeforeCapture = FileBeforeCapture{};
         if (!m_bAsking && !m_bQuitting)
             QuerySaveRecording();
-        w.m_bFileLoaded = 1;
         m_frames.WaitDrawThread();  // the question's event loop may have painted
+        TakeRecording();
         m_frames.m_nRunMode = 0;
         m_frames.SetupFrames(0);
-        if (m_pView)
-            m_pView->update();
+        ReloadPanes();
         return 1;
     }
     if (w.m_bMonitoring) {
@@ -356,12 +371,10 @@ void CQuorvelObj::StopRequested()
         m_wave.StopRecord();
         m_fileBeforeCapture = FileBeforeCapture{};
         m_frames.WaitDrawThread();
-        m_wave.m_llPosition = 0;
-        m_wave.m_bFileLoaded = 1;
+        TakeRecording();
         m_frames.m_nRunMode = 0;
         m_frames.SetupFrames(0);
-        if (m_pView)
-            m_pView->update();
+        ReloadPanes();
         return;
     }
     if (!Stop() && m_frames.m_nRunMode != 0)

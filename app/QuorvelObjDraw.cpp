@@ -6,7 +6,6 @@
 #include "app/PrintInfo.h"
 #include "app/QuorvelView.h"
 #include "audio/core/WaveConvert.h"
-#include "common/LevelHelpers.h"
 #include "platform/DC.h"
 #include "platform/EventLoop.h"
 #include "platform/ScreenSurface.h"
@@ -16,11 +15,9 @@
 #include <QMetaObject>
 #include <QThread>
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
-constexpr int kBufferBytes = CWaveWnd::kBufBytes;
 constexpr int kBlockFrames = CWaveWnd::kBufBlockFrames;
 
 }  // namespace
@@ -29,7 +26,7 @@ constexpr int kBlockFrames = CWaveWnd::kBufBlockFrames;
 
 int CQuorvelObj::ReadWaveBytes(int64 pos, int count, BYTE* buf)
 {
-    return m_wave.ReadBytes(m_strWavePath, pos, count, buf);
+    return m_wave.ReadBytes(WavePath(), pos, count, buf);
 }
 
 void CQuorvelObj::FilterFromReset(float* ch1, float* ch2, int frames)
@@ -81,63 +78,16 @@ int CQuorvelObj::OnIdle()
     m_frames.m_nBlockLen = frames;
 
     if (w.m_bMonitoring || w.m_bRecording) {
-        // The newest block of each ring.
-        const int B = frames * int(sizeof(float));
-        for (int ch = 0; ch < 2; ++ch) {
-            CVMemFile& ring = w.m_rings[ch];
-            BYTE* block = reinterpret_cast<BYTE*>(m_frames.m_pBlock[ch]);
-            const int W = w.m_nRingWritePos[ch];
-            if (W > B) {
-                if (W - B == m_llLastRead[ch])
-                    return 1;  // nothing new since the last turn
-                m_llLastRead[ch] = W - B;
-                ring.Seek(W - B, 0);
-                const int got = std::max(ring.Read(block, B), 0);
-                std::memset(block + got, 0, size_t(B - got));
-            } else {
-                const int M = B - W;
-                if (M == m_llLastRead[ch])
-                    return 1;
-                m_llLastRead[ch] = M;
-                if (w.m_bRingWrapped[ch]) {
-                    // The block's start is the end of the previous lap.
-                    ring.Seek(ring.GetSize() - M, 0);
-                    const int got = std::max(ring.Read(block, M), 0);
-                    std::memset(block + got, 0, size_t(M - got));
-                } else {
-                    std::memset(block, 0, size_t(M));
-                }
-                ring.Seek(0, 0);
-                const int got = std::max(ring.Read(block + M, W), 0);
-                std::memset(block + M + got, 0, size_t(W - got));
-            }
-            RemoveDcOffset(frames, m_frames.m_pBlock[ch]);
-        }
+        // The newest block of each ring; the levels were measured as the buffers came in.
+        if (!w.ReadNewestBlock(frames, m_frames.m_pBlock[0], m_frames.m_pBlock[1]))
+            return 1;  // nothing new since the last turn
         m_frames.m_llAnalysisPos = w.m_llCaptured;
     } else {
-        // The block now heard: the play position less the sound still queued at the device
-        // (the buffers it was given, which a settings change during the play does not alter).
-        int64 H = w.m_llPosition - int64(w.QueuedOutBuffers() - w.m_nSilentBuffers) * w.m_nBuf[kBufferBytes] +
-                  w.m_llDataOffset;
-        if (H < w.m_llDataOffset)
-            H = w.m_llDataOffset;
-        if (H == m_llLastRead[0])
+        // The block now heard.
+        int64 heard = 0;
+        if (!w.ReadHeardBlock(frames, m_frames.m_pBlock[0], m_frames.m_pBlock[1], &heard))
             return 1;
-        m_llLastRead[0] = H;
-        m_frames.m_llAnalysisPos = H - w.m_llDataOffset;
-        const int L = std::min(int(w.m_wfx.nBlockAlign) * frames, CWaveWnd::kBlockBufBytes);
-        BYTE* buf = w.m_pBlockBuf;
-        if (!buf)
-            return 1;
-        int got = 0;
-        if (w.m_fileView.IsOpen() && L > 0)
-            got = int(w.m_fileView.ReadAt(H, buf, size_t(L)));
-        // A short read (a file shorter than its header says) is silence, not the last block.
-        CBlockSizes::FillSilence(w.m_wfx, buf, got, L);
-        const int64 E = H + L - w.m_llDataLength - w.m_llDataOffset;
-        if (E > 0)
-            CBlockSizes::FillSilence(w.m_wfx, buf, E >= L ? 0 : L - E, L);
-        PcmToFloat(m_frames.m_wfx, buf, L, m_frames.m_pBlock[0], m_frames.m_pBlock[1], FALSE);
+        m_frames.m_llAnalysisPos = heard;
         for (int ch = 0; ch < 2; ++ch)
             m_meter.m_fLevel[ch] = m_meter.ComputeLevel(frames, m_frames.m_pBlock[ch], ch,
                                                         m_frames.m_dCorrectConst[ch]);
@@ -204,7 +154,7 @@ void CQuorvelObj::AnalyzeAndDraw(CDC* dc, int pane)
     BYTE* buf = w.m_pBlockBuf;
     if (!buf)
         return;
-    const int got = blockBytes > 0 ? std::max(w.ReadBytes(m_strWavePath, pos, blockBytes, buf), 0) : 0;
+    const int got = blockBytes > 0 ? std::max(w.ReadBytes(WavePath(), pos, blockBytes, buf), 0) : 0;
     CBlockSizes::FillSilence(fmt, buf, got, blockBytes);
     m_frames.m_llBlockPos = pos;
 

@@ -48,7 +48,7 @@ void CQuorvelObj::SaveAsciiSpectrum()
     }
     CAsciiSaveDlg dlg(m_pView);
     dlg.m_nSampleRate = int(m_frames.m_wfx.nSamplesPerSec);
-    dlg.m_strFileName = ReplaceExtension(m_strWavePath, "csv");
+    dlg.m_strFileName = ReplaceExtension(WavePath(), "csv");
     dlg.m_nFreqLow = m_nFreqMinSave;
     dlg.m_nFreqHigh = m_nFreqMaxSave;
     dlg.m_nFreqDigits = m_nFreqPlace;
@@ -151,9 +151,9 @@ void CQuorvelObj::SaveRangeCsv()
     }
     if (!SelectFile(m_strSaveCSVFile, kCsvFile, 0))
         return;
-    const WaveCheckResult check = CheckWaveFile(m_strWavePath);
+    const WaveCheckResult check = CheckWaveFile(WavePath());
     platform::File in;
-    if (!check.bAccepted || !in.Open(m_strWavePath, platform::File::modeRead))
+    if (!check.bAccepted || !in.Open(WavePath(), platform::File::modeRead))
         return;
     std::vector<BYTE> pcm(static_cast<std::size_t>(bytes));
     const std::size_t got = in.ReadAt(check.info.llDataOffset + start, pcm.data(), pcm.size());

@@ -70,20 +70,16 @@ BOOL CQuorvelObj::OpenWave(const std::string& strPath, BOOL bAddToRecent)
     if (RecordHeaderBehind(strPath))
         RepairRecordHeader(strPath);
     WAVEFORMATEX wfx{};
-    if (!m_wave.CheckWaveFile(strPath, &wfx))
+    if (!m_wave.TakeFile(strPath, &wfx))
         return FALSE;
     if (wfx.nChannels == 1)
         m_frames.m_nChMode = 0;
-    m_strWavePath = strPath;
-    m_wave.m_strFile = strPath;
     m_bDrawn = 0;
-    m_wave.m_llPosition = 0;
-    m_wave.m_bFileLoaded = 1;
     m_frames.m_bHasTimeStamp = m_wave.m_bHasTimeStamp ? 1 : 0;
     if (m_wave.m_bHasTimeStamp)
         m_frames.m_tTimeStamp = m_wave.m_tStart;
     TakeFileFormat(wfx);
-    m_pDocument->SetPathName(strPath, bAddToRecent);
+    m_pDocument->FileOpened(bAddToRecent);
     if (!m_wave.PrepareBuffers(CWaveWnd::kIn) || !m_wave.PrepareBuffers(CWaveWnd::kOut))
         AfxMessageBox("メモリが不足しています。", MB_OK | MB_ICONEXCLAMATION);
     ResetAndDrawAfterOpen();
@@ -130,10 +126,12 @@ BOOL CQuorvelObj::FileSaveAs()
 
 BOOL CQuorvelObj::SaveWave(const std::string& strTarget)
 {
-    if (m_strWavePath.empty())
+    // A copy: the save makes the target the current file.
+    const std::string source = WavePath();
+    if (source.empty())
         return FALSE;
-    const BOOL bRecording = m_strWavePath == m_strTempWave;
-    return SaveFileAs(m_strWavePath, strTarget, bRecording);
+    const BOOL bRecording = source == m_strTempWave;
+    return SaveFileAs(source, strTarget, bRecording);
 }
 
 BOOL CQuorvelObj::SaveFileAs(const std::string& strSource, const std::string& strTarget, BOOL bMove)
@@ -144,7 +142,7 @@ BOOL CQuorvelObj::SaveFileAs(const std::string& strSource, const std::string& st
     // A recording left without its final header is saved with the sizes its length gives.
     if (RecordHeaderBehind(strSource))
         RepairRecordHeader(strSource);
-    const BOOL bCurrent = platform::IsSameFile(strSource, m_strWavePath);
+    const BOOL bCurrent = platform::IsSameFile(strSource, WavePath());
     const BOOL bRecordingFile = platform::IsSameFile(strSource, m_strTempWave);
     if (platform::IsSameFile(strSource, strTarget)) {
         // The file itself: nothing is copied; the recording file stays where it would be
@@ -159,10 +157,8 @@ BOOL CQuorvelObj::SaveFileAs(const std::string& strSource, const std::string& st
         return FALSE;
     if (bRecordingFile)
         m_bUnsaved = 0;
-    if (bCurrent) {
-        m_strWavePath = strTarget;
+    if (bCurrent)
         OpenWave(strTarget);
-    }
     return TRUE;
 }
 

@@ -46,7 +46,7 @@ QPrinter& CQuorvelObj::Printer()
 std::string CQuorvelObj::DefaultPdfPath() const
 {
     const std::string name =
-        m_strWavePath.empty() ? std::string("Marvolet") : RemoveExtension(GetFileNamePart(m_strWavePath));
+        WavePath().empty() ? std::string("Marvolet") : RemoveExtension(GetFileNamePart(WavePath()));
     return InDocuments((name + ".pdf").c_str());
 }
 

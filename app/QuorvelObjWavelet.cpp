@@ -42,7 +42,7 @@ std::string NoRoomText(const std::string& strFolder, int64 llBytes)
 
 void CQuorvelObj::WaveletFilterFile()
 {
-    if (!CWaveWnd::FileExists(m_strWavePath))
+    if (!CWaveWnd::FileExists(WavePath()))
         return;
     // Room for a whole copy of the current file beside the recording file.
     std::string folder = GetFolderPart(m_strTempWave);
@@ -50,7 +50,7 @@ void CQuorvelObj::WaveletFilterFile()
         folder.push_back('.');  // not folder = ".": g++ 12 then warns wrongly (-Wrestrict)
     BOOL bQueried = FALSE;
     const int64 llFree = GetDiskFreeBytes(folder, &bQueried);
-    const int64 llSize = FileBytes(m_strWavePath);
+    const int64 llSize = FileBytes(WavePath());
     if (bQueried && llFree < llSize) {
         AfxMessageBox(NoRoomText(folder, llSize), MB_OK | MB_ICONEXCLAMATION);
         return;
@@ -67,7 +67,7 @@ void CQuorvelObj::WaveletFilterFile()
     }
     // The filtered copy goes to the recording file: made from that file itself it would replace
     // it, which only the No to the save question has allowed.
-    if (!bAsked && platform::IsSameFile(m_strWavePath, m_strTempWave)) {
+    if (!bAsked && platform::IsSameFile(WavePath(), m_strTempWave)) {
         AfxMessageBox(41511, MB_OK);
         return;
     }
@@ -83,22 +83,17 @@ void CQuorvelObj::WaveletFilterFile()
     m_frames.WaitDrawThread();
     m_frames.Wavelet = m_wave.m_nWavelet;
 
-    const std::string source = m_strWavePath;
+    const std::string source = WavePath();
     const std::string target = m_strTempWave;
     if (!RunWithProgress([&](IProgressSink& sink) { return m_wave.WaveletFilterFile(source, target, sink); }))
         return;
-    m_strWavePath = target;
-    m_wave.m_strFile = target;
+    // The copy has the source's header: the audio window takes it with the data offset and
+    // length read from it again, at the position the source was shown at.
+    const int64 llPosition = m_wave.m_llPosition;
+    if (m_wave.TakeFile(target))
+        m_wave.m_llPosition = llPosition;
     m_bUnsaved = 1;
     m_pDocument->SetPathName(target, FALSE);
-    // The copy has the source's header: the data offset and length are read from it again.
-    WAVEFORMATEX wfx{};
-    if (m_wave.CheckWaveFile(target, &wfx))
-        m_wave.m_bFileLoaded = 1;
     // The panes read the filtered file afresh.
-    m_frames.WaitDrawThread();
-    m_frames.SetDispRange(-1, -1);
-    m_frames.m_bRedraw = 1;
-    if (m_pView)
-        m_pView->Invalidate();
+    ReloadPanes();
 }

@@ -44,8 +44,6 @@ public:
     virtual void StopRequested() = 0;
     // A saved range has become the current file (the owner opens it).
     virtual void RangeSaved(const std::string& /*strTarget*/) {}
-    // The owner's current WAV file (the source of a saved range); empty: the window's m_strFile.
-    virtual std::string CurrentWavePath() const { return {}; }
     // The byte range [llStart, llEnd) of the waveform window the panes show; FALSE when none
     // is shown.
     virtual BOOL DisplayedRange(int64& /*llStart*/, int64& /*llEnd*/) const { return FALSE; }

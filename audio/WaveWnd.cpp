@@ -274,7 +274,7 @@ BOOL CWaveWnd::OpenWaveIn(const std::string& strPath, int nSampling, int nBit, i
     if (!OpenDevice(kIn, wfx))
         return FALSE;
     m_wfx = wfx;
-    m_strFile = strPath;
+    m_strRecordFile = strPath;
     if (pwfx)
         *pwfx = m_wfx;
     return TRUE;
@@ -311,6 +311,16 @@ BOOL CWaveWnd::CheckWaveFile(const std::string& strPath, WAVEFORMATEX* pwfx)
         m_tStart = r.info.tStart;
     if (pwfx)
         *pwfx = m_wfx;
+    return TRUE;
+}
+
+BOOL CWaveWnd::TakeFile(const std::string& strPath, WAVEFORMATEX* pwfx)
+{
+    if (!CheckWaveFile(strPath, pwfx))
+        return FALSE;
+    m_strFile = strPath;
+    m_llPosition = 0;
+    m_bFileLoaded = 1;
     return TRUE;
 }
 

@@ -1,8 +1,9 @@
 // CWaveWnd: the audio window. It owns the recording and playback devices with their buffers,
 // the per-channel sample rings, the recording, played and filtered-monitor files, the two pairs
 // of live IIR filters, the live and the applied digital filter settings and the wavelet filter
-// bank for filtering files. The controller holds it as m_wave and drives it; the graph frames
-// read its flags and positions directly.
+// bank for filtering files, and the current WAV file: it takes a file in one call (TakeFile) and
+// hands out the blocks the live analyses read (ReadNewestBlock, ReadHeardBlock). The controller
+// holds it as m_wave and drives it; the graph frames read its flags and positions directly.
 //
 // The devices report to it as a platform::AudioListener: every notice already arrives on the
 // user-interface thread, after the call that caused it, so no window or posted message stands
@@ -90,7 +91,8 @@ public:
 
     // --- devices --------------------------------------------------------------------------------
     // Opens the recording device "SoundCard"/"DevIdNo2" with the given capture format. On
-    // success the format is the window's and goes to pwfx, and the path is the recording target.
+    // success the format is the window's and goes to pwfx, and the path is the recording target
+    // (m_strRecordFile; a recording that starts makes it the current file).
     BOOL OpenWaveIn(const std::string& strPath, int nSampling, int nBit, int nStereo, WAVEFORMATEX* pwfx);
     // Checks the WAV file and opens the playback device "SoundCard"/"DevIdNo1" with its format.
     BOOL OpenWaveOut(const std::string& strPath, WAVEFORMATEX* pwfx);
@@ -177,6 +179,34 @@ public:
     // 96000 Hz 1, otherwise 0.
     static int FirstWaveletBand(DWORD nSamplesPerSec);
 
+    // --- the current file ------------------------------------------------------------------------
+    // The window takes a WAV file as its current file (one opened, a finished recording, a
+    // filtered copy), in one call: the file is checked (a refusal shows its message and changes
+    // nothing), then its format, data offset, data length and stamp are the window's, the path
+    // is m_strFile, the position goes to the data's start and the file counts as loaded. The
+    // format goes to pwfx. FALSE when the file was refused.
+    BOOL TakeFile(const std::string& strPath, WAVEFORMATEX* pwfx = nullptr);
+    // The current file: the one taken last, or the recording file while a recording runs.
+    const std::string& CurrentFile() const { return m_strFile; }
+
+    // --- blocks for the live analyses (WaveWndBlocks.cpp) -----------------------------------------
+    // The newest nFrames frames of each captured channel from the rings, as floats with their
+    // means removed: the block ends at the write position; before a ring holds a whole block
+    // its leading part is zeros in the first lap and the end of the previous lap after a wrap.
+    // FALSE when a channel's block would start where the one handed out last started (nothing
+    // new has arrived).
+    BOOL ReadNewestBlock(int nFrames, float* pCh1, float* pCh2);
+    // The byte position in the file of the sound now heard during a play: the play position
+    // less the sound still queued at the device, never before the data's start.
+    int64 HeardPosition() const;
+    // The nFrames frames of the played file at the heard position, as floats with their means
+    // removed; what lies past the data's end (or a file shorter than its header says) is
+    // silence. *pllHeard: the block's position in the data. FALSE when the heard position has
+    // not moved since the block handed out last.
+    BOOL ReadHeardBlock(int nFrames, float* pCh1, float* pCh2, int64* pllHeard);
+    // The next block of either reader counts as new.
+    void ForgetHandedBlocks();
+
     // --- WAV files ----------------------------------------------------------------------------
     // Checks a file. Only when it is accepted are its format, data offset, data length and
     // stamp taken (and the format copied to pwfx); a refusal shows its message.
@@ -259,11 +289,15 @@ public:
     int m_bPaused = 0;
     WAVEFORMATEX m_wfx;
     int m_bFileLoaded = 0;
-    std::string m_strFile;
+    std::string m_strFile;         // the current file (TakeFile; the recording while it runs)
+    std::string m_strRecordFile;   // the recording target of the capture device opened last
     CVMemFile m_rings[2];
     int m_nRingWritePos[2] = {0, 0};
     int m_bRingWrapped[2] = {0, 0};
-    platform::File m_fileView; // the played file again, for the idle pump
+    // Where the block handed out last began: per channel the ring offset (or the bytes missing
+    // before the ring's start), in element 0 during a play the heard file position.
+    int64 m_llHandedOut[2] = {0, 0};
+    platform::File m_fileView; // the played file again, for the heard blocks
     CRawFile m_file;           // the played WAV file
     platform::File m_fileRec;  // the recording file
     int64 m_llRecordLimit = 0;

@@ -118,6 +118,8 @@ BOOL CWaveWnd::StartRecord()
         return FALSE;
     }
     ShowRecordStatus(TRUE);
+    // The recording is the current file from here on.
+    m_strFile = m_strRecordFile;
     return TRUE;
 }
 
@@ -147,10 +149,10 @@ BOOL CWaveWnd::StopRecord()
             m_bRecordLimitReached = FALSE;
             char text[256];
             std::snprintf(text, sizeof text, LoadString(kIdsLimitReached).c_str(), double(kRecordReserveBytes) / 1048576.0);
-            AfxMessageBox(std::string(text) + "\n" + m_strFile, MB_OK | MB_ICONEXCLAMATION);
+            AfxMessageBox(std::string(text) + "\n" + m_strRecordFile, MB_OK | MB_ICONEXCLAMATION);
         }
         if (m_nRecordError != 0) {
-            std::string text = std::string(kMsgWriteFailed) + "\n" + m_strFile + "\n" +
+            std::string text = std::string(kMsgWriteFailed) + "\n" + m_strRecordFile + "\n" +
                                platform::ErrorText(m_nRecordError);
             if (!bClosed)
                 text += std::string("\n") + kMsgHeaderFailed;
@@ -165,10 +167,10 @@ BOOL CWaveWnd::StopRecord()
 BOOL CWaveWnd::CreateRecordFile()
 {
     BOOL ok = FALSE;
-    const int64 freeBefore = GetDiskFreeBytes(m_strFile, &ok);
+    const int64 freeBefore = GetDiskFreeBytes(m_strRecordFile, &ok);
     if (!ok) {
         const int error = errno;
-        AfxMessageBox(std::string(kMsgNoFreeSpace) + "\n" + m_strFile + "\n" + platform::ErrorText(error),
+        AfxMessageBox(std::string(kMsgNoFreeSpace) + "\n" + m_strRecordFile + "\n" + platform::ErrorText(error),
                       MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
@@ -179,7 +181,7 @@ BOOL CWaveWnd::CreateRecordFile()
     int error = 0;
     BOOL bCreated = FALSE;
     std::string temp;
-    if (platform::CreateFileBeside(m_strFile, m_fileRec, temp)) {
+    if (platform::CreateFileBeside(m_strRecordFile, m_fileRec, temp)) {
         if (m_fileRec.Write(header, sizeof header)) {
             bCreated = TRUE;
             m_strRecordTemp = temp;
@@ -195,10 +197,10 @@ BOOL CWaveWnd::CreateRecordFile()
         // No room for a second file: the old recording (which may be overwritten now) takes the
         // new header in place, and is cut only once that has been written.
         platform::File old;
-        if (old.Open(m_strFile, platform::File::modeReadWrite | platform::File::modeNoTruncate) &&
+        if (old.Open(m_strRecordFile, platform::File::modeReadWrite | platform::File::modeNoTruncate) &&
             old.Size() >= kWaveHeaderBytes) {
             old.Close();
-            if (m_fileRec.Open(m_strFile, platform::File::modeReadWrite | platform::File::modeNoTruncate) &&
+            if (m_fileRec.Open(m_strRecordFile, platform::File::modeReadWrite | platform::File::modeNoTruncate) &&
                 m_fileRec.WriteAt(0, header, sizeof header) && m_fileRec.SetLength(kWaveHeaderBytes) &&
                 m_fileRec.Seek(kWaveHeaderBytes, platform::File::begin) == kWaveHeaderBytes)
                 bCreated = TRUE;
@@ -207,7 +209,7 @@ BOOL CWaveWnd::CreateRecordFile()
         }
     }
     if (!bCreated) {
-        AfxMessageBox(std::string(kMsgNoTempFile) + "\n" + m_strFile + "\n" + platform::ErrorText(error ? error : EIO),
+        AfxMessageBox(std::string(kMsgNoTempFile) + "\n" + m_strRecordFile + "\n" + platform::ErrorText(error ? error : EIO),
                       MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
@@ -223,9 +225,9 @@ BOOL CWaveWnd::CreateRecordFile()
 BOOL CWaveWnd::CommitRecordFile()
 {
     if (!m_strRecordTemp.empty()) {
-        if (platform::FileIO().Rename(m_strRecordTemp, platform::ResolveLink(m_strFile)) != 0) {
+        if (platform::FileIO().Rename(m_strRecordTemp, platform::ResolveLink(m_strRecordFile)) != 0) {
             const int error = errno;
-            AfxMessageBox(std::string(kMsgNoTempFile) + "\n" + m_strFile + "\n" + platform::ErrorText(error),
+            AfxMessageBox(std::string(kMsgNoTempFile) + "\n" + m_strRecordFile + "\n" + platform::ErrorText(error),
                           MB_OK | MB_ICONEXCLAMATION);
             return FALSE;
         }
@@ -233,7 +235,7 @@ BOOL CWaveWnd::CommitRecordFile()
     }
     // The limit counts the room the old recording has just given back.
     BOOL ok = FALSE;
-    const int64 free = GetDiskFreeBytes(m_strFile, &ok);
+    const int64 free = GetDiskFreeBytes(m_strRecordFile, &ok);
     if (ok)
         m_llRecordLimit = free - kRecordReserveBytes;
     return TRUE;
@@ -242,7 +244,7 @@ BOOL CWaveWnd::CommitRecordFile()
 BOOL CWaveWnd::CloseRecordFile()
 {
     WaveFileInfo info;
-    if (!RewriteRecordHeader(m_strFile, m_wfx, m_tStart, info))
+    if (!RewriteRecordHeader(m_strRecordFile, m_wfx, m_tStart, info))
         return FALSE;
     m_llDataOffset = info.llDataOffset;
     m_llDataLength = info.llDataLength;

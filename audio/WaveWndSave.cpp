@@ -108,10 +108,7 @@ private:
 
 BOOL CWaveWnd::SaveRange(const std::string& strTarget, int64 llStart, int64 llEnd, IProgressSink& sink)
 {
-    // The source is the owner's current file: a monitor start repoints m_strFile.
-    std::string source = m_pOwner ? m_pOwner->CurrentWavePath() : std::string();
-    if (source.empty())
-        source = m_strFile;
+    const std::string source = m_strFile;
     if (platform::IsSameFile(strTarget, source)) {
         AfxMessageBox(41511, MB_OK);
         return FALSE;

@@ -31,7 +31,7 @@ std::string StatusText(UINT id, double bytesPerSec, int64 first, int64 second)
 void CWaveWnd::ShowRecordStatus(BOOL bSetRange)
 {
     BOOL ok = FALSE;
-    const int64 free = std::max<int64>(0, GetDiskFreeBytes(m_strFile, &ok));
+    const int64 free = std::max<int64>(0, GetDiskFreeBytes(m_strRecordFile, &ok));
     if (m_wfx.nAvgBytesPerSec == 0 || !m_pOwner)
         return;
     // The slider counts seconds while recording: the recordable time and the time recorded.

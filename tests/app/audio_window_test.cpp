@@ -206,7 +206,7 @@ TEST_F(AudioWindowTest, DevicesOpenOnlyWithAValidChoiceAndReportTheLayersErrors)
     EXPECT_TRUE(SameFormat(wave.m_wfx, wfx));
     ASSERT_NE(wave.m_hWaveIn, nullptr);
     EXPECT_TRUE(SameFormat(wave.m_hWaveIn->Format(), wfx));
-    EXPECT_EQ(wave.m_strFile, Path("rec.wav"));
+    EXPECT_EQ(wave.m_strRecordFile, Path("rec.wav"));
     view.m_obj.m_wfx = wfx;
     ASSERT_TRUE(wave.PrepareBuffers(CWaveWnd::kIn));
     ASSERT_TRUE(wave.AllocHeaders(CWaveWnd::kIn));

@@ -63,14 +63,14 @@ TEST_F(DeviceCommandsTest, TheCommandsSetTheFlagsAndTheRunModeAsTheTableSays)
     EXPECT_EQ(Obj().Stop(), 0);
     EXPECT_EQ(RunMode(), 0);
     // The monitoring changed neither the current file nor the unsaved flag.
-    EXPECT_EQ(Obj().m_strWavePath, file);
+    EXPECT_EQ(Obj().WavePath(), file);
     EXPECT_EQ(Obj().m_bUnsaved, 0);
 
     // Record twice: the second does nothing; the recording file is the current file.
     ASSERT_TRUE(Obj().StartRecord());
     EXPECT_FALSE(Obj().StartRecord());
     EXPECT_EQ(Wave().m_bRecording, 1);
-    EXPECT_EQ(Obj().m_strWavePath, RecordPath());
+    EXPECT_EQ(Obj().WavePath(), RecordPath());
     EXPECT_EQ(Obj().m_bUnsaved, 1);
     EXPECT_EQ(RunMode(), 1);
     Buffers(3);
@@ -145,7 +145,7 @@ TEST_F(DeviceCommandsTest, AFailingDeviceChangesNoFlagAndCloseWaitsOnlyAfterACap
         EXPECT_EQ(Wave().m_bPlaying, 0);
         EXPECT_EQ(Wave().m_bFileLoaded, 1);
         EXPECT_EQ(Obj().m_bUnsaved, 0);
-        EXPECT_EQ(Obj().m_strWavePath, file);
+        EXPECT_EQ(Obj().WavePath(), file);
         EXPECT_EQ(Wave().m_strFile, file);
         EXPECT_EQ(Obj().m_wfx.nSamplesPerSec, before.nSamplesPerSec);
         EXPECT_EQ(Wave().m_wfx.nChannels, 1);
@@ -243,11 +243,11 @@ TEST_F(DeviceCommandsTest, TheSaveQuestionSavesTheRecordingFileOrStopsTheClose)
         if (c.targetHoldsRecording) {
             EXPECT_EQ(ReadAll(target), recording);
             EXPECT_FALSE(Exists(RecordPath()));  // moved
-            EXPECT_EQ(Obj().m_strWavePath, c.otherCurrent ? other : target);
+            EXPECT_EQ(Obj().WavePath(), c.otherCurrent ? other : target);
         } else {
             EXPECT_FALSE(Exists(target));
             EXPECT_EQ(ReadAll(RecordPath()), recording);
-            EXPECT_EQ(Obj().m_strWavePath, c.otherCurrent ? other : RecordPath());
+            EXPECT_EQ(Obj().WavePath(), c.otherCurrent ? other : RecordPath());
         }
         if (c.saveAs == kFailing && c.answer == IDYES) {
             EXPECT_EQ(m_boxes.Log().size(), 2u);  // the question, then why the save failed
@@ -273,7 +273,7 @@ TEST_F(DeviceCommandsTest, SavingTheCurrentFileCopiesAnOpenedFileAndLeavesItsSou
     ASSERT_TRUE(Obj().SaveWave(Path("TAKE.wav")));
     EXPECT_EQ(ReadAll(Path("TAKE.wav")), bytes);
     EXPECT_EQ(ReadAll(file), bytes);
-    EXPECT_EQ(Obj().m_strWavePath, Path("TAKE.wav"));
+    EXPECT_EQ(Obj().WavePath(), Path("TAKE.wav"));
 }
 
 // The save question from each caller that could drop the take: only a No (or a save) lets

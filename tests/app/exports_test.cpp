@@ -291,7 +291,7 @@ TEST_F(ExportsTest, TheExportDialogChecksItsFieldsAndAsksAboutTheChannelFiles)
 
 TEST_F(ExportsTest, TheSpectrumCommandWritesOneFilePerChannelWithTheDialogValues)
 {
-    Obj().m_strWavePath = Path("rec.wav");
+    Obj().m_wave.m_strFile = Path("rec.wav");
     Spectrum(0, 1024, 44100, 2);
     Spectrum(1, 1024, 44100, 2);
     m_spectrum[1][23] = -7.5f;

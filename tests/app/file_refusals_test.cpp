@@ -111,7 +111,7 @@ TEST_F(FileRefusalsTest, AFifoOrAFolderOnTheCommandLineOrThroughOpenIsRefusedWit
             EXPECT_FALSE(watchdog.Fired()) << "the open blocked";
         }
         EXPECT_EQ(Texts(), std::vector<std::string>{OpenFailed(c.path, c.reason)});
-        EXPECT_EQ(Obj().m_strWavePath, good);
+        EXPECT_EQ(Obj().WavePath(), good);
 
         // On the command line: the start ends after the message instead of hanging.
         m_boxes.Clear();

@@ -37,7 +37,7 @@ protected:
             m_savedPath = path;
         m_savedCwd = QDir::currentPath();
         // Names the program holds that must never reach a command line.
-        m_obj.m_strWavePath = m_root + "/a;b $(touch pwned).wav";
+        m_obj.m_wave.m_strFile = m_root + "/a;b $(touch pwned).wav";
         m_obj.m_strTempWave = m_root + "/`touch pwned`;.wav";
         m_obj.m_strWorkDir = m_root + "/$(id)";
     }

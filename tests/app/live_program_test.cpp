@@ -98,7 +98,7 @@ TEST_F(LiveTest, RecordForTwoSecondsAndSaveAsKeepsTheToneWithoutALostBuffer)
     const WAVEFORMATEX capture = Wave().m_wfx;
     const std::string target = Path("take.wav");
     SaveAs(target);
-    ASSERT_EQ(Obj().m_strWavePath, target);
+    ASSERT_EQ(Obj().WavePath(), target);
 
     const Recording r = ReadRecording(target);
     ASSERT_EQ(r.info.channels, int(capture.nChannels));
@@ -285,4 +285,47 @@ TEST_F(LiveTest, APlayThatReachesTheEndStopsByItselfAfterPlayingEveryByte)
     const auto& sink = AudioSim::Sink(0).bytes;
     ASSERT_GE(sink.size(), data.size());
     EXPECT_TRUE(std::equal(data.begin(), data.end(), sink.begin())) << "the card played the file from its start to its end";
+}
+
+// A take kept unsaved ("いいえ" to the save question) is the current file: 再生 plays it, and the
+// waveform pane, which showed the whole of the file opened before, shows the take while it plays.
+TEST_F(LiveTest, ATakeKeptUnsavedIsWhatTheWaveformPaneShowsWhileItPlays)
+{
+    Open(WriteTone("before.wav", 2, 10.0));  // 1 kHz on both channels, as long as the pane
+    ASSERT_EQ(Obj().m_frames.m_nFrameKind[0], FRAME_WAVE);
+    Command("測定(&M)", "録音(&R)");
+    ASSERT_EQ(Wave().m_bRecording, 1);
+    RunFor(3.0);
+    StopDevice(IDNO);
+    ASSERT_EQ(Obj().WavePath(), Obj().m_strTempWave);
+    const Recording take = ReadRecording(Obj().m_strTempWave);
+    ASSERT_GT(take.info.frames, 44100);
+    StartPlay();
+    RunFor(0.5);
+    Obj().m_frames.WaitDrawThread();
+    ASSERT_EQ(Wave().m_bPlaying, 1);
+
+    // The pane's window holds the take from where it starts (full scale 100), and silence past
+    // the take's end, where the file before still had its tone.
+    const CFrameSet& f = Obj().m_frames;
+    const int align = int(Wave().m_wfx.nBlockAlign);
+    ASSERT_GT(align, 0);
+    ASSERT_GE(f.m_llDispStart, 0);
+    const int64 first = f.m_llDispStart / align;
+    ASSERT_LT(first, int64(take.info.frames));
+    ASSERT_GT(f.m_nWindowLen, int(take.info.frames - first));
+    for (int c = 0; c < take.info.channels; ++c) {
+        SCOPED_TRACE(c);
+        int wrong = 0, loud = 0;
+        for (int i = 0; i < f.m_nWindowLen; ++i) {
+            const int64 frame = first + i;
+            const double shown = f.m_pWaveWindow[c][i];
+            if (frame < int64(take.info.frames))
+                wrong += std::abs(shown - 100.0 * take.channel[c][std::size_t(frame)]) > 0.01;
+            else
+                loud += shown != 0.0;
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(loud, 0);
+    }
 }

@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
@@ -230,7 +231,7 @@ TEST_F(CommandStatesTest, TheKeysRunTheirCommands)
     EXPECT_EQ(Frame().windowTitle(), "keys.wav - Quorvel");
     QTest::keyClick(&Frame(), Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(Frame().windowTitle(), "Quorvel");
-    EXPECT_EQ(Obj().m_strWavePath, file);
+    EXPECT_EQ(Obj().WavePath(), file);
     // Ctrl+S without a path: Save As (cancelled).
     m_dialogs.CancelFile();
     QTest::keyClick(&Frame(), Qt::Key_S, Qt::ControlModifier);
@@ -290,7 +291,7 @@ TEST_F(CommandStatesTest, CloseAndDropAskAboutAnUnsavedRecordingFirst)
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&Frame(), &drop);
     EXPECT_EQ(m_boxes.Log().size(), 1u);
-    EXPECT_EQ(Obj().m_strWavePath, file);
+    EXPECT_EQ(Obj().WavePath(), file);
     EXPECT_EQ(Frame().windowTitle(), "dropped.wav - Quorvel");
 }
 
@@ -331,7 +332,8 @@ TEST_F(CommandStatesTest, TheRecentListIsNewestFirstWithoutRepeatsOrTheRecording
     EXPECT_EQ(Frame().GetDocument().m_recent.Files(), (std::vector<std::string>{files[0], files[1]}));
 }
 
-// A saved range becomes the current file, titled but not entered in the recent-file list.
+// A saved range becomes the current file, titled and described in the status line but not entered
+// in the recent-file list.
 TEST_F(CommandStatesTest, ASavedRangeStaysOutOfTheRecentList)
 {
     ScriptedProgressRunner runner;
@@ -340,6 +342,7 @@ TEST_F(CommandStatesTest, ASavedRangeStaysOutOfTheRecentList)
     ASSERT_TRUE(Frame().OpenDocumentFile(file));
     const CRecentFileList& recent = Frame().GetDocument().m_recent;
     ASSERT_EQ(recent.Files(), std::vector<std::string>{file});
+    EXPECT_EQ(Frame().statusBar()->currentMessage().toStdString(), "44100 Hz  16 bit  Stereo  1.00 s");
     Obj().SetSingleLayout();
     Obj().ShowWave();
     Obj().m_frames.WaitDrawThread();
@@ -349,8 +352,9 @@ TEST_F(CommandStatesTest, ASavedRangeStaysOutOfTheRecentList)
     m_dialogs.AnswerFile(part);
     ASSERT_TRUE(Frame().RunCommand(ID_SAVE_DISPLAYED_RANGE));
     ASSERT_TRUE(std::filesystem::exists(part));
-    EXPECT_EQ(Obj().m_strWavePath, part);
+    EXPECT_EQ(Obj().WavePath(), part);
     EXPECT_EQ(Frame().windowTitle(), "part.wav - Quorvel");
+    EXPECT_EQ(Frame().statusBar()->currentMessage().toStdString(), "44100 Hz  16 bit  Stereo  0.20 s");  // 36000 bytes
     EXPECT_EQ(recent.Files(), std::vector<std::string>{file});
     EXPECT_EQ(GetProfileString("Recent File List", "File1", ""), file);
     EXPECT_EQ(GetProfileString("Recent File List", "File2", ""), "");

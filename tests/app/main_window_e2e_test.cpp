@@ -63,7 +63,7 @@ TEST_F(EndToEndTest, OpenTheDemoArrangeThePanesAndMonitor)
     // 開く: the chooser answers the demo file.
     m_dialogs.AnswerFile(MARVOLET_DEMO_WAV);
     Choose("ﾌｧｲﾙ(&F)", "開く(&O)...");
-    ASSERT_EQ(Obj().m_strWavePath, MARVOLET_DEMO_WAV);
+    ASSERT_EQ(Obj().WavePath(), MARVOLET_DEMO_WAV);
     EXPECT_EQ(Frame().windowTitle(), "marvolet-demo.wav - Quorvel");
     const CSliderCtrl2& slider = Frame().SliderBar()->Slider();
     EXPECT_EQ(int64(slider.maximum()) * slider.m_nScale, Wave().m_llDataLength - Wave().m_llDataLength % slider.m_nScale);

@@ -177,7 +177,7 @@ TEST_F(PrintTest, PrintsOnePageWithTheMarginsOnceAtThePrintersResolution)
     EXPECT_TRUE(m_boxes.Log().empty());
 
     // With a file open the PDF takes its name.
-    obj.m_strWavePath = "/somewhere/take 1.wav";
+    obj.m_wave.m_strFile = "/somewhere/take 1.wav";
     m_dialogs.AnswerPrint(true);
     view->OnFilePrint();
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(Pdf("take 1.pdf"))));

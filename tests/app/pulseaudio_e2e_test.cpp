@@ -175,7 +175,7 @@ TEST_F(PulseAudioTest, RecordingThroughTheServerKeepsTheToneThatIsPlayedIntoIt)
     StopDevice(IDCANCEL);
     const std::string target = Path("take.wav");
     SaveAs(target);
-    ASSERT_EQ(Obj().m_strWavePath, target);
+    ASSERT_EQ(Obj().WavePath(), target);
     SF_INFO info{};
     SNDFILE* f = sf_open(target.c_str(), SFM_READ, &info);
     ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
@@ -216,7 +216,7 @@ TEST_F(PulseAudioTest, AFilePlayedThroughTheServerArrivesWholeAndInOrder)
         ASSERT_TRUE(f.WriteAt(kWaveHeaderBytes, data.data(), data.size()));
     }
     Open(file);
-    ASSERT_EQ(Obj().m_strWavePath, file);
+    ASSERT_EQ(Obj().WavePath(), file);
 
     const QString captured = QString::fromStdString(Dir("monitor.raw"));
     m_client.start("parecord", {"--raw", "--device=marvolet_sink.monitor", "--format=s16le",

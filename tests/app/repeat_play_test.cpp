@@ -104,13 +104,13 @@ TEST_F(RepeatPlayTest, TheShownWaveformWindowIsSavedUnfilteredAndTheFilterSwitch
         EXPECT_EQ(Wave().m_dlgFilter.m_bEnable, r.filterOn);
         if (!r.result) {
             EXPECT_FALSE(std::filesystem::exists(target));
-            EXPECT_EQ(Obj().m_strWavePath, m_source);
+            EXPECT_EQ(Obj().WavePath(), m_source);
             continue;
         }
         const std::vector<BYTE> saved = ReadAll(target);
         ASSERT_EQ(int64(saved.size()), kWaveHeaderBytes + (r.end - r.start));
         EXPECT_TRUE(std::equal(saved.begin() + kWaveHeaderBytes, saved.end(),
                                source.begin() + kWaveHeaderBytes + r.start));
-        EXPECT_EQ(Obj().m_strWavePath, target);
+        EXPECT_EQ(Obj().WavePath(), target);
     }
 }

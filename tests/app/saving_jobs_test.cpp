@@ -84,7 +84,7 @@ TEST_F(SavingJobsTest, ARangeSavesExactlyItsBytesWithTheCountAndTheStampInItsHea
     // The wrapper makes the saved range the current file.
     Wave().m_dlgFilter.m_bEnable = 0;
     EXPECT_TRUE(Wave().SaveRangeWithProgress(Path("cur.wav"), 0, 4000));
-    EXPECT_EQ(Obj().m_strWavePath, Path("cur.wav"));
+    EXPECT_EQ(Obj().WavePath(), Path("cur.wav"));
     EXPECT_EQ(Wave().m_llDataLength, 4000);
 }
 

@@ -172,7 +172,7 @@ TEST_F(SettingsRestartTest, ANewFFTSizeDuringRecordingRecordsAgain)
         Ok(s);
     });
     EXPECT_TRUE(Wave().m_bRecording);
-    EXPECT_EQ(Obj().m_strWavePath, RecordPath());
+    EXPECT_EQ(Obj().WavePath(), RecordPath());
     // The save question came once, before the new recording.
     ASSERT_EQ(m_boxes.Log().size(), 1u);
     EXPECT_EQ(m_boxes.Log()[0].text, "WAVE ﾌｧｲﾙ は保存されていません。\n保存しますか？");
@@ -268,7 +268,7 @@ TEST_F(SettingsRestartTest, ANewTargetDuringARecordingWaitsForTheNextRecording)
 
     ASSERT_TRUE(Obj().StartRecord());
     EXPECT_EQ(Obj().m_strTempWave, newPath);
-    EXPECT_EQ(Obj().m_strWavePath, newPath);
+    EXPECT_EQ(Obj().WavePath(), newPath);
     Buffers(2);
     EXPECT_TRUE(std::filesystem::exists(newPath));
     // Another target while this take runs, then the program ends: the waiting one is stored.
@@ -309,7 +309,7 @@ TEST_F(SettingsRestartTest, ANewTargetChosenOverAnUnsavedTakeWaitsForTheNextReco
     EXPECT_EQ(m_boxes.Log()[1].text, LoadString(41458));
     EXPECT_TRUE(ReadAll(saved) == take) << "not the take";
     EXPECT_FALSE(std::filesystem::exists(oldPath));  // moved, not copied
-    EXPECT_EQ(Obj().m_strWavePath, newPath);
+    EXPECT_EQ(Obj().WavePath(), newPath);
     Buffers(2);
     EXPECT_TRUE(std::filesystem::exists(newPath));
     m_boxes.Answer(IDNO);

@@ -121,7 +121,7 @@ TEST_F(CaptureTest, StatusLinesAreWrittenInTheCLocale)
     SetPlan(plan);
     CWaveWnd& w = Wave();
     w.m_wfx = MakePcmFormat(48000, 16, 2);
-    w.m_strFile = RecordPath();
+    w.m_strRecordFile = RecordPath();
     w.m_llRecorded = 1920000;
     w.ShowRecordStatus(FALSE);
     const std::string record = Obj().m_strStatusText;

@@ -183,7 +183,7 @@ TEST_F(WaveletCommandTest, ZeroGainsWriteTheHeaderAndSilenceIntoTheRecordingFile
     ASSERT_EQ(out.size(), in.size());
     EXPECT_TRUE(std::equal(in.begin(), in.begin() + kWaveHeaderBytes, out.begin()));
     EXPECT_TRUE(std::all_of(out.begin() + kWaveHeaderBytes, out.end(), [](BYTE b) { return b == 0; }));
-    EXPECT_EQ(Obj().m_strWavePath, RecordPath());
+    EXPECT_EQ(Obj().WavePath(), RecordPath());
     EXPECT_EQ(Wave().m_strFile, RecordPath());
     EXPECT_EQ(Obj().m_bUnsaved, 1);
     ASSERT_EQ(m_document.calls.size(), 1u);
@@ -231,12 +231,12 @@ TEST_F(WaveletCommandTest, ARefusedCancelledOrFailedRunChangesNothing)
             plan.freeBytes = 1000;
         SetPlan(plan);
         if (r.kind == kNoRoomHuge)
-            Obj().m_strWavePath = big;
+            Obj().m_wave.m_strFile = big;
         std::fill(std::begin(Wave().m_dWaveletGain), std::end(Wave().m_dWaveletGain), 0.5);
         const bool noRoom = r.kind == kNoRoom || r.kind == kNoRoomHuge;
         EXPECT_EQ(Run(r.kind == kDialogCancel ? -1 : 7), !noRoom);
         SetPlan({});
-        EXPECT_EQ(Obj().m_strWavePath, r.kind == kNoRoomHuge ? big : source);
+        EXPECT_EQ(Obj().WavePath(), r.kind == kNoRoomHuge ? big : source);
         EXPECT_EQ(Obj().m_bUnsaved, 0);
         EXPECT_TRUE(m_document.calls.empty());
         EXPECT_EQ(ReadAll(RecordPath()), oldTemp);
@@ -297,7 +297,7 @@ TEST_F(WaveletCommandTest, AnUnsavedRecordingIsFilteredInPlaceOnlyAfterNo)
         EXPECT_EQ(Run(0), r.filtered);
         ASSERT_EQ(m_boxes.Log().size(), 1u);
         EXPECT_EQ(m_boxes.Log()[0].text, LoadString(41458));
-        EXPECT_EQ(Obj().m_strWavePath, RecordPath());
+        EXPECT_EQ(Obj().WavePath(), RecordPath());
         EXPECT_EQ(Obj().m_bUnsaved, r.unsaved);
         EXPECT_EQ(Folder(), folder);
         const std::vector<BYTE> after = ReadAll(RecordPath());
