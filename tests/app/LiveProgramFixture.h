@@ -1,8 +1,8 @@
 // The program's main window on the simulated sound card in real time, driven through its menus
 // as a user drives it: the card records a known stereo tone and plays at its rate while the event
 // loop runs, so the idle pump, the drawing thread and the device notices all take their own
-// course. The verbs (StartMonitoring, Record, PlayFor, RunFor, ...) wait on the wall clock with
-// generous guards; nothing here asserts a duration.
+// course. The verbs (MainFrameFixture.h's, and Record, PlayFor, RunFor, ...) wait on the wall clock
+// with generous guards; nothing here asserts a duration.
 #pragma once
 
 #include "MainFrameFixture.h"
@@ -31,8 +31,7 @@ protected:
         if (HasFatalFailure())
             return;
         AudioSim::SetSource(0, AudioSim::ProgramDefault());
-        Frame().resize(1000, 700);
-        Frame().show();
+        ShowWindow();
         Settle();
         AudioSim::SetRealTime(true);
     }
@@ -65,15 +64,6 @@ protected:
             RunFor(0.01);
         return done();
     }
-    // Queued events handled and the drawing pass they started ended.
-    void Settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            QApplication::processEvents();
-            Obj().m_frames.WaitDrawThread();
-        }
-    }
-
     // --- the user's commands ----------------------------------------------------------------------
     // A menu command while a device may run. The drawing pass the pump started last is let end
     // first: the stop and pause commands still change what a running pass reads.
@@ -81,11 +71,6 @@ protected:
     {
         Obj().m_frames.WaitDrawThread();
         Choose(popup, caption);
-    }
-    void StartMonitoring()
-    {
-        Command("測定(&M)", "ﾓﾆﾀｰ(&M)");
-        ASSERT_EQ(Wave().m_bMonitoring, 1);
     }
     // 停止 of the 測定 menu; a recording's question is answered with answer.
     void StopDevice(int answer = IDCANCEL)
@@ -114,8 +99,7 @@ protected:
     // 開く of a file through the file chooser.
     void Open(const std::string& path)
     {
-        m_dialogs.AnswerFile(path);
-        Choose("ﾌｧｲﾙ(&F)", "開く(&O)...");
+        OpenFile(path);
         Settle();
     }
     // 再生 of the current file from its position; the play runs on when this returns.

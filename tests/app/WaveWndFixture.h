@@ -1,6 +1,7 @@
 // A started controller with its audio window on the simulated sound card, the scripted file
-// I/O with its fault plan, a temporary profile and documents folder, and the readers that
-// cross-check a recorded file (ours, libsndfile, sox's soxi).
+// I/O with its fault plan, the seams of tests/support/ScriptedSeams.h (the recording goes to
+// RecordPath() in its folder), and the readers that cross-check a recorded file (ours,
+// libsndfile, sox's soxi).
 #pragma once
 
 #include "app/QuorvelObj.h"
@@ -10,10 +11,13 @@
 #include "platform/AudioSim.h"
 #include "platform/core/FileIO.h"
 #include "platform/core/ScopedSeam.h"
+#include "platform/Dialogs.h"
 #include "SimulatedCard.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "res/Strings.h"
+#include "tests/support/ScriptedSeams.h"
+#include "tests/support/WaveWriter.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -88,14 +92,17 @@ inline std::vector<BYTE> Pattern(std::size_t n, std::uint32_t seed = 1)
     return b;
 }
 
-class WaveWndTest : public ::testing::Test {
+class WaveWndTest : public testsupport::ScriptedSeamsTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
+        ScriptedSeamsTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(testsupport::UseSimulatedSoundCard());
         m_view = std::make_unique<CQuorvelView>();
         ASSERT_TRUE(Obj().IsStarted());
+        Obj().m_strTempWave = RecordPath();
         Wave().m_strTempFilter = Path("tempfilter.dat");
     }
     void TearDown() override
@@ -107,7 +114,6 @@ protected:
 
     CQuorvelObj& Obj() { return m_view->m_obj; }
     CWaveWnd& Wave() { return m_view->m_obj.m_wave; }
-    std::string Path(const char* name) const { return m_dir.filePath(name).toStdString(); }
     std::string RecordPath() const { return Path("temp.wav"); }
     int BufBytes() { return Wave().m_nBuf[CWaveWnd::kBufBytes]; }
     int BufFrames() { return BufBytes() / Wave().m_wfx.nBlockAlign; }
@@ -132,6 +138,8 @@ protected:
         Obj().m_wfx = wfx;
         return true;
     }
+    // The play position moved to pos (bytes after the data start) as the position slider moves it.
+    void PlayTo(int64 pos) { ASSERT_TRUE(Wave().SetPosition(pos)); }
     // Lets n input buffers' worth of time pass, one buffer at a time, handling every notice.
     void Buffers(int n)
     {
@@ -144,10 +152,7 @@ protected:
     std::string WriteWave(const char* name, const WAVEFORMATEX& wfx, const std::vector<BYTE>& data, int64 tStart = 0)
     {
         const std::string path = Path(name);
-        CRawFile f;
-        EXPECT_TRUE(f.Open(path, CRawFile::modeCreate));
-        EXPECT_TRUE(WriteWaveFileHeader(f, wfx, int64(data.size()), tStart));
-        EXPECT_TRUE(f.WriteAt(kWaveHeaderBytes, data.data(), data.size()));
+        EXPECT_TRUE(testsupport::WriteWaveFile(path, wfx, data, {.tStart = tStart}));
         return path;
     }
     void SetPlan(const platform::FileFaultPlan& plan) { m_io.SetPlan(plan); }
@@ -160,14 +165,22 @@ protected:
         return names;
     }
 
-    QTemporaryDir m_dir;
-    platform::ScriptedMessageBoxes m_boxes;
     platform::ScriptedFileIO m_io;
-    // The seams, put back when the test ends (after TearDown has closed the view).
-    platform::ScopedSeam m_profileSeam{platform::SetProfileFile, Path("Marvolet.ini")};
-    platform::ScopedSeam m_boxesSeam{platform::SetMessageBoxes, &m_boxes};
+    // Put back when the test ends (after TearDown has closed the view), as the base's seams.
     platform::ScopedSeam m_ioSeam{platform::SetFileIO, &m_io};
     std::unique_ptr<CQuorvelView> m_view;
+};
+
+// The controller's record and play commands: the card's input loops a counting pattern.
+class RecordCommandsTest : public WaveWndTest {
+protected:
+    void SetUp() override
+    {
+        WaveWndTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        AudioSim::SetSource(0, platform::AudioSimSource::MakeScript(Pattern(400000, 5), true));
+    }
 };
 
 }  // namespace wavewnd_test

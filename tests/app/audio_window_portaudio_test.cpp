@@ -4,8 +4,8 @@
 #include "app/QuorvelView.h"
 #include "app/dialogs/SelectSoundCardDlg.h"
 #include "audio/core/WaveConvert.h"
-#include "audio/core/RawFile.h"
 #include "audio/core/WaveFile.h"
+#include "tests/support/WaveWriter.h"
 #include "platform/AudioDevice.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
@@ -102,13 +102,7 @@ TEST_F(AudioWindowPortAudioTest, BothDevicesOpenTakeTheirBuffersAndCloseCleanly)
     EXPECT_EQ(wave.m_hWaveIn, nullptr);
 
     const std::string path = m_dir.filePath("play.wav").toStdString();
-    {
-        CRawFile f;
-        ASSERT_TRUE(f.Open(path, CRawFile::modeCreate));
-        ASSERT_TRUE(WriteWaveFileHeader(f, wfx, 19200, 0));
-        std::vector<BYTE> silence(19200, 0);
-        ASSERT_TRUE(f.WriteAt(kWaveHeaderBytes, silence.data(), silence.size()));
-    }
+    ASSERT_TRUE(testsupport::WriteWaveFile(path, wfx, std::vector<BYTE>(19200, 0)));
     ASSERT_TRUE(wave.OpenWaveOut(path, &wfx)) << (m_boxes.Log().empty() ? "" : m_boxes.Log()[0].text);
     ASSERT_NE(wave.m_hWaveOut, nullptr);
     EXPECT_EQ(wave.m_hWaveOut->Reset(), platform::AUDIO_OK);

@@ -5,14 +5,15 @@
 #include "app/MainFrm.h"
 #include "app/QuorvelObj.h"
 #include "app/QuorvelView.h"
-#include "audio/core/RawFile.h"
 #include "audio/core/WaveFile.h"
+#include "tests/support/WaveWriter.h"
 #include "ui/CommonUi.h"
 #include "platform/AudioSim.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/core/ScopedSeam.h"
+#include "tests/support/ScriptedSeams.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -44,11 +45,13 @@ std::string WaveletKey(int i)
     return key;
 }
 
-class AudioWindowTest : public ::testing::Test {
+class AudioWindowTest : public testsupport::ScriptedSeamsTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
+        ScriptedSeamsTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(platform::SetAudioBackend(platform::AudioBackendKind::Simulated));
         AudioSim::ResetAll();
     }
@@ -57,26 +60,18 @@ protected:
         AudioSim::RunUntilQuiet();
         AudioSim::ResetAll();
     }
-    std::string Path(const char* name) const { return m_dir.filePath(name).toStdString(); }
 
     // A WAV file of the format holding nBytes of a counting pattern, stamped tStart.
     std::string WriteWave(const char* name, const WAVEFORMATEX& wfx, int64 nBytes, int64 tStart)
     {
         const std::string path = Path(name);
-        CRawFile f;
-        EXPECT_TRUE(f.Open(path, CRawFile::modeCreate));
-        EXPECT_TRUE(WriteWaveFileHeader(f, wfx, nBytes, tStart));
         std::vector<BYTE> data(static_cast<std::size_t>(nBytes));
         for (std::size_t i = 0; i < data.size(); ++i)
             data[i] = BYTE(i * 7);
-        EXPECT_TRUE(f.WriteAt(kWaveHeaderBytes, data.data(), data.size()));
+        EXPECT_TRUE(testsupport::WriteWaveFile(path, wfx, data, {.tStart = tStart}));
         return path;
     }
 
-    QTemporaryDir m_dir;
-    platform::ScriptedMessageBoxes m_boxes;
-    platform::ScopedSeam m_profileSeam{platform::SetProfileFile, m_dir.filePath("Marvolet.ini").toStdString()};
-    platform::ScopedSeam m_boxesSeam{platform::SetMessageBoxes, &m_boxes};
 };
 
 }  // namespace

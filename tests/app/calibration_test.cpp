@@ -38,7 +38,6 @@ protected:
     void SetUp() override
     {
         WaveWndTest::SetUp();
-        Obj().m_strTempWave = RecordPath();
         Prepare();
     }
     // The stored calibration and display settings each case starts from.

@@ -10,6 +10,7 @@
 #include "platform/RecordingDC.h"
 #include "platform/ScreenSurface.h"
 #include "platform/core/ScopedSeam.h"
+#include "tests/support/ScriptedSeams.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -25,9 +26,8 @@
 
 namespace {
 
-class ClipboardFontTest : public ::testing::Test {
+class ClipboardFontTest : public testsupport::ScriptedSeamsTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
     // A shown view of the given size with two colour halves and a black line.
     static std::unique_ptr<CQuorvelView> MakeView(int width, int height)
@@ -53,13 +53,6 @@ protected:
         }
         return {};
     }
-
-    QTemporaryDir m_dir;
-    platform::ScriptedMessageBoxes m_boxes;
-    platform::ScriptedDialogs m_dialogs;
-    platform::ScopedSeam m_profileSeam{platform::SetProfileFile, m_dir.filePath("Marvolet.ini").toStdString()};
-    platform::ScopedSeam m_boxesSeam{platform::SetMessageBoxes, &m_boxes};
-    platform::ScopedSeam m_dialogsSeam{platform::SetDialogs, &m_dialogs};
 };
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include "audio/core/RawFile.h"
 #include "audio/core/WaveFile.h"
+#include "tests/support/WaveWriter.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
@@ -153,13 +153,7 @@ TEST_F(ControllerTest, AnOpenedFileGivesItsFormatAndBlockSizes)
 {
     const WAVEFORMATEX wfx = MakePcmFormat(11025, 16, 1);
     const std::string path = Path("tone.wav");
-    {
-        CRawFile f;
-        ASSERT_TRUE(f.Open(path, CRawFile::modeCreate));
-        ASSERT_TRUE(WriteWaveFileHeader(f, wfx, 22050, 1700000000));
-        std::vector<BYTE> silence(22050, 0);
-        ASSERT_TRUE(f.WriteAt(kWaveHeaderBytes, silence.data(), silence.size()));
-    }
+    ASSERT_TRUE(testsupport::WriteWaveFile(path, wfx, std::vector<BYTE>(22050, 0), {.tStart = 1700000000}));
     CMainFrame frame;
     CQuorvelObj& obj = frame.GetActiveView()->m_obj;
     ASSERT_TRUE(frame.GetActiveView()->m_obj.OpenWave(path));

@@ -3,16 +3,9 @@
 // picked time in the clicked pane at once, the last slices of the 3-D and chart pictures end at
 // the data's end, and the arrow keys during a playback with a 3-D pane and a chart wait for the
 // drawing thread (run under ThreadSanitizer too).
-#include "app/MainFrm.h"
-#include "app/QuorvelObj.h"
-#include "app/QuorvelView.h"
-#include "platform/ScreenSurface.h"
 #include "tests/app/DemoWindowFixture.h"
-#include "tests/app/SimulatedCard.h"
 
-#include <QApplication>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #ifdef MARVOLET_DEMO_WAV
 namespace {
@@ -24,15 +17,10 @@ protected:
         DemoWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        // The stacked layout, waveform over spectrum, at position 0.
-        ASSERT_EQ(Set().m_nFrameMode, 2);
-        ASSERT_EQ(Set().m_nFrameKind[0], FRAME_WAVE);
-        ASSERT_EQ(Obj().m_wave.m_llPosition, 0);
         for (int ch = 0; ch < 2; ++ch)
             m_rms[ch] = Set().m_waveFrame[ch].m_dRms;
         ASSERT_GT(m_rms[0], 1.0);
     }
-    CFrameSet& Set() { return Obj().m_frames; }
     // The kind command of the 表示 menu for the selected pane.
     static void ShowKind(CQuorvelObj& obj, int kind)
     {
@@ -64,11 +52,6 @@ protected:
         Settle();
         ASSERT_EQ(Set().m_nFrameKind[0], kind0);
         ASSERT_EQ(Set().m_nFrameKind[1], kind1);
-    }
-    QImage Screen()
-    {
-        platform::DrawLocker lock(View()->Surface()->DrawLock());
-        return View()->Surface()->Image().copy();
     }
     double m_rms[2] = {0.0, 0.0};
 };

@@ -58,13 +58,8 @@ protected:
         DemoWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        // The stacked layout: both waveforms above both spectra.
-        ASSERT_EQ(Set().m_nFrameMode, 2);
-        ASSERT_EQ(Set().m_nFrameKind[0], FRAME_WAVE);
-        ASSERT_EQ(Set().m_nFrameKind[1], FRAME_FFT2D);
         ASSERT_TRUE(Wave().m_bDrawn);
     }
-    CFrameSet& Set() { return Obj().m_frames; }
     CWaveFrame& Wave() { return Set().m_waveFrame[0]; }
     // A point of channel 1's waveform plot at a share of its width.
     QPoint At(double share)
@@ -183,15 +178,11 @@ TEST_F(DemoPointerTest, TheSpectrumPaneEndsAtHalfTheRateWhateverTheBinsBefore)
     // default, or a larger FFT size before a settings change).
     for (int ch = 0; ch < 2; ++ch)
         Set().m_fft2DFrame[ch].SetData(2 * Set().m_nSpecPoints, Set().m_pSpectrum[ch]);
-    const auto picture = [this] {
-        platform::DrawLocker lock(View()->Surface()->DrawLock());
-        return View()->Surface()->Image().copy();
-    };
     Obj().Redraw();
-    const QImage first = picture();
+    const QImage first = Screen();
     // The axis of that pass is the axis of the next one: 0 to 22 kHz, not to 44 kHz.
     Obj().Redraw();
-    EXPECT_EQ(first, picture());
+    EXPECT_EQ(first, Screen());
     for (int ch = 0; ch < 2; ++ch) {
         SCOPED_TRACE(ch);
         CFFT2DFrame& f = Set().m_fft2DFrame[ch];
@@ -208,19 +199,15 @@ TEST_F(DemoPointerTest, TheSpectrumPaneEndsAtHalfTheRateWhateverTheBinsBefore)
 #ifdef MARVOLET_DEMO_WAV
 TEST_F(DemoPointerTest, AKindCommandRedrawsOnlyWhatTheSelectedPaneShows)
 {
-    const auto picture = [this] {
-        platform::DrawLocker lock(View()->Surface()->DrawLock());
-        return View()->Surface()->Image().copy();
-    };
     Obj().SetHorizontalLayout();
     ASSERT_EQ(Set().m_nFrameKind[0], FRAME_WAVE);
     ASSERT_EQ(Set().m_nFrameKind[1], FRAME_FFT2D);
-    const QImage before = picture();
+    const QImage before = Screen();
     const int W = before.width(), H = before.height(), top = Set().m_rcGraph.top;
     const QRect left(0, top, W / 2 - 2, H - top), right(W / 2 + 2, top, W - W / 2 - 2, H - top);
     Obj().SelectSecondFrame();
     Obj().ShowTransferFunction();
-    const QImage after = picture();
+    const QImage after = Screen();
     EXPECT_EQ(Set().m_nFrameKind[1], FRAME_TRANS);
     EXPECT_EQ(after.copy(left), before.copy(left));
     EXPECT_NE(after.copy(right), before.copy(right));
@@ -228,7 +215,7 @@ TEST_F(DemoPointerTest, AKindCommandRedrawsOnlyWhatTheSelectedPaneShows)
     // Channel 2 off: channel 1 alone fills each pane.
     Obj().ToggleChannel2();
     EXPECT_EQ(Set().m_nChMode, 0);
-    EXPECT_NE(picture().copy(left), after.copy(left));
+    EXPECT_NE(Screen().copy(left), after.copy(left));
     EXPECT_TRUE(m_boxes.Log().empty());
 }
 #endif
@@ -236,11 +223,7 @@ TEST_F(DemoPointerTest, AKindCommandRedrawsOnlyWhatTheSelectedPaneShows)
 #ifdef MARVOLET_DEMO_WAV
 TEST_F(DemoPointerTest, TheLastHalfSecondShowsTheSweepOnChannel1AndTheLowPassOnChannel2)
 {
-    QImage img;
-    {
-        platform::DrawLocker lock(View()->Surface()->DrawLock());
-        img = View()->Surface()->Image().copy();
-    }
+    const QImage img = Screen();
     // Per channel, the extreme levels the trace reaches in the columns of 9.5 to 10 s, read
     // back from its pixels through the frame's own level mapping.
     for (int ch = 0; ch < 2; ++ch) {
@@ -280,8 +263,7 @@ TEST_F(DemoPointerTest, AResetInOverlayModeDrawsBothSpectraAgain)
 {
     const auto picture = [this] {
         Obj().m_frames.WaitDrawThread();
-        platform::DrawLocker lock(View()->Surface()->DrawLock());
-        return View()->Surface()->Image().copy();
+        return Screen();
     };
     // A spectrum picked from the waveform is shown over both spectrum panes.
     std::vector<float> flat(size_t(Set().m_nSpecPoints), 1.0f);

@@ -9,26 +9,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 
 using namespace wavewnd_test;
 
 namespace {
 
-class DeviceCommandsTest : public WaveWndTest {
+class DeviceCommandsTest : public RecordCommandsTest {
 protected:
-    void SetUp() override
-    {
-        WaveWndTest::SetUp();
-        m_dialogsSeam.emplace(platform::SetDialogs, &m_dialogs);
-        Obj().m_strTempWave = RecordPath();
-        AudioSim::SetSource(0, platform::AudioSimSource::MakeScript(Pattern(400000, 5), true));
-    }
-    void TearDown() override
-    {
-        m_dialogsSeam.reset();
-        WaveWndTest::TearDown();
-    }
     // A recording of n buffers, stopped with the question answered by answer.
     void Record(int n, int answer)
     {
@@ -39,9 +26,6 @@ protected:
     }
     int RunMode() { return Obj().m_frames.m_nRunMode; }
     static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
-
-    platform::ScriptedDialogs m_dialogs;
-    std::optional<platform::ScopedSeam> m_dialogsSeam;  // installed after the base's seams
 };
 
 }  // namespace
@@ -115,10 +99,10 @@ TEST_F(DeviceCommandsTest, TheCommandsSetTheFlagsAndTheRunModeAsTheTableSays)
     EXPECT_EQ(RunMode(), 0);
 
     // Rewind at 0 stays at 0; fast forward near the end stops a frame before it.
-    Wave().m_llPosition = 0;
+    PlayTo(0);
     Obj().Rewind();
     EXPECT_EQ(Wave().m_llPosition, 0);
-    Wave().m_llPosition = Wave().m_llDataLength - 8;
+    PlayTo(Wave().m_llDataLength - 8);
     Obj().FastForward();
     EXPECT_EQ(Wave().m_llPosition, Wave().m_llDataLength - 4);
 }

@@ -24,7 +24,6 @@
 #include <functional>
 #include <locale.h>
 #include <map>
-#include <optional>
 
 using namespace wavewnd_test;
 namespace fs = std::filesystem;
@@ -75,18 +74,6 @@ void WhenModal(std::function<void(D*)> act)
 
 class ExportsTest : public WaveWndTest {
 protected:
-    void SetUp() override
-    {
-        WaveWndTest::SetUp();
-        m_dialogsSeam.emplace(platform::SetDialogs, &m_dialogs);
-        SetProgressRunner(&m_runner);
-    }
-    void TearDown() override
-    {
-        SetProgressRunner(nullptr);
-        m_dialogsSeam.reset();
-        WaveWndTest::TearDown();
-    }
     CFrameSet& Frames() { return Obj().m_frames; }
     // The spectrum frame of ch showing n bins at rate (bin i holds i / 10 dB), as the frame set
     // gives it to the frame at every drawing; m_spectrum[ch] points into the frame set's store.
@@ -125,9 +112,8 @@ protected:
         return out;
     }
 
-    platform::ScriptedDialogs m_dialogs;
     ScriptedProgressRunner m_runner;
-    std::optional<platform::ScopedSeam> m_dialogsSeam;
+    platform::ScopedSeam m_runnerSeam{SetProgressRunner, &m_runner};
     float* m_spectrum[2] = {nullptr, nullptr};
 };
 

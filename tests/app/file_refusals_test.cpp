@@ -128,12 +128,7 @@ TEST_F(FileRefusalsTest, AFifoOrAFolderOnTheCommandLineOrThroughOpenIsRefusedWit
 
 TEST_F(FileRefusalsTest, ARefusedFileSaysWhatIsWrongWithIt)
 {
-    BYTE header[kWaveHeaderBytes];
-    BuildWaveHeader(header, MakePcmFormat(44100, 16, 2), 0, 0);
-    {
-        std::ofstream f(Path("cut.wav"), std::ios::binary);
-        f.write(reinterpret_cast<const char*>(header), 30);
-    }
+    ASSERT_TRUE(testsupport::WriteWaveFile(Path("cut.wav"), MakePcmFormat(44100, 16, 2), {}, {.keepBytes = 30}));
     WriteTone("locked.wav", 2, 0.1);
     platform::ScriptedFileIO io;
     platform::ScopedSeam ioSeam(platform::SetFileIO, &io);

@@ -125,7 +125,7 @@ TEST_F(LiveTest, RecordForTwoSecondsAndSaveAsKeepsTheToneWithoutALostBuffer)
 
 TEST_F(LiveTest, MonitoringShowsTheTonesLevelAndItsSpectrumPeakUntilStopped)
 {
-    Obj().m_frames.m_nFrameMode = 2;  // both panes, the spectrum below
+    Choose(res::cmd::ID_LAYOUT_VERTICAL);  // both panes, the spectrum below
     Choose("表示(&V)", "第二ﾌﾚｰﾑを選択(&S)");
     Choose("表示(&V)", "ﾊﾟﾜｰｽﾍﾟｸﾄﾙ表示(&F)");
     StartMonitoring();
@@ -151,7 +151,7 @@ TEST_F(LiveTest, MonitoringShowsTheTonesLevelAndItsSpectrumPeakUntilStopped)
 
 TEST_F(LiveTest, EveryLivePictureMovesWhileMonitoring)
 {
-    Obj().m_frames.m_nFrameMode = 0;  // one pane
+    Choose(res::cmd::ID_LAYOUT_SINGLE);  // one pane
     const char* kinds[] = {"WAVE波形表示(&W)", "ﾊﾟﾜｰｽﾍﾟｸﾄﾙ表示(&F)", "伝達関数表示(&N)", "FFT三次元波形表示(&3)",
                            "FFT時間周波数ﾁｬｰﾄ(&C)"};
     // A sweep, so that every picture has something new to show.

@@ -58,12 +58,8 @@ protected:
     }
     void Restart()
     {
-        AudioSim::RunUntilQuiet();
-        m_frame.reset();
-        AudioSim::ResetAll();
-        m_frame = std::make_unique<CMainFrame>();
-        Obj().m_strTempWave = Path("temp.wav");
-        Obj().m_wave.m_strTempFilter = Path("tempfilter.dat");
+        CloseWindow();
+        OpenWindow();
         AudioSim::SetSource(0, platform::AudioSimSource::MakeTone(1000, 0.3, 2000, 0.3));
     }
 };
@@ -327,8 +323,8 @@ TEST_F(CommandStatesTest, TheRecentListIsNewestFirstWithoutRepeatsOrTheRecording
     item->trigger();
     EXPECT_EQ(recent.Files(), (std::vector<std::string>{files[0], files[1]}));
     // A new window reads the list back.
-    m_frame.reset();
-    m_frame = std::make_unique<CMainFrame>();
+    CloseWindow();
+    OpenWindow();
     EXPECT_EQ(Frame().GetDocument().m_recent.Files(), (std::vector<std::string>{files[0], files[1]}));
 }
 
@@ -397,7 +393,7 @@ TEST_F(CommandStatesTest, AfterStopTheSliderShowsThePosition)
             if (Wave().m_bPaused) {
                 ASSERT_TRUE(Frame().RunCommand(ID_PAUSE));
             }
-            Wave().m_llPosition = 0;
+            PlayTo(0);
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "platform/Profile.h"
 #include "platform/StringTable.h"
 #include "platform/core/ScopedSeam.h"
+#include "tests/support/ScriptedSeams.h"
 #include "res/Strings.h"
 
 #include <QClipboard>
@@ -38,11 +39,13 @@ constexpr int kRasterDpi = 60;
 
 bool IsWhite(QRgb c) { return qRed(c) >= 250 && qGreen(c) >= 250 && qBlue(c) >= 250; }
 
-class PrintTest : public ::testing::Test {
+class PrintTest : public testsupport::ScriptedSeamsTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
+        ScriptedSeamsTest::SetUp();
+        if (HasFatalFailure())
+            return;
         res::RegisterStrings();
         m_docs = m_dir.filePath("docs").toStdString();
         QDir().mkpath(QString::fromStdString(m_docs));
@@ -126,13 +129,7 @@ protected:
         EXPECT_GE(bottom, farY - slackY);
     }
 
-    QTemporaryDir m_dir;
     std::string m_docs;
-    platform::ScriptedMessageBoxes m_boxes;
-    platform::ScriptedDialogs m_dialogs;
-    platform::ScopedSeam m_profileSeam{platform::SetProfileFile, m_dir.filePath("Marvolet.ini").toStdString()};
-    platform::ScopedSeam m_boxesSeam{platform::SetMessageBoxes, &m_boxes};
-    platform::ScopedSeam m_dialogsSeam{platform::SetDialogs, &m_dialogs};
 };
 
 }  // namespace

@@ -61,12 +61,10 @@ protected:
         WriteProfileInt("Parameter", "Sampling", kRate);
         WriteProfileInt("Parameter", "Bit", 16);
         WriteProfileInt("Parameter", "StereoFlg", 1);
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(Obj().IsStarted());
-        Obj().m_strTempWave = Path("temp.wav");
-        Obj().m_wave.m_strTempFilter = Path("tempfilter.dat");
-        Frame().resize(1000, 700);
-        Frame().show();
+        OpenWindow();
+        if (HasFatalFailure())
+            return;
+        ShowWindow();
         Settle();
     }
     void TearDown() override
@@ -209,12 +207,7 @@ TEST_F(PulseAudioTest, AFilePlayedThroughTheServerArrivesWholeAndInOrder)
     }
     const std::vector<BYTE> data = Bytes(noise);
     const std::string file = Path("noise.wav");
-    {
-        CRawFile f;
-        ASSERT_TRUE(f.Open(file, CRawFile::modeCreate));
-        ASSERT_TRUE(WriteWaveFileHeader(f, MakePcmFormat(kRate, 16, 2), int64(data.size()), 0));
-        ASSERT_TRUE(f.WriteAt(kWaveHeaderBytes, data.data(), data.size()));
-    }
+    ASSERT_TRUE(testsupport::WriteWaveFile(file, MakePcmFormat(kRate, 16, 2), data));
     Open(file);
     ASSERT_EQ(Obj().WavePath(), file);
 

@@ -6,6 +6,7 @@
 #include "app/QuorvelView.h"
 #include "audio/core/RawFile.h"
 #include "audio/core/WaveFile.h"
+#include "tests/support/WaveWriter.h"
 #include "platform/DC.h"
 #include "platform/EventLoop.h"
 #include "platform/MessageBox.h"
@@ -58,18 +59,8 @@ protected:
     {
         const std::string path = m_dir.filePath(name).toStdString();
         const WAVEFORMATEX wfx = MakePcmFormat(44100, 16, channels);
-        BYTE header[kWaveHeaderBytes];
-        BuildWaveHeader(header, wfx, DWORD(dataFrames * wfx.nBlockAlign), 0);
-        std::vector<BYTE> bytes(header, header + kWaveHeaderBytes);
-        for (int i = 0; i < writtenFrames; ++i)
-            for (int ch = 0; ch < channels; ++ch) {
-                const int16_t v = sample(i, ch);
-                bytes.push_back(BYTE(v & 0xFF));
-                bytes.push_back(BYTE((v >> 8) & 0xFF));
-            }
-        CRawFile f;
-        EXPECT_TRUE(f.Open(path, CRawFile::modeCreate));
-        EXPECT_TRUE(f.WriteAt(0, bytes.data(), bytes.size()));
+        EXPECT_TRUE(testsupport::WriteWaveFile(path, wfx, testsupport::Pcm16(writtenFrames, channels, sample),
+                                               {.headerDataBytes = int64(dataFrames) * wfx.nBlockAlign}));
         return path;
     }
     // The file as the open command leaves it, with the played file's second handle open.

@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 
 using namespace wavewnd_test;
 
@@ -21,20 +20,8 @@ constexpr int64 kMiB = 1048576;
 const char* const kNoTempFile =
     "テンポラリーファイルを作れませんでした。\r\nメニュー[表示]-[設定] [録音] タブからテンポラリーファイルを変更してください。";
 
-class RecordingFaultsTest : public WaveWndTest {
+class RecordingFaultsTest : public RecordCommandsTest {
 protected:
-    void SetUp() override
-    {
-        WaveWndTest::SetUp();
-        m_dialogsSeam.emplace(platform::SetDialogs, &m_dialogs);
-        Obj().m_strTempWave = RecordPath();
-        AudioSim::SetSource(0, platform::AudioSimSource::MakeScript(Pattern(400000, 5), true));
-    }
-    void TearDown() override
-    {
-        m_dialogsSeam.reset();
-        WaveWndTest::TearDown();
-    }
     void WriteOld(const std::vector<BYTE>& bytes)
     {
         std::ofstream f(RecordPath(), std::ios::binary | std::ios::trunc);
@@ -54,9 +41,6 @@ protected:
             texts.push_back(entry.text);
         return texts;
     }
-
-    platform::ScriptedDialogs m_dialogs;
-    std::optional<platform::ScopedSeam> m_dialogsSeam;  // installed after the base's seams
 };
 
 }  // namespace

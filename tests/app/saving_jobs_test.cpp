@@ -22,16 +22,6 @@ constexpr int64 kStamp = 1700000000;
 
 class SavingJobsTest : public WaveWndTest {
 protected:
-    void SetUp() override
-    {
-        WaveWndTest::SetUp();
-        SetProgressRunner(&m_runner);
-    }
-    void TearDown() override
-    {
-        SetProgressRunner(nullptr);
-        WaveWndTest::TearDown();
-    }
     static std::vector<BYTE> Data(const std::string& path)
     {
         const std::vector<BYTE> all = ReadAll(path);
@@ -39,6 +29,7 @@ protected:
     }
 
     ScriptedProgressRunner m_runner;
+    platform::ScopedSeam m_runnerSeam{SetProgressRunner, &m_runner};
 };
 
 }  // namespace

@@ -40,9 +40,7 @@ protected:
     QImage Image()
     {
         Settle();
-        CQuorvelView* view = m_frame->GetActiveView();
-        platform::DrawLocker lock(view->Surface()->DrawLock());
-        return view->Surface()->Image().copy();
+        return Screen();
     }
     // The Settings command as the menu runs it; script drives the sheet.
     void Edit(const settings_test::Script& script) { settings_test::RunSettings(Obj(), script); }
@@ -67,9 +65,6 @@ protected:
                 n += test(img.pixel(x, y)) ? 1 : 0;
         return n;
     }
-
-    platform::ScriptedDialogs m_dialogs;
-    platform::ScopedSeam m_dialogsSeam{platform::SetDialogs, &m_dialogs};
 };
 
 TEST_F(ProgramSettingsTest, CancelLeavesThePictureByteForByte)
@@ -92,12 +87,7 @@ TEST_F(ProgramSettingsTest, ANewFFTSizeRedrawsTheSpectrumAndTheNextSheetOpensOnI
 {
     const QImage before = Image();
     // The menu item, found by its caption, as the user chooses it.
-    QAction* item = nullptr;
-    for (QAction* top : m_frame->menuBar()->actions())
-        if (top->text() == QString::fromUtf8("表示(&V)") && top->menu())
-            for (QAction* a : top->menu()->actions())
-                if (a->text() == QString::fromUtf8("設定(&S)..."))
-                    item = a;
+    QAction* item = MenuAction("表示(&V)", "設定(&S)...");
     ASSERT_NE(item, nullptr);
     m_frame->UpdateCommandStates();
     ASSERT_TRUE(item->isEnabled());

@@ -77,8 +77,6 @@ protected:
     }
     platform::ManualClock m_clock{1000000, 1000000};
     platform::ScopedSeam m_clockSeam{platform::SetClock, &m_clock};
-    platform::ScriptedDialogs m_dialogs;
-    platform::ScopedSeam m_dialogsSeam{platform::SetDialogs, &m_dialogs};
 };
 
 TEST_F(SettingsRestartTest, ANewFFTSizeRestartsMonitoringAfterTheOldCaptureTimePlusOneSecond)

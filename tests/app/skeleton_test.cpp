@@ -3,8 +3,8 @@
 
 #include "app/MainFrm.h"
 #include "app/QuorvelView.h"
-#include "audio/core/RawFile.h"
 #include "audio/core/WaveFile.h"
+#include "tests/support/WaveWriter.h"
 #include "platform/DC.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
@@ -100,13 +100,8 @@ namespace {
 std::string WriteWave(const QTemporaryDir& dir, const char* name, const WAVEFORMATEX& wfx)
 {
     const std::string path = dir.filePath(name).toStdString();
-    CRawFile f;
-    EXPECT_TRUE(f.Open(path, CRawFile::modeCreate));
-    const int64 bytes = int64(wfx.nAvgBytesPerSec);
-    EXPECT_TRUE(WriteWaveFileHeader(f, wfx, bytes, 1700000000));
-    std::vector<BYTE> silence(std::size_t(bytes), 0);
-    EXPECT_TRUE(f.WriteAt(kWaveHeaderBytes, silence.data(), silence.size()));
-    f.Close();
+    const std::vector<BYTE> silence(std::size_t(wfx.nAvgBytesPerSec), 0);
+    EXPECT_TRUE(testsupport::WriteWaveFile(path, wfx, silence, {.tStart = 1700000000}));
     return path;
 }
 

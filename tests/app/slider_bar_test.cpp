@@ -105,16 +105,20 @@ TEST_F(SliderBarTest, APageClickEndsWithOneRedrawOfEveryPane)
 TEST_F(SliderBarTest, NothingMovesDuringARepeatPlayOrARecording)
 {
     CSliderCtrl2& s = m_bar->Slider();
-    for (int* flag : {&Wave().m_bRepeatPlay, &Wave().m_bRecording}) {
+    for (const UINT command : {res::cmd::ID_REPEAT_PLAY, res::cmd::ID_RECORD}) {
+        SCOPED_TRACE(command);
+        Choose(command);
+        ASSERT_TRUE(Obj().DeviceRunning());
         const QString before = Status();
-        *flag = 1;
+        const int64 position = Wave().m_llPosition;  // where the device has got to
+        ASSERT_NE(position, 200000);
         s.setSliderDown(true);
         s.setSliderPosition(200000);
         s.setSliderDown(false);
-        *flag = 0;
         EXPECT_TRUE(m_draws.empty());
-        EXPECT_EQ(Wave().m_llPosition, 0);
+        EXPECT_EQ(Wave().m_llPosition, position);
         EXPECT_EQ(Status(), before);
+        Stop(IDNO);  // a recording is not kept
     }
 }
 

@@ -47,7 +47,6 @@ protected:
     void SetUp() override
     {
         WaveWndTest::SetUp();
-        Obj().m_strTempWave = RecordPath();
         m_view->resize(640, 400);
         Obj().OnSize(640, 400);
         AudioSim::SetSource(0, platform::AudioSimSource::MakeScript(Pattern(4000000, 5), true));

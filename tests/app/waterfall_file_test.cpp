@@ -4,8 +4,9 @@
 #include "app/MainFrm.h"
 #include "app/QuorvelObj.h"
 #include "app/QuorvelView.h"
-#include "audio/core/RawFile.h"
 #include "audio/core/WaveFile.h"
+#include "tests/support/ScriptedSeams.h"
+#include "tests/support/WaveWriter.h"
 #include "platform/AudioSim.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
@@ -20,11 +21,13 @@
 
 namespace {
 
-class WaterfallFileTest : public ::testing::Test {
+class WaterfallFileTest : public testsupport::ScriptedSeamsTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
+        ScriptedSeamsTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(platform::SetAudioBackend(platform::AudioBackendKind::Simulated));
     }
     // seconds of a 420 Hz sine (an exact number of periods in every 2205-frame step), 16-bit
@@ -32,26 +35,12 @@ protected:
     std::string WriteSine(double seconds)
     {
         const std::string path = m_dir.filePath("sine.wav").toStdString();
-        const WAVEFORMATEX wfx = MakePcmFormat(44100, 16, 2);
-        const int frames = int(seconds * 44100);
-        std::vector<BYTE> data(size_t(frames) * 4);
-        for (int i = 0; i < frames; ++i) {
-            const int v = int(std::lround(16000 * std::sin(2 * M_PI * 420.0 * i / 44100.0)));
-            for (int c = 0; c < 2; ++c) {
-                data[size_t(i) * 4 + c * 2] = BYTE(v & 0xFF);
-                data[size_t(i) * 4 + c * 2 + 1] = BYTE((v >> 8) & 0xFF);
-            }
-        }
-        CRawFile f;
-        EXPECT_TRUE(f.Open(path, CRawFile::modeCreate));
-        EXPECT_TRUE(WriteWaveFileHeader(f, wfx, int64(data.size()), 0));
-        EXPECT_TRUE(f.WriteAt(kWaveHeaderBytes, data.data(), data.size()));
+        const std::vector<BYTE> data = testsupport::Pcm16(int(seconds * 44100), 2, [](int i, int) {
+            return int(std::lround(16000 * std::sin(2 * M_PI * 420.0 * i / 44100.0)));
+        });
+        EXPECT_TRUE(testsupport::WriteWaveFile(path, MakePcmFormat(44100, 16, 2), data));
         return path;
     }
-    QTemporaryDir m_dir;
-    platform::ScriptedMessageBoxes m_boxes;
-    platform::ScopedSeam m_profileSeam{platform::SetProfileFile, m_dir.filePath("Marvolet.ini").toStdString()};
-    platform::ScopedSeam m_boxesSeam{platform::SetMessageBoxes, &m_boxes};
 };
 
 }  // namespace

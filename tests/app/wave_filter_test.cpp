@@ -285,7 +285,7 @@ TEST_F(FilterPairTest, AStereoPlayFiltersEachChannelThroughItsOwnFilter)
     const std::vector<BYTE> data = TwoTones(wfx, 2048 * 6 + 500);
     ASSERT_TRUE(OpenOut(WriteWave("tones.wav", wfx, data)));
     FilterOn(1);
-    Wave().m_llPosition = 0;
+    PlayTo(0);
     ASSERT_TRUE(Wave().StartPlay(0));
     for (int guard = 0; Wave().m_hWaveOut && guard < 100; ++guard)
         Buffers(1);
@@ -332,7 +332,7 @@ TEST_F(FilterPairTest, ASavedRangeIsTheSameWhateverRanBeforeIt)
     } rows[] = {
         {"a filtered play", [&] {
              ASSERT_TRUE(OpenOut(source));
-             Wave().m_llPosition = 0;
+             PlayTo(0);
              ASSERT_TRUE(Wave().StartPlay(0));
              Buffers(6);
              Wave().StopPlay(TRUE);

@@ -44,7 +44,7 @@ TEST_F(PlaybackTest, APlayGivesTheDataThenSilenceAndEndsByItself)
         const std::string path = WriteWave("play.wav", c.wfx, data);
         ASSERT_TRUE(OpenOut(path));
         Obj().m_frames.m_nRunMode = 2;
-        Wave().m_llPosition = 0;
+        PlayTo(0);
         ASSERT_TRUE(Wave().StartPlay(0));
         EXPECT_EQ(Wave().m_bPlaying, 1);
         EXPECT_EQ(Wave().m_bPlayRequested, 1);
@@ -147,7 +147,7 @@ TEST_F(PlaybackTest, APositionMovedDuringPlayIsReadFromOnTheNextBuffer)
     EXPECT_TRUE(std::equal(sink.begin() + std::ptrdiff_t(at), sink.begin() + std::ptrdiff_t(at + B),
                            data.begin() + 300000));
     Wave().StopPlay(TRUE);
-    Wave().m_llPosition = 176400;
+    PlayTo(176400);
     EXPECT_EQ(Wave().GetPositionSec(), 1.0);
 }
 

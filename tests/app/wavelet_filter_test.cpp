@@ -18,7 +18,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <set>
 
 using namespace wavewnd_test;
@@ -117,16 +116,13 @@ protected:
     {
         WaveWndTest::SetUp();
         SetProgressRunner(&m_runner);
-        m_dialogsSeam.emplace(platform::SetDialogs, &m_dialogs);
         Obj().SetDocument(&m_document);
-        Obj().m_strTempWave = RecordPath();
         m_view->resize(640, 400);
         QApplication::processEvents();
     }
     void TearDown() override
     {
         Obj().SetDocument(nullptr);
-        m_dialogsSeam.reset();
         SetProgressRunner(nullptr);
         WaveWndTest::TearDown();
     }
@@ -148,8 +144,6 @@ protected:
     }
 
     ScriptedProgressRunner m_runner;
-    platform::ScriptedDialogs m_dialogs;
-    std::optional<platform::ScopedSeam> m_dialogsSeam;
     DocumentLog m_document;
 };
 

@@ -636,7 +636,9 @@ TEST_F(AudioSimTest, ScriptAndWavDataSourcesDeliverTheirBytesUnchanged)
     AudioSim::RunUntilQuiet();
     d.reset();
 
-    // A WAV file with an extra chunk before its data.
+    // A WAV file with an extra chunk before its data (bytes of its own: the card's reader takes
+    // other programs' layouts, and this folder's tests do not link the WAV units the tests' WAV
+    // writer uses).
     const std::string path = ::testing::TempDir() + "/marvolet_sim_source.wav";
     {
         std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -774,7 +776,8 @@ TEST(AudioSimInput, TheInputChoiceIsReadOrRefusedWithItsReason)
 
 TEST_F(AudioSimTest, AWavFileSourcePlaysAtItsOwnSpeedInTheDeviceFormatAndLoops)
 {
-    // 11025 Hz mono, 16 bit: the ramp 0, 1000, ..., 4000.
+    // 11025 Hz mono, 16 bit: the ramp 0, 1000, ..., 4000, behind a plain 44-byte header (another
+    // program's layout; the tests' WAV writer makes only the program's own).
     const std::string path = ::testing::TempDir() + "/marvolet_sim_samples.wav";
     {
         std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -1,6 +1,7 @@
 #include "audio/core/WaveConvert.h"
 #include "audio/core/WaveFile.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaveWriter.h"
 
 #include <cerrno>
 #include <cstring>
@@ -38,7 +39,9 @@ WAVEFORMATEX Fmt(int channels, int bits, DWORD rate = 44100)
     return MakePcmFormat(DWORD(rate), WORD(bits), WORD(channels));
 }
 
-// Little-endian byte builder for hand-made files.
+// Little-endian byte builder for hand-made files: the reader's cases need chunk layouts of other
+// programs and broken ones, which the tests' WAV writer (tests/support/WaveWriter.h), bound to
+// the program's own header, does not make.
 struct Builder {
     Bytes b;
     Builder& Tag(const char* t) { b.insert(b.end(), t, t + 4); return *this; }
@@ -375,11 +378,10 @@ TEST_F(WaveFileTest, ARecordingLeftWithoutItsFinalHeaderIsFoundAndGetsItsSizes)
     const WAVEFORMATEX w = Fmt(2, 16);
     const Bytes data = Samples(10003);  // 2500 frames and a part of one
     const auto Recording = [&](DWORD declared, std::size_t bytes) {
-        BYTE h[kWaveHeaderBytes];
-        BuildWaveHeader(h, w, declared, 1700000123);
-        Bytes file(h, h + kWaveHeaderBytes);
-        file.insert(file.end(), data.begin(), data.begin() + std::ptrdiff_t(bytes));
-        return Write("rec.wav", file);
+        const std::string path = Path("rec.wav");
+        EXPECT_TRUE(testsupport::WriteWaveFile(path, w, Bytes(data.begin(), data.begin() + std::ptrdiff_t(bytes)),
+                                               {.tStart = 1700000123, .headerDataBytes = declared}));
+        return path;
     };
     const struct {
         const char* name;
