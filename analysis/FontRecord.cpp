@@ -72,7 +72,10 @@ void ScaleFontForDC(LOGFONTW* out, const CDC* dc, const LOGFONTW* in)
     const long long h = std::llabs(static_cast<long long>(in->lfHeight));
     long long scaled;
     if (!dc || !dc->HasAttribDC()) {
-        scaled = 2 * h;
+        // A picture drawn for a reference resolution scales as a device of it would; one
+        // without, twice (a cell height).
+        const int dpi = dc ? dc->GetDeviceCaps(LOGPIXELSY) : 0;
+        scaled = dpi > 0 ? h * dpi / -96 : 2 * h;
     } else {
         const int dpi = dc->GetDeviceCaps(LOGPIXELSY);
         scaled = dpi == 0 ? h : h * dpi / -96;

@@ -21,6 +21,6 @@ void SaveFontRecord(const FontRecord& font, const char* section);
 
 // out := in with its height for dc. Heights are designed for 96 pixels per inch: on a device with
 // a resolution, the character height |in| x dpi / 96 (negative, truncated toward zero); on a
-// device that reports 0 dpi, |in|; on a DC without attribute context (a picture), the cell height
-// 2 x |in|. Touches nothing but its arguments, so drawing threads may call it.
+// device that reports 0 dpi, |in|; on a DC without attribute context (a picture), as on a device
+// of its reference resolution when it has one, else the cell height 2 x |in|. Touches nothing but its arguments, so drawing threads may call it.
 void ScaleFontForDC(LOGFONTW* out, const CDC* dc, const LOGFONTW* in);

@@ -381,8 +381,9 @@ void CFrameSet::DrawLabel(CDC* dc, int x, int y, const std::string& text, int fo
         dc->TextOut(x, y, text);
     } else {
         const int i = font ? 1 : 0;
+        // The header strip is as tall as its font, on a picture as well.
         TEXTMETRIC tm;
-        if (dc->HasAttribDC() && dc->GetTextMetrics(&tm)) {
+        if (dc->GetTextMetrics(&tm)) {
             m_nCharWidth[i] = tm.tmAveCharWidth;
             m_nCharHeight[i] = tm.tmHeight;
         } else {

@@ -40,14 +40,8 @@ CWaveFrame::ReadoutFont::ReadoutFont(CDC* dc, const FontRecord* record) : m_dc(d
     if (!record)
         return;
     // Heights are designed for 96 dots per inch.
-    LOGFONTW lf = record->lf;
-    const int h = std::abs(lf.lfHeight);
-    if (!dc->HasAttribDC()) {
-        lf.lfHeight = 2 * h;
-    } else {
-        const int dpi = dc->GetDeviceCaps(LOGPIXELSY);
-        lf.lfHeight = dpi == 0 ? h : h * dpi / -96;
-    }
+    LOGFONTW lf;
+    ScaleFontForDC(&lf, dc, &record->lf);
     if (m_font.CreateFontIndirect(&lf))
         m_old = dc->SelectObject(&m_font);
     dc->SetTextColor(record->color);

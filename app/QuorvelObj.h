@@ -177,6 +177,7 @@ public:
     std::string m_strFFTSpectrumOpen;
     int m_nDrawTarget = 0;
     RECT m_rcDraw{0, 0, 0, 0};
+    RECT m_rcPicture{0, 0, 1600, 800};  // the drawing rectangle while m_nDrawTarget is 1
     CFrameSet m_frames;
     CTextObj m_textObj;
     CBlockSizes m_sizes;  // m_nBlockSamples, the restart wait and the remembered capture values
@@ -258,6 +259,14 @@ public:
     // The panes drawn into a 1600 x 800 picture (160 x 80 mm), to the clipboard as SVG together
     // with a raster rendering of the same picture.
     void CopyMetafile();
+    // The panes drawn into pPicture (a picture DC) as the window lays them out: in the client
+    // rectangle, with the window's fonts (pPicture's reference resolution := the window's), so
+    // the copy shows every mark and label the window shows. Without a shown view, 1600 x 800 at
+    // twice the fonts' height. Returns the rectangle drawn.
+    RECT DrawPicture(CDC* pPicture);
+    // The rectangle the picture copy lays the panes out in: the view's client rectangle, or
+    // 1600 x 800 without one (*pFromView says which).
+    RECT PictureRect(bool* pFromView = nullptr) const;
     // The font dialog for the scale-and-readout font: OK takes the font (at most 37 pixels
     // high) and its colour and lays the frames out again.
     void ChooseDisplayFont();
@@ -275,7 +284,7 @@ public:
     BOOL SelectSoundCard();
 
     // ---- drawing entry (QuorvelObjDraw.cpp) ----------------------------------------------------
-    // The drawing rectangle for pDC: the printable page on a printer, (0, 0, 1600, 800) while
+    // The drawing rectangle for pDC: the printable page on a printer, m_rcPicture while
     // m_nDrawTarget is 1, else the view's client rectangle.
     RECT DrawRect(const CDC* pDC) const;
 

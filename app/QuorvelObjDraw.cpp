@@ -227,7 +227,7 @@ RECT CQuorvelObj::DrawRect(const CDC* pDC) const
         rc = page;
         GetPrintRect(pDC, page, &rc);
     } else if (m_nDrawTarget == 1) {
-        rc = RECT{0, 0, 1600, 800};
+        rc = m_rcPicture;
     } else if (m_pView) {
         m_pView->GetClientRect(&rc);
     }

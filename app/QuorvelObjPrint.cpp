@@ -12,14 +12,19 @@
 #include "platform/ScreenSurface.h"
 #include "platform/StringTable.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
 #include <QPrinter>
+#include <QSvgGenerator>
 #include <QSvgRenderer>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -124,13 +129,33 @@ void CQuorvelObj::CopyBitmap()
 
 void CQuorvelObj::CopyMetafile()
 {
-    CPictureDC picture;
-    if (!picture.Create(kPictureWidth, kPictureHeight, kPictureWidthMm))
+    // The picture: 1600 x 800 units on 160 x 80 mm, into which the window's layout is scaled
+    // evenly (text keeps its shape) and centred.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(QSize(kPictureWidth, kPictureHeight));
+    generator.setViewBox(QRect(0, 0, kPictureWidth, kPictureHeight));
+    generator.setResolution(int(std::lround(kPictureWidth * 25.4 / kPictureWidthMm)));
+    QPainter painter;
+    if (!painter.begin(&generator))
         return;
-    m_nDrawTarget = 1;
-    DrawTo(&picture);
-    m_nDrawTarget = 0;
-    const QByteArray svg = picture.Close();
+    const RECT rc = PictureRect();
+    const double width = std::max(1, int(rc.right - rc.left));
+    const double height = std::max(1, int(rc.bottom - rc.top));
+    const double scale = std::min(kPictureWidth / width, kPictureHeight / height);
+    painter.translate((kPictureWidth - width * scale) / 2.0, (kPictureHeight - height * scale) / 2.0);
+    painter.scale(scale, scale);
+    {
+        CDC picture;
+        if (!picture.CreatePictureDC(&painter))
+            return;
+        DrawPicture(&picture);
+        picture.DeleteDC();
+    }
+    painter.end();
+    const QByteArray svg = buffer.data();
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!svg.isEmpty() && clipboard) {
         // Programs that cannot paste SVG take the same picture as an image.
@@ -138,8 +163,8 @@ void CQuorvelObj::CopyMetafile()
         image.fill(Qt::white);
         QSvgRenderer renderer(svg);
         {
-            QPainter painter(&image);
-            renderer.render(&painter);
+            QPainter imagePainter(&image);
+            renderer.render(&imagePainter);
         }
         auto* mime = new QMimeData;
         mime->setData(QStringLiteral("image/svg+xml"), svg);
@@ -147,6 +172,42 @@ void CQuorvelObj::CopyMetafile()
         clipboard->setMimeData(mime);
     }
     Redraw();
+}
+
+RECT CQuorvelObj::PictureRect(bool* pFromView) const
+{
+    if (pFromView)
+        *pFromView = false;
+    if (m_pView) {
+        RECT rc;
+        m_pView->GetClientRect(&rc);
+        if (rc.right - rc.left > 0 && rc.bottom - rc.top > 0) {
+            if (pFromView)
+                *pFromView = true;
+            return rc;
+        }
+    }
+    return RECT{0, 0, kPictureWidth, kPictureHeight};
+}
+
+RECT CQuorvelObj::DrawPicture(CDC* pPicture)
+{
+    bool fromView = false;
+    const RECT rc = PictureRect(&fromView);
+    if (!pPicture)
+        return rc;
+    // The window's resolution, so that the fonts are the window's; without a view, none.
+    int dpi = 0;
+    if (fromView) {
+        const std::unique_ptr<CDC> window = m_pView->GetDC();
+        dpi = window ? window->GetDeviceCaps(LOGPIXELSY) : 0;
+    }
+    pPicture->SetReferenceResolution(std::max(dpi, 0));
+    m_rcPicture = rc;
+    m_nDrawTarget = 1;
+    DrawTo(pPicture);
+    m_nDrawTarget = 0;
+    return rc;
 }
 
 void CQuorvelObj::ChooseDisplayFont()

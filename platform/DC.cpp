@@ -330,7 +330,9 @@ int CDC::GetDeviceCaps(int index) const
         default: return DT_RASDISPLAY;
         }
     }
-    if (m_kind == DCKind::None || m_kind == DCKind::Picture)
+    if (m_kind == DCKind::Picture)
+        return index == LOGPIXELSX ? m_dpiX : index == LOGPIXELSY ? m_dpiY : 0;
+    if (m_kind == DCKind::None)
         return 0;
     int dpiX = m_dpiX, dpiY = m_dpiY;
     int w = 0, h = 0;
@@ -356,6 +358,14 @@ int CDC::GetDeviceCaps(int index) const
     case BITSPIXEL: return IsRaster() ? 32 : 24;
     default: return 0;
     }
+}
+
+BOOL CDC::SetReferenceResolution(int dpi)
+{
+    if (m_kind != DCKind::Picture || dpi < 0)
+        return FALSE;
+    m_dpiX = m_dpiY = dpi;
+    return TRUE;
 }
 
 COLORREF CDC::SetTextColor(COLORREF c)
@@ -842,7 +852,8 @@ RECT CDC::GetTextBox(int x, int y, const std::string& text) const
 
 BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const
 {
-    if (!tm || !HasAttribDC())
+    // A picture measures its fonts on the device it records into, as it draws them.
+    if (!tm || m_kind == DCKind::None)
         return FALSE;
     const QFontMetrics fm = (m_painter && m_painter->device())
                                 ? QFontMetrics(m_font, m_painter->device())

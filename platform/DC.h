@@ -238,9 +238,14 @@ public:
     // Non-null while the DC has a target (the output handle).
     const void* GetSafeHdc() const;
     BOOL IsPrinting() const;
-    // FALSE for a picture DC, which has no device to measure fonts and resolution on.
+    // FALSE for a picture DC, which has no device of its own (no page, no pixels).
     BOOL HasAttribDC() const;
+    // A picture DC reports LOGPIXELSX and LOGPIXELSY of its reference resolution (0 unless set)
+    // and 0 for every other measure.
     int GetDeviceCaps(int index) const;
+    // A picture's reference resolution: the dots per inch its drawing stands for, which decides
+    // the height of its fonts (designed for 96). Refused (FALSE) for other kinds and for dpi < 0.
+    BOOL SetReferenceResolution(int dpi);
 
     // State; each setter returns the previous value.
     COLORREF SetTextColor(COLORREF c);

@@ -1,17 +1,22 @@
 #include "app/dialogs/DegitalFilterDlg.h"
 
 #include "app/dialogs/DataExchange.h"
+#include "app/dialogs/SettingsPage.h"
 
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGridLayout>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QSlider>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -19,7 +24,6 @@ constexpr int kSyncIntervalMs = 500;
 
 using dde::ReadInt;
 using dde::ReadReal;
-using dde::RealText;
 
 QPushButton* Button(const char* text, const char* name)
 {
@@ -27,14 +31,6 @@ QPushButton* Button(const char* text, const char* name)
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);  // Enter never presses a button on its own
     return b;
-}
-
-QLineEdit* Edit(const char* name)
-{
-    auto* e = new QLineEdit;
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaximumWidth(90);
-    return e;
 }
 
 QSlider* Slider(const char* name)
@@ -54,9 +50,10 @@ CDegitalFilterDlg::CDegitalFilterDlg(DigitalFilterSettings& settings, QWidget* p
 
     m_checkEnable = new QCheckBox(QString::fromUtf8("ﾃﾞｼﾞﾀﾙﾌｨﾙﾀｰを有効にする"));
     m_checkEnable->setObjectName("enableCheck");
-    m_editFreq1 = Edit("freq1Edit");
-    m_editFreq2 = Edit("freq2Edit");
-    m_editLevel = Edit("levelEdit");
+    // The fields' own line edits are named freq1Edit, freq2Edit and levelEdit.
+    m_editFreq1 = new CStepEdit(QStringLiteral("freq1"));
+    m_editFreq2 = new CStepEdit(QStringLiteral("freq2"));
+    m_editLevel = new CStepEdit(QStringLiteral("level"));
     m_applyFreq1 = Button("適用", "freq1Apply");
     m_applyFreq2 = Button("適用", "freq2Apply");
     m_applyLevel = Button("適用", "levelApply");
@@ -74,12 +71,18 @@ CDegitalFilterDlg::CDegitalFilterDlg(DigitalFilterSettings& settings, QWidget* p
     auto* labelLevel = new QLabel(QString::fromUtf8("許容偏差"));
     auto* unitLevel = new QLabel(QStringLiteral("dB"));
 
-    auto* grid = new QGridLayout(this);
-    int row = 0;
-    grid->addWidget(m_checkEnable, row++, 0, 1, 4);
+    // The switch; then each field's row (caption, field, unit, apply) with its slider below;
+    // then filtered playback and the close button.
+    auto* top = new QVBoxLayout(this);
+    top->setSizeConstraint(QLayout::SetMinimumSize);  // never smaller than its contents
+    top->addWidget(m_checkEnable);
+    auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const struct {
         QLabel* label;
-        QLineEdit* edit;
+        CStepEdit* edit;
         QLabel* unit;
         QPushButton* apply;
         QSlider* slider;
@@ -87,14 +90,31 @@ CDegitalFilterDlg::CDegitalFilterDlg(DigitalFilterSettings& settings, QWidget* p
                 {labelFreq2, m_editFreq2, unitFreq2, m_applyFreq2, m_sliderFreq2},
                 {labelLevel, m_editLevel, unitLevel, m_applyLevel, m_sliderLevel}};
     for (const auto& r : rows) {
-        grid->addWidget(r.label, row, 0);
-        grid->addWidget(r.edit, row, 1);
-        grid->addWidget(r.unit, row, 2);
-        grid->addWidget(r.apply, row++, 3);
-        grid->addWidget(r.slider, row++, 0, 1, 4);
+        r.label->setBuddy(r.edit);
+        auto* line = new QHBoxLayout;
+        line->addWidget(r.edit);
+        line->addWidget(r.unit);
+        line->addStretch(1);
+        line->addWidget(r.apply);
+        form->addRow(r.label, line);
+        form->addRow(r.slider);
     }
-    grid->addWidget(m_checkPlay, row, 0, 1, 2);
-    grid->addWidget(m_buttonClose, row, 3);
+    top->addLayout(form);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_checkPlay);
+    bottom->addStretch(1);
+    bottom->addWidget(m_buttonClose);
+    top->addLayout(bottom);
+    // Tab order: the switch; each field, its apply button and its slider; playback; close.
+    QWidget* previous = m_checkEnable;
+    for (const auto& r : rows) {
+        for (QWidget* w : {static_cast<QWidget*>(r.edit), static_cast<QWidget*>(r.apply), static_cast<QWidget*>(r.slider)}) {
+            setTabOrder(previous, w);
+            previous = w;
+        }
+    }
+    setTabOrder(previous, m_checkPlay);
+    setTabOrder(m_checkPlay, m_buttonClose);
 
     m_switched = {m_applyFreq1, m_applyFreq2, labelFreq1, m_editFreq1, unitFreq1, m_sliderFreq1,
                   labelFreq2, m_editFreq2, unitFreq2, m_sliderFreq2, labelLevel, m_editLevel,
@@ -105,10 +125,11 @@ CDegitalFilterDlg::CDegitalFilterDlg(DigitalFilterSettings& settings, QWidget* p
     connect(m_applyFreq1, &QPushButton::clicked, this, [this] { OnApplyFreq1(); });
     connect(m_applyFreq2, &QPushButton::clicked, this, [this] { OnApplyFreq2(); });
     connect(m_applyLevel, &QPushButton::clicked, this, [this] { OnApplyLevel(); });
-    // Enter in a field applies that field.
-    connect(m_editFreq1, &QLineEdit::returnPressed, this, [this] { OnApplyFreq1(); });
-    connect(m_editFreq2, &QLineEdit::returnPressed, this, [this] { OnApplyFreq2(); });
-    connect(m_editLevel, &QLineEdit::returnPressed, this, [this] { OnApplyLevel(); });
+    // Enter in a field applies that field (eventFilter).
+    for (CStepEdit* f : {m_editFreq1, m_editFreq2, m_editLevel})
+        f->Edit()->installEventFilter(this);
+    for (CStepEdit* f : {m_editFreq1, m_editFreq2, m_editLevel})
+        connect(f, &CStepEdit::Stepped, this, [this, f](int d) { OnStep(f, d); });
     for (QSlider* s : {m_sliderFreq1, m_sliderFreq2, m_sliderLevel})
         connect(s, &QSlider::valueChanged, this, [this, s](int pos) { OnSliderChanged(s, pos); });
     connect(m_buttonClose, &QPushButton::clicked, this, [this] { OnCloseButton(); });
@@ -141,19 +162,19 @@ BOOL CDegitalFilterDlg::UpdateData(BOOL bSaveAndValidate)
     DigitalFilterSettings& s = m_settings;
     if (!bSaveAndValidate) {
         m_checkEnable->setChecked(s.m_bEnable != 0);
-        m_editFreq1->setText(QString::number(s.m_nFreq1));
-        m_editFreq2->setText(QString::number(s.m_nFreq2));
+        dde::ShowInt(m_editFreq1->Edit(), s.m_nFreq1);
+        dde::ShowInt(m_editFreq2->Edit(), s.m_nFreq2);
         m_checkPlay->setChecked(s.m_bPlay != 0);
-        m_editLevel->setText(RealText(s.m_dCutoffLevel));
+        dde::ShowReal(m_editLevel->Edit(), s.m_dCutoffLevel);
         return TRUE;
     }
     s.m_bEnable = m_checkEnable->isChecked() ? 1 : 0;
-    if (!ReadInt(this, m_editFreq1, 0, kMaxTypedFreq, s.m_nFreq1))
+    if (!ReadInt(this, m_editFreq1->Edit(), 0, kMaxTypedFreq, s.m_nFreq1))
         return FALSE;
-    if (!ReadInt(this, m_editFreq2, 0, kMaxTypedFreq, s.m_nFreq2))
+    if (!ReadInt(this, m_editFreq2->Edit(), 0, kMaxTypedFreq, s.m_nFreq2))
         return FALSE;
     s.m_bPlay = m_checkPlay->isChecked() ? 1 : 0;
-    return ReadReal(this, m_editLevel, kMinLevel, kMaxLevel, s.m_dCutoffLevel);
+    return ReadReal(this, m_editLevel->Edit(), kMinLevel, kMaxLevel, s.m_dCutoffLevel);
 }
 
 void CDegitalFilterDlg::EnableControls(BOOL bEnable)
@@ -231,6 +252,46 @@ void CDegitalFilterDlg::OnApplyLevel()
 {
     UpdateData(TRUE);
     SetSlider(m_sliderLevel, int(m_settings.m_dCutoffLevel * 10.0));
+}
+
+void CDegitalFilterDlg::OnStep(CStepEdit* pField, int nDirection)
+{
+    if (!UpdateData(TRUE))
+        return;
+    DigitalFilterSettings& s = m_settings;
+    if (pField == m_editLevel) {
+        // To the next whole tenth in the arrow's direction (as the slider holds it), so that
+        // repeated steps gather no rounding: 0.15 goes up to 0.2 and down to 0.1.
+        const double tenths = s.m_dCutoffLevel * 10.0;
+        const double next = nDirection > 0 ? std::floor(tenths + 1e-9) + 1.0 : std::ceil(tenths - 1e-9) - 1.0;
+        s.m_dCutoffLevel = std::clamp(next / 10.0, kMinLevel, kMaxLevel);
+        SetSlider(m_sliderLevel, int(s.m_dCutoffLevel * 10.0));
+    } else {
+        int& f = pField == m_editFreq1 ? s.m_nFreq1 : s.m_nFreq2;
+        f = std::clamp(f + nDirection, 0, kMaxTypedFreq);
+        SetSlider(pField == m_editFreq1 ? m_sliderFreq1 : m_sliderFreq2, f);
+    }
+    UpdateData(FALSE);
+}
+
+bool CDegitalFilterDlg::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pEvent->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(pEvent)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Taken here: the spin box would report the key a second time.
+            if (pWatched == m_editFreq1->Edit())
+                OnApplyFreq1();
+            else if (pWatched == m_editFreq2->Edit())
+                OnApplyFreq2();
+            else if (pWatched == m_editLevel->Edit())
+                OnApplyLevel();
+            else
+                return QDialog::eventFilter(pWatched, pEvent);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(pWatched, pEvent);
 }
 
 void CDegitalFilterDlg::OnSliderChanged(QSlider* pSlider, int nPos)

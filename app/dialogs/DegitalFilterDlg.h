@@ -12,9 +12,9 @@
 #include <QTimer>
 #include <string>
 
+class CStepEdit;
 class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QSlider;
 
@@ -49,6 +49,8 @@ protected:
     void closeEvent(QCloseEvent* pEvent) override;
     void reject() override;  // Escape
     void accept() override;
+    // Enter in a field applies that field (once, before the field's own handling).
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
     void OnEnableClicked();
@@ -56,6 +58,9 @@ private:
     void OnApplyFreq1();
     void OnApplyFreq2();
     void OnApplyLevel();
+    // An arrow of a field: the fields are read (a refusal moves nothing), the field's value moves
+    // by one step within its typed range, and its slider follows.
+    void OnStep(CStepEdit* pField, int nDirection);
     void OnSliderChanged(QSlider* pSlider, int nPos);
     void OnCloseButton();
     void CloseBox();
@@ -69,9 +74,9 @@ private:
     int m_nQuiet = 0;  // >0 while the sliders are moved by the program, not by the user
 
     QCheckBox* m_checkEnable = nullptr;  // 1155
-    QLineEdit* m_editFreq1 = nullptr;    // 1192
-    QLineEdit* m_editFreq2 = nullptr;    // 1193
-    QLineEdit* m_editLevel = nullptr;    // 1222
+    CStepEdit* m_editFreq1 = nullptr;    // 1192
+    CStepEdit* m_editFreq2 = nullptr;    // 1193
+    CStepEdit* m_editLevel = nullptr;    // 1222
     QPushButton* m_applyFreq1 = nullptr; // 1206
     QPushButton* m_applyFreq2 = nullptr; // 1207
     QPushButton* m_applyLevel = nullptr; // 1223

@@ -4,12 +4,13 @@
 #include "common/WaveletFilterBank.h"
 
 #include <QComboBox>
-#include <QGridLayout>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -33,21 +34,29 @@ CWaveletFilterDlg::CWaveletFilterDlg(QWidget* pParent) : QDialog(pParent)
     setWindowTitle(QString::fromUtf8("Wavelet ﾌｨﾙﾀｰ"));
     setProperty("templateId", kTemplateId);
     auto* top = new QVBoxLayout(this);
-    auto* listRow = new QHBoxLayout;
+    top->setSizeConstraint(QLayout::SetMinimumSize);  // never smaller than its contents
+    auto* listForm = new QFormLayout;
     auto* listLabel = new QLabel(QString::fromUtf8("ウェーブレット(&W)"));
     m_comboWavelet = new QComboBox;
     m_comboWavelet->setObjectName("waveletCombo");
     listLabel->setBuddy(m_comboWavelet);
-    listRow->addWidget(listLabel);
-    listRow->addWidget(m_comboWavelet, 1);
-    top->addLayout(listRow);
+    listForm->addRow(listLabel, m_comboWavelet);
+    top->addLayout(listForm);
 
+    // Two columns of bands, each a form: the band's range, then its slider, under the ends'
+    // captions.
     auto* columns = new QHBoxLayout;
-    QGridLayout* grids[2] = {new QGridLayout, new QGridLayout};
-    for (QGridLayout* g : grids) {
-        g->addWidget(new QLabel(QString::fromUtf8("弱く")), 0, 1, Qt::AlignLeft);
-        g->addWidget(new QLabel(QString::fromUtf8("強く")), 0, 1, Qt::AlignRight);
-        columns->addLayout(g);
+    QFormLayout* forms[2] = {new QFormLayout, new QFormLayout};
+    for (QFormLayout* f : forms) {
+        f->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        f->setRowWrapPolicy(QFormLayout::DontWrapRows);
+        f->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        auto* ends = new QHBoxLayout;
+        ends->addWidget(new QLabel(QString::fromUtf8("弱く")));
+        ends->addStretch(1);
+        ends->addWidget(new QLabel(QString::fromUtf8("強く")));
+        f->addRow(QString(), ends);
+        columns->addLayout(f, 1);
     }
     for (int b = 0; b < kBands; ++b) {
         m_label[b] = new QLabel(QString::fromUtf8(kLabels[b]));
@@ -55,12 +64,17 @@ CWaveletFilterDlg::CWaveletFilterDlg(QWidget* pParent) : QDialog(pParent)
         m_slider[b] = new QSlider(Qt::Horizontal);
         m_slider[b]->setObjectName(QStringLiteral("bandSlider%1").arg(b));
         m_slider[b]->setMinimumWidth(120);
-        QGridLayout* g = grids[b < kLeftColumnBands ? 0 : 1];
-        const int row = 1 + (b < kLeftColumnBands ? b : b - kLeftColumnBands);
-        g->addWidget(m_label[b], row, 0);
-        g->addWidget(m_slider[b], row, 1);
+        m_label[b]->setBuddy(m_slider[b]);
+        forms[b < kLeftColumnBands ? 0 : 1]->addRow(m_label[b], m_slider[b]);
     }
     top->addLayout(columns);
+    // The labels take the widest text of either rate, so the columns keep their width.
+    for (int b = 0; b < kBands; ++b) {
+        const QFontMetrics fm = m_label[b]->fontMetrics();
+        const int widest = std::max(fm.horizontalAdvance(QString::fromUtf8(kLabels[b])),
+                                    fm.horizontalAdvance(QString::fromUtf8(kLabels48k[b])));
+        m_label[b]->setMinimumWidth(widest + 2 * m_label[b]->margin());
+    }
 
     auto* buttons = new QHBoxLayout;
     auto* def = new QPushButton(QString::fromUtf8("ﾃﾞﾌｫﾙﾄ(&D)"));

@@ -461,11 +461,21 @@ TEST_F(DrawTest, HeaderStripsInPixels)
     }
     EXPECT_EQ(fills, 0);
 
-    // A picture DC (no attribute context) is drawn straight into and measures 18 x 33.
+    // A picture DC (no attribute context) is drawn straight into; its header strip is as tall
+    // as the header's font there (twice its height without a reference resolution).
     CRecordingDC picture(platform::DCKind::Picture, 0);
     ASSERT_TRUE(set.DrawNow(&picture, &m_view, RECT{0, 0, 1600, 800}, Format(2, 16, 44100), -1));
-    EXPECT_EQ(set.m_nCharWidth[1], 18);
-    EXPECT_EQ(set.m_nCharHeight[1], 33);
+    LOGFONTW header = set.m_dspFont.lf;
+    header.lfHeight = 2 * std::abs(header.lfHeight);
+    CFont headerFont;
+    headerFont.CreateFontIndirect(&header);
+    CRecordingDC measure(platform::DCKind::Picture, 0);
+    measure.SelectObject(&headerFont);
+    TEXTMETRIC tm;
+    ASSERT_TRUE(measure.GetTextMetrics(&tm));
+    EXPECT_EQ(set.m_nCharWidth[1], tm.tmAveCharWidth);
+    EXPECT_EQ(set.m_nCharHeight[1], tm.tmHeight);
+    EXPECT_GE(set.m_nCharHeight[1], 2 * std::abs(set.m_dspFont.lf.lfHeight) * 9 / 10);
     EXPECT_FALSE(picture.Records().empty());
 }
 

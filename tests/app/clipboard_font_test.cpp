@@ -97,12 +97,21 @@ TEST_F(ClipboardFontTest, ThePictureCopyIs160By80MillimetresForAnyViewSize)
             QPainter painter(&rendered);
             renderer.render(&painter);
         }
-        // The left half red, the right half blue, as in the view.
-        EXPECT_GT(qRed(rendered.pixel(20, 60)), 150);
-        EXPECT_GT(qBlue(rendered.pixel(140, 60)), 150);
         const QImage raster = qvariant_cast<QImage>(mime->imageData());
         EXPECT_EQ(raster.size(), QSize(1600, 800));
-        EXPECT_GT(qBlue(raster.pixel(1500, 700)), 150);
+        // The panes as the view lays them out, scaled evenly to the page and centred: drawn
+        // from edge to edge one way, white beyond them the other way.
+        const double scale = std::min(1600.0 / size.width(), 800.0 / size.height());
+        const int x0 = int(std::lround((1600 - size.width() * scale) / 2));
+        const int y0 = int(std::lround((800 - size.height() * scale) / 2));
+        const QRgb white = qRgb(255, 255, 255);
+        EXPECT_NE(raster.pixel(x0 + 3, y0 + 3) | 0xFF000000u, white);
+        EXPECT_NE(raster.pixel(1600 - x0 - 4, 800 - y0 - 4) | 0xFF000000u, white);
+        EXPECT_NE(rendered.pixel(std::max(1, x0 / 10 + 1), std::max(1, y0 / 10 + 1)) | 0xFF000000u, white);
+        if (x0 > 10) {
+            EXPECT_EQ(raster.pixel(x0 - 5, 400) | 0xFF000000u, white);
+            EXPECT_EQ(raster.pixel(1600 - x0 + 4, 400) | 0xFF000000u, white);
+        }
     }
 }
 
@@ -119,6 +128,9 @@ TEST_F(ClipboardFontTest, FontsAreScaledForEachDevice)
     ASSERT_TRUE(printerDC.CreatePrinterDC(&painter, &printer));
     CPictureDC picture;
     ASSERT_TRUE(picture.Create());
+    CPictureDC forWindow;  // a picture that stands for a 192-dpi drawing
+    ASSERT_TRUE(forWindow.Create());
+    ASSERT_TRUE(forWindow.SetReferenceResolution(192));
     CRecordingDC noDpi(platform::DCKind::Window, 0);
 
     const struct {
@@ -128,6 +140,7 @@ TEST_F(ClipboardFontTest, FontsAreScaledForEachDevice)
     } rows[] = {
         {"window 96 dpi", window.get(), -13, -13}, {"window, cell height", window.get(), 13, -13},
         {"printer 600 dpi", &printerDC, -13, -81}, {"picture", &picture, -13, 26},
+        {"picture at 192 dpi", &forWindow, -13, -26},
         {"device of 0 dpi", &noDpi, -13, 13},
     };
     for (const auto& row : rows) {

@@ -16,8 +16,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QLabel>
+#include <QLayoutItem>
 #include <QLineEdit>
+#include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -42,6 +46,27 @@ bool HasMnemonic(const QString& text)
         return true;
     }
     return false;
+}
+
+// A control a form row's caption leads to: one that takes the focus by Tab.
+bool IsFormField(const QWidget* w)
+{
+    return qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QLineEdit*>(w) || qobject_cast<const QSlider*>(w);
+}
+
+// The first such control of a form row's field (a widget or a layout of widgets).
+QWidget* FirstField(QLayoutItem* item)
+{
+    if (!item)
+        return nullptr;
+    if (QWidget* w = item->widget())
+        return IsFormField(w) ? w : nullptr;
+    if (QLayout* l = item->layout())
+        for (int i = 0; i < l->count(); ++i)
+            if (QWidget* w = FirstField(l->itemAt(i)))
+                return w;
+    return nullptr;
 }
 
 struct Window {
@@ -85,6 +110,84 @@ TEST_F(DialogLayoutTest, EveryLabelWithAMnemonicHasItsFieldAsBuddy)
     // The pages' own: hold and average times, window, zero padding, peak count, averages, the
     // waveform range and both wavelet lists; the export's four.
     EXPECT_GE(mnemonics, 13);
+}
+
+// The filter panel and the wavelet filter dialog are forms: each caption of a row with a field
+// leads to that field (mnemonic or not), their numeric fields are spin boxes with the arrows inside,
+// the Tab key walks the panel in its rows' order, and nothing is cut at the default font, at
+// either rate's band texts.
+TEST_F(DialogLayoutTest, TheFilterDialogsAreFormsOfSpinBoxesThatFit)
+{
+    DWORD rate = 48000;
+    m_filter.m_pSampleRate = &rate;
+    m_filter.m_bEnable = 1;
+    const std::vector<Window> windows = {
+        {"wavelet filter", [] {
+             auto dlg = std::make_unique<CWaveletFilterDlg>();
+             const double gains[CWaveletFilterDlg::kBands] = {};
+             dlg->SetValues(0, gains, 48000);
+             dlg->OnInitDialog();
+             return dlg;
+         }},
+        {"digital filter", [this] { return std::make_unique<CDegitalFilterDlg>(m_filter, nullptr); }},
+    };
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.name);
+        std::unique_ptr<QWidget> window = w.make();
+        window->show();
+        QApplication::processEvents();
+        int rows = 0;
+        for (QFormLayout* form : window->findChildren<QFormLayout*>()) {
+            for (int r = 0; r < form->rowCount(); ++r) {
+                QLayoutItem* labelItem = form->itemAt(r, QFormLayout::LabelRole);
+                auto* label = labelItem ? qobject_cast<QLabel*>(labelItem->widget()) : nullptr;
+                QWidget* field = FirstField(form->itemAt(r, QFormLayout::FieldRole));
+                if (!label || !field)
+                    continue;
+                ++rows;
+                EXPECT_EQ(label->buddy(), field) << label->text().toStdString();
+            }
+        }
+        EXPECT_GE(rows, 3);
+        const QRect inside = window->rect();
+        for (QWidget* c : window->findChildren<QWidget*>()) {
+            if (!c->isVisible() || c->parentWidget() != window.get())
+                continue;
+            SCOPED_TRACE(c->objectName().toStdString());
+            const QRect g = c->geometry();
+            EXPECT_TRUE(inside.contains(g)) << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+            if (qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c) || qobject_cast<QAbstractSpinBox*>(c)) {
+                EXPECT_GE(g.width(), c->sizeHint().width());
+                EXPECT_GE(g.height(), c->minimumSizeHint().height());
+            }
+        }
+    }
+
+    m_filter.m_bEnable = 1;  // the panel above switched it off as it went
+    CDegitalFilterDlg panel(m_filter, nullptr);
+    panel.show();
+    QApplication::processEvents();
+    const QList<CStepEdit*> fields = panel.findChildren<CStepEdit*>();
+    ASSERT_EQ(fields.size(), 3);
+    for (CStepEdit* f : fields) {
+        EXPECT_EQ(f->Edit()->parentWidget(), f);
+        EXPECT_TRUE(f->findChildren<QToolButton*>().isEmpty());
+        EXPECT_TRUE(f->rect().contains(f->Edit()->geometry()));
+    }
+    std::vector<std::string> chain;
+    QWidget* w = panel.findChild<QWidget*>("enableCheck");
+    ASSERT_NE(w, nullptr);
+    for (QWidget* start = w; chain.size() < 20;) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && !w->focusProxy())
+            chain.push_back(w->objectName().toStdString());
+        w = w->nextInFocusChain();
+        if (w == start)
+            break;
+    }
+    const std::vector<std::string> expected = {
+        "enableCheck", "freq1", "freq1Apply", "freq1Slider", "freq2", "freq2Apply", "freq2Slider",
+        "level",       "levelApply", "levelSlider", "playCheck", "closeButton"};
+    EXPECT_EQ(chain, expected);
 }
 
 TEST_F(DialogLayoutTest, TheSheetsTabsFitAndItsFieldsAreSpinBoxes)

@@ -1,4 +1,5 @@
 #include "app/dialogs/DegitalFilterDlg.h"
+#include "app/dialogs/SettingsPage.h"
 #include "audio/DigitalFilterSettings.h"
 #include "platform/Profile.h"
 
@@ -15,6 +16,7 @@
 #include "platform/core/ScopedSeam.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -181,6 +183,76 @@ TEST_F(FilterPanel, TypedValuesAreCheckedAgainstTheFixedRanges)
     EXPECT_EQ(Child<QSlider>("freq1Slider")->value(), 4000);
     EXPECT_EQ(m_settings.m_bOpen, 1);
     EXPECT_EQ(m_settings.m_bEnable, 1);
+}
+
+// Each field is a spin box: its arrows (the Up and Down keys) move the value one step within the
+// typed range, the slider follows, and a refused field moves nothing.
+TEST_F(FilterPanel, TheArrowsStepTheFieldsAndTheirSliders)
+{
+    Open(44100);
+    Click("enableCheck");
+    auto press = [this](const char* edit, Qt::Key key) { QTest::keyClick(Child<QLineEdit>(edit), key); };
+    for (const char* field : {"freq1", "freq2", "level"}) {
+        auto* spin = Child<CStepEdit>(field);
+        ASSERT_NE(spin, nullptr);
+        EXPECT_EQ(spin->Edit()->objectName(), QString::fromLatin1(field) + "Edit");
+    }
+    press("freq1Edit", Qt::Key_Up);
+    press("freq1Edit", Qt::Key_Up);
+    press("freq2Edit", Qt::Key_Down);
+    EXPECT_EQ(m_settings.m_nFreq1, 1002);
+    EXPECT_EQ(Child<QLineEdit>("freq1Edit")->text(), "1002");
+    EXPECT_EQ(Child<QSlider>("freq1Slider")->value(), 1002);
+    EXPECT_EQ(m_settings.m_nFreq2, 1999);
+    EXPECT_EQ(Child<QSlider>("freq2Slider")->value(), 1999);
+
+    // The tolerance by tenths, as its slider holds it; an odd value goes to the next tenth.
+    struct Case {
+        const char* typed;
+        Qt::Key key;
+        int presses;
+        double level;
+        const char* shown;
+    } cases[] = {
+        {"1.0", Qt::Key_Up, 1, 1.1, "1.1"},     {"0.7", Qt::Key_Up, 1, 0.8, "0.8"},
+        {"0.15", Qt::Key_Up, 1, 0.2, "0.2"},    {"0.15", Qt::Key_Down, 1, 0.1, "0.1"},
+        {"1.9", Qt::Key_Up, 3, 2.0, "2"},       {"0.2", Qt::Key_Down, 3, 0.1, "0.1"},
+        {"0.3", Qt::Key_Down, 1, 0.2, "0.2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Type("levelEdit", QString::fromLatin1(c.typed));
+        for (int i = 0; i < c.presses; ++i)
+            press("levelEdit", c.key);
+        EXPECT_EQ(m_settings.m_dCutoffLevel, c.level);
+        EXPECT_EQ(Child<QLineEdit>("levelEdit")->text(), c.shown);
+        EXPECT_EQ(Child<QSlider>("levelSlider")->value(), int(std::lround(c.level * 10.0)));
+    }
+    EXPECT_TRUE(Messages().empty());
+
+    // At the ends of the typed range the value stays.
+    Type("freq2Edit", "22050");
+    press("freq2Edit", Qt::Key_Up);
+    Type("freq1Edit", "0");
+    press("freq1Edit", Qt::Key_Down);
+    EXPECT_EQ(m_settings.m_nFreq2, 22050);
+    EXPECT_EQ(m_settings.m_nFreq1, 0);
+
+    // A refused field: its message, and nothing moves.
+    Type("freq2Edit", "abc");
+    press("freq1Edit", Qt::Key_Up);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "整数を入力してください。");
+    EXPECT_EQ(m_settings.m_nFreq1, 0);
+    EXPECT_EQ(Child<QSlider>("freq1Slider")->value(), 0);
+
+    // Enter in a spin box applies its field once: one message for a refused value.
+    m_boxes.Clear();
+    Type("freq2Edit", "3000");
+    Type("freq1Edit", "99999");
+    QTest::keyClick(Child<QLineEdit>("freq1Edit"), Qt::Key_Return);
+    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(m_settings.m_nFreq1, 0);
 }
 
 TEST_F(FilterPanel, TheSwitchEnablesTheControls)

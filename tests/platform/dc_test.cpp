@@ -653,8 +653,17 @@ TEST(DCKinds, WindowPrinterPictureAndMemoryReportTheirDevices)
     CPictureDC pic;
     ASSERT_TRUE(pic.Create());
     EXPECT_FALSE(pic.HasAttribDC());
-    EXPECT_FALSE(pic.GetTextMetrics(&tm));
+    // It measures its fonts on the SVG it records into, and has a resolution only when given one.
+    EXPECT_TRUE(pic.GetTextMetrics(&tm));
+    EXPECT_GT(tm.tmHeight, 0);
     EXPECT_EQ(pic.GetDeviceCaps(LOGPIXELSY), 0);
+    EXPECT_FALSE(pic.SetReferenceResolution(-1));
+    EXPECT_TRUE(pic.SetReferenceResolution(150));
+    EXPECT_EQ(pic.GetDeviceCaps(LOGPIXELSX), 150);
+    EXPECT_EQ(pic.GetDeviceCaps(LOGPIXELSY), 150);
+    EXPECT_EQ(pic.GetDeviceCaps(HORZRES), 0);
+    EXPECT_FALSE(pic.HasAttribDC());
+    EXPECT_FALSE(prn.SetReferenceResolution(150));  // only a picture has one
     CPen pen(PS_SOLID, 0, 0x0000FF);
     pic.SelectObject(&pen);
     pic.MoveTo(0, 0);
@@ -755,5 +764,5 @@ TEST(RecordingDC, LogsPrimitivesWithTheirStateAndBehavesLikeItsKind)
     EXPECT_EQ(printer.GetDeviceCaps(LOGPIXELSX), 600);
     CRecordingDC picture(platform::DCKind::Picture);
     EXPECT_FALSE(picture.HasAttribDC());
-    EXPECT_FALSE(picture.GetTextMetrics(&tm));
+    EXPECT_TRUE(picture.GetTextMetrics(&tm));
 }
