@@ -154,7 +154,7 @@ protected:
     {
         m_dialogs.AnswerFile(path);
         Choose(res::cmd::ID_FILE_OPEN);
-        ASSERT_EQ(Obj().m_strWavePath, path);
+        ASSERT_EQ(Obj().WavePath(), path);
     }
     void StartMonitoring()
     {
