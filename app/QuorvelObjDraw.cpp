@@ -83,7 +83,7 @@ int CQuorvelObj::OnIdle()
     if (m_frames.DrawThreadBusy())
         return 0;
     const int frames = std::clamp(w.m_nBuf[kBlockFrames], 0, FRAME_STORE_FLOATS);
-    m_frames.m_nBlockLen = frames;
+    m_frames.SetBlock(m_frames.m_llBlockPos, frames);
 
     if (w.m_bMonitoring || w.m_bRecording) {
         // The newest block of each ring.
@@ -118,7 +118,7 @@ int CQuorvelObj::OnIdle()
             }
             RemoveDcOffset(frames, m_frames.m_pBlock[ch]);
         }
-        m_frames.m_llAnalysisPos = w.m_llCaptured;
+        m_frames.SetAnalysisPos(w.m_llCaptured);
     } else {
         // The block now heard: the play position less the sound still queued at the device
         // (the buffers it was given, which a settings change during the play does not alter).
@@ -129,7 +129,7 @@ int CQuorvelObj::OnIdle()
         if (H == m_llLastRead[0])
             return 1;
         m_llLastRead[0] = H;
-        m_frames.m_llAnalysisPos = H - w.m_llDataOffset;
+        m_frames.SetAnalysisPos(H - w.m_llDataOffset);
         const int L = std::min(int(w.m_wfx.nBlockAlign) * frames, CWaveWnd::kBlockBufBytes);
         BYTE* buf = w.m_pBlockBuf;
         if (!buf)
@@ -199,7 +199,7 @@ void CQuorvelObj::AnalyzeAndDraw(CDC* dc, int pane)
     w.GetWaveFormat(&fmt);
     const RECT rc = m_rcDraw;
     m_frames.WaitDrawThread();
-    m_frames.m_llAnalysisPos = w.m_llPosition;
+    m_frames.SetAnalysisPos(w.m_llPosition);
 
     // A position picked in a graph holds until the play position moves.
     if (w.m_llPosition != w.m_llPickedAt)
@@ -211,9 +211,7 @@ void CQuorvelObj::AnalyzeAndDraw(CDC* dc, int pane)
         return;
     const int got = blockBytes > 0 ? std::max(w.ReadBytes(m_strWavePath, pos, blockBytes, buf), 0) : 0;
     CBlockSizes::FillSilence(fmt, buf, got, blockBytes);
-    m_frames.m_llBlockPos = pos;
-
-    m_frames.m_nBlockLen = PcmToFloat(fmt, buf, blockBytes, m_frames.m_pBlock[0], m_frames.m_pBlock[1], FALSE);
+    m_frames.SetBlock(pos, PcmToFloat(fmt, buf, blockBytes, m_frames.m_pBlock[0], m_frames.m_pBlock[1], FALSE));
     FilterFromReset(m_frames.m_pBlock[0], m_frames.m_pBlock[1], m_frames.m_nBlockLen);
     m_frames.LoadWaveWindow(1);
     RunAnalyses();
@@ -253,7 +251,7 @@ void CQuorvelObj::Draw(CDC* dc, int seeking)
     }
     if (m_bDrawn == 0) {
         m_bDrawn = 1;
-        m_frames.m_nRunMode = 0;
+        m_frames.SetRunMode(0);
         m_frames.SetupFrames(0);
     }
     if (m_wave.m_llPosition < 0)
@@ -320,8 +318,8 @@ void CQuorvelObj::ResetAfterOpen()
     m_pSlider->SetPos(0);
     m_frames.WaitDrawThread();
     m_frames.SetWaveFormat(&m_wave.m_wfx);
-    m_frames.m_llDispStart = m_frames.m_llDispEnd = -1;
-    m_frames.m_bOverlayMode = 0;
+    m_frames.SetDispRange(-1, -1);
+    m_frames.SetOverlayMode(0);
     m_frames.ClearOverlays();
     ResetMeters();
 }
