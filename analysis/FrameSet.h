@@ -4,9 +4,10 @@
 // analysis settings with their profile sections, the FFT engine and the wavelet filter bank.
 //
 // The controller, the settings record, the level meter, the calibration dialog and the frames
-// read and write the settings and state members directly. Everything runs on the user-interface
-// thread except the drawing pass, which reads the members without a lock while the controller
-// computes nothing.
+// read the settings and state members directly; the settings pages' values are the groups of
+// SettingGroups.h, which the frame set derives from. Everything runs on the user-interface thread
+// except the drawing pass, which reads the members without a lock while the controller computes
+// nothing; the controller changes what a pass reads only through the asserting setters.
 //
 // What a drawing pass reads (the numbered member groups below): the display settings 2 to 5, 7,
 // 11, 16 to 18, 20, 22 and 26; the fonts and text metrics 3 and 27; the analysis results 8, 13, 14,
@@ -27,6 +28,7 @@
 #include "analysis/FontRecord.h"
 #include "analysis/FramePointerOwner.h"
 #include "analysis/FrameSetOwner.h"
+#include "analysis/SettingGroups.h"
 #include "analysis/TransFrame.h"
 #include "analysis/WaveFrame.h"
 #include "analysis/WaveletFrame.h"
@@ -44,6 +46,7 @@
 #include <mutex>
 #include <atomic>
 #include <string>
+#include <type_traits>
 
 class CWaveWnd;
 class QWidget;
@@ -52,7 +55,6 @@ class CFrameSet;
 // Every store holds this many floats: 12 s at 192,000 samples per second, the largest block,
 // spectrum, selection, waveform window and overlay the frame set holds per channel.
 constexpr int FRAME_STORE_FLOATS = 2304000;
-constexpr int FRAME_MAX_PEAKS = PEAK_LIST_MAX;
 constexpr int FRAME_AVERAGE_STORES = 16;
 constexpr int FRAME_OVERLAYS = 8;
 constexpr int FRAME_ZOOM_LEVELS = 10;
@@ -87,7 +89,15 @@ struct DrawParam {
     AudioWindowState audio;
 };
 
-class CFrameSet {
+// The settings pages' groups are bases: a drawing pass and the frame set's own code read them by
+// their names; the controller writes a group as a whole with SetGroup.
+class CFrameSet : public WaveDspSettings,
+                  public ColorSettings,
+                  public FFTParamSettings,
+                  public FFTDetailSettings,
+                  public WaveletSettings,
+                  public FFT3DSpecSettings,
+                  public TranFuncSettings {
 public:
     CFrameSet();
     ~CFrameSet();
@@ -201,6 +211,49 @@ public:
     void SetDispRange(int64 start, int64 end);
     // The frame a popup command or a pick acts on.
     void SetContextFrame(int kind, int channel);
+    // A settings page's group as a whole (SettingGroups.h): `SetGroup<FFTParamSettings>(data)`.
+    template <class G>
+    void SetGroup(const G& values)
+    {
+        static_assert(std::is_base_of_v<G, CFrameSet>, "not a settings group of the frame set");
+        MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
+        GroupOf<G>(*this) = values;
+    }
+    // 0 a file shown, 1 a capture, 2 a play (SetupFrames pushes it into the frames).
+    void SetRunMode(int mode);
+    // The layout (0 single, 1 side by side, 2 one above the other, 3 wavelet), the selected
+    // pane, a pane's graph kind, the channel mode (0 channel 1, 1 channel 2, 2 both, 3 both
+    // as one).
+    void SetFrameMode(int layout);
+    void SetSelectFrame(int pane);
+    void SetFrameKind(int pane, int kind);
+    void SetChMode(int mode);
+    // Which analyses the next pass needs besides what its panes ask for.
+    void SetNeeds(int wavelet, int spectrum);
+    // The time of the first sample (has FALSE: none, the clock's time is shown).
+    void SetTimeStamp(BOOL has, int64 seconds);
+    // The data position the analysis has reached, and the block analysed.
+    void SetAnalysisPos(int64 pos);
+    void SetBlock(int64 pos, int len);
+    void SetWindowLen(int len);
+    // Spectrum overlays shown instead of the analysis.
+    void SetOverlayMode(int on);
+    // The spectra belong to no position: the next pass analyses afresh.
+    void ForgetSpectra();
+    // The counts of the running spectrum average and of the transfer-function average.
+    void SetAverageCount(int n);
+    void SetTransCount(int n);
+    void ClearAverageStarts();
+    void SetHoldStarts(int64 peakStart, int64 averageStart);
+    // The frequency range shown at zoom level (clamped to the stack), in Hz.
+    void SetFreqRange(int level, int low, int high);
+    // The scale-and-readout font; the channel-header font and the overlay slots' colours of the
+    // colour page.
+    void SetScaleFont(const FontRecord& font);
+    void SetHeaderFont(const FontRecord& font);
+    void SetOverlayColors(const COLORREF (&colors)[FRAME_OVERLAYS]);
+    // Channel ch's calibration: response time, correction constant, reference level, dB constant.
+    void SetCalibration(int ch, double timeConst, double correctConst, double signalDB, double dbConst);
 
     // --- zoom stacks, selections and the analysis at a picked time (FrameSetZoom.cpp) -----------
     // The controller's services for the frames' pointer handling (null: none).
@@ -254,14 +307,7 @@ public:
     int m_bMouseCaptured = 0;
     int m_nCapturedKind = 0;
     int m_bRedraw = 0;
-    // 2. transfer-function settings
-    int TransChFlg = 0;
-    int TransAveMugen = 0;
-    int TransAveNo = 100;
-    double TransDBConst = 1.0;
-    int TransYAuto = 0;
-    float TransYMax = 20.0f;
-    float TransYMin = -40.0f;
+    // 2. transfer-function settings: TranFuncSettings
     // 3. text metrics: index 0 the scale font, 1 the header font
     int m_nCharWidth[2] = {0, 0};
     int m_nCharHeight[2] = {0, 0};
@@ -269,8 +315,7 @@ public:
     double m_dTimeConst[2] = {1.0, 1.0};
     double m_dCorrectConst[2] = {0.1, 0.1};
     double m_dSignalDB[2] = {94.0, 94.0};
-    // 5. time of the first sample
-    int AbsTimeFlg = 0;
+    // 5. time of the first sample (and AbsTimeFlg of WaveDspSettings)
     int m_bHasTimeStamp = 0;
     int64 m_tTimeStamp = 0;
     // 6. the spectrum value that tells whether the holds must be updated
@@ -301,7 +346,8 @@ public:
     int m_nFreqZoomDepth = 0;
     // 12. the data position of the analysed block
     int64 m_llBlockPos = 0;
-    // 13. spectrum stores; m_pSpec3D[0] is also the scratch array of the peak search
+    // 13. spectrum stores; m_pSpec3D[0] is also the scratch array of the peak search; the holds'
+    // and averaging settings are FFTDetailSettings; nMeasureTime is kept for the profile only
     float* m_pSpec3D[2] = {nullptr, nullptr};
     float m_fSpectrumSum[2] = {0.0f, 0.0f};
     int64 m_tPeakHoldStart = 0;
@@ -313,14 +359,6 @@ public:
     float* m_pAverageStore[2][FRAME_AVERAGE_STORES] = {};
     int m_bAverageStarted[2] = {0, 0};
     int m_nAverageExtent = 0;  // points of the average-hold arrays written since their reset
-    int bHoldFlag = 1;
-    int bHoldAllFlag = 1;
-    int nHoldTime = 10;
-    int bHoldFlag2 = 1;
-    int bHoldAllFlag2 = 1;
-    int nHoldTime2 = 10;
-    int nAverage = 0;
-    int nNoOfAve = 8;
     int nMeasureTime = 10;
     int m_nPeakCount[2] = {0, 0};
     PeakEntry m_peaks[2][FRAME_MAX_PEAKS];
@@ -337,49 +375,17 @@ public:
     int64 m_llDispEnd = -1;
     int m_nRunMode = 0;
     int m_nSliceStep = 1;
-    // 17. 3-D and map settings (keys "3DMapTime", "3DSpecTime", "3DFreqTime", "3DOctTime",
-    // "3DDirection")
-    int n3DMapTime = 200;
-    int n3DSpecTime = 200;
-    int n3DFreqTime = 100;
-    int n3DOctTime = 200;
-    int n3DDirection = 1;
-    // 18. wavelet display settings
-    int Wavelet = 0;
-    int CommonScaleFlg = 0;
-    int StartLevel = 1;
-    int EndLevel = 15;
-    int GraphMethod = 1;
-    double dTotalMax = 100.0;
-    double dTotalMin = -100.0;
-    double dWaveletMax = 100.0;
-    double dWaveletMin = -100.0;
-    int bAutoWaveletScaleFlg = 1;
+    // 17. 3-D and map settings: FFT3DSpecSettings
+    // 18. wavelet display settings: WaveletSettings
     // 19. the engines of the frame set's own analyses
     CWaveletFilterBank m_wavelet;
     CFFTEngine m_fft;
-    // 20. spectrum display and analysis settings
+    // 20. spectrum display and analysis settings (the rest: FFTParamSettings, FFTDetailSettings)
     int m_bNeedWavelet = 0;
     int FreqMax[FRAME_ZOOM_LEVELS] = {96000};
     int FreqMin[FRAME_ZOOM_LEVELS] = {0};
-    int AutoScale = 0;
-    double LinearMin = 0.0;
-    double LinearMax = 10.0;
-    double LogMin = 0.0;
-    double LogMax = 100.0;
-    int XDsp = 0;
-    int YDsp = 1;
-    double DBConst[2] = {1e-5, 1e-5};
-    int Graph = 0;
-    int NoOfPeak = 10;
-    float PeakLevel = 20.0f;
-    int PeakPick = 0;
-    int HarmonicTime = 5;
-    int HarmonicCursor = 0;
     int m_nSpecPoints = 0;
     int m_nSelPoints = 0;
-    int WinFunc = 0;
-    int Zero = 0;
     int m_bNeedSpectrum = 0;
     int m_bNeedTransFunc = 0;
     int m_nFrameMode = 2;
@@ -387,14 +393,7 @@ public:
     int m_nFrameKind[2] = {0, 1};
     // 21. the tick at the start of the analysis
     int m_nStartTick = 0;
-    // 22. colours
-    COLORREF AppColor = 0x808040;
-    COLORREF FrameColor = 0xC0C0C0;
-    COLORREF BaseColor = 0x000000;
-    COLORREF SpecColor = 0x00FF00;
-    COLORREF SpecColor2 = 0x0000FF;
-    COLORREF SpecColor3 = 0xFF00FF;
-    COLORREF PeakColor = 0x00FFFF;
+    // 22. colours: ColorSettings
     // 23. the data position the analysis has reached
     int64 m_llAnalysisPos = 0;
     // 24. the memory device context and the view's client device context (the controller
@@ -403,11 +402,7 @@ public:
     CDC* m_pClientDC = nullptr;
     // 25. the capture time in milliseconds (profile key "MaxRange")
     int m_nCaptureMs = 0;
-    // 26. waveform settings
-    int Wave16Min = -100;
-    int Wave16Max = 100;
-    int WaveAutoScaleFlg = 0;
-    int WaveFitFlg = 0;
+    // 26. waveform settings (the rest: WaveDspSettings)
     double m_dWaveRange[FRAME_ZOOM_LEVELS] = {10.0};
     int m_nZoomDepth = 0;
     // 27. fonts: the scale-and-readout font and the channel-header font

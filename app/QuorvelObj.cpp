@@ -25,8 +25,7 @@ constexpr const char* kParameter = "Parameter";
 CQuorvelObj::CQuorvelObj()
 {
     m_wfx = CaptureFormat(44100, 16, 1);
-    m_frames.m_tTimeStamp = platform::Clock().WallMs() / 1000;
-    m_frames.m_bHasTimeStamp = 1;
+    m_frames.SetTimeStamp(TRUE, platform::Clock().WallMs() / 1000);
     m_wave.m_tStart = m_frames.m_tTimeStamp;
     m_meter.m_fLevel[0] = m_meter.m_fLevel[1] = 0.0f;
 }
@@ -294,7 +293,7 @@ void CQuorvelObj::PlayEnded()
 {
     // From the audio window's notice, while the last pass of the play may still draw.
     m_frames.WaitDrawThread();
-    m_frames.m_nRunMode = 0;
+    m_frames.SetRunMode(0);
     m_frames.SetupFrames(0);
     if (m_pView)
         m_pView->update();
@@ -303,8 +302,9 @@ void CQuorvelObj::PlayEnded()
 
 void CQuorvelObj::TakeRecordStamp()
 {
-    m_frames.m_tTimeStamp = m_wave.m_tStart;
-    m_frames.m_bHasTimeStamp = 1;
+    // From the audio window while the recording starts: a pass may still draw the old time.
+    m_frames.WaitDrawThread();
+    m_frames.SetTimeStamp(TRUE, m_wave.m_tStart);
 }
 
 void CQuorvelObj::LoadMargins()
@@ -332,10 +332,10 @@ int CQuorvelObj::TimeToBytes(double dSeconds, int nDivisor) const
 
 void CQuorvelObj::ResetMeters()
 {
-    m_frames.m_bAverageStarted[0] = m_frames.m_bAverageStarted[1] = 0;
+    m_frames.ClearAverageStarts();
     m_frames.ResetPeakHold();
     m_frames.ResetAverageHold();
-    m_frames.m_nTransCount = 0;
+    m_frames.SetTransCount(0);
     m_meter.ResetMeters(m_wfx.nSamplesPerSec, m_frames.m_dTimeConst);
 }
 

@@ -25,29 +25,32 @@ void CQuorvelObj::Calibrate()
     m_nSavedWaveAuto = f.WaveAutoScaleFlg;
     m_nSavedWave16Min = f.Wave16Min;
     m_nSavedWave16Max = f.Wave16Max;
-    f.Wave16Min = -100;
-    f.Wave16Max = 100;
-    f.WaveAutoScaleFlg = 0;
-    f.m_nFrameMode = 2;
-    f.m_nChMode = 2;
+    WaveDspSettings fixedScale = f;
+    fixedScale.Wave16Min = -100;
+    fixedScale.Wave16Max = 100;
+    fixedScale.WaveAutoScaleFlg = 0;
+    f.SetGroup(fixedScale);
+    f.SetFrameMode(2);
+    f.SetChMode(2);
     f.m_nSelectFrame = 1;
-    f.m_nFrameKind[0] = FRAME_WAVE;
+    f.SetFrameKind(0, FRAME_WAVE);
     m_wave.ForgetHandedBlocks();
     ShowPowerSpectrum();  // the selected lower pane, holds and averages afresh
 
     ToggleMonitor();
     // A monitoring that did not start has shown why: no dialog, only the restore below.
     if (m_wave.m_bMonitoring && dlg.DoModal() == IDOK) {
-        for (int ch = 0; ch < 2; ++ch) {
-            f.m_dTimeConst[ch] = CLevelMeter::ResponseTimeFromIndex(dlg.m_nTimeConst[ch]);
-            f.m_dCorrectConst[ch] = dlg.m_dCorrectConst[ch];
-            f.m_dSignalDB[ch] = dlg.m_dSignalDB[ch];
-            f.DBConst[ch] = dlg.m_dDBConst[ch];
-        }
+        // The monitoring still draws: the dB constants are read by its passes.
+        f.WaitDrawThread();
+        for (int ch = 0; ch < 2; ++ch)
+            f.SetCalibration(ch, CLevelMeter::ResponseTimeFromIndex(dlg.m_nTimeConst[ch]), dlg.m_dCorrectConst[ch],
+                             dlg.m_dSignalDB[ch], dlg.m_dDBConst[ch]);
     }
     Stop();
     f.WaitDrawThread();
-    f.Wave16Min = m_nSavedWave16Min;
-    f.Wave16Max = m_nSavedWave16Max;
-    f.WaveAutoScaleFlg = m_nSavedWaveAuto;
+    WaveDspSettings restored = f;
+    restored.Wave16Min = m_nSavedWave16Min;
+    restored.Wave16Max = m_nSavedWave16Max;
+    restored.WaveAutoScaleFlg = m_nSavedWaveAuto;
+    f.SetGroup(restored);
 }

@@ -35,15 +35,16 @@ void CQuorvelObj::FixChannelsForMono()
 {
     if (m_wave.m_wfx.nChannels != 1)
         return;
-    int* kind = m_frames.m_nFrameKind;
+    const int* kind = m_frames.m_nFrameKind;
     // Also called while the panes are kept live: a change waits for the drawing pass.
     if (kind[0] == FRAME_TRANS || kind[1] == FRAME_TRANS || m_frames.m_nChMode != 0)
         m_frames.WaitDrawThread();
     if (kind[0] == FRAME_TRANS)
-        kind[0] = kind[1] == FRAME_WAVE ? FRAME_FFT2D : FRAME_WAVE;
+        m_frames.SetFrameKind(0, kind[1] == FRAME_WAVE ? FRAME_FFT2D : FRAME_WAVE);
     if (kind[1] == FRAME_TRANS)
-        kind[1] = kind[0] == FRAME_WAVE ? FRAME_FFT2D : FRAME_WAVE;
-    m_frames.m_nChMode = 0;
+        m_frames.SetFrameKind(1, kind[0] == FRAME_WAVE ? FRAME_FFT2D : FRAME_WAVE);
+    if (m_frames.m_nChMode != 0)
+        m_frames.SetChMode(0);
 }
 
 BOOL CQuorvelObj::StartCapture()
@@ -58,10 +59,9 @@ BOOL CQuorvelObj::StartCapture()
     m_fileBeforeCapture = before;
     m_wfx = wfx;
     m_frames.m_nStartTick = GetTickMs();
-    m_frames.m_tTimeStamp = platform::Clock().WallMs() / 1000;
-    m_frames.m_bHasTimeStamp = 1;
+    m_frames.SetTimeStamp(TRUE, platform::Clock().WallMs() / 1000);
     m_wave.m_tStart = m_frames.m_tTimeStamp;
-    m_frames.m_nRunMode = 1;
+    m_frames.SetRunMode(1);
     m_frames.SetWaveFormat(&m_wfx);
     ComputeBlockSizes();
     m_frames.SetupFrames(1);
@@ -122,7 +122,8 @@ void CQuorvelObj::ToggleMonitor()
         return;
     if (!m_wave.StartMonitor()) {
         RestoreFileAfterCapture();
-        m_frames.m_nRunMode = oldRunMode == 1 ? 0 : oldRunMode;
+        m_frames.WaitDrawThread();  // the refusal's message box may have let a paint start one
+        m_frames.SetRunMode(oldRunMode == 1 ? 0 : oldRunMode);
         m_frames.SetupFrames(m_frames.m_nRunMode);
         return;
     }
@@ -154,7 +155,8 @@ BOOL CQuorvelObj::StartRecord()
     if (!m_wave.StartRecord()) {
         // Undone: no recording, the previous file stays current and its flags as they were.
         RestoreFileAfterCapture();
-        m_frames.m_nRunMode = 0;
+        m_frames.WaitDrawThread();  // the refusal's message box may have let a paint start one
+        m_frames.SetRunMode(0);
         m_frames.SetupFrames(0);
         return FALSE;
     }
@@ -219,7 +221,7 @@ void CQuorvelObj::StartPlayback(int nMode, int64 llStart, int64 llEnd)
     m_wfx = wfx;
     m_frames.SetWaveFormat(&m_wfx);
     ComputeBlockSizes();
-    m_frames.m_nRunMode = 2;
+    m_frames.SetRunMode(2);
     m_frames.SetupFrames(2);
     ResetMeters();
     if (nMode == 1) {
@@ -228,7 +230,7 @@ void CQuorvelObj::StartPlayback(int nMode, int64 llStart, int64 llEnd)
     }
     if (!m_wave.StartPlay(nMode)) {
         m_frames.WaitDrawThread();  // a message box may have let a paint start one
-        m_frames.m_nRunMode = 0;
+        m_frames.SetRunMode(0);
         m_frames.SetupFrames(0);
     }
 }
@@ -305,13 +307,13 @@ int CQuorvelObj::Stop()
             w.m_llPosition -= int64(w.QueuedOutBuffers() + 2) * w.m_nBuf[CWaveWnd::kBufBytes];
         else if (w.m_bRepeatPlay)
             w.m_llPosition = m_frames.m_llDispStart;
-        m_frames.m_nRunMode = 0;
+        m_frames.SetRunMode(0);
         if (w.m_llPosition < 0)
             w.m_llPosition = 0;
         w.m_llPosition = AlignToBlock(w.m_wfx, w.m_llPosition);
         const BOOL bWaveShown = m_frames.m_nFrameKind[0] == FRAME_WAVE || m_frames.m_nFrameKind[1] == FRAME_WAVE;
         if (bWaveShown && m_frames.m_llDispStart >= 0) {
-            m_frames.m_llAnalysisPos = m_frames.m_llDispStart;
+            m_frames.SetAnalysisPos(m_frames.m_llDispStart);
             w.m_llPosition = m_frames.m_llDispStart;
         }
         m_frames.SetupFrames(0);
@@ -332,7 +334,7 @@ int CQuorvelObj::Stop()
             QuerySaveRecording();
         m_frames.WaitDrawThread();  // the question's event loop may have painted
         TakeRecording();
-        m_frames.m_nRunMode = 0;
+        m_frames.SetRunMode(0);
         m_frames.SetupFrames(0);
         ReloadPanes();
         return 1;
@@ -340,14 +342,14 @@ int CQuorvelObj::Stop()
     if (w.m_bMonitoring) {
         w.StopMonitor();
         RestoreFileAfterCapture();
-        m_frames.m_nRunMode = 0;
+        m_frames.SetRunMode(0);
         m_frames.SetupFrames(0);
         // The waveform pane shows a flat line of one block.
         for (float* samples : m_frames.m_pWaveWindow) {
             if (samples && m_frames.m_nBlockLen > 0)
                 std::memset(samples, 0, sizeof(float) * std::size_t(m_frames.m_nBlockLen));
         }
-        m_frames.m_nWindowLen = m_frames.m_nBlockLen;
+        m_frames.SetWindowLen(m_frames.m_nBlockLen);
         m_frames.ResetWaveRange();
         if (m_pView)
             m_pView->update();
@@ -355,7 +357,7 @@ int CQuorvelObj::Stop()
     }
     // Nothing ran (a monitoring stopped by its own command): the panes leave the capture mode.
     if (m_frames.m_nRunMode != 0) {
-        m_frames.m_nRunMode = 0;
+        m_frames.SetRunMode(0);
         m_frames.SetupFrames(0);
     }
     return 0;
@@ -372,7 +374,7 @@ void CQuorvelObj::StopRequested()
         m_fileBeforeCapture = FileBeforeCapture{};
         m_frames.WaitDrawThread();
         TakeRecording();
-        m_frames.m_nRunMode = 0;
+        m_frames.SetRunMode(0);
         m_frames.SetupFrames(0);
         ReloadPanes();
         return;

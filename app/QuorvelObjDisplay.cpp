@@ -22,8 +22,7 @@ static void ResetStores(CFrameSet& f, bool bSpectrum)
     const int64 peakStart = f.m_tPeakHoldStart, averageStart = f.m_tAverageHoldStart;
     f.ResetPeakHold();
     f.ResetAverageHold();
-    f.m_tPeakHoldStart = peakStart;
-    f.m_tAverageHoldStart = averageStart;
+    f.SetHoldStarts(peakStart, averageStart);
     if (bSpectrum)
         for (float* s : f.m_pSpectrum)
             if (s)
@@ -44,10 +43,10 @@ void CQuorvelObj::ToggleChannel(int toggled)
 {
     // Switching off the only channel shown shows the other one.
     m_frames.WaitDrawThread();
-    m_frames.m_nChMode = NextChannelMode(m_frames.m_nChMode, toggled);
+    m_frames.SetChMode(NextChannelMode(m_frames.m_nChMode, toggled));
     m_frames.ResetPeakHold();
     m_frames.ResetAverageHold();
-    m_frames.m_nTransCount = 0;
+    m_frames.SetTransCount(0);
     Redraw();
 }
 
@@ -58,16 +57,16 @@ void CQuorvelObj::ShowPaneKind(int kind)
 {
     m_frames.WaitDrawThread();
     CFrameSet& f = m_frames;
-    f.m_nFrameKind[f.m_nSelectFrame == 1 ? 1 : 0] = kind;
+    f.SetFrameKind(f.m_nSelectFrame, kind);
     if (kind == FRAME_WAVE)
         f.m_bRedraw = 1;  // the waveform window is read again
     if (kind == FRAME_FFT2D || kind == FRAME_TRANS) {
         ResetStores(f, false);
-        f.m_nAverageCount = 0;
+        f.SetAverageCount(0);
         if (kind == FRAME_TRANS)
-            f.m_nTransCount = 0;
+            f.SetTransCount(0);
     }
-    f.m_llSpecPos[0] = f.m_llSpecPos[1] = -1;
+    f.ForgetSpectra();
     Redraw();
 }
 
@@ -82,20 +81,17 @@ void CQuorvelObj::SetPaneLayout(int layout)
     m_frames.WaitDrawThread();
     CFrameSet& f = m_frames;
     const bool leavingWavelet = f.m_nFrameMode == 3 && layout != 3;
-    f.m_nFrameMode = layout;
+    f.SetFrameMode(layout);
     if (leavingWavelet) {
         // The wavelet pane used the spectrum store for its levels.
         ResetStores(f, true);
-        f.m_nAverageCount = 0;
+        f.SetAverageCount(0);
         if (layout == 0)
-            f.m_nTransCount = 0;
+            f.SetTransCount(0);
     }
     switch (layout) {
     case 0: f.m_nSelectFrame = 0; break;
-    case 3:
-        f.m_bNeedWavelet = 1;
-        f.m_bNeedSpectrum = 0;
-        break;
+    case 3: f.SetNeeds(1, 0); break;
     default: f.FixFrameKinds(); break;
     }
     Redraw();
@@ -112,12 +108,12 @@ void CQuorvelObj::ResetSpectrum()
     CFrameSet& f = m_frames;
     f.ResetPeakHold();
     f.ResetAverageHold();
-    f.m_nTransCount = 0;
+    f.SetTransCount(0);
     f.ClearOverlays();
     // Overlay mode ends before the panes are drawn again: drawn in overlay mode with every slot
     // just freed, both spectrum panes would come out blank. Leaving it redraws every pane.
     const int bWasOverlay = f.m_bOverlayMode;
-    f.m_bOverlayMode = 0;
+    f.SetOverlayMode(0);
     // While a device runs the next block shows the emptied holds; the panes are not analysed
     // here from the file under the capture or the playback.
     if (m_pView && m_bStarted && !DeviceRunning()) {
@@ -176,9 +172,9 @@ void CQuorvelObj::NormalizePaneKinds()
     if (kinds[0] == f.m_nFrameKind[0] && kinds[1] == f.m_nFrameKind[1])
         return;
     f.WaitDrawThread();
-    f.m_nFrameKind[0] = kinds[0];
-    f.m_nFrameKind[1] = kinds[1];
-    f.m_llSpecPos[0] = f.m_llSpecPos[1] = -1;
+    f.SetFrameKind(0, kinds[0]);
+    f.SetFrameKind(1, kinds[1]);
+    f.ForgetSpectra();
     if (m_pView)
         m_pView->Invalidate();  // drawn anew once the menus and bars are refreshed
 }

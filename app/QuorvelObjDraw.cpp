@@ -75,19 +75,19 @@ int CQuorvelObj::OnIdle()
     if (m_frames.DrawThreadBusy())
         return 0;
     const int frames = std::clamp(w.m_nBuf[kBlockFrames], 0, FRAME_STORE_FLOATS);
-    m_frames.m_nBlockLen = frames;
+    m_frames.SetBlock(m_frames.m_llBlockPos, frames);
 
     if (w.m_bMonitoring || w.m_bRecording) {
         // The newest block of each ring; the levels were measured as the buffers came in.
         if (!w.ReadNewestBlock(frames, m_frames.m_pBlock[0], m_frames.m_pBlock[1]))
             return 1;  // nothing new since the last turn
-        m_frames.m_llAnalysisPos = w.m_llCaptured;
+        m_frames.SetAnalysisPos(w.m_llCaptured);
     } else {
         // The block now heard.
         int64 heard = 0;
         if (!w.ReadHeardBlock(frames, m_frames.m_pBlock[0], m_frames.m_pBlock[1], &heard))
             return 1;
-        m_frames.m_llAnalysisPos = heard;
+        m_frames.SetAnalysisPos(heard);
         for (int ch = 0; ch < 2; ++ch)
             m_meter.m_fLevel[ch] = m_meter.ComputeLevel(frames, m_frames.m_pBlock[ch], ch,
                                                         m_frames.m_dCorrectConst[ch]);
@@ -144,7 +144,7 @@ void CQuorvelObj::AnalyzeAndDraw(CDC* dc, int pane)
     w.GetWaveFormat(&fmt);
     const RECT rc = m_rcDraw;
     m_frames.WaitDrawThread();
-    m_frames.m_llAnalysisPos = w.m_llPosition;
+    m_frames.SetAnalysisPos(w.m_llPosition);
 
     // A position picked in a graph holds until the play position moves.
     if (w.m_llPosition != w.m_llPickedAt)
@@ -156,9 +156,7 @@ void CQuorvelObj::AnalyzeAndDraw(CDC* dc, int pane)
         return;
     const int got = blockBytes > 0 ? std::max(w.ReadBytes(WavePath(), pos, blockBytes, buf), 0) : 0;
     CBlockSizes::FillSilence(fmt, buf, got, blockBytes);
-    m_frames.m_llBlockPos = pos;
-
-    m_frames.m_nBlockLen = PcmToFloat(fmt, buf, blockBytes, m_frames.m_pBlock[0], m_frames.m_pBlock[1], FALSE);
+    m_frames.SetBlock(pos, PcmToFloat(fmt, buf, blockBytes, m_frames.m_pBlock[0], m_frames.m_pBlock[1], FALSE));
     FilterFromReset(m_frames.m_pBlock[0], m_frames.m_pBlock[1], m_frames.m_nBlockLen);
     m_frames.LoadWaveWindow(1);
     RunAnalyses();
@@ -198,7 +196,7 @@ void CQuorvelObj::Draw(CDC* dc, int seeking)
     }
     if (m_bDrawn == 0) {
         m_bDrawn = 1;
-        m_frames.m_nRunMode = 0;
+        m_frames.SetRunMode(0);
         m_frames.SetupFrames(0);
     }
     if (m_wave.m_llPosition < 0)
@@ -265,8 +263,8 @@ void CQuorvelObj::ResetAfterOpen()
     m_pSlider->SetPos(0);
     m_frames.WaitDrawThread();
     m_frames.SetWaveFormat(&m_wave.m_wfx);
-    m_frames.m_llDispStart = m_frames.m_llDispEnd = -1;
-    m_frames.m_bOverlayMode = 0;
+    m_frames.SetDispRange(-1, -1);
+    m_frames.SetOverlayMode(0);
     m_frames.ClearOverlays();
     ResetMeters();
 }

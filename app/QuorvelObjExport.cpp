@@ -100,12 +100,12 @@ void CQuorvelObj::OpenSpectrum()
     if (!m_frames.OpenSpectrumFile(name))
         return;
     CFrameSet& s = m_frames;
-    s.m_bOverlayMode = 1;
+    s.SetOverlayMode(1);
     int pane = 0;
     if (s.m_nFrameMode != 0 && s.m_nFrameKind[1] == FRAME_FFT2D)
         pane = 1;
     else if (s.m_nFrameKind[0] != FRAME_FFT2D)
-        s.m_nFrameKind[0] = FRAME_FFT2D;
+        s.SetFrameKind(0, FRAME_FFT2D);
     s.MarkVisibleFrames();
     if (m_pView) {
         std::unique_ptr<CDC> dc = m_pView->GetDC();

@@ -72,12 +72,12 @@ BOOL CQuorvelObj::OpenWave(const std::string& strPath, BOOL bAddToRecent)
     WAVEFORMATEX wfx{};
     if (!m_wave.TakeFile(strPath, &wfx))
         return FALSE;
+    // What a pass reads changes from here on: a pass a paint started ends first.
+    m_frames.WaitDrawThread();
     if (wfx.nChannels == 1)
-        m_frames.m_nChMode = 0;
+        m_frames.SetChMode(0);
     m_bDrawn = 0;
-    m_frames.m_bHasTimeStamp = m_wave.m_bHasTimeStamp ? 1 : 0;
-    if (m_wave.m_bHasTimeStamp)
-        m_frames.m_tTimeStamp = m_wave.m_tStart;
+    m_frames.SetTimeStamp(m_wave.m_bHasTimeStamp, m_wave.m_tStart);
     TakeFileFormat(wfx);
     m_pDocument->FileOpened(bAddToRecent);
     if (!m_wave.PrepareBuffers(CWaveWnd::kIn) || !m_wave.PrepareBuffers(CWaveWnd::kOut))

@@ -212,7 +212,7 @@ RECT CQuorvelObj::DrawPicture(CDC* pPicture)
 
 void CQuorvelObj::ChooseDisplayFont()
 {
-    FontRecord& record = m_frames.m_memFont;
+    FontRecord record = m_frames.m_memFont;
     LOGFONTW font = record.lf;
     COLORREF color = record.color;
     if (!platform::Dialogs().ChooseFont(font, color))
@@ -222,6 +222,9 @@ void CQuorvelObj::ChooseDisplayFont()
         font.lfHeight = -kMaxFontHeight;
     record.lf = font;
     record.color = color;
+    // A monitoring or play kept drawing while the font dialog was open.
+    m_frames.WaitDrawThread();
+    m_frames.SetScaleFont(record);
     Redraw();
 }
 

@@ -36,71 +36,19 @@ void CQuorvelObj::GetSettings(SettingData& d) const
     d.Bit = m_nBit;
     d.StereoFlg = m_nStereo;
     d.TempFileName2 = NextTempWave();
-    d.WaveAutoScaleFlg = f.WaveAutoScaleFlg;
-    d.WaveFitFlg = f.WaveFitFlg;
-    d.AbsTimeFlg = f.AbsTimeFlg;
+    GroupOf<WaveDspSettings>(d) = f;
+    GroupOf<ColorSettings>(d) = f;
+    GroupOf<FFTParamSettings>(d) = f;
+    GroupOf<FFTDetailSettings>(d) = f;
+    GroupOf<WaveletSettings>(d) = f;
+    GroupOf<FFT3DSpecSettings>(d) = f;
+    GroupOf<TranFuncSettings>(d) = f;
     d.WaveRange2 = f.m_dWaveRange[ZoomIndex(f.m_nZoomDepth)];
-    d.Wave16Max = f.Wave16Max;
-    d.Wave16Min = f.Wave16Min;
     d.FreqMax = f.FreqMax[ZoomIndex(f.m_nFreqZoomDepth)];
     d.FreqMin = f.FreqMin[ZoomIndex(f.m_nFreqZoomDepth)];
-    d.AutoScale = f.AutoScale;
-    d.LinearMin = f.LinearMin;
-    d.LinearMax = f.LinearMax;
-    d.LogMin = f.LogMin;
-    d.LogMax = f.LogMax;
-    d.XDsp = f.XDsp;
-    d.YDsp = f.YDsp;
-    d.DBConst0 = f.DBConst[0];
-    d.DBConst1 = f.DBConst[1];
-    d.Graph = f.Graph;
-    d.WinFunc = f.WinFunc;
-    d.Zero = f.Zero;
-    d.AppColor = f.AppColor;
-    d.FrameColor = f.FrameColor;
-    d.BaseColor = f.BaseColor;
-    d.SpecColor = f.SpecColor;
-    d.SpecColor2 = f.SpecColor2;
-    d.SpecColor3 = f.SpecColor3;
-    d.PeakColor = f.PeakColor;
     for (int i = 0; i < FRAME_OVERLAYS; ++i)
         d.OverlayColor[i] = f.m_overlays[i].color;
     d.DspFont = f.m_dspFont;
-    d.Wavelet = f.Wavelet;
-    d.CommonScaleFlg = f.CommonScaleFlg;
-    d.StartLevel = f.StartLevel;
-    d.EndLevel = f.EndLevel;
-    d.GraphMethod = f.GraphMethod;
-    d.dTotalMax = f.dTotalMax;
-    d.dTotalMin = f.dTotalMin;
-    d.dWaveletMax = f.dWaveletMax;
-    d.dWaveletMin = f.dWaveletMin;
-    d.bAutoWaveletScaleFlg = f.bAutoWaveletScaleFlg;
-    d.n3DMapTime = f.n3DMapTime;
-    d.n3DSpecTime = f.n3DSpecTime;
-    d.n3DFreqTime = f.n3DFreqTime;
-    d.n3DOctTime = f.n3DOctTime;
-    d.n3DDirection = f.n3DDirection;
-    d.NoOfPeak = f.NoOfPeak;
-    d.PeakPick = f.PeakPick;
-    d.HarmonicTime = f.HarmonicTime;
-    d.HarmonicCursor = f.HarmonicCursor;
-    d.PeakLevel = f.PeakLevel;
-    d.bHoldFlag = f.bHoldFlag;
-    d.bHoldAllFlag = f.bHoldAllFlag;
-    d.bHoldFlag2 = f.bHoldFlag2;
-    d.bHoldAllFlag2 = f.bHoldAllFlag2;
-    d.nHoldTime = f.nHoldTime;
-    d.nHoldTime2 = f.nHoldTime2;
-    d.nAverage = f.nAverage;
-    d.nNoOfAve = f.nNoOfAve;
-    d.TransAveMugen = f.TransAveMugen;
-    d.TransAveNo = f.TransAveNo;
-    d.TransDBConst = f.TransDBConst;
-    d.TransYAuto = f.TransYAuto;
-    d.TransYMax = f.TransYMax;
-    d.TransYMin = f.TransYMin;
-    d.TransChFlg = f.TransChFlg;
 }
 
 void CQuorvelObj::SetSettings(const SettingData& d)
@@ -123,73 +71,19 @@ void CQuorvelObj::SetSettings(const SettingData& d)
         m_strNextTempWave.clear();
     }
     // 4, 5. The waveform settings and the time range of the current zoom depth.
-    f.WaveAutoScaleFlg = d.WaveAutoScaleFlg;
-    f.SetWaveFit(d.WaveFitFlg);
-    f.AbsTimeFlg = d.AbsTimeFlg;
+    f.SetGroup<WaveDspSettings>(d);
     f.SetWaveRange(ZoomIndex(f.m_nZoomDepth), d.WaveFitFlg ? f.m_nCaptureMs / 1000.0 : d.WaveRange2);
-    // 6.
-    f.Wave16Max = d.Wave16Max;
-    f.Wave16Min = d.Wave16Min;
-    f.AppColor = d.AppColor;
-    f.FrameColor = d.FrameColor;
-    f.BaseColor = d.BaseColor;
-    f.SpecColor = d.SpecColor;
-    f.SpecColor2 = d.SpecColor2;
-    f.SpecColor3 = d.SpecColor3;
-    f.PeakColor = d.PeakColor;
-    f.m_dspFont = d.DspFont;
-    for (int i = 0; i < FRAME_OVERLAYS; ++i)
-        f.m_overlays[i].color = d.OverlayColor[i];
+    // 6. Colours and the header font.
+    f.SetGroup<ColorSettings>(d);
+    f.SetHeaderFont(d.DspFont);
+    f.SetOverlayColors(d.OverlayColor);
     // 7. The frequency range of the current zoom level, then the rest.
-    f.FreqMax[ZoomIndex(f.m_nFreqZoomDepth)] = d.FreqMax;
-    f.FreqMin[ZoomIndex(f.m_nFreqZoomDepth)] = d.FreqMin;
-    f.AutoScale = d.AutoScale;
-    f.LinearMin = d.LinearMin;
-    f.LinearMax = d.LinearMax;
-    f.LogMin = d.LogMin;
-    f.LogMax = d.LogMax;
-    f.XDsp = d.XDsp;
-    f.YDsp = d.YDsp;
-    f.DBConst[0] = d.DBConst0;
-    f.DBConst[1] = d.DBConst1;
-    f.Graph = d.Graph;
-    f.WinFunc = d.WinFunc;
-    f.Zero = d.Zero;
-    f.Wavelet = d.Wavelet;
-    f.CommonScaleFlg = d.CommonScaleFlg;
-    f.StartLevel = d.StartLevel;
-    f.EndLevel = d.EndLevel;
-    f.GraphMethod = d.GraphMethod;
-    f.dTotalMax = d.dTotalMax;
-    f.dTotalMin = d.dTotalMin;
-    f.dWaveletMax = d.dWaveletMax;
-    f.dWaveletMin = d.dWaveletMin;
-    f.bAutoWaveletScaleFlg = d.bAutoWaveletScaleFlg;
-    f.n3DMapTime = d.n3DMapTime;
-    f.n3DSpecTime = d.n3DSpecTime;
-    f.n3DFreqTime = d.n3DFreqTime;
-    f.n3DOctTime = d.n3DOctTime;
-    f.n3DDirection = d.n3DDirection;
-    f.NoOfPeak = d.NoOfPeak;
-    f.PeakPick = d.PeakPick;
-    f.HarmonicTime = d.HarmonicTime;
-    f.HarmonicCursor = d.HarmonicCursor;
-    f.PeakLevel = d.PeakLevel;
-    f.bHoldFlag = d.bHoldFlag;
-    f.bHoldAllFlag = d.bHoldAllFlag;
-    f.bHoldFlag2 = d.bHoldFlag2;
-    f.bHoldAllFlag2 = d.bHoldAllFlag2;
-    f.nHoldTime = d.nHoldTime;
-    f.nHoldTime2 = d.nHoldTime2;
-    f.nAverage = d.nAverage;
-    f.nNoOfAve = d.nNoOfAve;
-    f.TransAveMugen = d.TransAveMugen;
-    f.TransAveNo = d.TransAveNo;
-    f.TransDBConst = d.TransDBConst;
-    f.TransYAuto = d.TransYAuto;
-    f.TransYMax = d.TransYMax;
-    f.TransYMin = d.TransYMin;
-    f.TransChFlg = d.TransChFlg;
+    f.SetFreqRange(f.m_nFreqZoomDepth, d.FreqMin, d.FreqMax);
+    f.SetGroup<FFTParamSettings>(d);
+    f.SetGroup<FFTDetailSettings>(d);
+    f.SetGroup<WaveletSettings>(d);
+    f.SetGroup<FFT3DSpecSettings>(d);
+    f.SetGroup<TranFuncSettings>(d);
 }
 
 BOOL CQuorvelObj::RunSettingsSheet(int& nPage, SettingData& d)
@@ -243,10 +137,10 @@ void CQuorvelObj::EditSettings()
         m_wave.PrepareBuffers(CWaveWnd::kIn);
         // The 3-D and time-frequency panes cannot take blocks this long.
         if (m_sizes.m_nBlockSamples > kMaxBlockSamplesFor3D) {
-            int* kind = m_frames.m_nFrameKind;
+            const int* kind = m_frames.m_nFrameKind;
             for (int pane = 0; pane < 2; ++pane) {
                 if (kind[pane] == kKind3D || kind[pane] == kKindMap)
-                    kind[pane] = kind[1 - pane] == kKindWave ? kKindPower : kKindWave;
+                    m_frames.SetFrameKind(pane, kind[1 - pane] == kKindWave ? kKindPower : kKindWave);
             }
         }
         ResetMeters();

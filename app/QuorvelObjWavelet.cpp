@@ -81,7 +81,9 @@ void CQuorvelObj::WaveletFilterFile()
         return;
     dlg.GetValues(&m_wave.m_nWavelet, m_wave.m_dWaveletGain);
     m_frames.WaitDrawThread();
-    m_frames.Wavelet = m_wave.m_nWavelet;
+    WaveletSettings wavelet = m_frames;
+    wavelet.Wavelet = m_wave.m_nWavelet;
+    m_frames.SetGroup(wavelet);
 
     const std::string source = WavePath();
     const std::string target = m_strTempWave;

@@ -116,21 +116,18 @@ std::array<COLORREF*, CColorSetPage::kDisplayColors> CColorSetPage::DisplayMembe
 
 void CColorSetPage::LoadSettings(const SettingData& d)
 {
-    LoadSettings({d.AppColor, d.FrameColor, d.BaseColor, d.SpecColor, d.SpecColor2, d.SpecColor3, d.PeakColor},
-                 d.DspFont, std::to_array(d.OverlayColor));
+    GroupOf<ColorSettings>(*this) = d;
+    m_font = d.DspFont;
+    m_crOverlay = std::to_array(d.OverlayColor);
+    update();
 }
 
 void CColorSetPage::SaveSettings(SettingData& d)
 {
-    DisplayColors colors;
-    OverlayColors overlays;
-    SaveSettings(colors, d.DspFont, overlays);
-    COLORREF* const members[] = {&d.AppColor, &d.FrameColor, &d.BaseColor, &d.SpecColor,
-                                 &d.SpecColor2, &d.SpecColor3, &d.PeakColor};
-    for (int i = 0; i < kDisplayColors; ++i)
-        *members[i] = colors[std::size_t(i)];
+    GroupOf<ColorSettings>(d) = *this;
+    d.DspFont = m_font;
     for (int i = 0; i < kOverlayColors; ++i)
-        d.OverlayColor[i] = overlays[std::size_t(i)];
+        d.OverlayColor[i] = m_crOverlay[std::size_t(i)];
 }
 
 void CColorSetPage::LoadSettings(const DisplayColors& colors, const FontRecord& dspFont, const OverlayColors& overlays)

@@ -32,7 +32,7 @@ private:
     const COLORREF* m_pColor;
 };
 
-class CColorSetPage : public CSettingsPage {
+class CColorSetPage : public CSettingsPage, public ColorSettings {
     Q_OBJECT
 public:
     static constexpr int kDisplayColors = 7;
@@ -69,13 +69,6 @@ public:
 
     FontRecord m_font;                 // the channel-header font and its text colour
     OverlayColors m_crOverlay{};       // overlay slots 1 to 8
-    COLORREF AppColor = 0;
-    COLORREF FrameColor = 0;
-    COLORREF BaseColor = 0;
-    COLORREF SpecColor = 0;
-    COLORREF SpecColor2 = 0;
-    COLORREF SpecColor3 = 0;
-    COLORREF PeakColor = 0;
 
 private:
     // The display colour members in the record's order.

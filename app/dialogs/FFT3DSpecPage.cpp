@@ -27,28 +27,16 @@ CFFT3DSpecPage::CFFT3DSpecPage() : CSettingsPage(151, "FFT3次元ｽﾍﾟｸﾄ
 
 void CFFT3DSpecPage::LoadSettings(const SettingData& d)
 {
-    n3DFreqTime = d.n3DFreqTime;
-    n3DMapTime = d.n3DMapTime;
-    n3DOctTime = d.n3DOctTime;
-    n3DSpecTime = d.n3DSpecTime;
-    n3DDirection = d.n3DDirection;
+    GroupOf<FFT3DSpecSettings>(*this) = d;
 }
 
 void CFFT3DSpecPage::SaveSettings(SettingData& d)
 {
-    d.n3DFreqTime = n3DFreqTime;
-    d.n3DMapTime = n3DMapTime;
-    d.n3DOctTime = n3DOctTime;
-    d.n3DSpecTime = n3DSpecTime;
-    d.n3DDirection = n3DDirection;
+    GroupOf<FFT3DSpecSettings>(d) = *this;
 }
 
 void CFFT3DSpecPage::OnDefault()
 {
-    n3DSpecTime = 200;
-    n3DFreqTime = 100;
-    n3DMapTime = 200;
-    n3DOctTime = 200;
-    n3DDirection = 1;
+    GroupOf<FFT3DSpecSettings>(*this) = FFT3DSpecSettings{};
     UpdateData(FALSE);
 }

@@ -4,17 +4,11 @@
 
 #include "app/dialogs/SettingsPage.h"
 
-class CFFT3DSpecPage : public CSettingsPage {
+class CFFT3DSpecPage : public CSettingsPage, public FFT3DSpecSettings {
     Q_OBJECT
 public:
     CFFT3DSpecPage();
     void LoadSettings(const SettingData& data) override;
     void SaveSettings(SettingData& data) override;
     void OnDefault();  // the profile defaults
-
-    int n3DFreqTime = 0;
-    int n3DMapTime = 0;
-    int n3DOctTime = 0;
-    int n3DSpecTime = 0;
-    int n3DDirection = 0;
 };

@@ -27,6 +27,7 @@ void SetEnabled(const QList<QWidget*>& widgets, bool bEnable)
 
 CFFTDetail::CFFTDetail() : CSettingsPage(148, "FFT 詳細")
 {
+    nAverage = -1;  // no radio chosen until the settings are loaded
     AddRow({PageLabel("ﾋﾟｰｸﾎｰﾙﾄﾞ")});
     QCheckBox* hold = Check("ﾋﾟｰｸﾎｰﾙﾄﾞする(&D)", "holdFlag", &bHoldFlag);
     QCheckBox* holdAll = Check("全時間ﾋﾟｰｸﾎｰﾙﾄﾞする(&A)", "holdAllFlag", &bHoldAllFlag);
@@ -98,40 +99,12 @@ CFFTDetail::CFFTDetail() : CSettingsPage(148, "FFT 詳細")
 
 void CFFTDetail::LoadSettings(const SettingData& d)
 {
-    WinFunc = d.WinFunc;
-    Zero = d.Zero;
-    PeakPick = d.PeakPick;
-    NoOfPeak = d.NoOfPeak;
-    HarmonicCursor = d.HarmonicCursor;
-    HarmonicTime = d.HarmonicTime;
-    bHoldFlag = d.bHoldFlag;
-    bHoldAllFlag = d.bHoldAllFlag;
-    nHoldTime = d.nHoldTime;
-    nAverage = d.nAverage;
-    nNoOfAve = d.nNoOfAve;
-    PeakLevel = d.PeakLevel;
-    nHoldTime2 = d.nHoldTime2;
-    bHoldAllFlag2 = d.bHoldAllFlag2;
-    bHoldFlag2 = d.bHoldFlag2;
+    GroupOf<FFTDetailSettings>(*this) = d;
 }
 
 void CFFTDetail::SaveSettings(SettingData& d)
 {
-    d.WinFunc = WinFunc;
-    d.Zero = Zero;
-    d.PeakPick = PeakPick;
-    d.NoOfPeak = NoOfPeak;
-    d.HarmonicCursor = HarmonicCursor;
-    d.HarmonicTime = HarmonicTime;
-    d.bHoldFlag = bHoldFlag;
-    d.bHoldAllFlag = bHoldAllFlag;
-    d.nHoldTime = nHoldTime;
-    d.nAverage = nAverage;
-    d.nNoOfAve = nNoOfAve;
-    d.PeakLevel = PeakLevel;
-    d.nHoldTime2 = nHoldTime2;
-    d.bHoldAllFlag2 = bHoldAllFlag2;
-    d.bHoldFlag2 = bHoldFlag2;
+    GroupOf<FFTDetailSettings>(d) = *this;
 }
 
 void CFFTDetail::ShowLists()
@@ -170,19 +143,7 @@ void CFFTDetail::UpdateEnableStates()
 
 void CFFTDetail::OnDefault()
 {
-    bHoldFlag = bHoldAllFlag = 1;
-    nHoldTime = 10;
-    bHoldFlag2 = bHoldAllFlag2 = 1;
-    nHoldTime2 = 10;
-    WinFunc = 0;
-    Zero = 0;
-    PeakPick = 0;
-    PeakLevel = 20.0f;
-    NoOfPeak = 10;
-    nAverage = 0;
-    nNoOfAve = 8;
-    HarmonicCursor = 0;
-    HarmonicTime = 5;
+    GroupOf<FFTDetailSettings>(*this) = FFTDetailSettings{};
     UpdateData(FALSE);
     ShowLists();
     UpdateEnableStates();

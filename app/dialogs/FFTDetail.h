@@ -6,7 +6,7 @@
 
 class QComboBox;
 
-class CFFTDetail : public CSettingsPage {
+class CFFTDetail : public CSettingsPage, public FFTDetailSettings {
     Q_OBJECT
 public:
     CFFTDetail();
@@ -19,21 +19,6 @@ public:
     void UpdateEnableStates();
     void OnDefault();  // the profile defaults of the page's fields
 
-    int WinFunc = 0;
-    int Zero = 0;
-    int PeakPick = 0;
-    int NoOfPeak = 0;
-    int HarmonicCursor = 0;
-    int HarmonicTime = 0;
-    int bHoldFlag = 0;
-    int bHoldAllFlag = 0;
-    int nHoldTime = 0;
-    int nAverage = -1;
-    int nNoOfAve = 0;
-    float PeakLevel = 0.0f;
-    int nHoldTime2 = 0;
-    int bHoldAllFlag2 = 0;
-    int bHoldFlag2 = 0;
     QComboBox* m_comboWinFunc;
     QComboBox* m_comboZero;
 

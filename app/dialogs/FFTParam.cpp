@@ -18,6 +18,7 @@ int StepFrequency(int nValue, int nDirection)
 
 CFFTParam::CFFTParam() : CSettingsPage(139, "FFT表示")
 {
+    XDsp = Graph = -1;  // no radio chosen until the settings are loaded
     AddRow({PageLabel("横軸表示周波数範囲")});
     CStepEdit* freqMin = IntField("freqMin", &FreqMin, 0, 100000);
     CStepEdit* freqMax = IntField("freqMax", &FreqMax, 0, 100000);
@@ -55,12 +56,12 @@ CFFTParam::CFFTParam() : CSettingsPage(139, "FFT表示")
     QButtonGroup* yDsp = Radios({"ﾃﾞｼﾞﾀﾙ信号値(ﾘﾆｱ値)", "ｄB表示（対数）"}, "yDsp", &YDsp);
     AddRadios(yDsp, "縦軸値の表示");
 
-    CStepEdit* db0 = RealField("dbConst0", &DBConst0, 1e-8, 10000.0);
-    CStepEdit* db1 = RealField("dbConst1", &DBConst1, 1e-8, 10000.0);
+    CStepEdit* db0 = RealField("dbConst0", &DBConst[0], 1e-8, 10000.0);
+    CStepEdit* db1 = RealField("dbConst1", &DBConst[1], 1e-8, 10000.0);
     AddRow({PageLabel("dB変換定数Ch1"), db0});
     AddRow({PageLabel("dB変換定数Ch2"), db1});
-    OnSpin(db0, [this, stepClamped](int d) { stepClamped(DBConst0, d, 1e-8, 10000.0); });
-    OnSpin(db1, [this, stepClamped](int d) { stepClamped(DBConst1, d, 1e-8, 10000.0); });
+    OnSpin(db0, [this, stepClamped](int d) { stepClamped(DBConst[0], d, 1e-8, 10000.0); });
+    OnSpin(db1, [this, stepClamped](int d) { stepClamped(DBConst[1], d, 1e-8, 10000.0); });
     DefaultButton("defaultButton", [this] { OnDefault(); });
 
     OnClick(autoScale, [this] {
@@ -92,34 +93,16 @@ CFFTParam::CFFTParam() : CSettingsPage(139, "FFT表示")
 
 void CFFTParam::LoadSettings(const SettingData& d)
 {
-    AutoScale = d.AutoScale;
-    DBConst0 = d.DBConst0;
-    DBConst1 = d.DBConst1;
+    GroupOf<FFTParamSettings>(*this) = d;
     FreqMin = d.FreqMin;
     FreqMax = d.FreqMax;
-    LinearMin = d.LinearMin;
-    LinearMax = d.LinearMax;
-    LogMin = d.LogMin;
-    LogMax = d.LogMax;
-    XDsp = d.XDsp;
-    YDsp = d.YDsp;
-    Graph = d.Graph;
 }
 
 void CFFTParam::SaveSettings(SettingData& d)
 {
-    d.AutoScale = AutoScale;
-    d.DBConst0 = DBConst0;
-    d.DBConst1 = DBConst1;
+    GroupOf<FFTParamSettings>(d) = *this;
     d.FreqMin = FreqMin;
     d.FreqMax = FreqMax;
-    d.LinearMin = LinearMin;
-    d.LinearMax = LinearMax;
-    d.LogMin = LogMin;
-    d.LogMax = LogMax;
-    d.XDsp = XDsp;
-    d.YDsp = YDsp;
-    d.Graph = Graph;
 }
 
 BOOL CFFTParam::OnInitDialog()
@@ -142,15 +125,7 @@ void CFFTParam::OnDefault()
 {
     FreqMin = 1;
     FreqMax = 22000;
-    AutoScale = 0;
-    LinearMin = 0.0;
-    LinearMax = 10.0;
-    LogMin = 0.0;
-    LogMax = 100.0;
-    XDsp = 0;
-    YDsp = 1;
-    Graph = 0;
-    DBConst0 = DBConst1 = 1e-5;
+    GroupOf<FFTParamSettings>(*this) = FFTParamSettings{};
     UpdateScaleControls();
     UpdateData(FALSE);
 }

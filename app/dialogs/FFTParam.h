@@ -4,7 +4,7 @@
 
 #include "app/dialogs/SettingsPage.h"
 
-class CFFTParam : public CSettingsPage {
+class CFFTParam : public CSettingsPage, public FFTParamSettings {
     Q_OBJECT
 public:
     CFFTParam();
@@ -15,18 +15,8 @@ public:
     void UpdateScaleControls();
     void OnDefault();
 
-    int AutoScale = 0;
-    double DBConst0 = 0.0;
-    double DBConst1 = 0.0;
     int FreqMin = 0;
     int FreqMax = 0;
-    double LinearMin = 0.0;
-    double LinearMax = 0.0;
-    double LogMin = 0.0;
-    double LogMax = 0.0;
-    int XDsp = -1;
-    int YDsp = 0;
-    int Graph = -1;
 
 private:
     QList<QWidget*> m_linearGroup;

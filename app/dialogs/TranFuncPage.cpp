@@ -38,24 +38,12 @@ CTranFuncPage::CTranFuncPage() : CSettingsPage(17, "伝達関数")
 
 void CTranFuncPage::LoadSettings(const SettingData& d)
 {
-    TransAveMugen = d.TransAveMugen;
-    TransAveNo = d.TransAveNo;
-    TransDBConst = d.TransDBConst;
-    TransYAuto = d.TransYAuto;
-    TransYMax = d.TransYMax;
-    TransYMin = d.TransYMin;
-    TransChFlg = d.TransChFlg;
+    GroupOf<TranFuncSettings>(*this) = d;
 }
 
 void CTranFuncPage::SaveSettings(SettingData& d)
 {
-    d.TransAveMugen = TransAveMugen;
-    d.TransAveNo = TransAveNo;
-    d.TransDBConst = TransDBConst;
-    d.TransYAuto = TransYAuto;
-    d.TransYMax = TransYMax;
-    d.TransYMin = TransYMin;
-    d.TransChFlg = TransChFlg;
+    GroupOf<TranFuncSettings>(d) = *this;
 }
 
 BOOL CTranFuncPage::OnInitDialog()

@@ -4,7 +4,7 @@
 
 #include "app/dialogs/SettingsPage.h"
 
-class CTranFuncPage : public CSettingsPage {
+class CTranFuncPage : public CSettingsPage, public TranFuncSettings {
     Q_OBJECT
 public:
     CTranFuncPage();
@@ -12,14 +12,6 @@ public:
     void SaveSettings(SettingData& data) override;
     BOOL OnInitDialog() override;
     void UpdateEnableStates();
-
-    int TransAveMugen = 0;
-    int TransAveNo = 0;
-    double TransDBConst = 0.0;
-    int TransYAuto = 0;
-    float TransYMax = 0.0f;
-    float TransYMin = 0.0f;
-    int TransChFlg = 0;
 
 private:
     QList<QWidget*> m_rangeControls;

@@ -53,22 +53,14 @@ CWaveDspPage::CWaveDspPage() : CSettingsPage(138, "WAVE表示")
 void CWaveDspPage::LoadSettings(const SettingData& d)
 {
     pBufferFlag = d.pBufferFlag;
-    WaveFitFlg = d.WaveFitFlg;
-    WaveAutoScaleFlg = d.WaveAutoScaleFlg;
-    Wave16Max = d.Wave16Max;
-    Wave16Min = d.Wave16Min;
+    GroupOf<WaveDspSettings>(*this) = d;
     WaveRange2 = d.WaveRange2;
-    AbsTimeFlg = d.AbsTimeFlg;
 }
 
 void CWaveDspPage::SaveSettings(SettingData& d)
 {
-    d.WaveFitFlg = WaveFitFlg;
-    d.WaveAutoScaleFlg = WaveAutoScaleFlg;
-    d.Wave16Max = Wave16Max;
-    d.Wave16Min = Wave16Min;
+    GroupOf<WaveDspSettings>(d) = *this;
     d.WaveRange2 = WaveRange2;
-    d.AbsTimeFlg = AbsTimeFlg;
 }
 
 BOOL CWaveDspPage::OnInitDialog()

@@ -6,7 +6,7 @@
 
 class QLabel;
 
-class CWaveDspPage : public CSettingsPage {
+class CWaveDspPage : public CSettingsPage, public WaveDspSettings {
     Q_OBJECT
 public:
     CWaveDspPage();
@@ -22,12 +22,7 @@ public:
 
     double m_dCaptureTime = 0.0;  // ms
     int* pBufferFlag = nullptr;
-    int WaveFitFlg = 0;
-    int WaveAutoScaleFlg = 0;
-    int Wave16Max = 0;
-    int Wave16Min = 0;
     double WaveRange2 = 0.0;
-    int AbsTimeFlg = 0;
     QLabel* m_labelCaptureTime;
 
 private:

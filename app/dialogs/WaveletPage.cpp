@@ -63,16 +63,7 @@ CWaveletPage::CWaveletPage() : CSettingsPage(143, "Wavelet 表示")
 
 void CWaveletPage::LoadSettings(const SettingData& d)
 {
-    Wavelet = d.Wavelet;
-    CommonScaleFlg = d.CommonScaleFlg;
-    bAutoWaveletScaleFlg = d.bAutoWaveletScaleFlg;
-    GraphMethod = d.GraphMethod;
-    StartLevel = d.StartLevel;
-    EndLevel = d.EndLevel;
-    dTotalMax = d.dTotalMax;
-    dTotalMin = d.dTotalMin;
-    dWaveletMin = d.dWaveletMin;
-    dWaveletMax = d.dWaveletMax;
+    GroupOf<WaveletSettings>(*this) = d;
 }
 
 void CWaveletPage::SaveSettings(SettingData& d)
@@ -83,16 +74,7 @@ void CWaveletPage::SaveSettings(SettingData& d)
         std::swap(dTotalMax, dTotalMin);
     if (dWaveletMax < dWaveletMin)
         std::swap(dWaveletMax, dWaveletMin);
-    d.Wavelet = Wavelet;
-    d.CommonScaleFlg = CommonScaleFlg;
-    d.bAutoWaveletScaleFlg = bAutoWaveletScaleFlg;
-    d.GraphMethod = GraphMethod;
-    d.StartLevel = StartLevel;
-    d.EndLevel = EndLevel;
-    d.dTotalMax = dTotalMax;
-    d.dTotalMin = dTotalMin;
-    d.dWaveletMin = dWaveletMin;
-    d.dWaveletMax = dWaveletMax;
+    GroupOf<WaveletSettings>(d) = *this;
     if (m_bInitialised)
         UpdateData(FALSE);
 }
@@ -124,17 +106,8 @@ void CWaveletPage::UpdateScaleControls(BOOL bAuto)
 
 void CWaveletPage::OnDefault()
 {
-    StartLevel = 1;
-    EndLevel = 15;
-    Wavelet = 0;
+    GroupOf<WaveletSettings>(*this) = WaveletSettings{};
     m_comboWavelet->setCurrentIndex(0);
-    CommonScaleFlg = 0;
-    dTotalMax = 100.0;
-    dTotalMin = -100.0;
-    dWaveletMax = 100.0;
-    dWaveletMin = -100.0;
-    GraphMethod = 1;
-    bAutoWaveletScaleFlg = 1;
     UpdateData(FALSE);
     UpdateScaleControls(bAutoWaveletScaleFlg);
 }

@@ -5,7 +5,7 @@
 
 class QComboBox;
 
-class CWaveletPage : public CSettingsPage {
+class CWaveletPage : public CSettingsPage, public WaveletSettings {
     Q_OBJECT
 public:
     CWaveletPage();
@@ -19,17 +19,7 @@ public:
     void UpdateScaleControls(BOOL bAuto);
     void OnDefault();
 
-    int Wavelet = 0;
     QComboBox* m_comboWavelet;
-    int CommonScaleFlg = 0;
-    int bAutoWaveletScaleFlg = 0;
-    int GraphMethod = 0;
-    int StartLevel = 0;
-    int EndLevel = 0;
-    double dTotalMax = 0.0;
-    double dTotalMin = 0.0;
-    double dWaveletMin = 0.0;
-    double dWaveletMax = 0.0;
 
 private:
     QWidget* m_commonScale;

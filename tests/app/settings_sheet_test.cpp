@@ -650,7 +650,7 @@ TEST_F(PageTest, DefaultButtons)
     CFFTParam& p = *S().m_pFFTParam;
     EXPECT_EQ(p.FreqMin, 1);
     EXPECT_EQ(p.FreqMax, 22000);
-    EXPECT_EQ(p.DBConst1, 1e-5);
+    EXPECT_EQ(p.DBConst[1], 1e-5);
     EXPECT_EQ(Field(S(), "freqMax")->text(), "22000");
 
     S().Tabs()->setCurrentIndex(1);
