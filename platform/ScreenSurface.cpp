@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <cmath>
+#include <limits>
 
 namespace platform {
 
@@ -66,22 +67,52 @@ void ScreenSurface::Paint(QPainter& painter, const QRect& exposed)
 
 void ScreenSurface::RequestRepaint()
 {
-    if (m_repaintPending.exchange(true))
+    RequestRepaint(QRect(0, 0, std::numeric_limits<int>::max() / 2, std::numeric_limits<int>::max() / 2));
+}
+
+void ScreenSurface::RequestRepaint(const QRect& changed)
+{
+    if (changed.isEmpty())
         return;
     std::lock_guard<std::mutex> lock(m_ownerLock);
-    if (!m_owner) {
-        m_repaintPending = false;
+    if (!m_owner)
         return;
-    }
+    // Many small parts (text cells, grid lines) become their bounding box: the region stays
+    // cheap to join, and the copy it asks for is at most that box.
+    m_dirty += changed;
+    if (m_dirty.rectCount() > 16)
+        m_dirty = QRegion(m_dirty.boundingRect());
+    if (m_repaintPending)
+        return;
+    m_repaintPending = true;
     // The call runs on the owner's thread and is dropped when the owner is destroyed first;
     // the owner keeps the surface alive, so "this" is valid whenever it runs.
     QMetaObject::invokeMethod(
         m_owner,
         [this] {
-            m_repaintPending = false;
-            std::lock_guard<std::mutex> l(m_ownerLock);
-            if (m_owner)
-                m_owner->update();
+            QRegion dirty;
+            QWidget* owner = nullptr;
+            {
+                std::lock_guard<std::mutex> l(m_ownerLock);
+                m_repaintPending = false;
+                dirty.swap(m_dirty);
+                owner = m_owner;
+            }
+            if (!owner || dirty.isEmpty())
+                return;
+            // Device pixels to the widget's logical ones, rounded outward.
+            const double ratio = owner->devicePixelRatioF() > 0.0 ? owner->devicePixelRatioF() : 1.0;
+            const QRect whole = owner->rect();
+            QRegion logical;
+            for (const QRect& r : dirty) {
+                const QRect l = ratio == 1.0 ? r
+                                             : QRectF(r.x() / ratio, r.y() / ratio, r.width() / ratio,
+                                                      r.height() / ratio)
+                                                   .toAlignedRect();
+                logical += l.intersected(whole);
+            }
+            if (!logical.isEmpty())
+                owner->update(logical);
         },
         Qt::QueuedConnection);
 }

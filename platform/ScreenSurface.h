@@ -12,8 +12,8 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
-#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -47,8 +47,12 @@ public:
     // drawing lock. Parts of exposed that the surface does not cover are painted white.
     void Paint(QPainter& painter, const QRect& exposed);
 
-    // Asks the owner for a repaint; callable from any thread, never blocks, coalesces requests.
+    // Asks the owner for a repaint of the whole surface; callable from any thread, never
+    // blocks, coalesces requests.
     void RequestRepaint();
+    // The same for the part of the surface that changed (device pixels). Parts asked for before
+    // the repaint runs are joined, so the repaint copies only what was drawn since the last one.
+    void RequestRepaint(const QRect& changed);
     // The owner is going away: no repaint is requested from now on.
     void DetachOwner();
 
@@ -58,7 +62,9 @@ private:
     double m_dpr = 1.0;
     std::mutex m_ownerLock;
     QWidget* m_owner = nullptr;
-    std::atomic<bool> m_repaintPending{false};
+    // What changed since the last repaint, device pixels; guarded by m_ownerLock.
+    QRegion m_dirty;
+    bool m_repaintPending = false;  // guarded by m_ownerLock
 };
 
 using DrawLocker = std::lock_guard<std::recursive_mutex>;
