@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace platform {
 
@@ -77,11 +78,9 @@ void ScreenSurface::RequestRepaint(const QRect& changed)
     std::lock_guard<std::mutex> lock(m_ownerLock);
     if (!m_owner)
         return;
-    // Many small parts (text cells, grid lines) become their bounding box: the region stays
-    // cheap to join, and the copy it asks for is at most that box.
-    m_dirty += changed;
-    if (m_dirty.rectCount() > 16)
-        m_dirty = QRegion(m_dirty.boundingRect());
+    // The parts join into their bounding box: cheap for the many small parts of a pass (text
+    // cells, grid lines), and the repaint is one copy of at most that box.
+    m_dirty |= changed;
     if (m_repaintPending)
         return;
     m_repaintPending = true;
@@ -90,27 +89,24 @@ void ScreenSurface::RequestRepaint(const QRect& changed)
     QMetaObject::invokeMethod(
         m_owner,
         [this] {
-            QRegion dirty;
+            QRect dirty;
             QWidget* owner = nullptr;
             {
                 std::lock_guard<std::mutex> l(m_ownerLock);
                 m_repaintPending = false;
-                dirty.swap(m_dirty);
+                std::swap(dirty, m_dirty);
                 owner = m_owner;
             }
             if (!owner || dirty.isEmpty())
                 return;
             // Device pixels to the widget's logical ones, rounded outward.
             const double ratio = owner->devicePixelRatioF() > 0.0 ? owner->devicePixelRatioF() : 1.0;
-            const QRect whole = owner->rect();
-            QRegion logical;
-            for (const QRect& r : dirty) {
-                const QRect l = ratio == 1.0 ? r
-                                             : QRectF(r.x() / ratio, r.y() / ratio, r.width() / ratio,
-                                                      r.height() / ratio)
-                                                   .toAlignedRect();
-                logical += l.intersected(whole);
-            }
+            const QRect logical =
+                (ratio == 1.0 ? dirty
+                              : QRectF(dirty.x() / ratio, dirty.y() / ratio, dirty.width() / ratio,
+                                       dirty.height() / ratio)
+                                    .toAlignedRect())
+                    .intersected(owner->rect());
             if (!logical.isEmpty())
                 owner->update(logical);
         },

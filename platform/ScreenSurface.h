@@ -12,7 +12,6 @@
 
 #include <QImage>
 #include <QRect>
-#include <QRegion>
 #include <QSize>
 #include <memory>
 #include <mutex>
@@ -51,7 +50,8 @@ public:
     // blocks, coalesces requests.
     void RequestRepaint();
     // The same for the part of the surface that changed (device pixels). Parts asked for before
-    // the repaint runs are joined, so the repaint copies only what was drawn since the last one.
+    // the repaint runs are joined into their bounding box, so the repaint copies only the box of
+    // what was drawn since the last one.
     void RequestRepaint(const QRect& changed);
     // The owner is going away: no repaint is requested from now on.
     void DetachOwner();
@@ -62,8 +62,8 @@ private:
     double m_dpr = 1.0;
     std::mutex m_ownerLock;
     QWidget* m_owner = nullptr;
-    // What changed since the last repaint, device pixels; guarded by m_ownerLock.
-    QRegion m_dirty;
+    // The box of what changed since the last repaint, device pixels; guarded by m_ownerLock.
+    QRect m_dirty;
     bool m_repaintPending = false;  // guarded by m_ownerLock
 };
 
