@@ -162,7 +162,7 @@ void CFrameSet::Draw(CDC* dc, CDC* memDC, int selector)
     m_bRepaintPending = 0;
 }
 
-void CFrameSet::DrawAll(CDC* dc, CDC* memDC, int selector)
+void CFrameSet::TakeSpectra()
 {
     // 1. The spectra in dB, once per computation however often they are drawn.
     if (m_bSpecInDB == 0 && m_bNeedSpectrum == 1 && YDsp == 1) {
@@ -179,6 +179,15 @@ void CFrameSet::DrawAll(CDC* dc, CDC* memDC, int selector)
     // 3.
     UpdatePeakHold();
     UpdateAverageHold();
+}
+
+void CFrameSet::DrawAll(CDC* dc, CDC* memDC, int selector)
+{
+    // 1. to 3.
+    if (m_bSpectraTaken)
+        m_bSpectraTaken = 0;
+    else
+        TakeSpectra();
     // 4.
     ApplyMonoChMode();
 

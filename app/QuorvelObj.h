@@ -130,6 +130,17 @@ public:
     // drawing thread still runs, else 1.
     int OnIdle();
     void StartBackgroundDraw(CDC* target);
+    // The pump draws no more live passes than the screen refreshes; every new block is still
+    // analysed, and one it does not draw at once goes into the holds and average at once and
+    // is drawn when the next pass is due (or before the device stops).
+    bool LivePassDue() const;
+    int LivePassIntervalMs() const;
+    void StartLivePass();
+    void OwePass();
+    int DrawOwedPass();
+    void FinishOwedPass();
+    bool m_bPassOwed = false;
+    int64 m_llLastPassMs = -1;  // platform::Clock() when the last live pass started, -1 none
     // Reads the block at the current position, analyses it and draws pane (-1 all) at once.
     void AnalyzeAndDraw(CDC* dc, int pane);
     // The main drawing entry (window, picture or printer); seeking 1 while a seek is held.

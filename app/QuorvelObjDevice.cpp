@@ -299,6 +299,7 @@ int CQuorvelObj::Stop()
     CWaveWnd& w = m_wave;
     // The frames, the run mode and the stores change below: the pass in flight ends first.
     m_frames.WaitDrawThread();
+    FinishOwedPass();
     // A paused play has stopped its device but is still a play: it ends like a running one.
     const BOOL bPausedPlay = w.m_bPaused && m_frames.m_nRunMode == 2;
     if (w.m_bPlaying || w.m_bRepeatPlay || bPausedPlay) {

@@ -6,6 +6,7 @@
 #include "app/PrintInfo.h"
 #include "app/QuorvelView.h"
 #include "audio/core/WaveConvert.h"
+#include "platform/Clock.h"
 #include "platform/DC.h"
 #include "platform/EventLoop.h"
 #include "platform/ScreenSurface.h"
@@ -13,7 +14,9 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -80,13 +83,13 @@ int CQuorvelObj::OnIdle()
     if (w.m_bMonitoring || w.m_bRecording) {
         // The newest block of each ring; the levels were measured as the buffers came in.
         if (!w.ReadNewestBlock(frames, m_frames.m_pBlock[0], m_frames.m_pBlock[1]))
-            return 1;  // nothing new since the last turn
+            return DrawOwedPass();  // nothing new since the last turn
         m_frames.SetAnalysisPos(w.m_llCaptured);
     } else {
         // The block now heard.
         int64 heard = 0;
         if (!w.ReadHeardBlock(frames, m_frames.m_pBlock[0], m_frames.m_pBlock[1], &heard))
-            return 1;
+            return DrawOwedPass();
         m_frames.SetAnalysisPos(heard);
         for (int ch = 0; ch < 2; ++ch)
             m_meter.m_fLevel[ch] = m_meter.ComputeLevel(frames, m_frames.m_pBlock[ch], ch,
@@ -98,8 +101,74 @@ int CQuorvelObj::OnIdle()
             m_frames.LoadWaveWindow(0);
     }
     RunAnalyses();
-    StartBackgroundDraw(nullptr);
+    m_frames.m_bSpectraTaken = 0;
+    if (!LivePassDue()) {
+        // The screen shows no more pictures than it refreshes: this analysis goes into the
+        // holds and the average now, and the next picture shows the newest one.
+        m_frames.TakeSpectra();
+        m_frames.m_bSpectraTaken = 1;
+        OwePass();
+        return 1;
+    }
+    StartLivePass();
     return 1;
+}
+
+bool CQuorvelObj::LivePassDue() const
+{
+    // A 3-D or time-frequency pane adds a slice with every pass: it takes every analysis.
+    if (m_llLastPassMs < 0 || m_frames.GetTimeGraphFrame(-1) != 0)
+        return true;
+    const int64 since = platform::Clock().MonotonicMs() - m_llLastPassMs;
+    return since < 0 || since >= LivePassIntervalMs();
+}
+
+int CQuorvelObj::LivePassIntervalMs() const
+{
+    // One screen refresh; a screen that reports none (or nonsense) counts as 60 Hz.
+    double hz = 60.0;
+    if (m_pView && m_pView->screen()) {
+        const double r = m_pView->screen()->refreshRate();
+        if (r >= 24.0 && r <= 480.0)
+            hz = r;
+    }
+    return std::max(1, int(1000.0 / hz));
+}
+
+void CQuorvelObj::StartLivePass()
+{
+    m_bPassOwed = false;
+    m_llLastPassMs = std::max<int64>(0, platform::Clock().MonotonicMs());
+    StartBackgroundDraw(nullptr);
+}
+
+void CQuorvelObj::OwePass()
+{
+    if (m_bPassOwed)
+        return;
+    m_bPassOwed = true;
+    // The idle hook runs when the loop is about to wait; an event at the time the pass is due
+    // makes sure it runs then, even when no buffer comes.
+    const int64 wait = m_llLastPassMs + LivePassIntervalMs() - platform::Clock().MonotonicMs();
+    if (m_pView)
+        QTimer::singleShot(int(std::clamp<int64>(wait, 0, 1000)), m_pView, [] {});
+}
+
+int CQuorvelObj::DrawOwedPass()
+{
+    if (m_bPassOwed && LivePassDue())
+        StartLivePass();
+    return 1;
+}
+
+void CQuorvelObj::FinishOwedPass()
+{
+    // On the user-interface thread with no pass running: the picture catches up with the last
+    // analysis (already in the holds) before a device stops.
+    if (!m_bPassOwed)
+        return;
+    StartLivePass();
+    m_frames.WaitDrawThread();
 }
 
 void CQuorvelObj::StartBackgroundDraw(CDC* target)
@@ -119,6 +188,11 @@ void CQuorvelObj::UpdateIdleHook()
 {
     const CWaveWnd& w = m_wave;
     const bool running = w.m_bMonitoring || w.m_bRecording || w.m_bPlaying || w.m_bRepeatPlay;
+    if (!running) {
+        // The next device's first block is drawn at once.
+        m_bPassOwed = false;
+        m_llLastPassMs = -1;
+    }
     if (running) {
         platform::SetIdleHandler([this] {
             // Only from the outermost loop: never under a message box, a dialog or a wait.

@@ -73,6 +73,7 @@ void BM_LiveTurn(benchmark::State& s)
         ++turn;
         for (int ch = 0; ch < 2; ++ch)
             w.m_nRingWritePos[ch] = full - 4 * (turn & 1);
+        obj.m_llLastPassMs = -1;  // every turn draws: the pass is what is measured
         obj.OnIdle();
         obj.m_frames.WaitDrawThread();
     }

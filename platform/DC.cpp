@@ -199,11 +199,19 @@ public:
     int Dy() const { return m_dy; }
     ~RasterAccess()
     {
-        if (m_img && m_changed && m_dc.m_kind == DCKind::Window)
-            m_dc.m_surface->RequestRepaint();
+        if (m_img && !m_changed.isEmpty() && m_dc.m_kind == DCKind::Window)
+            m_dc.m_surface->RequestRepaint(m_changed);
     }
     QImage* Image() { return m_img; }
-    void Changed() { m_changed = true; }
+    // The pixels inside part (coordinates of Image()) may have changed; the repaint asks for
+    // no more than that part of the surface.
+    void Changed(const QRect& part)
+    {
+        if (m_img)
+            m_changed |= part.intersected(m_img->rect()).translated(m_dx, m_dy);
+    }
+    // The whole image may have changed.
+    void Changed() { Changed(m_img ? m_img->rect() : QRect()); }
 
 private:
     const CDC& m_dc;
@@ -212,7 +220,7 @@ private:
     QImage* m_full = nullptr;
     QImage m_view;
     int m_dx = 0, m_dy = 0;
-    bool m_changed = false;
+    QRect m_changed;  // surface coordinates
 };
 
 // ---- the DC ----
@@ -488,6 +496,29 @@ POINT CDC::MoveTo(int x, int y)
 
 namespace {
 
+// The box of the pixels that lines of the given pen width through points may touch, clipped
+// to bounds; the points may lie anywhere in the int range.
+QRect LinesBox(const POINT* points, int count, int penWidth, const QRect& bounds)
+{
+    if (count <= 0)
+        return QRect();
+    std::int64_t l = points[0].x, t = points[0].y, r = l, b = t;
+    for (int i = 1; i < count; ++i) {
+        l = std::min<std::int64_t>(l, points[i].x);
+        r = std::max<std::int64_t>(r, points[i].x);
+        t = std::min<std::int64_t>(t, points[i].y);
+        b = std::max<std::int64_t>(b, points[i].y);
+    }
+    const std::int64_t m = std::max(1, penWidth) / 2 + 2;
+    l = std::max<std::int64_t>(l - m, bounds.left());
+    t = std::max<std::int64_t>(t - m, bounds.top());
+    r = std::min<std::int64_t>(r + m, bounds.right());
+    b = std::min<std::int64_t>(b + m, bounds.bottom());
+    if (l > r || t > b)
+        return QRect();
+    return QRect(QPoint(int(l), int(t)), QPoint(int(r), int(b)));
+}
+
 QPen MakeQPen(int style, int width, COLORREF color)
 {
     if (style == PS_NULL)
@@ -521,9 +552,10 @@ BOOL CDC::LineTo(int x, int y)
     if (IsRaster()) {
         RasterAccess r(*this);
         if (QImage* img = r.Image()) {
-            platform::raster::DrawLine(*img, r.At(a), r.At(b), m_pen.width,
+            const POINT ends[2] = {r.At(a), r.At(b)};
+            platform::raster::DrawLine(*img, ends[0], ends[1], m_pen.width,
                                        platform::ColorRefToQRgb(m_pen.color), m_rop2);
-            r.Changed();
+            r.Changed(LinesBox(ends, 2, m_pen.width, img->rect()));
         }
     } else {
         DrawVectorLine(a, b);
@@ -544,7 +576,9 @@ BOOL CDC::Polyline(const POINT* points, int count)
             for (int i = 0; i + 1 < count; ++i)
                 platform::raster::DrawLine(*img, r.At(points[i]), r.At(points[i + 1]), m_pen.width,
                                            c, m_rop2);
-            r.Changed();
+            const QRect box = LinesBox(points, count, m_pen.width,
+                                       img->rect().translated(r.Dx(), r.Dy()));
+            r.Changed(box.translated(-r.Dx(), -r.Dy()));
         }
     } else if (m_painter && m_rop2 != R2_NOP) {
         QPolygon poly;
@@ -606,7 +640,7 @@ BOOL CDC::Polygon(const POINT* points, int count)
                 cov.AddLine(pts[i], pts[(i + 1) % count], m_pen.width);
         cov.Apply(*img, platform::ColorRefToQRgb(m_pen.color),
                   platform::ColorRefToQRgb(m_brush.color), m_rop2);
-        r.Changed();
+        r.Changed(QRect(QPoint(x0, y0), QPoint(x1, y1)));
     } else if (m_painter && m_rop2 != R2_NOP) {
         QPolygon poly;
         for (int i = 0; i < count; ++i)
@@ -674,7 +708,7 @@ BOOL CDC::Rectangle(int l, int t, int r, int b)
             if (brush && innerL <= innerR)
                 span(row, innerL, innerR, brushRgb);
         }
-        ra.Changed();
+        ra.Changed(box);
     } else if (m_painter && m_rop2 != R2_NOP) {
         if (brush)
             m_painter->fillRect(all, platform::ColorRefToQColor(m_brush.color));
@@ -708,8 +742,9 @@ void CDC::FillSolidRect(const RECT* rc, COLORREF color)
     if (IsRaster()) {
         RasterAccess r(*this);
         if (QImage* img = r.Image()) {
-            platform::raster::Fill(*img, r.At(ToQRect(n)), platform::ColorRefToQRgb(color));
-            r.Changed();
+            const QRect part = r.At(ToQRect(n));
+            platform::raster::Fill(*img, part, platform::ColorRefToQRgb(color));
+            r.Changed(part);
         }
     } else if (m_painter) {
         m_painter->fillRect(ToQRect(n), platform::ColorRefToQColor(color));
@@ -825,7 +860,9 @@ BOOL CDC::TextOut(int x, int y, const std::string& text)
         p.drawStaticText(QPointF(left - r.Dx(), top + ascent - r.Dy() - layout.exactAscent),
                          layout.drawing);
         p.end();
-        r.Changed();
+        // Glyphs may reach past their cell (italics, accents, bearings): a margin of the cell's
+        // height on every side covers them.
+        r.Changed(r.At(cell).adjusted(-height, -height, height, height));
     } else if (m_painter) {
         if (m_bkMode == OPAQUE)
             m_painter->fillRect(cell, platform::ColorRefToQColor(m_bkColor));
@@ -897,7 +934,7 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int yS
             const POINT sp = same ? to.At(POINT{xSrc, ySrc}) : POINT{xSrc, ySrc};
             platform::raster::Blit(*img, d.x, d.y, width, height, same ? *img : *srcImg, sp.x,
                                    sp.y);
-            to.Changed();
+            to.Changed(QRect(d.x, d.y, width, height));
         }
     } else if (m_painter) {
         m_painter->drawImage(QRect(x, y, width, height), *srcImg,
@@ -927,7 +964,7 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, in
         RasterAccess to(*this);
         if (QImage* img = to.Image()) {
             platform::raster::Blit(*img, x, y, width, height, part, 0, 0);
-            to.Changed();
+            to.Changed(QRect(x, y, width, height));
         }
     } else if (m_painter) {
         m_painter->save();
@@ -956,7 +993,7 @@ BOOL CDC::ScrollDC(int dx, int dy, const RECT* scroll, const RECT* clip, void*, 
     };
     const QRect u =
         platform::raster::Scroll(*img, local(scroll), local(clip), dx, dy).translated(r.Dx(), r.Dy());
-    r.Changed();
+    r.Changed(local(scroll));
     if (update && !u.isEmpty())
         *update = RECT{u.left(), u.top(), u.left() + u.width(), u.top() + u.height()};
     return TRUE;

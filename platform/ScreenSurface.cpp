@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QWidget>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace platform {
 
@@ -66,22 +68,47 @@ void ScreenSurface::Paint(QPainter& painter, const QRect& exposed)
 
 void ScreenSurface::RequestRepaint()
 {
-    if (m_repaintPending.exchange(true))
+    RequestRepaint(QRect(0, 0, std::numeric_limits<int>::max() / 2, std::numeric_limits<int>::max() / 2));
+}
+
+void ScreenSurface::RequestRepaint(const QRect& changed)
+{
+    if (changed.isEmpty())
         return;
     std::lock_guard<std::mutex> lock(m_ownerLock);
-    if (!m_owner) {
-        m_repaintPending = false;
+    if (!m_owner)
         return;
-    }
+    // The parts join into their bounding box: cheap for the many small parts of a pass (text
+    // cells, grid lines), and the repaint is one copy of at most that box.
+    m_dirty |= changed;
+    if (m_repaintPending)
+        return;
+    m_repaintPending = true;
     // The call runs on the owner's thread and is dropped when the owner is destroyed first;
     // the owner keeps the surface alive, so "this" is valid whenever it runs.
     QMetaObject::invokeMethod(
         m_owner,
         [this] {
-            m_repaintPending = false;
-            std::lock_guard<std::mutex> l(m_ownerLock);
-            if (m_owner)
-                m_owner->update();
+            QRect dirty;
+            QWidget* owner = nullptr;
+            {
+                std::lock_guard<std::mutex> l(m_ownerLock);
+                m_repaintPending = false;
+                std::swap(dirty, m_dirty);
+                owner = m_owner;
+            }
+            if (!owner || dirty.isEmpty())
+                return;
+            // Device pixels to the widget's logical ones, rounded outward.
+            const double ratio = owner->devicePixelRatioF() > 0.0 ? owner->devicePixelRatioF() : 1.0;
+            const QRect logical =
+                (ratio == 1.0 ? dirty
+                              : QRectF(dirty.x() / ratio, dirty.y() / ratio, dirty.width() / ratio,
+                                       dirty.height() / ratio)
+                                    .toAlignedRect())
+                    .intersected(owner->rect());
+            if (!logical.isEmpty())
+                owner->update(logical);
         },
         Qt::QueuedConnection);
 }

@@ -13,7 +13,6 @@
 #include <QImage>
 #include <QRect>
 #include <QSize>
-#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -47,8 +46,13 @@ public:
     // drawing lock. Parts of exposed that the surface does not cover are painted white.
     void Paint(QPainter& painter, const QRect& exposed);
 
-    // Asks the owner for a repaint; callable from any thread, never blocks, coalesces requests.
+    // Asks the owner for a repaint of the whole surface; callable from any thread, never
+    // blocks, coalesces requests.
     void RequestRepaint();
+    // The same for the part of the surface that changed (device pixels). Parts asked for before
+    // the repaint runs are joined into their bounding box, so the repaint copies only the box of
+    // what was drawn since the last one.
+    void RequestRepaint(const QRect& changed);
     // The owner is going away: no repaint is requested from now on.
     void DetachOwner();
 
@@ -58,7 +62,9 @@ private:
     double m_dpr = 1.0;
     std::mutex m_ownerLock;
     QWidget* m_owner = nullptr;
-    std::atomic<bool> m_repaintPending{false};
+    // The box of what changed since the last repaint, device pixels; guarded by m_ownerLock.
+    QRect m_dirty;
+    bool m_repaintPending = false;  // guarded by m_ownerLock
 };
 
 // The one guard of the drawing lock: holds it for its scope. A null lock holds nothing (a frame

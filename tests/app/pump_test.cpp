@@ -6,12 +6,14 @@
 #include "app/QuorvelView.h"
 #include "audio/core/RawFile.h"
 #include "audio/core/WaveFile.h"
-#include "tests/support/WaveWriter.h"
+#include "platform/Clock.h"
 #include "platform/DC.h"
 #include "platform/EventLoop.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/ScreenSurface.h"
+#include "platform/core/ScopedSeam.h"
+#include "tests/support/WaveWriter.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -433,6 +436,108 @@ TEST_F(PumpTest, NoTurnRunsInsideANestedEventLoop)
     w.m_bMonitoring = 0;
     Obj().UpdateIdleHook();
     EXPECT_FALSE(platform::IdleEnabled());
+}
+
+// Buffers that come faster than the screen refreshes: every block is still analysed and goes
+// into the peak hold and the average once, as when every block is drawn, while the pictures are
+// at most one per refresh; the last analysis is drawn when its picture is due, or before the
+// device stops.
+TEST_F(PumpTest, BuffersFasterThanTheScreenDrawOncePerRefreshAndTheHoldsTakeEveryBlock)
+{
+    platform::ManualClock clock(1000000, 1000000);
+    platform::ScopedSeam clockSeam(platform::SetClock, &clock);
+    m_view->show();
+    QApplication::processEvents();
+    CWaveWnd& w = Obj().m_wave;
+    CFrameSet& f = Frames();
+    SetBlockFrames(1024);
+    ASSERT_TRUE(w.m_rings[0].Open());
+    ASSERT_TRUE(w.m_rings[1].Open());
+    f.bHoldFlag = f.bHoldFlag2 = 1;
+    f.bHoldAllFlag = f.bHoldAllFlag2 = 1;
+    f.UpdateAnalysisFlags();
+    const int interval = Obj().LivePassIntervalMs();
+    ASSERT_GT(interval, 4);
+    struct Run {
+        int analyses = 0, passes = 0, averageCount = 0;
+        std::vector<float> hold, average;
+        QImage picture;
+    };
+    // Twelve buffers of a tone that changes from buffer to buffer, msApart each, then one turn
+    // a whole second later with nothing new; stopWithin ends the device right after the last
+    // buffer instead.
+    const auto run = [&](int msApart, bool stopWithin) {
+        f.WaitDrawThread();
+        f.ResetPeakHold();
+        f.ResetAverageHold();
+        for (int ch = 0; ch < 2; ++ch) {
+            w.m_nRingWritePos[ch] = 0;
+            w.m_bRingWrapped[ch] = 0;
+        }
+        w.ForgetHandedBlocks();
+        w.m_bMonitoring = 1;
+        Obj().UpdateIdleHook();
+        Run r;
+        const int analyses = Obj().m_nAnalyses, passes = f.m_nPasses;
+        for (int b = 0; b < 12; ++b) {
+            for (int ch = 0; ch < 2; ++ch) {
+                std::vector<float> v(256);
+                for (int i = 0; i < 256; ++i)
+                    v[size_t(i)] = float((10 + 7 * b) * std::sin(0.05 * (b + 1 + ch) * (256 * b + i)));
+                Append(ch, v);
+            }
+            clock.Advance(msApart);
+            EXPECT_EQ(Obj().OnIdle(), 1);
+            f.WaitDrawThread();
+        }
+        if (stopWithin) {
+            Obj().Stop();
+        } else {
+            clock.Advance(1000);
+            EXPECT_EQ(Obj().OnIdle(), 1);
+            f.WaitDrawThread();
+            w.m_bMonitoring = 0;
+            Obj().UpdateIdleHook();
+        }
+        r.analyses = Obj().m_nAnalyses - analyses;
+        r.passes = f.m_nPasses - passes;
+        r.averageCount = f.m_nAverageCount;
+        for (int ch = 0; ch < 2; ++ch) {
+            r.hold.insert(r.hold.end(), f.m_pPeakHold[ch], f.m_pPeakHold[ch] + f.m_nSpecPoints);
+            r.average.insert(r.average.end(), f.m_pAverage[ch], f.m_pAverage[ch] + f.m_nSpecPoints);
+        }
+        r.picture = Image();
+        return r;
+    };
+    const Run spaced = run(interval + 20, false);
+    EXPECT_EQ(spaced.analyses, 12);
+    EXPECT_EQ(spaced.passes, 12);  // each block drawn at once
+    EXPECT_EQ(spaced.averageCount, 12);
+    struct Case {
+        const char* name;
+        int msApart;
+        bool stopWithin;
+    };
+    const Case cases[] = {
+        {"four buffers a refresh", std::max(1, interval / 4), false},
+        {"two buffers a refresh", std::max(1, interval / 2), false},
+        {"stopped with a picture owed", std::max(1, interval / 4), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Run crowded = run(c.msApart, c.stopWithin);
+        EXPECT_EQ(crowded.analyses, 12);
+        EXPECT_EQ(crowded.averageCount, 12);
+        EXPECT_EQ(crowded.hold, spaced.hold);
+        EXPECT_EQ(crowded.average, spaced.average);
+        // One picture per refresh at most, the owed last one included.
+        const int span = 12 * c.msApart;
+        EXPECT_LE(crowded.passes, span / interval + 2);
+        EXPECT_GE(crowded.passes, 2);
+        EXPECT_LT(crowded.passes, 12);
+        // The last picture shows the last block with the holds of all twelve.
+        EXPECT_TRUE(crowded.picture == spaced.picture);
+    }
 }
 
 TEST_F(PumpTest, DrawRulesPerDeviceState)

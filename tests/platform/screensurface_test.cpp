@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QPainter>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -184,5 +187,148 @@ TEST(ScreenSurface, PaintCopiesTheExposedPartAndWhitensOnlyWhatThePictureMisses)
                 ASSERT_EQ(got, want) << "at " << x << "," << y;
             }
         }
+    }
+}
+
+namespace {
+
+// A window that, like the screen, keeps what it was last shown and paints only the parts its
+// paint events name: after the repaints it holds exactly what the asked-for parts let through.
+class PartialScreen : public QWidget {
+public:
+    std::shared_ptr<platform::ScreenSurface> surface;
+    QImage screen;
+    QRegion painted;  // everything painted since the last Clear
+
+    void Clear() { painted = QRegion(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (screen.size() != size()) {
+            screen = QImage(size(), QImage::Format_RGB32);
+            screen.fill(qRgb(9, 9, 9));
+        }
+        QPainter p(&screen);
+        for (const QRect& r : event->region())
+            surface->Paint(p, r);
+        painted += event->region();
+    }
+};
+
+}  // namespace
+
+// Each kind of drawing asks for a repaint of what it changed and not of the whole window: the
+// window repainted only there shows the same picture as one repainted whole.
+TEST(ScreenSurface, ARepaintOfTheChangedPartsShowsWhatAWholeRepaintShows)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CDC&, CDC&)> draw;  // window DC, a memory DC with a picture
+    };
+    CFont italic;
+    LOGFONTW lf{};
+    lf.lfHeight = -22;
+    lf.lfItalic = 1;
+    lf.lfWeight = 700;
+    italic.CreateFontIndirect(&lf);
+    CPen wide(PS_SOLID, 7, 0x0000FF);
+    CPen thin(PS_SOLID, 0, 0xFF0000);
+    CBrush brush(0x00FF00);
+    const Case cases[] = {
+        {"thin line", [&](CDC& dc, CDC&) { dc.SelectObject(&thin); dc.MoveTo(20, 30); dc.LineTo(90, 55); }},
+        {"wide line", [&](CDC& dc, CDC&) { dc.SelectObject(&wide); dc.MoveTo(30, 20); dc.LineTo(31, 70); }},
+        {"line far outside", [&](CDC& dc, CDC&) {
+             dc.SelectObject(&wide);
+             dc.MoveTo(-2000000000, 40);
+             dc.LineTo(2000000000, 41);
+         }},
+        {"inverting polyline", [&](CDC& dc, CDC&) {
+             const POINT pts[] = {{10, 10}, {60, 70}, {110, 15}, {115, 80}};
+             dc.SelectObject(&wide);
+             dc.SetROP2(R2_XORPEN);
+             dc.Polyline(pts, 4);
+         }},
+        {"polygon", [&](CDC& dc, CDC&) {
+             const POINT pts[] = {{40, 10}, {100, 40}, {50, 80}};
+             dc.SelectObject(&wide);
+             dc.SelectObject(&brush);
+             dc.Polygon(pts, 3);
+         }},
+        {"rectangle", [&](CDC& dc, CDC&) {
+             dc.SelectObject(&wide);
+             dc.SelectObject(&brush);
+             dc.Rectangle(70, 60, 20, 25);
+         }},
+        {"fill", [&](CDC& dc, CDC&) { dc.FillSolidRect(5, 50, 40, 30, 0x123456); }},
+        {"opaque italic text", [&](CDC& dc, CDC&) {
+             dc.SelectObject(&italic);
+             dc.SetBkColor(0x00FFFF);
+             dc.TextOut(30, 30, "Wf/j");
+         }},
+        {"transparent text, right aligned", [&](CDC& dc, CDC&) {
+             dc.SelectObject(&italic);
+             dc.SetBkMode(TRANSPARENT);
+             dc.SetTextAlign(TA_RIGHT | TA_BASELINE);
+             dc.TextOut(100, 60, "f\xE6\xB8\xAC\xE5\xAE\x9A");
+         }},
+        {"copy from a memory picture", [&](CDC& dc, CDC& mem) { dc.BitBlt(15, 25, 50, 30, &mem, 3, 4, SRCCOPY); }},
+        {"stretched copy", [&](CDC& dc, CDC& mem) { dc.StretchBlt(60, 10, 50, 60, &mem, 0, 0, 20, 20, SRCCOPY); }},
+        {"scroll", [&](CDC& dc, CDC&) {
+             const RECT part{20, 10, 100, 70};
+             dc.ScrollDC(-6, 4, &part, &part, nullptr, nullptr);
+         }},
+        {"clipped", [&](CDC& dc, CDC&) {
+             dc.IntersectClipRect(40, 20, 80, 60);
+             dc.SelectObject(&wide);
+             dc.MoveTo(0, 0);
+             dc.LineTo(119, 89);
+             dc.FillSolidRect(0, 50, 120, 5, 0x654321);
+             dc.SelectObject(&italic);
+             dc.TextOut(35, 25, "Wide");
+             dc.SelectClipRgn(nullptr);
+         }},
+    };
+    PartialScreen window;
+    window.resize(120, 90);
+    window.surface = std::make_shared<platform::ScreenSurface>(&window);
+    window.surface->Resize(window.size(), 1.0);
+    window.show();
+    CDC mem;
+    mem.CreateCompatibleDC(nullptr);
+    CBitmap picture;
+    picture.CreateCompatibleBitmap(&mem, 40, 40);
+    mem.SelectObject(&picture);
+    for (int y = 0; y < 40; ++y)
+        mem.FillSolidRect(0, y, 40, 1, RGB(6 * y, 255 - 6 * y, 90));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            // A picture in which every pixel differs from its neighbours, shown whole.
+            platform::DrawLocker lock(window.surface->DrawLock());
+            QImage& img = window.surface->Image();
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    img.setPixel(x, y, qRgb(2 * x, 2 * y, (x * 7 + y * 13) & 255));
+        }
+        window.surface->RequestRepaint();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        ASSERT_EQ(window.screen, window.surface->Image());
+        window.Clear();
+
+        CDC dc;
+        dc.CreateWindowDC(window.surface);
+        c.draw(dc, mem);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const QImage& want = window.surface->Image();
+        for (int y = 0; y < want.height(); ++y)
+            for (int x = 0; x < want.width(); ++x)
+                ASSERT_EQ(window.screen.pixel(x, y), want.pixel(x, y)) << "at " << x << "," << y;
+        // Only a part was asked for.
+        const QRect box = window.painted.boundingRect();
+        EXPECT_LT(box.width() * box.height(), 120 * 90) << box.x() << "," << box.y() << " "
+                                                        << box.width() << "x" << box.height();
     }
 }
