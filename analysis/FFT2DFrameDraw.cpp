@@ -22,8 +22,11 @@ BOOL CFFT2DFrame::Draw(CDC* target, CDC* memDC)
 
 BOOL CFFT2DFrame::DrawGraph(CDC* dc)
 {
-    DrawBackground(dc);
-    if (!DrawPlotArea(dc, 1))
+    // The plot box's own fill covers the frame inside it: the background goes around it.
+    DrawBackground(dc, FALSE);
+    const BOOL plot = DrawPlotArea(dc, 1);
+    FillOutsidePlot(dc);
+    if (!plot)
         return FALSE;
     DrawAxes(dc, IndexToFreq(m_nFirst), IndexToFreq(m_nLast));
     if (!m_pData)

@@ -209,6 +209,7 @@ void CFrameSet::FreeBuffers()
     }
     m_nAverageCount = 0;
     m_nAverageExtent = 0;
+    m_nPeakHoldFilled = 0;
 }
 
 void CFrameSet::WaitDrawThread()

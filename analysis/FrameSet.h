@@ -364,6 +364,9 @@ public:
     float* m_pAverageStore[2][FRAME_AVERAGE_STORES] = {};
     int m_bAverageStarted[2] = {0, 0};
     int m_nAverageExtent = 0;  // points of the average-hold arrays written since their reset
+    // Leading points of the peak-hold arrays that hold a level (the reset value or one held);
+    // the rest is as allocated and is set to the reset value before a hold first reaches it.
+    int m_nPeakHoldFilled = 0;
     int nMeasureTime = 10;
     int m_nPeakCount[2] = {0, 0};
     PeakEntry m_peaks[2][FRAME_MAX_PEAKS];

@@ -133,6 +133,12 @@ void CFrameSet::UpdatePeakHold()
             ResetPeakHold();
     }
     if (m_nSpecPoints != 0) {
+        // Points past those a hold has reached start at the reset value.
+        const int points = std::min(m_nSpecPoints, FRAME_STORE_FLOATS);
+        for (int ch = 0; ch < 2; ++ch)
+            if (m_pPeakHold[ch] && points > m_nPeakHoldFilled)
+                std::fill(m_pPeakHold[ch] + m_nPeakHoldFilled, m_pPeakHold[ch] + points, -200.0f);
+        m_nPeakHoldFilled = std::max(m_nPeakHoldFilled, points);
         HoldMax(0);
         HoldMax(1);
         m_fHoldCheckValue = m_pSpectrum[0][1];
@@ -170,9 +176,11 @@ void CFrameSet::AccumulateAverage(int ch)
 void CFrameSet::ResetPeakHold()
 {
     MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
+    // Only the points a hold has reached can differ from the reset value; the rest of each array
+    // is still as allocated and is set before a hold reaches it, so its pages stay untouched.
     for (int ch = 0; ch < 2; ++ch)
         if (m_pPeakHold[ch])
-            std::fill(m_pPeakHold[ch], m_pPeakHold[ch] + FRAME_STORE_FLOATS, -200.0f);
+            std::fill(m_pPeakHold[ch], m_pPeakHold[ch] + m_nPeakHoldFilled, -200.0f);
     m_tPeakHoldStart = frameset::NowSeconds();
 }
 

@@ -138,8 +138,12 @@ public:
     double CalcRms(const float* v, int from, int to) const;
 
     // --- shared drawing operations -------------------------------------------------------------
-    // Text colour, character metrics, opaque text and the window background.
-    void DrawBackground(CDC* dc);
+    // Text colour, character metrics, opaque text and the window background; with fillFrame
+    // FALSE the background is left to FillOutsidePlot, for a frame whose plot box covers the rest.
+    void DrawBackground(CDC* dc, BOOL fillFrame = TRUE);
+    // The window background over the frame outside m_rcPlot (over all of it when the plot box is
+    // empty or not inside the frame), so that the frame's pixels are filled once, not twice.
+    void FillOutsidePlot(CDC* dc);
     // The plot box inside the frame's margins; FALSE with nothing drawn when it does not fit.
     BOOL DrawPlotArea(CDC* dc, int spectrumFlag);
     // values[m_nFirst..m_nLast] as one line that keeps the highest and lowest of every value on

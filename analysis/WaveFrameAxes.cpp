@@ -40,7 +40,7 @@ double PowerOfTen(int n)
 
 using namespace framedraw;
 
-void CWaveFrame::DrawBackground(CDC* dc)
+void CWaveFrame::DrawBackground(CDC* dc, BOOL fillFrame)
 {
     const bool printing = dc->IsPrinting();
     dc->SetTextColor(printing || !m_pFont ? 0x000000 : m_pFont->color);
@@ -54,10 +54,31 @@ void CWaveFrame::DrawBackground(CDC* dc)
     }
     dc->SetBkMode(OPAQUE);
     if (!printing) {
-        dc->FillSolidRect(&m_rcFrame, m_crWindow);
+        if (fillFrame)
+            dc->FillSolidRect(&m_rcFrame, m_crWindow);
         dc->SetBkColor(m_crWindow);
     }
     m_bReadoutShown = 0;  // the fill took it
+}
+
+void CWaveFrame::FillOutsidePlot(CDC* dc)
+{
+    if (dc->IsPrinting())
+        return;
+    const RECT& f = m_rcFrame;
+    const RECT& p = m_rcPlot;
+    if (p.left >= p.right || p.top >= p.bottom || p.left < f.left || p.top < f.top ||
+        p.right > f.right || p.bottom > f.bottom) {
+        dc->FillSolidRect(&f, m_crWindow);
+        return;
+    }
+    const RECT bands[] = {{f.left, f.top, f.right, p.top},
+                          {f.left, p.bottom, f.right, f.bottom},
+                          {f.left, p.top, p.left, p.bottom},
+                          {p.right, p.top, f.right, p.bottom}};
+    for (const RECT& band : bands)
+        if (band.left < band.right && band.top < band.bottom)
+            dc->FillSolidRect(&band, m_crWindow);
 }
 
 void CWaveFrame::WriteReadout(CDC* dc, int x, int y, const std::string& text)

@@ -1,7 +1,9 @@
 // Cost of drawing a 32768-bin spectrum pane in a 1920 x 1080 frame through the memory DC into a
 // window target, against the analysis that gives those bins (the magnitude spectrum of a
 // 65536-sample block) and against the floor of filling and copying the frame's pixels.
-// Prints drawing / floor and drawing / analysis at the end.
+// Prints drawing / floor and drawing / analysis at the end. The floor fills the frame once and
+// copies it, as every pass must; it leaves out what the pane draws on that fill (the plot box,
+// grid, labels, title, curves or bars and peak marks).
 #include "analysis/FFT2DFrame.h"
 #include "analysis/FrameSet.h"
 #include "bench/BenchMain.h"
@@ -95,6 +97,9 @@ struct Pane {
 void DrawPane(benchmark::State& s, int axis, int bandMode, bool series)
 {
     Pane pane(axis, bandMode, series);
+    // Warm-up outside the timing: the first pass makes the frame's kept bitmap (as the floor
+    // makes its own before its loop).
+    pane.frame.Draw(&pane.target, &pane.mem);
     for (auto _ : s)
         benchmark::DoNotOptimize(pane.frame.Draw(&pane.target, &pane.mem));
 }

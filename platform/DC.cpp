@@ -573,6 +573,11 @@ BOOL CDC::Polyline(const POINT* points, int count)
         RasterAccess r(*this);
         if (QImage* img = r.Image()) {
             const QRgb c = platform::ColorRefToQRgb(m_pen.color);
+            if (m_pen.width <= 1 && m_rop2 == R2_COPYPEN && !r.Dx() && !r.Dy()) {
+                platform::raster::DrawPolylineCopy(*img, points, count, c);
+                r.Changed();
+                return TRUE;
+            }
             for (int i = 0; i + 1 < count; ++i)
                 platform::raster::DrawLine(*img, r.At(points[i]), r.At(points[i + 1]), m_pen.width,
                                            c, m_rop2);

@@ -115,6 +115,13 @@ void DrawLine(QImage& img, POINT a, POINT b, int width, std::uint32_t rgb, int r
         const i64 w = img.width(), h = img.height();
         uchar* bits = img.bits();
         const qsizetype bpl = img.bytesPerLine();
+        if (rop == 13) {  // R2_COPYPEN, the curves' mode: one store per pixel
+            const std::uint32_t v = rgb | 0xFF000000u;
+            VisitLine(a, b, 0, w - 1, 0, h - 1, [&](i64 x, i64 y) {
+                reinterpret_cast<std::uint32_t*>(bits + y * bpl)[x] = v;
+            });
+            return;
+        }
         VisitLine(a, b, 0, w - 1, 0, h - 1, [&](i64 x, i64 y) {
             std::uint32_t& p = reinterpret_cast<std::uint32_t*>(bits + y * bpl)[x];
             p = Rop2(rop, rgb, p);
@@ -126,6 +133,71 @@ void DrawLine(QImage& img, POINT a, POINT b, int width, std::uint32_t rgb, int r
         for (int x = x0; x <= x1; ++x)
             row[x] = Rop2(rop, rgb, row[x]);
     });
+}
+
+void DrawPolylineCopy(QImage& img, const POINT* pts, int count, std::uint32_t rgb)
+{
+    if (img.isNull() || !pts || count < 2)
+        return;
+    const i64 w = img.width(), h = img.height();
+    uchar* bits = img.bits();
+    const qsizetype bpl = img.bytesPerLine();
+    const std::uint32_t v = rgb | 0xFF000000u;
+    // The open run: rows lo..hi of column x, every one of them a pixel some segment visits.
+    bool open = false;
+    i64 x = 0, lo = 0, hi = 0;
+    auto flush = [&] {
+        if (!open)
+            return;
+        uchar* p = bits + lo * bpl + x * 4;
+        for (i64 y = lo; y <= hi; ++y, p += bpl)
+            *reinterpret_cast<std::uint32_t*>(p) = v;
+        open = false;
+    };
+    // Rows y0..y1 of column px, clipped; joined to the open run when they meet it.
+    auto run = [&](i64 px, i64 y0, i64 y1) {
+        if (px < 0 || px >= w)
+            return;
+        y0 = std::max<i64>(y0, 0);
+        y1 = std::min<i64>(y1, h - 1);
+        if (y0 > y1)
+            return;
+        if (open && px == x && y0 <= hi + 1 && y1 >= lo - 1) {
+            lo = std::min(lo, y0);
+            hi = std::max(hi, y1);
+            return;
+        }
+        flush();
+        open = true;
+        x = px;
+        lo = y0;
+        hi = y1;
+    };
+    // Steps first..last of a steep segment from row y0 in direction sm, all in column px.
+    auto steps = [&](i64 px, i64 y0, i64 sm, i64 first, i64 last) {
+        if (first > last)
+            return;
+        const i64 a = y0 + sm * first, b = y0 + sm * last;
+        run(px, std::min(a, b), std::max(a, b));
+    };
+    for (int i = 0; i + 1 < count; ++i) {
+        const POINT a = pts[i], b = pts[i + 1];
+        const i64 dx = i64(b.x) - a.x, dy = i64(b.y) - a.y;
+        const i64 n = dy < 0 ? -dy : dy;
+        const i64 sm = dy < 0 ? -1 : 1;
+        if (dx == 0 && n > 0) {
+            steps(a.x, a.y, sm, 0, n - 1);  // without the end pixel
+        } else if ((dx == 1 || dx == -1) && n >= 2) {
+            // One column over a steep run: step i stays in a's column while (2i + n) / 2n
+            // rounds down to 0, i.e. for i below ceil(n / 2), as DrawLine steps it.
+            const i64 k = (n + 1) / 2;
+            steps(a.x, a.y, sm, 0, k - 1);
+            steps(b.x, a.y, sm, k, n - 1);
+        } else {
+            VisitLine(a, b, 0, w - 1, 0, h - 1, [&](i64 px, i64 py) { run(px, py, py); });
+        }
+    }
+    flush();
 }
 
 Coverage::Coverage(const QImage& img, const QRect& bounds)

@@ -35,6 +35,11 @@ inline std::uint32_t Rop2(int rop, std::uint32_t p, std::uint32_t d)
 // width x width square around every pixel of the thin line (each covered pixel changed once).
 void DrawLine(QImage& img, POINT a, POINT b, int width, std::uint32_t rgb, int rop);
 
+// The thin polyline through count points in rgb as a copy: the pixels DrawLine draws for each
+// segment in turn, each written once where the segments of a column meet or cross (a curve of
+// column extremes goes up and down the same columns).
+void DrawPolylineCopy(QImage& img, const POINT* pts, int count, std::uint32_t rgb);
+
 // Pixels covered by a filled shape: brush interior and pen outline, each pixel once, the pen
 // winning where both cover it. The box is the part of the image the shape may touch.
 class Coverage {

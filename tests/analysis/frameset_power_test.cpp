@@ -80,7 +80,7 @@ TEST_F(FrameSetTest, PeakHoldRestartsOnItsTimerOnlyForANewSpectrum)
     m_clock.Advance(1000);
     set.UpdatePeakHold();
     EXPECT_EQ(set.m_pPeakHold[0][1], 0.5f);
-    EXPECT_EQ(set.m_pPeakHold[0][FRAME_STORE_FLOATS - 1], -200.0f);
+    EXPECT_EQ(set.m_pPeakHold[0][3], 1.0f);
 
     // Holding over all time never restarts.
     set.bHoldAllFlag = 1;
@@ -88,6 +88,21 @@ TEST_F(FrameSetTest, PeakHoldRestartsOnItsTimerOnlyForANewSpectrum)
     m_clock.Advance(60000);
     set.UpdatePeakHold();
     EXPECT_EQ(set.m_pPeakHold[0][1], 0.5f);
+
+    // A longer spectrum: the points a hold reaches for the first time start at the reset value,
+    // and a reset returns every point reached to it.
+    set.m_nSpecPoints = 8;
+    set.m_pSpectrum[0][6] = -300.0f;
+    set.m_pSpectrum[0][7] = -150.0f;
+    set.m_pSpectrum[1][6] = -300.0f;
+    set.UpdatePeakHold();
+    EXPECT_EQ(set.m_pPeakHold[0][6], -200.0f);
+    EXPECT_EQ(set.m_pPeakHold[0][7], -150.0f);
+    EXPECT_EQ(set.m_pPeakHold[1][6], -200.0f);
+    EXPECT_EQ(set.m_pPeakHold[0][1], 0.5f);
+    set.ResetPeakHold();
+    for (int i : {1, 3, 7})
+        EXPECT_EQ(set.m_pPeakHold[0][i], -200.0f) << i;
 }
 
 TEST_F(FrameSetTest, AverageHoldCountsTheRestartingPassAsItsFirst)

@@ -28,8 +28,10 @@ TEST_F(FrameSetTest, InitBuildsTheFrameTableInKindOrderWithItsChannels)
     EXPECT_EQ(set.m_nWindowLast, 2000);
     EXPECT_EQ(set.m_tPeakHoldStart, 1700000000);
     for (int ch = 0; ch < 2; ++ch) {
-        EXPECT_EQ(set.m_pPeakHold[ch][0], -200.0f);
-        EXPECT_EQ(set.m_pPeakHold[ch][FRAME_STORE_FLOATS - 1], -200.0f);
+        // The holds have reached no point yet: their stores stay as allocated until a hold
+        // reaches them (and then start at -200).
+        EXPECT_EQ(set.m_nPeakHoldFilled, 0);
+        EXPECT_EQ(set.m_pPeakHold[ch][FRAME_STORE_FLOATS - 1], 0.0f);
         EXPECT_EQ(set.m_pAverage[ch][FRAME_STORE_FLOATS - 1], 0.0f);
         EXPECT_NE(set.m_overlays[7].pData[ch], nullptr);
         EXPECT_NE(set.m_pAverageStore[ch][15], nullptr);

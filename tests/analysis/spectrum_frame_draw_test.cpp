@@ -165,6 +165,40 @@ TEST_F(SpectrumDrawTest, ThirdOctaveBarsInTheirColoursWithTheSpectrumOnTop)
     EXPECT_TRUE(InColour(dc, DCRecord::Op::Line, kCursor).empty());  // no peak marks on bars
 }
 
+TEST_F(SpectrumDrawTest, EveryPixelOfTheFrameIsPaintedAndNoneOutsideIt)
+{
+    // Two canvases that start with different pixels end the same inside the frame, whatever
+    // the frame's place and size (a frame too small for a plot included), and keep their own
+    // pixels outside it.
+    std::vector<float> spectrum = SineSpectrum();
+    const RECT frames[] = {{0, 0, 900, 500}, {120, 40, 700, 380}, {10, 10, 60, 30}};
+    for (const RECT& r : frames) {
+        SCOPED_TRACE(r.left * 1000 + r.right);
+        Canvas a(900, 500), b(900, 500);
+        const RECT all{0, 0, 900, 500};
+        a.dc.FillSolidRect(&all, 0x123456);
+        b.dc.FillSolidRect(&all, 0xFEDCBA);
+        f->SetFrameRect(r.left, r.top, r.right, r.bottom);
+        f->SetXAxisType(1);
+        f->SetData(int(spectrum.size()), spectrum.data());
+        f->SetYRange(100, 0, 0);
+        f->SetRange(20, 20000);
+        const BOOL drawn = f->Draw(&a.dc, nullptr);
+        EXPECT_EQ(f->Draw(&b.dc, nullptr), drawn);
+        int differing = 0, outside = 0;
+        for (int y = 0; y < 500; ++y)
+            for (int x = 0; x < 900; ++x) {
+                const bool in = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+                if (in && a.At(x, y) != b.At(x, y))
+                    ++differing;
+                if (!in && (a.At(x, y) != 0x123456 || b.At(x, y) != 0xFEDCBA))
+                    ++outside;
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(outside, 0);
+    }
+}
+
 TEST_F(SpectrumDrawTest, BrokenOverlayValuesStayInsideThePlot)
 {
     const float inf = std::numeric_limits<float>::infinity();

@@ -246,8 +246,14 @@ TEST_F(FrameSetTest, FramesDrawTheirBackgroundAndThePlotBoxOfTheirClass)
         for (const DCRecord& r : dc.Records())
             if (r.op != DCRecord::Op::Clip)
                 drawn.push_back(r);
-        ASSERT_GE(drawn.size(), 1u);
-        EXPECT_EQ(drawn[0].op, DCRecord::Op::FillRect);
+        ASSERT_GE(drawn.size(), 2u);
+        // The spectrum and transfer frames draw their plot box first and fill the background
+        // only around it; the others fill the whole frame first.
+        const bool boxFirst = kind == FRAME_FFT2D || kind == FRAME_TRANS;
+        EXPECT_EQ(drawn[0].op, boxFirst ? DCRecord::Op::Rectangle : DCRecord::Op::FillRect);
+        if (boxFirst) {
+            EXPECT_EQ(drawn[1].op, DCRecord::Op::FillRect);
+        }
         if (kind == FRAME_FFT3D)
             continue;
         const bool box =

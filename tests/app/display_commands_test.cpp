@@ -33,6 +33,7 @@ protected:
             std::fill(f.m_pSpectrum[ch], f.m_pSpectrum[ch] + FRAME_STORE_FLOATS, value);
         }
         f.m_nAverageExtent = FRAME_STORE_FLOATS;
+        f.m_nPeakHoldFilled = FRAME_STORE_FLOATS;
         f.m_nAverageCount = 7;
         f.m_nTransCount = 9;
         f.m_tPeakHoldStart = 11;

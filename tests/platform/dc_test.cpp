@@ -12,6 +12,7 @@
 #include <climits>
 #include <functional>
 #include <set>
+#include <vector>
 #include <gtest/gtest.h>
 
 using platform::ColorRefToQRgb;
@@ -116,6 +117,52 @@ TEST(DCLine, LeavesOutTheEndPixelAndChainedJointsOnce)
         EXPECT_EQ(c.at(20, 15), 0x000000u);
         EXPECT_EQ(c.at(5, 25), 0xFFFFFFu);   // the last end point is not drawn
         EXPECT_EQ(c.at(10, 2), 0x000000u);
+    }
+}
+
+TEST(DCLine, APolylineDrawsExactlyThePixelsOfItsSegmentsDrawnOneByOne)
+{
+    // Curves of column extremes (up and down the same columns, back over earlier runs), steps of
+    // several columns, lines leaving the image, a single-pixel zigzag and a repeated point.
+    unsigned seed = 7;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(n));
+    };
+    std::vector<POINT> extremes;
+    for (int x = 2; x < 38; ++x) {
+        extremes.push_back(POINT{x, next(30)});
+        extremes.push_back(POINT{x, next(30)});
+    }
+    std::vector<POINT> wild;
+    for (int i = 0; i < 40; ++i)
+        wild.push_back(POINT{next(60) - 10, next(50) - 10});
+    const std::vector<std::vector<POINT>> cases = {
+        extremes,
+        wild,
+        {{5, 5}, {5, 20}, {6, 8}, {6, 25}, {7, 3}, {7, 3}, {20, 4}, {21, 28}},
+        {{0, 10}, {1, 11}, {2, 10}, {3, 11}, {4, 10}, {4, 12}, {4, 9}},
+        {{-20, -5}, {60, 40}, {39, 0}, {39, 29}},
+    };
+    for (size_t k = 0; k < cases.size(); ++k) {
+        for (int clipped = 0; clipped < 3; ++clipped) {
+            SCOPED_TRACE(testing::Message() << "case " << k << " clipped " << clipped);
+            const std::vector<POINT>& p = cases[k];
+            CPen pen(PS_SOLID, 0, RGB(10, 200, 30));
+            Canvas joined, single;
+            for (Canvas* c : {&joined, &single}) {
+                c->dc.SelectObject(&pen);
+                if (clipped) {
+                    const RECT clip{clipped == 1 ? 0 : 3, clipped == 1 ? 0 : 2, 31, 22};
+                    c->dc.IntersectClipRect(&clip);
+                }
+            }
+            joined.dc.Polyline(p.data(), int(p.size()));
+            single.dc.MoveTo(p[0]);
+            for (size_t i = 1; i < p.size(); ++i)
+                single.dc.LineTo(p[i]);
+            EXPECT_TRUE(joined.img() == single.img());
+        }
     }
 }
 
