@@ -240,6 +240,125 @@ double CIIRFilterObj::Filter(double x)
     return y;
 }
 
+namespace {
+
+// Samples of one piece of FilterBlock: the work arrays stay in the first-level cache.
+constexpr int kPiece = 512;
+
+// One section over w[0..n) in place, its state kept in registers: the operations of Filter.
+inline void RunSection(CIIRSection& s, double* w, int n)
+{
+    const double b0 = s.b0, b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
+    double s1 = s.s1, s2 = s.s2;
+    for (int i = 0; i < n; ++i) {
+        const double y = w[i];
+        const double out = b0 * y + s1;
+        s1 = b1 * y - a1 * out + s2;
+        s2 = b2 * y - a2 * out;
+        w[i] = out;
+    }
+    s.s1 = s1;
+    s.s2 = s2;
+}
+
+// Two independent sections side by side, so that the one's recurrence runs while the other's
+// waits.
+inline void RunSectionPair(CIIRSection& s, double* w, CIIRSection& t, double* v, int n)
+{
+    const double b0 = s.b0, b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
+    const double c0 = t.b0, c1 = t.b1, c2 = t.b2, d1 = t.a1, d2 = t.a2;
+    double s1 = s.s1, s2 = s.s2, t1 = t.s1, t2 = t.s2;
+    for (int i = 0; i < n; ++i) {
+        const double y = w[i], z = v[i];
+        const double out = b0 * y + s1;
+        const double put = c0 * z + t1;
+        s1 = b1 * y - a1 * out + s2;
+        t1 = c1 * z - d1 * put + t2;
+        s2 = b2 * y - a2 * out;
+        t2 = c2 * z - d2 * put;
+        w[i] = out;
+        v[i] = put;
+    }
+    s.s1 = s1;
+    s.s2 = s2;
+    t.s1 = t1;
+    t.s2 = t2;
+}
+
+bool InRange(const double* w, int n, double limit)
+{
+    bool in = true;
+    for (int i = 0; i < n; ++i)
+        in &= (w[i] >= -limit) & (w[i] <= limit);  // a NaN is out of range too
+    return in;
+}
+
+}  // namespace
+
+void CIIRFilterObj::FilterPieces(CIIRFilterObj* const* filters, float* const* data, int count, int n)
+{
+    double work[2][kPiece];
+    CIIRSection saved[2][kMaxSections];
+    for (int c = 0; c < count; ++c) {
+        CIIRFilterObj& f = *filters[c];
+        for (int i = 0; i < n; ++i)
+            work[c][i] = double(data[c][i]);
+        std::copy(f.m_sec, f.m_sec + f.m_nSections, saved[c]);
+    }
+    if (count == 2 && filters[0]->m_nSections == filters[1]->m_nSections) {
+        for (int k = 0; k < filters[0]->m_nSections; ++k)
+            RunSectionPair(filters[0]->m_sec[k], work[0], filters[1]->m_sec[k], work[1], n);
+    } else {
+        for (int c = 0; c < count; ++c)
+            for (int k = 0; k < filters[c]->m_nSections; ++k)
+                RunSection(filters[c]->m_sec[k], work[c], n);
+    }
+    for (int c = 0; c < count; ++c) {
+        CIIRFilterObj& f = *filters[c];
+        float* x = data[c];
+        if (InRange(work[c], n, kClamp)) {
+            for (int i = 0; i < n; ++i)
+                x[i] = float(work[c][i]);
+            f.m_dLastOut = work[c][n - 1];
+        } else {
+            // The clamp switches the filter off at its sample: the piece again, one by one.
+            std::copy(saved[c], saved[c] + f.m_nSections, f.m_sec);
+            for (int i = 0; i < n; ++i)
+                x[i] = float(f.Filter(double(x[i])));
+        }
+    }
+}
+
+void CIIRFilterObj::FilterBlock(float* data, int n)
+{
+    for (int at = 0; at < n && m_nCoef != 0; at += kPiece) {
+        CIIRFilterObj* self = this;
+        float* piece = data + at;
+        FilterPieces(&self, &piece, 1, std::min(kPiece, n - at));
+    }
+}
+
+void CIIRFilterObj::FilterBlockPair(CIIRFilterObj& f0, float* data0, CIIRFilterObj& f1,
+                                    float* data1, int n)
+{
+    for (int at = 0; at < n; at += kPiece) {
+        CIIRFilterObj* filters[2];
+        float* pieces[2];
+        int count = 0;
+        if (f0.m_nCoef != 0) {
+            filters[count] = &f0;
+            pieces[count++] = data0 + at;
+        }
+        if (f1.m_nCoef != 0 && &f1 != &f0) {
+            filters[count] = &f1;
+            pieces[count++] = data1 + at;
+        }
+        if (count == 0)
+            return;
+        FilterPieces(filters, pieces, count, std::min(kPiece, n - at));
+    }
+}
+
 void CIIRFilterObj::Reset()
 {
     for (CIIRSection& s : m_sec)
