@@ -234,16 +234,26 @@ TEST(IIRFilterObj, BlocksFilterAsSampleBySample)
 {
     CIIRSection unstable;  // y[n] = x[n] + 2 y[n-1]: leaves the range after 17 samples of 1
     unstable.a1 = -2.0;
+    CIIRSection six[6];
+    for (int k = 0; k < 6; ++k) {
+        six[k].b0 = 0.5;
+        six[k].b1 = 0.1 * k;
+        six[k].b2 = 0.25;
+        six[k].a1 = -0.5 + 0.05 * k;
+        six[k].a2 = 0.25;
+    }
     auto design = [&](int kind) {
         CIIRFilterObj f;
         if (kind == 0)
-            f.Setup(1000, 2000, 44100);  // band-stop
+            f.Setup(1000, 2000, 44100);  // band-stop, three sections
         else if (kind == 1)
-            f.Setup(2000, 1000, 44100);  // band-pass
+            f.Setup(2000, 1000, 44100);  // band-pass, four
         else if (kind == 2)
-            f.Setup(0, 1000, 44100);  // low-pass, fewer sections
+            f.Setup(0, 1000, 44100);  // low-pass, four
         else if (kind == 3)
             f.SetSections(&unstable, 1);
+        else if (kind == 5)
+            f.SetSections(six, 6);  // four run together, then two
         return f;  // kind 4: never designed, off
     };
     struct Case {
@@ -254,6 +264,7 @@ TEST(IIRFilterObj, BlocksFilterAsSampleBySample)
         {1, -1, 1, -1},    {1, -1, 511, -1},  {0, -1, 513, -1},   {1, -1, 5000, -1},
         {2, -1, 1500, 700}, {3, -1, 1200, -1}, {4, -1, 100, -1},   {1, 1, 5000, -1},
         {0, 2, 3000, -1},  {1, 3, 1100, -1},  {4, 1, 700, -1},    {1, 1, 2000, 1300},
+        {0, 0, 3000, -1},  {5, 5, 1500, -1},  {5, -1, 600, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.kind0 << " " << c.kind1 << " " << c.length);
