@@ -72,7 +72,7 @@ void CFFT3DFrame::Exit()
     m_horizon.shrink_to_fit();
     for (auto& buffer : m_pSlice)
         buffer.reset();
-    DropStore();
+    m_slices.Release();
 }
 
 // --- geometry ----------------------------------------------------------------------------------
@@ -158,10 +158,7 @@ void CFFT3DFrame::DrawHorizonSegment(CDC* dc, int x0, int y0, int x1, int y1)
     auto inside = [this](int x) {
         return x >= m_rcFrame.left && x < m_rcFrame.right && x < int(m_horizon.size());
     };
-    auto line = [dc](int ax, int ay, int bx, int by) {
-        dc->MoveTo(ax, ay);
-        dc->LineTo(bx, by);
-    };
+    auto line = [this, dc](int ax, int ay, int bx, int by) { HorizonLine(dc, ax, ay, bx, by); };
     if (x0 == x1) {
         if (!inside(x0))
             return;
@@ -206,6 +203,41 @@ void CFFT3DFrame::DrawHorizonSegment(CDC* dc, int x0, int y0, int x1, int y1)
     }
 }
 
+void CFFT3DFrame::HorizonLine(CDC* dc, int ax, int ay, int bx, int by)
+{
+    if (!m_bJoinLines) {
+        dc->MoveTo(ax, ay);
+        dc->LineTo(bx, by);
+        return;
+    }
+    if (m_joined.empty() || m_joined.back().x != ax || m_joined.back().y != ay) {
+        FlushLines(dc);
+        m_joined.push_back(POINT{ax, ay});
+    }
+    m_joined.push_back(POINT{bx, by});
+}
+
+void CFFT3DFrame::FlushLines(CDC* dc)
+{
+    if (m_joined.size() >= 2)
+        dc->Polyline(m_joined.data(), int(m_joined.size()));
+    m_joined.clear();
+}
+
+CFFT3DFrame::JoinedLines::JoinedLines(CFFT3DFrame& frame, CDC* dc) : m_frame(frame), m_dc(dc)
+{
+    // A raster target draws a polyline segment by segment, as the lines would be; a printer or
+    // a picture joins the segments, so there every piece stays a line of its own.
+    frame.m_bJoinLines = !dc->IsPrinting() && (dc->GetKind() == platform::DCKind::Memory ||
+                                              dc->GetKind() == platform::DCKind::Window);
+}
+
+CFFT3DFrame::JoinedLines::~JoinedLines()
+{
+    m_frame.FlushLines(m_dc);
+    m_frame.m_bJoinLines = false;
+}
+
 // --- slices ------------------------------------------------------------------------------------
 
 void CFFT3DFrame::PrepareAxis()
@@ -229,6 +261,7 @@ void CFFT3DFrame::SelectLevelPen(CDC* dc, float v, CPen** current)
 {
     CPen* pen = PenForLevel(v);
     if (pen != *current) {
+        FlushLines(dc);
         dc->SelectObject(pen);
         *current = pen;
     }
@@ -256,6 +289,7 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
     }
     CPen* old = dc->SelectObject(&m_penWhite);
     CPen* current = &m_penWhite;
+    JoinedLines joined(*this, dc);
     if (m_nBandMode != 0) {
         if (m_nXAxis != 0)
             DrawBandAlongDepth(dc, levels, back, front, top);
@@ -283,10 +317,12 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
             const float m = std::clamp(slicePeak, m_fYMin, m_fYMax);
             const int peakY = Round(AxisOfBin(m_nLast) * m_dYScale + m_dYOffset + (m - min) * lift);
             SelectLevelPen(dc, m, &current);
+            FlushLines(dc);
             dc->MoveTo(back.x, std::min(back.y, peakY));
             dc->LineTo(front.x, front.y);
         }
     }
+    FlushLines(dc);
     dc->SelectObject(old);
 }
 
@@ -376,6 +412,7 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
     m_dYOffset = ya - m_fYMin * m_dYScale;
     CPen* old = dc->SelectObject(&m_penWhite);
     CPen* current = &m_penWhite;
+    JoinedLines joined(*this, dc);
     if (m_nBandMode != 0) {
         if (m_nXAxis != 0) {
             if (hidden)
@@ -407,6 +444,7 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
         }
         DrawHorizonSegment(dc, cur.x, cur.y, xRight, ya);
     }
+    FlushLines(dc);
     dc->SelectObject(old);
 }
 

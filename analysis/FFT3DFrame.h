@@ -14,6 +14,7 @@
 #pragma once
 
 #include "analysis/FFT2DFrame.h"
+#include "analysis/WaterfallSliceStore.h"
 #include "common/OctaveBands.h"
 
 #include <cstdlib>
@@ -49,8 +50,6 @@ IWaterfallSource* WaterfallSource();
 
 // Every band of the finest octave table plus an open band at each end.
 constexpr int kWaterfallBandSlots = kTwelfthOctaveBandCount + 2;
-// Above this a frame keeps no slice store.
-constexpr int64 kWaterfallStoreLimit = 64ll * 1024 * 1024;
 
 class CFFT3DFrame : public CFFT2DFrame {
 public:
@@ -110,17 +109,13 @@ public:
     void ScrollAndDrawSlice(CDC* dc, const float* levels);
     double GetSliceTime() const;
     // Drops the slice store (a file opened, a recording ended).
-    void DropStore();
+    void DropStore() { m_slices.Drop(); }
     // The slices of the store, oldest drawn first (levels by bin); 0 and null without a store.
-    int StoredSlices() const { return m_store.valid ? int(m_store.positions.size()) : 0; }
-    const float* StoredSlice(int k) const
-    {
-        return k >= 0 && k < StoredSlices() ? m_store.levels.data() + size_t(k) * size_t(m_store.stride)
-                                            : nullptr;
-    }
-    int64 StoredPosition(int k) const { return k >= 0 && k < StoredSlices() ? m_store.positions[size_t(k)] : -1; }
+    int StoredSlices() const { return m_slices.Slices(); }
+    const float* StoredSlice(int k) const { return m_slices.Slice(k); }
+    int64 StoredPosition(int k) const { return m_slices.Position(k); }
     // Blocks analysed since construction (the store's savings are counted with it).
-    int64 AnalysedBlocks() const { return m_nAnalysedBlocks; }
+    int64 AnalysedBlocks() const { return m_slices.AnalysedBlocks(); }
 
     // --- layout, box and colour scale ----------------------------------------------------------
     BOOL DrawLayout(CDC* dc);
@@ -224,32 +219,28 @@ protected:
     // A 2-pixel line in its colour for every overlay of this channel with a capture time, where
     // place puts it for fraction t of the drawn span (false: not shown).
     void DrawMarkerLines(CDC* dc, const std::function<bool(double t, POINT* ends)>& place);
-    // The key of everything an analysis depends on.
-    struct StoreKey {
-        int64 generation = -1, position = 0, spanStart = 0, spanEnd = 0;
-        int step = 0, count = 0, direction = 0, channel = 0, blockBytes = 0, window = 0,
-            zero = 0, db = 0, first = 0, last = 0;
-        double dbRef = 0.0;
-        WAVEFORMATEX wfx;
-        std::string filter;
-        bool operator==(const StoreKey& o) const;
-    };
-    struct SliceStore {
-        bool valid = false;
-        StoreKey key;
-        int stride = 0;                // floats per slice (bins 0..last)
-        std::vector<float> levels;     // slice k at k * stride
-        std::vector<int64> positions;  // analysis position of each stored slice
-        std::vector<float> spectrum;   // the spectrum the pass leaves in the buffer
-        int points = 0;
-        int64 analysisPos = 0;
-        int64 dispStart = 0, dispEnd = 0;
-    };
     double AxisOfBin(int bin) const { return m_axis[bin - m_nFirst]; }
     int LevelPixel(double v, int ya, int yTop) const;
+    // Changes the pen (the joined lines drawn first) when v's differs from *current.
     void SelectLevelPen(CDC* dc, float v, CPen** current);
-    // Reads and analyses the block at pos into the spectrum buffer; FALSE for a short read.
-    BOOL AnalyseBlock(IWaterfallSource* src, int64 pos, int blockBytes);
+    // A visible piece of the horizon: drawn at once, or, while a slice joins its lines, added
+    // to the polyline that ends where it starts (else the polyline is drawn and a new one
+    // begun). FlushLines draws what is joined.
+    void HorizonLine(CDC* dc, int ax, int ay, int bx, int by);
+    void FlushLines(CDC* dc);
+    // While it lives, the slice's horizon pieces are joined on a raster target; a slice draws
+    // thousands of one-pixel pieces, and each call to the DC has its own cost.
+    class JoinedLines {
+    public:
+        JoinedLines(CFFT3DFrame& frame, CDC* dc);
+        ~JoinedLines();
+        JoinedLines(const JoinedLines&) = delete;
+        JoinedLines& operator=(const JoinedLines&) = delete;
+
+    private:
+        CFFT3DFrame& m_frame;
+        CDC* m_dc;
+    };
     // Runs the re-analysis or the store for one full picture of either direction.
     void DrawSlicesFromFile(CDC* dc);
     void DrawBandAlongDepth(CDC* dc, const float* levels, POINT back, POINT front, int top);
@@ -259,6 +250,9 @@ protected:
     void StoreCorners(const int* x, const int* y, const int* inner);
     void WriteSliceTimeLabel(CDC* dc, int x, int y, UINT align);
 
-    SliceStore m_store;
-    int64 m_nAnalysedBlocks = 0;
+    // The slices of the last full picture.
+    CWaterfallSliceStore m_slices;
+    // The horizon pieces joined so far (HorizonLine), and whether pieces are joined.
+    std::vector<POINT> m_joined;
+    bool m_bJoinLines = false;
 };

@@ -57,23 +57,6 @@ int WaveformPane(const CFrameSet* set)
 
 }  // namespace
 
-bool CFFT3DFrame::StoreKey::operator==(const StoreKey& o) const
-{
-    return generation == o.generation && position == o.position && spanStart == o.spanStart &&
-           spanEnd == o.spanEnd && step == o.step && count == o.count &&
-           direction == o.direction && channel == o.channel && blockBytes == o.blockBytes &&
-           window == o.window && zero == o.zero && db == o.db && first == o.first &&
-           last == o.last && dbRef == o.dbRef && filter == o.filter &&
-           wfx.wFormatTag == o.wfx.wFormatTag && wfx.nChannels == o.wfx.nChannels &&
-           wfx.nSamplesPerSec == o.wfx.nSamplesPerSec && wfx.wBitsPerSample == o.wfx.wBitsPerSample &&
-           wfx.nBlockAlign == o.wfx.nBlockAlign && wfx.nAvgBytesPerSec == o.wfx.nAvgBytesPerSec;
-}
-
-void CFFT3DFrame::DropStore()
-{
-    m_store = SliceStore{};
-}
-
 // --- the pass ----------------------------------------------------------------------------------
 
 BOOL CFFT3DFrame::Draw(CDC* target, CDC*)
@@ -208,28 +191,6 @@ void CFFT3DFrame::DrawSlicesTimeHorizontal(CDC* dc) { DrawSlicesFromFile(dc); }
 
 void CFFT3DFrame::DrawSlicesFreqHorizontal(CDC* dc) { DrawSlicesFromFile(dc); }
 
-BOOL CFFT3DFrame::AnalyseBlock(IWaterfallSource* src, int64 pos, int blockBytes)
-{
-    ++m_nAnalysedBlocks;
-    const int got = src->ReadFilteredBlock(pos, m_pSlice[0].get(), m_pSlice[1].get());
-    if (got < blockBytes || blockBytes <= 0)
-        return FALSE;
-    const int align = m_wfx.nBlockAlign ? m_wfx.nBlockAlign : 4;
-    const int frames = std::min(blockBytes / align, FRAME_STORE_FLOATS / 4);
-    std::memcpy(m_pData, m_pSlice[m_nChannel == 1 ? 1 : 0].get(), sizeof(float) * size_t(frames));
-    CFrameSet* set = m_pFrameSet;
-    const int points = set->m_fft.MagnitudeSpectrum(m_pData, frames, set->WinFunc, set->Zero);
-    if (points != m_nPoints) {
-        m_nPoints = points;
-        SetSliceBins();
-        PrepareAxis();
-    }
-    if (m_bDB)
-        for (int bin = m_nFirst; bin <= m_nLast; ++bin)
-            m_pData[bin] = float(ToDecibel(m_pData[bin], m_dDBRef[m_nChannel == 1 ? 1 : 0]));
-    return TRUE;
-}
-
 void CFFT3DFrame::DrawStoredSlice(CDC* dc, const float* levels, int k, int n)
 {
     if (m_nDirection == 0)
@@ -275,7 +236,7 @@ void CFFT3DFrame::DrawSlicesFromFile(CDC* dc)
     m_llSpanStart = spanStart;
     m_llSpanEnd = spanEnd;
 
-    StoreKey key;
+    CWaterfallSliceStore::Key key;
     key.generation = src->Generation();
     key.position = pos;
     key.spanStart = spanStart;
@@ -294,69 +255,36 @@ void CFFT3DFrame::DrawSlicesFromFile(CDC* dc)
     key.wfx = m_wfx;
     key.filter = src->FilterKey();
 
+    CWaterfallSliceStore::Analysis analysis;
+    analysis.fft = &set->m_fft;
+    analysis.window = set->WinFunc;
+    analysis.zero = set->Zero;
+    analysis.channel = m_nChannel;
+    analysis.blockAlign = m_wfx.nBlockAlign;
+    analysis.maxFrames = FRAME_STORE_FLOATS / 4;
+    analysis.db = m_bDB;
+    analysis.dbRef = key.dbRef;
+    analysis.spectrum = m_pData;
+    analysis.slice[0] = m_pSlice[0].get();
+    analysis.slice[1] = m_pSlice[1].get();
+    analysis.points = m_nPoints;
+    analysis.shownBins = [this](int points, int* first, int* last) {
+        if (points != m_nPoints) {
+            m_nPoints = points;
+            SetSliceBins();
+            PrepareAxis();
+        }
+        *first = m_nFirst;
+        *last = m_nLast;
+    };
     // Slice i of the span, in drawing order: direction 0 from the start, direction 1 newest
     // first; i = n is analysed but not drawn in direction 0.
-    auto drawSlice = [&](const float* levels) {
+    m_slices.DrawPicture(src, key, analysis, [&](const float* levels, int64 position) {
+        set->m_llAnalysisPos = position;
         DrawStoredSlice(dc, levels, m_nSliceNo, n);
         ++m_nSliceNo;
-    };
-    if (m_store.valid && m_store.key == key) {
-        const size_t count = m_store.positions.size();
-        for (size_t k = 0; k < count; ++k) {
-            set->m_llAnalysisPos = m_store.positions[k];
-            drawSlice(m_store.levels.data() + k * size_t(m_store.stride));
-        }
-        std::copy(m_store.spectrum.begin(), m_store.spectrum.end(), m_pData);
-        m_nPoints = m_store.points;
-        set->m_llAnalysisPos = m_store.analysisPos;
-    } else {
-        DropStore();
-        SliceStore next;
-        next.key = key;
-        const int64 bytes = int64(n + 1) * (int64(m_nLast) + 1) * int64(sizeof(float));
-        const bool keep = bytes <= kWaterfallStoreLimit && m_nLast >= 0;
-        auto remember = [&] {
-            if (!keep)
-                return;
-            if (next.stride != 0 && next.stride != m_nLast + 1)
-                return;
-            next.stride = m_nLast + 1;
-            next.levels.insert(next.levels.end(), m_pData, m_pData + next.stride);
-            next.positions.push_back(set->m_llAnalysisPos);
-        };
-        if (direction == 0) {
-            for (int i = 0; i <= n; ++i) {
-                set->m_llAnalysisPos = spanStart + int64(i) * s;
-                if (!AnalyseBlock(src, set->m_llAnalysisPos, b))
-                    break;
-                if (i < n) {
-                    remember();
-                    drawSlice(m_pData);
-                }
-            }
-        } else {
-            for (int i = n; i >= 0; --i) {
-                const int64 at = spanStart + int64(i) * s;
-                if (at < 0)
-                    break;
-                set->m_llAnalysisPos = at;
-                if (!AnalyseBlock(src, at, b))
-                    continue;
-                remember();
-                drawSlice(m_pData);
-            }
-        }
-        // The first block may have changed the point count and so the shown bins.
-        next.key.first = m_nFirst;
-        next.key.last = m_nLast;
-        if (keep && next.stride == m_nLast + 1) {
-            next.spectrum.assign(m_pData, m_pData + std::max(0, m_nPoints));
-            next.points = m_nPoints;
-            next.analysisPos = set->m_llAnalysisPos;
-            next.valid = !next.positions.empty();
-            m_store = std::move(next);
-        }
-    }
+    });
+    m_nPoints = analysis.points;
     if (oldPen)
         dc->SelectObject(oldPen);
     set->m_llAnalysisPos = analysedPos;

@@ -61,8 +61,7 @@ void CWaveWnd::RunFilter(CIIRFilterObj& filter, float* pData, int nCount, BOOL b
 {
     if (!pData || nCount <= 0 || (bSkipSilent && AllZero(pData, nCount)))
         return;
-    for (int i = 0; i < nCount; ++i)
-        pData[i] = float(filter.Filter(double(pData[i])));
+    filter.FilterBlock(pData, nCount);
 }
 
 void CWaveWnd::DigitalFilter(int nFrames, float* pCh1, float* pCh2)
@@ -94,9 +93,10 @@ void CWaveWnd::FilterSaveBlock(int nBytes, BYTE* pPcm, int nPosFlag)
         m_iirPlay[0].Reset();
         m_iirPlay[1].Reset();
     }
-    RunFilter(m_iirPlay[0], m_pFilterFloat[0], frames, FALSE);
     if (m_wfx.nChannels == 2)
-        RunFilter(m_iirPlay[1], m_pFilterFloat[1], frames, FALSE);
+        CIIRFilterObj::FilterBlockPair(m_iirPlay[0], m_pFilterFloat[0], m_iirPlay[1], m_pFilterFloat[1], frames);
+    else
+        RunFilter(m_iirPlay[0], m_pFilterFloat[0], frames, FALSE);
     if (nPosFlag == 2 || nPosFlag == 3) {
         m_iirPlay[0].Reset();
         m_iirPlay[1].Reset();

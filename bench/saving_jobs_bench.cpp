@@ -3,6 +3,12 @@
 // "Battle Lemarie", and a plain copy of the same bytes in the same chunks with the same commit
 // (read, write, sync, rename). The counter ratio_to_copy of each job is its time over the
 // copy's, measured in the same run.
+//
+// BM_SaveRangeOverCopy pairs the band-pass range save with the plain copy: each iteration runs
+// the copy, then the save (seven pairs after one left out as warm-up); the counters are the
+// medians of copy_ms, save_ms and of the ratio of each pair, and save_cpu_ms, the processor
+// time of the save. The copy leaves out the format check, the disk-space check and, within
+// each chunk, the conversion to floats, the filter and the conversion back.
 #include "app/QuorvelObj.h"
 #include "audio/core/WaveFile.h"
 #include "bench/BenchMain.h"
@@ -14,7 +20,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +129,66 @@ void BM_SaveRangeBandPass(benchmark::State& state)
     }, false);
 }
 BENCHMARK(BM_SaveRangeBandPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void BM_SaveRangeOverCopy(benchmark::State& state)
+{
+    Rig rig;
+    CWaveWnd& w = rig.obj.m_wave;
+    w.m_dlgFilter.m_bEnable = 1;
+    w.m_dlgFilter.m_nFreq1 = 1000;
+    w.m_dlgFilter.m_nFreq2 = 2000;
+    using Clock = std::chrono::steady_clock;
+    auto pair = [&](double* copy, double* save, double* saveCpu) {
+        const auto t0 = Clock::now();
+        const BOOL copied = PlainCopy(rig.source, rig.target);
+        const auto t1 = Clock::now();
+        const double c0 = ThreadCpuSeconds();
+        const BOOL saved = RunWithProgress(
+            [&](IProgressSink& s) { return w.SaveRange(rig.target, 0, int64(kDataBytes), s); });
+        const double c1 = ThreadCpuSeconds();
+        const auto t2 = Clock::now();
+        *copy = std::chrono::duration<double>(t1 - t0).count();
+        *save = std::chrono::duration<double>(t2 - t1).count();
+        *saveCpu = c1 - c0;
+        return copied && saved;
+    };
+    double copy = 0, save = 0, cpu = 0;
+    if (!pair(&copy, &save, &cpu)) {  // warm-up
+        state.SkipWithError("a job failed");
+        return;
+    }
+    std::vector<double> copies, saves, cpus, ratios;
+    for (auto _ : state) {
+        if (!pair(&copy, &save, &cpu)) {
+            state.SkipWithError("a job failed");
+            return;
+        }
+        state.SetIterationTime(save);
+        copies.push_back(copy);
+        saves.push_back(save);
+        cpus.push_back(cpu);
+        ratios.push_back(save / copy);
+    }
+    state.counters["copy_ms"] = Median(copies) * 1e3;
+    state.counters["save_ms"] = Median(saves) * 1e3;
+    state.counters["save_cpu_ms"] = Median(cpus) * 1e3;
+    state.counters["ratio"] = Median(ratios);
+}
+BENCHMARK(BM_SaveRangeOverCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 void Wavelet(benchmark::State& state, int index)
 {

@@ -1,7 +1,14 @@
 // A full waterfall picture in an 800 x 600 pane (dB, logarithmic axis, 200 slices of 8192 points
-// from 4096-frame blocks with "Zero" 1) re-analysed from a 10 s 44.1 kHz 16-bit stereo WAV file,
-// in both directions; a pass drawn from the slice store; and the reference: reading and converting
-// the same 201 blocks and FFTW r2c with magnitudes.
+// from 4096-frame blocks with "Zero" 1, Hanning window) re-analysed from a 10 s 44.1 kHz 16-bit
+// stereo WAV file, in both directions; a pass drawn from the slice store; and the reference:
+// reading and converting the same blocks, the window, FFTW r2c over the same 8192 points and
+// the magnitudes. The reference leaves out the dB conversion of the shown bins and the drawing.
+//
+// BM_PictureOverReference/direction/slices runs the two in pairs (one reference pass, then one
+// full picture, seven pairs after one left out as warm-up) for 100 to 1000 slices and reports
+// the medians: picture_ms, reference_ms, ratio (of each pair, the median) and us_per_slice of
+// the picture, which stays flat when the picture is linear in the slice count; cpu_ratio and
+// cpu_us_per_slice are the same by the thread's processor time.
 #include "BenchMain.h"
 #include "SweepWave.h"
 #include "analysis/FFT3DFrame.h"
@@ -13,7 +20,10 @@
 #include "audio/core/WaveConvert.h"
 #include "audio/core/WaveFile.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <fftw3.h>
 #include <string>
 #include <unistd.h>
@@ -108,33 +118,141 @@ void BM_StorePicture(benchmark::State& state)
 }
 BENCHMARK(BM_StorePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The reference: the same 201 blocks read and converted, FFTW r2c over 8192 points, magnitudes.
+// The reference's work for a picture of slices slices: the blocks the picture reads (every step
+// of the span, n + 1 of them), each read and converted as the waterfall source does (mean
+// removed), and each whole one windowed, transformed by FFTW r2c over twice the block (the
+// zero fill) and turned into magnitudes.
+class Reference {
+public:
+    Reference()
+        : m_in(fftwf_alloc_real(kPoints)), m_out(fftwf_alloc_complex(kPoints / 2 + 1)),
+          m_plan(fftwf_plan_dft_r2c_1d(kPoints, m_in, m_out, FFTW_ESTIMATE)),
+          m_window(kFrames), m_ch0(kFrames), m_ch1(kFrames), m_mag(kPoints / 2)
+    {
+        // The Hanning weights the program's engine uses, counted from the centre.
+        const int h = kFrames / 2;
+        for (int k = 1; k < h; ++k) {
+            const float w = float(0.5 + 0.5 * std::cos(2.0 * M_PI * k / kFrames));
+            m_window[size_t(h - k)] = m_window[size_t(h + k - 1)] = w;
+        }
+    }
+    ~Reference()
+    {
+        fftwf_destroy_plan(m_plan);
+        fftwf_free(m_out);
+        fftwf_free(m_in);
+    }
+    Reference(const Reference&) = delete;
+    Reference& operator=(const Reference&) = delete;
+
+    void Run(CWaveWnd& wave, const std::string& path, int slices)
+    {
+        const int step = CBlockSizes::TimeToBytes(wave.m_wfx, 10.0, slices);
+        const int block = kFrames * int(wave.m_wfx.nBlockAlign);
+        for (int i = 0; i <= slices; ++i) {
+            const int64 at = int64(i) * step;
+            const int bytes = int(std::min<int64>(wave.ReadBlock(path, at),
+                                                  std::max<int64>(0, wave.m_llDataLength - at)));
+            if (bytes < block)
+                continue;
+            PcmToFloat(wave.m_wfx, wave.m_pBlockBuf, bytes, m_ch0.data(), m_ch1.data(), FALSE);
+            const int s = (kPoints - kFrames) / 2;
+            std::fill(m_in, m_in + s, 0.0f);
+            for (int k = 0; k < kFrames; ++k)
+                m_in[s + k] = m_ch0[size_t(k)] * m_window[size_t(k)];
+            std::fill(m_in + s + kFrames, m_in + kPoints, 0.0f);
+            fftwf_execute(m_plan);
+            for (int k = 0; k < kPoints / 2; ++k)
+                m_mag[size_t(k)] = std::sqrt(m_out[k][0] * m_out[k][0] + m_out[k][1] * m_out[k][1]);
+            benchmark::DoNotOptimize(m_mag.data());
+        }
+    }
+
+private:
+    static constexpr int kPoints = 2 * kFrames;
+    float* m_in;
+    fftwf_complex* m_out;
+    fftwf_plan m_plan;
+    std::vector<float> m_window, m_ch0, m_ch1, m_mag;
+};
+
 void BM_ReferenceAnalysis(benchmark::State& state)
 {
     Fixture& f = Shared();
-    const int n = 2 * kFrames;
-    float* in = fftwf_alloc_real(n);
-    fftwf_complex* out = fftwf_alloc_complex(n / 2 + 1);
-    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE);
-    std::vector<float> ch0(kFrames), ch1(kFrames), mag(n / 2);
-    const int step = CBlockSizes::TimeToBytes(f.wave.m_wfx, 10.0, kSlices);
-    for (auto _ : state) {
-        for (int i = 0; i <= kSlices; ++i) {
-            const int bytes = f.wave.ReadBlock(f.path, int64(i) * step);
-            PcmToFloat(f.wave.m_wfx, f.wave.m_pBlockBuf, bytes, ch0.data(), ch1.data(), FALSE);
-            std::copy(ch0.begin(), ch0.end(), in);
-            std::fill(in + kFrames, in + n, 0.0f);
-            fftwf_execute(plan);
-            for (int k = 0; k < n / 2; ++k)
-                mag[size_t(k)] = std::sqrt(out[k][0] * out[k][0] + out[k][1] * out[k][1]);
-            benchmark::DoNotOptimize(mag.data());
-        }
-    }
-    fftwf_destroy_plan(plan);
-    fftwf_free(out);
-    fftwf_free(in);
+    Reference reference;
+    for (auto _ : state)
+        reference.Run(f.wave, f.path, kSlices);
 }
 BENCHMARK(BM_ReferenceAnalysis)->Unit(benchmark::kMillisecond);
+
+// The processor time of the calling thread, so that a loaded machine's waits do not count.
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+void BM_PictureOverReference(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    Reference reference;
+    const int direction = int(state.range(0)), slices = int(state.range(1));
+    f.frame.SetDirection(direction);
+    f.frame.SetSliceCount(slices);
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
+    struct Times {
+        double ref = 0, pic = 0, refCpu = 0, picCpu = 0;
+    };
+    auto pair = [&](Times* t) {
+        const double c0 = ThreadCpuSeconds();
+        const auto t0 = Clock::now();
+        reference.Run(f.wave, f.path, slices);
+        const auto t1 = Clock::now();
+        const double c1 = ThreadCpuSeconds();
+        f.frame.DropStore();
+        f.wave.m_llPosition = 0;
+        f.frame.Draw(&f.dc, nullptr);
+        const auto t2 = Clock::now();
+        const double c2 = ThreadCpuSeconds();
+        *t = Times{seconds(t0, t1), seconds(t1, t2), c1 - c0, c2 - c1};
+    };
+    Times t;
+    pair(&t);  // warm-up: tables, plans, the store's storage
+    std::vector<double> refs, pics, ratios, refCpus, picCpus, cpuRatios;
+    for (auto _ : state) {
+        pair(&t);
+        state.SetIterationTime(t.pic);
+        refs.push_back(t.ref);
+        pics.push_back(t.pic);
+        ratios.push_back(t.pic / t.ref);
+        refCpus.push_back(t.refCpu);
+        picCpus.push_back(t.picCpu);
+        cpuRatios.push_back(t.picCpu / t.refCpu);
+    }
+    f.frame.SetSliceCount(kSlices);
+    state.counters["picture_ms"] = Median(pics) * 1e3;
+    state.counters["reference_ms"] = Median(refs) * 1e3;
+    state.counters["ratio"] = Median(ratios);
+    state.counters["cpu_ratio"] = Median(cpuRatios);
+    state.counters["us_per_slice"] = Median(pics) * 1e6 / slices;
+    state.counters["cpu_us_per_slice"] = Median(picCpus) * 1e6 / slices;
+}
+BENCHMARK(BM_PictureOverReference)
+    ->ArgsProduct({{0, 1}, {100, 200, 400, 700, 1000}})
+    ->UseManualTime()
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

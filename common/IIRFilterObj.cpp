@@ -240,6 +240,163 @@ double CIIRFilterObj::Filter(double x)
     return y;
 }
 
+namespace {
+
+// Samples of one piece of FilterBlock: the work arrays stay in the first-level cache.
+constexpr int kPiece = 512;
+
+// One section over w[0..n) in place, its state kept in registers: the operations of Filter.
+inline void RunSection(CIIRSection& s, double* w, int n)
+{
+    const double b0 = s.b0, b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
+    double s1 = s.s1, s2 = s.s2;
+    for (int i = 0; i < n; ++i) {
+        const double y = w[i];
+        const double out = b0 * y + s1;
+        s1 = b1 * y - a1 * out + s2;
+        s2 = b2 * y - a2 * out;
+        w[i] = out;
+    }
+    s.s1 = s1;
+    s.s2 = s2;
+}
+
+// The two channels of a frame side by side: each lane runs the operations of Filter.
+typedef double Pair __attribute__((vector_size(16)));
+
+// G sections of both channels over w[0..n) in place, in a wavefront: at step i section j takes
+// sample i - j, so that the G recurrences run at once instead of one after the other. The later
+// section reads what the earlier one gave at the step before, so they go from the last down.
+template <int G>
+void RunSectionGroup(CIIRSection* first, CIIRSection* second, Pair* w, int n)
+{
+    Pair b0[G], b1[G], b2[G], a1[G], a2[G], s1[G], s2[G], carry[G];
+    for (int j = 0; j < G; ++j) {
+        const CIIRSection& f = first[j];
+        const CIIRSection& g = second[j];
+        b0[j] = Pair{f.b0, g.b0};
+        b1[j] = Pair{f.b1, g.b1};
+        b2[j] = Pair{f.b2, g.b2};
+        a1[j] = Pair{f.a1, g.a1};
+        a2[j] = Pair{f.a2, g.a2};
+        s1[j] = Pair{f.s1, g.s1};
+        s2[j] = Pair{f.s2, g.s2};
+        carry[j] = Pair{0.0, 0.0};
+    }
+    for (int i = 0; i < n + G - 1; ++i) {
+#pragma GCC unroll 4
+        for (int j = G - 1; j >= 0; --j) {
+            const int k = i - j;
+            if (k < 0 || k >= n)
+                continue;
+            const Pair y = j == 0 ? w[k] : carry[j - 1];
+            const Pair out = b0[j] * y + s1[j];
+            s1[j] = b1[j] * y - a1[j] * out + s2[j];
+            s2[j] = b2[j] * y - a2[j] * out;
+            carry[j] = out;
+            if (j == G - 1)
+                w[k] = out;
+        }
+    }
+    for (int j = 0; j < G; ++j) {
+        first[j].s1 = s1[j][0];
+        first[j].s2 = s2[j][0];
+        second[j].s1 = s1[j][1];
+        second[j].s2 = s2[j][1];
+    }
+}
+
+bool InRange(const double* w, int n, double limit)
+{
+    bool in = true;
+    for (int i = 0; i < n; ++i)
+        in &= (w[i] >= -limit) & (w[i] <= limit);  // a NaN is out of range too
+    return in;
+}
+
+}  // namespace
+
+void CIIRFilterObj::FilterPieces(CIIRFilterObj* const* filters, float* const* data, int count, int n)
+{
+    double work[2][kPiece];
+    CIIRSection saved[2][kMaxSections];
+    for (int c = 0; c < count; ++c) {
+        CIIRFilterObj& f = *filters[c];
+        for (int i = 0; i < n; ++i)
+            work[c][i] = double(data[c][i]);
+        std::copy(f.m_sec, f.m_sec + f.m_nSections, saved[c]);
+    }
+    if (count == 2 && filters[0]->m_nSections == filters[1]->m_nSections) {
+        Pair both[kPiece];
+        for (int i = 0; i < n; ++i)
+            both[i] = Pair{work[0][i], work[1][i]};
+        CIIRSection* a = filters[0]->m_sec;
+        CIIRSection* b = filters[1]->m_sec;
+        int k = 0;
+        const int sections = filters[0]->m_nSections;
+        for (; k + 4 <= sections; k += 4)
+            RunSectionGroup<4>(a + k, b + k, both, n);
+        switch (sections - k) {
+        case 3: RunSectionGroup<3>(a + k, b + k, both, n); break;
+        case 2: RunSectionGroup<2>(a + k, b + k, both, n); break;
+        case 1: RunSectionGroup<1>(a + k, b + k, both, n); break;
+        default: break;
+        }
+        for (int i = 0; i < n; ++i) {
+            work[0][i] = both[i][0];
+            work[1][i] = both[i][1];
+        }
+    } else {
+        for (int c = 0; c < count; ++c)
+            for (int k = 0; k < filters[c]->m_nSections; ++k)
+                RunSection(filters[c]->m_sec[k], work[c], n);
+    }
+    for (int c = 0; c < count; ++c) {
+        CIIRFilterObj& f = *filters[c];
+        float* x = data[c];
+        if (InRange(work[c], n, kClamp)) {
+            for (int i = 0; i < n; ++i)
+                x[i] = float(work[c][i]);
+            f.m_dLastOut = work[c][n - 1];
+        } else {
+            // The clamp switches the filter off at its sample: the piece again, one by one.
+            std::copy(saved[c], saved[c] + f.m_nSections, f.m_sec);
+            for (int i = 0; i < n; ++i)
+                x[i] = float(f.Filter(double(x[i])));
+        }
+    }
+}
+
+void CIIRFilterObj::FilterBlock(float* data, int n)
+{
+    for (int at = 0; at < n && m_nCoef != 0; at += kPiece) {
+        CIIRFilterObj* self = this;
+        float* piece = data + at;
+        FilterPieces(&self, &piece, 1, std::min(kPiece, n - at));
+    }
+}
+
+void CIIRFilterObj::FilterBlockPair(CIIRFilterObj& f0, float* data0, CIIRFilterObj& f1,
+                                    float* data1, int n)
+{
+    for (int at = 0; at < n; at += kPiece) {
+        CIIRFilterObj* filters[2];
+        float* pieces[2];
+        int count = 0;
+        if (f0.m_nCoef != 0) {
+            filters[count] = &f0;
+            pieces[count++] = data0 + at;
+        }
+        if (f1.m_nCoef != 0 && &f1 != &f0) {
+            filters[count] = &f1;
+            pieces[count++] = data1 + at;
+        }
+        if (count == 0)
+            return;
+        FilterPieces(filters, pieces, count, std::min(kPiece, n - at));
+    }
+}
+
 void CIIRFilterObj::Reset()
 {
     for (CIIRSection& s : m_sec)

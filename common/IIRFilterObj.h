@@ -31,6 +31,12 @@ public:
     // One sample. Off: x unchanged. An output beyond +-100000 is clamped and switches the
     // filter off until the next successful Setup.
     double Filter(double x);
+    // Filter over data[0..n), in place, in single precision between the samples: the same
+    // results, clamp and switch-off as Filter called for each sample in turn, faster.
+    void FilterBlock(float* data, int n);
+    // FilterBlock of two filters (the two channels of a block), run side by side.
+    static void FilterBlockPair(CIIRFilterObj& f0, float* data0, CIIRFilterObj& f1, float* data1,
+                                int n);
     // Zeroes the state of every section.
     void Reset();
 
@@ -59,6 +65,9 @@ public:
 
 private:
     BOOL Commit(BOOL designed);
+    // FilterBlock of one piece no longer than the work arrays: the sections run one after the
+    // other over the whole piece; a piece that leaves the range runs again sample by sample.
+    static void FilterPieces(CIIRFilterObj* const* filters, float* const* data, int count, int n);
     BOOL BuildSections();
     BOOL Off();
 };

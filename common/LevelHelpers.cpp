@@ -13,6 +13,12 @@ double ToDecibel(double value, double reference)
     return 20.0 * std::log10(r);
 }
 
+void ToDecibelRange(float* values, int first, int last, double reference)
+{
+    for (int i = first; i <= last; ++i)
+        values[i] = float(ToDecibel(double(values[i]), reference));
+}
+
 double FromDecibel(double level, double reference)
 {
     return reference * std::pow(10.0, level / 20.0);

@@ -6,6 +6,8 @@
 // The level of value over reference in dB (a reference of 0 divides by nothing). A value of 0
 // gives -160 dB; a negative ratio gives the level of its magnitude with the sign inverted.
 double ToDecibel(double value, double reference);
+// values[first..last] each replaced by float(ToDecibel(value, reference)), in one call.
+void ToDecibelRange(float* values, int first, int last, double reference);
 
 // reference * 10^(level / 20).
 double FromDecibel(double level, double reference);

@@ -1,6 +1,10 @@
 #include "audio/core/WaveConvert.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -59,9 +63,64 @@ inline void FromFloat(float x, BYTE* p)
     }
 }
 
+// 16 bit, the common case, in loops the compiler turns into vector code: the same arithmetic
+// as ToFloat<2> and FromFloat<2>, with the samples read and written as whole words.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+inline std::int16_t Load16(const BYTE* p)
+{
+    std::int16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void Store16(int v, BYTE* p)
+{
+    const std::int16_t w = std::int16_t(v);
+    std::memcpy(p, &w, sizeof w);
+}
+
+// Quantise(x, kScale16, -32768, 32767) without branches.
+inline int Quantise16(float x)
+{
+    const float p = x * kScale16;
+    const float c = p != p ? 0.0f : std::min(std::max(p, -32768.0f), 32767.0f);
+    return int(c);
+}
+
+void ToFloat16(const BYTE* pPcm, int frames, int channels, float* pCh1, float* pCh2)
+{
+    if (channels == 1) {
+        for (int i = 0; i < frames; ++i)
+            pCh1[i] = float(Load16(pPcm + std::size_t(i) * 2)) / kScale16;
+    } else {
+        for (int i = 0; i < frames; ++i) {
+            pCh1[i] = float(Load16(pPcm + std::size_t(i) * 4)) / kScale16;
+            pCh2[i] = float(Load16(pPcm + std::size_t(i) * 4 + 2)) / kScale16;
+        }
+    }
+}
+
+void FromFloat16(int frames, int channels, const float* pCh1, const float* pCh2, BYTE* pPcm)
+{
+    if (channels == 1) {
+        for (int i = 0; i < frames; ++i)
+            Store16(Quantise16(pCh1[i]), pPcm + std::size_t(i) * 2);
+    } else {
+        for (int i = 0; i < frames; ++i) {
+            Store16(Quantise16(pCh1[i]), pPcm + std::size_t(i) * 4);
+            Store16(Quantise16(pCh2[i]), pPcm + std::size_t(i) * 4 + 2);
+        }
+    }
+}
+
 template <int SB>
 void ToFloatLoop(const BYTE* pPcm, int frames, int channels, float* pCh1, float* pCh2)
 {
+    if constexpr (SB == 2 && kLittleEndian) {
+        ToFloat16(pPcm, frames, channels, pCh1, pCh2);
+        return;
+    }
     if (channels == 1) {
         for (int i = 0; i < frames; ++i)
             pCh1[i] = ToFloat<SB>(pPcm + std::size_t(i) * SB);
@@ -77,6 +136,10 @@ void ToFloatLoop(const BYTE* pPcm, int frames, int channels, float* pCh1, float*
 template <int SB>
 void FromFloatLoop(int frames, int channels, const float* pCh1, const float* pCh2, BYTE* pPcm)
 {
+    if constexpr (SB == 2 && kLittleEndian) {
+        FromFloat16(frames, channels, pCh1, pCh2, pPcm);
+        return;
+    }
     if (channels == 1) {
         for (int i = 0; i < frames; ++i)
             FromFloat<SB>(pCh1[i], pPcm + std::size_t(i) * SB);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <set>
 
 namespace {
 
@@ -116,6 +117,40 @@ TEST_F(WaterfallTest, HorizonDrawsOnlyWhatLiesAboveItAndRaisesIt)
 }
 
 // --- pixels --------------------------------------------------------------------------------------
+
+// A slice on a raster target joins its horizon pieces into polylines: the same pixels as the
+// pieces drawn one by one, each in its own level's pen (as a printer, which gets them one by one,
+// records them).
+TEST_F(WaterfallTest, JoinedSliceLinesDrawThePixelsOfTheirPieces)
+{
+    auto f = Frame(1);
+    f->SetSliceBins();
+    f->PrepareAxis();
+    std::vector<float> levels(4096);
+    for (size_t i = 0; i < levels.size(); ++i)
+        levels[i] = float(-100.0 + 140.0 * std::fabs(std::sin(double(i) * 0.01)));
+    Canvas joined(800, 600);
+    f->ResetHorizon();
+    f->DrawSpectrumSlice(&joined.dc, levels.data(), 100, 700, 500, 200, TRUE);
+    MetricsDC printer(8, 16, platform::DCKind::Printer);
+    f->ResetHorizon();
+    f->DrawSpectrumSlice(&printer, levels.data(), 100, 700, 500, 200, TRUE);
+    Canvas pieces(800, 600);
+    std::set<COLORREF> colours;
+    const auto lines = printer.Of(DCRecord::Op::Line);
+    for (const DCRecord& r : lines) {
+        CPen pen(PS_SOLID, r.penWidth, r.penColor);
+        CPen* old = pieces.dc.SelectObject(&pen);
+        pieces.dc.MoveTo(r.points[0]);
+        pieces.dc.LineTo(r.points[1]);
+        pieces.dc.SelectObject(old);
+        colours.insert(r.penColor);
+    }
+    ASSERT_GT(lines.size(), 300u);
+    ASSERT_GT(colours.size(), 3u);
+    EXPECT_TRUE(printer.Of(DCRecord::Op::Polyline).empty());
+    EXPECT_EQ(*joined.bitmap.GetImage(), *pieces.bitmap.GetImage());
+}
 
 bool IsLevel(COLORREF c)
 {

@@ -162,6 +162,20 @@ TEST_F(FilterTest, ThePlaybackAndSavingPairFilterPcmInPlace)
     std::vector<BYTE> s3 = pcm;
     w.FilterSaveBlock(int(s3.size()), s3.data(), 3);
     EXPECT_EQ(s3, pcm);
+
+    // A stereo chunk: each channel through its own filter, as one sample after the other would.
+    w.m_dlgFilter.m_bEnable = 1;
+    w.m_wfx = MakePcmFormat(44100, 16, 2);
+    const std::vector<float> low = Tone(1500, 900.0, 44100.0, 70.0), high = Tone(1500, 1700.0, 44100.0, 40.0);
+    std::vector<BYTE> stereo(6000), want(6000);
+    FloatToPcm(w.m_wfx, 1500, low.data(), high.data(), stereo.data());
+    std::vector<float> l(1500), r(1500);
+    PcmToFloat(w.m_wfx, stereo.data(), 6000, l.data(), r.data(), TRUE);
+    const std::vector<float> lf = Reference(l, 1000.0f, 2000.0f, 44100.0f);
+    const std::vector<float> rf = Reference(r, 1000.0f, 2000.0f, 44100.0f);
+    FloatToPcm(w.m_wfx, 1500, lf.data(), rf.data(), want.data());
+    w.FilterSaveBlock(int(stereo.size()), stereo.data(), 3);
+    EXPECT_EQ(stereo, want);
 }
 
 TEST_F(FilterTest, TheFilteredMonitorPlaysTheFilteredInputEightBuffersBehind)

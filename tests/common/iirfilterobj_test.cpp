@@ -226,3 +226,76 @@ TEST(IIRFilterObj, NaNInputSwitchesOff)
     EXPECT_FALSE(std::isnan(y));
     EXPECT_FALSE(f.IsOn());
 }
+
+// FilterBlock and FilterBlockPair against Filter sample by sample on a copy of the same filter:
+// every output bit, the state the sections are left in, the last output and the switch-off,
+// across piece boundaries and with the clamp or a NaN in the middle of a block.
+TEST(IIRFilterObj, BlocksFilterAsSampleBySample)
+{
+    CIIRSection unstable;  // y[n] = x[n] + 2 y[n-1]: leaves the range after 17 samples of 1
+    unstable.a1 = -2.0;
+    CIIRSection six[6];
+    for (int k = 0; k < 6; ++k) {
+        six[k].b0 = 0.5;
+        six[k].b1 = 0.1 * k;
+        six[k].b2 = 0.25;
+        six[k].a1 = -0.5 + 0.05 * k;
+        six[k].a2 = 0.25;
+    }
+    auto design = [&](int kind) {
+        CIIRFilterObj f;
+        if (kind == 0)
+            f.Setup(1000, 2000, 44100);  // band-stop, three sections
+        else if (kind == 1)
+            f.Setup(2000, 1000, 44100);  // band-pass, four
+        else if (kind == 2)
+            f.Setup(0, 1000, 44100);  // low-pass, four
+        else if (kind == 3)
+            f.SetSections(&unstable, 1);
+        else if (kind == 5)
+            f.SetSections(six, 6);  // four run together, then two
+        return f;  // kind 4: never designed, off
+    };
+    struct Case {
+        int kind0, kind1;  // kind1 < 0: FilterBlock of the first alone
+        int length;
+        int nanAt;  // -1: none
+    } cases[] = {
+        {1, -1, 1, -1},    {1, -1, 511, -1},  {0, -1, 513, -1},   {1, -1, 5000, -1},
+        {2, -1, 1500, 700}, {3, -1, 1200, -1}, {4, -1, 100, -1},   {1, 1, 5000, -1},
+        {0, 2, 3000, -1},  {1, 3, 1100, -1},  {4, 1, 700, -1},    {1, 1, 2000, 1300},
+        {0, 0, 3000, -1},  {5, 5, 1500, -1},  {5, -1, 600, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.kind0 << " " << c.kind1 << " " << c.length);
+        CIIRFilterObj block[2] = {design(c.kind0), design(c.kind1 < 0 ? 4 : c.kind1)};
+        CIIRFilterObj one[2] = {block[0], block[1]};
+        std::vector<float> x[2], want[2];
+        for (int ch = 0; ch < 2; ++ch) {
+            for (double v : Noise(c.length, 7 + unsigned(ch), 100.0))
+                x[ch].push_back(float(v));
+            if (c.kind0 == 3 || c.kind1 == 3)
+                std::fill(x[ch].begin(), x[ch].end(), 1.0f);
+            if (c.nanAt >= 0)
+                x[ch][size_t(c.nanAt)] = std::numeric_limits<float>::quiet_NaN();
+            for (float v : x[ch])
+                want[ch].push_back(float(one[ch].Filter(double(v))));
+        }
+        const int channels = c.kind1 < 0 ? 1 : 2;
+        if (channels == 1)
+            block[0].FilterBlock(x[0].data(), c.length);
+        else
+            CIIRFilterObj::FilterBlockPair(block[0], x[0].data(), block[1], x[1].data(), c.length);
+        for (int ch = 0; ch < channels; ++ch) {
+            SCOPED_TRACE(ch);
+            EXPECT_EQ(std::memcmp(x[ch].data(), want[ch].data(), x[ch].size() * sizeof(float)), 0);
+            EXPECT_EQ(block[ch].IsOn(), one[ch].IsOn());
+            EXPECT_EQ(block[ch].m_dLastOut, one[ch].m_dLastOut);
+            // A NaN that went through stays in the state: the same bits.
+            for (int k = 0; k < one[ch].m_nSections; ++k) {
+                EXPECT_EQ(std::memcmp(&block[ch].m_sec[k].s1, &one[ch].m_sec[k].s1, sizeof(double)), 0) << k;
+                EXPECT_EQ(std::memcmp(&block[ch].m_sec[k].s2, &one[ch].m_sec[k].s2, sizeof(double)), 0) << k;
+            }
+        }
+    }
+}

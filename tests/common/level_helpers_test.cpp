@@ -19,6 +19,16 @@ TEST(LevelHelpers, DecibelConversions)
     EXPECT_NEAR(FromDecibel(-160.0, 1.0), 1e-8, 1e-20);
     EXPECT_DOUBLE_EQ(FromDecibel(0.0, 0.25), 0.25);
     EXPECT_NEAR(FromDecibel(ToDecibel(3.0, 0.1), 0.1), 3.0, 1e-12);
+    // The range form: each value as ToDecibel gives it, nothing outside the range touched.
+    for (double reference : {1.0, 0.0, 0.37}) {
+        std::vector<float> v = {5.0f, 0.0f, -0.5f, 1e-30f, 3.5f, 1e30f, 7.0f};
+        const std::vector<float> in = v;
+        ToDecibelRange(v.data(), 1, 5, reference);
+        EXPECT_EQ(v.front(), in.front());
+        EXPECT_EQ(v.back(), in.back());
+        for (int i = 1; i <= 5; ++i)
+            EXPECT_EQ(v[size_t(i)], float(ToDecibel(in[size_t(i)], reference))) << i;
+    }
 }
 
 TEST(LevelHelpers, FindPeaks)
