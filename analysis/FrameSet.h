@@ -153,9 +153,13 @@ public:
     void Draw(CDC* dc, CDC* memDC, int selector);
     void DrawAll(CDC* dc, CDC* memDC, int selector);
     // What a pass does with the newest analysis before it draws: the spectra to dB, the 3-D
-    // copy, the peak hold and the average. The pump runs it itself for an analysis it does not
-    // draw, and sets m_bSpectraTaken so that the next pass does not take the same one again.
+    // copy, the peak hold and the average.
     void TakeSpectra();
+    // The pump's side of it (each asserts that no pass runs): a new analysis is there to be
+    // taken; an analysis the pump does not draw is taken at once, and the next pass does not
+    // take the same one again.
+    void NewSpectraToTake();
+    void TakeSpectraWithoutPass();
     int m_bSpectraTaken = 0;
     BOOL DrawFrame(CDC* dc, CDC* memDC, int kind, int x1, int y1, int x2, int y2, int ch);
     void DrawHeader(CDC* dc, int left, int top, int right, int bottom, int ch, BOOL withDate);

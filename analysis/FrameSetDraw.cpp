@@ -181,6 +181,19 @@ void CFrameSet::TakeSpectra()
     UpdateAverageHold();
 }
 
+void CFrameSet::NewSpectraToTake()
+{
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
+    m_bSpectraTaken = 0;
+}
+
+void CFrameSet::TakeSpectraWithoutPass()
+{
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
+    TakeSpectra();
+    m_bSpectraTaken = 1;
+}
+
 void CFrameSet::DrawAll(CDC* dc, CDC* memDC, int selector)
 {
     // 1. to 3.

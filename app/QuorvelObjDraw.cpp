@@ -101,12 +101,11 @@ int CQuorvelObj::OnIdle()
             m_frames.LoadWaveWindow(0);
     }
     RunAnalyses();
-    m_frames.m_bSpectraTaken = 0;
+    m_frames.NewSpectraToTake();
     if (!LivePassDue()) {
         // The screen shows no more pictures than it refreshes: this analysis goes into the
         // holds and the average now, and the next picture shows the newest one.
-        m_frames.TakeSpectra();
-        m_frames.m_bSpectraTaken = 1;
+        m_frames.TakeSpectraWithoutPass();
         OwePass();
         return 1;
     }
