@@ -183,4 +183,25 @@ protected:
     }
 };
 
+// A played file and a simulated input for the tests that hold every drawing pass until the
+// user-interface thread waits for it (stops and commands during a pass).
+class HeldPassWaveTest : public WaveWndTest {
+protected:
+    void SetUp() override
+    {
+        WaveWndTest::SetUp();
+        m_view->resize(640, 400);
+        Obj().OnSize(640, 400);
+        AudioSim::SetSource(0, platform::AudioSimSource::MakeScript(Pattern(4000000, 5), true));
+        // 2 s of 44100 Hz 16-bit stereo: the heard position moves past the queued buffers.
+        m_file = WriteWave("play.wav", MakePcmFormat(44100, 16, 2), Pattern(44100 * 4 * 2, 3));
+    }
+    void TearDown() override
+    {
+        Obj().m_frames.HoldPassesUntilWaited(FALSE);
+        WaveWndTest::TearDown();
+    }
+    std::string m_file;
+};
+
 }  // namespace wavewnd_test

@@ -41,22 +41,12 @@ const Command kCommands[] = {
      }},
 };
 
-class HeldPassCommandsTest : public WaveWndTest {
+class HeldPassCommandsTest : public HeldPassWaveTest {
 protected:
     void SetUp() override
     {
-        WaveWndTest::SetUp();
+        HeldPassWaveTest::SetUp();
         Obj().m_strTempWave = RecordPath();
-        m_view->resize(640, 400);
-        Obj().OnSize(640, 400);
-        AudioSim::SetSource(0, platform::AudioSimSource::MakeScript(Pattern(4000000, 5), true));
-        // 2 s of 44100 Hz 16-bit stereo.
-        m_file = WriteWave("play.wav", MakePcmFormat(44100, 16, 2), Pattern(44100 * 4 * 2, 3));
-    }
-    void TearDown() override
-    {
-        Obj().m_frames.HoldPassesUntilWaited(FALSE);
-        WaveWndTest::TearDown();
     }
     // A 3-D pane above a time-frequency chart, the second pane selected.
     void ShowTimeGraphs()
@@ -76,8 +66,6 @@ protected:
         }
         ASSERT_TRUE(Obj().m_frames.DrawThreadBusy()) << "no turn started a pass";
     }
-
-    std::string m_file;
 };
 
 }  // namespace

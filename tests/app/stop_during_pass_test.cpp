@@ -42,22 +42,8 @@ const Pane kPanes[] = {
     {"wavelet", &CQuorvelObj::SetWaveletLayout, nullptr},
 };
 
-class StopDuringPassTest : public WaveWndTest {
+class StopDuringPassTest : public HeldPassWaveTest {
 protected:
-    void SetUp() override
-    {
-        WaveWndTest::SetUp();
-        m_view->resize(640, 400);
-        Obj().OnSize(640, 400);
-        AudioSim::SetSource(0, platform::AudioSimSource::MakeScript(Pattern(4000000, 5), true));
-        // 2 s of 44100 Hz 16-bit stereo: the heard position moves past the queued buffers.
-        m_file = WriteWave("play.wav", MakePcmFormat(44100, 16, 2), Pattern(44100 * 4 * 2, 3));
-    }
-    void TearDown() override
-    {
-        Obj().m_frames.HoldPassesUntilWaited(FALSE);
-        WaveWndTest::TearDown();
-    }
     void Start(Running r)
     {
         switch (r) {
@@ -94,8 +80,6 @@ protected:
             Buffers(1);
         ASSERT_FALSE(Wave().m_bPlaying);
     }
-
-    std::string m_file;
 };
 
 }  // namespace
