@@ -191,10 +191,10 @@ public:
 
     // --- blocks for the live analyses (WaveWndBlocks.cpp) -----------------------------------------
     // The newest nFrames frames of each captured channel from the rings, as floats with their
-    // means removed: the block ends at the write position; before a ring holds a whole block
-    // its leading part is zeros in the first lap and the end of the previous lap after a wrap.
-    // FALSE when a channel's block would start where the one handed out last started (nothing
-    // new has arrived).
+    // means removed: the block ends at the write position, and after a wrap its leading part
+    // is the end of the previous lap. FALSE when a channel's block would start where the one
+    // handed out last started (nothing new has arrived) and while a ring does not yet hold a
+    // whole block (a front of zeros would be analysed as a step into the signal).
     BOOL ReadNewestBlock(int nFrames, float* pCh1, float* pCh2);
     // The byte position in the file of the sound now heard during a play: the play position
     // less the sound still queued at the device, never before the data's start.
@@ -296,7 +296,7 @@ public:
     int m_bRingWrapped[2] = {0, 0};
     // Where the block handed out last began: per channel the ring offset (or the bytes missing
     // before the ring's start), in element 0 during a play the heard file position.
-    int64 m_llHandedOut[2] = {0, 0};
+    int64 m_llHandedOut[2] = {-1, -1};
     platform::File m_fileView; // the played file again, for the heard blocks
     CRawFile m_file;           // the played WAV file
     platform::File m_fileRec;  // the recording file

@@ -25,18 +25,19 @@ BOOL CWaveWnd::ReadNewestBlock(int nFrames, float* pCh1, float* pCh2)
             const int got = std::max(ring.Read(block, B), 0);
             std::memset(block + got, 0, size_t(B - got));
         } else {
+            // Before the ring holds a whole block there is no block to hand out: a front of
+            // zeros would be analysed as a step into the signal, a broadband spectrum that the
+            // peak hold would keep.
+            if (!m_bRingWrapped[ch] && W < B)
+                return FALSE;
             const int M = B - W;
             if (M == m_llHandedOut[ch])
                 return FALSE;
             m_llHandedOut[ch] = M;
-            if (m_bRingWrapped[ch]) {
-                // The block's start is the end of the previous lap.
-                ring.Seek(ring.GetSize() - M, 0);
-                const int got = std::max(ring.Read(block, M), 0);
-                std::memset(block + got, 0, size_t(M - got));
-            } else {
-                std::memset(block, 0, size_t(M));
-            }
+            // The block's start is the end of the previous lap.
+            ring.Seek(ring.GetSize() - M, 0);
+            const int tail = std::max(ring.Read(block, M), 0);
+            std::memset(block + tail, 0, size_t(M - tail));
             ring.Seek(0, 0);
             const int got = std::max(ring.Read(block + M, W), 0);
             std::memset(block + M + got, 0, size_t(W - got));

@@ -208,6 +208,11 @@ TEST_F(CalibrationTest, ARefusedFieldChangesNothingAndNoPumpTurnRunsUnderItsMess
         dlg->Timer().stop();
         // Under the dialog the idle hook runs no turn; each tick runs one.
         const int hookTurns = Obj().m_nIdleTurns;
+        // The rings hold a whole block (less one buffer) before the ticks count.
+        const CWaveWnd& w = Obj().m_wave;
+        while (w.m_nRingWritePos[0] + w.m_nBuf[CWaveWnd::kBufBytes] / w.m_wfx.nBlockAlign * 4 <
+               w.m_nBuf[CWaveWnd::kBufBlockFrames] * 4)
+            Buffers(1);
         for (int i = 0; i < 3; ++i) {
             Buffers(1);
             QApplication::processEvents();

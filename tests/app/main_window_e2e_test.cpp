@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 using namespace mainframe_test;
 
@@ -110,7 +111,10 @@ TEST_F(EndToEndTest, OpenTheDemoArrangeThePanesAndMonitor)
     EXPECT_FALSE(Enabled("測定(&M)", "録音(&R)"));
     EXPECT_TRUE(platform::IdleEnabled());
     const auto step = [this] {
-        AudioSim::AdvanceFrames(Wave().m_nBuf[CWaveWnd::kBufBytes] / Wave().m_wfx.nBlockAlign * 4);
+        // Four buffers, and at least a whole block (no block is analysed before the rings
+        // hold one).
+        AudioSim::AdvanceFrames(std::max(Wave().m_nBuf[CWaveWnd::kBufBytes] / Wave().m_wfx.nBlockAlign * 4,
+                                         Wave().m_nBuf[CWaveWnd::kBufBlockFrames]));
         AudioSim::RunUntilQuiet();
         // The outermost loop runs empty: the idle pump takes its turns.
         for (int i = 0; i < 5; ++i) {

@@ -131,18 +131,27 @@ TEST_F(PumpTest, CaptureTakesTheNewestBlockOfTheRings)
     w.m_bMonitoring = 1;
     Frames().UpdateAnalysisFlags();
 
-    // Less than a block in a ring that has not wrapped: leading zeros, the newest samples last.
+    // Less than a block in a ring that has not wrapped: no block yet (a front of zeros would be
+    // analysed as a step into the signal), nothing analysed or drawn.
     Append(0, Ramp(1.0f, 100));
     Append(1, Ramp(500.0f, 100));
     w.m_llCaptured = 400;
     const int passes = Frames().m_nPasses;
+    const int first = Obj().m_nAnalyses;
     EXPECT_EQ(Obj().OnIdle(), 1);
     Frames().WaitDrawThread();
-    std::vector<float> expected(1024, 0.0f);
-    for (int i = 0; i < 100; ++i)
-        expected[size_t(924 + i)] = 1.0f + float(i);
-    ExpectBlock(Frames().m_pBlock[0], LessMean(expected));
-    EXPECT_EQ(Frames().m_llAnalysisPos, 400);
+    EXPECT_EQ(Obj().m_nAnalyses, first);
+    EXPECT_EQ(Frames().m_nPasses, passes);
+
+    // A whole block: all of it, the newest samples last.
+    Append(0, Ramp(101.0f, 924));
+    Append(1, Ramp(600.0f, 924));
+    w.m_llCaptured = 4096;
+    EXPECT_EQ(Obj().OnIdle(), 1);
+    Frames().WaitDrawThread();
+    ExpectBlock(Frames().m_pBlock[0], LessMean(Ramp(1.0f, 1024)));
+    EXPECT_EQ(Frames().m_llAnalysisPos, 4096);
+    EXPECT_EQ(Obj().m_nAnalyses, first + 1);
     EXPECT_EQ(Frames().m_nPasses, passes + 1);
 
     // Two turns without a new buffer make one picture.
@@ -475,6 +484,10 @@ TEST_F(PumpTest, BuffersFasterThanTheScreenDrawOncePerRefreshAndTheHoldsTakeEver
             w.m_bRingWrapped[ch] = 0;
         }
         w.ForgetHandedBlocks();
+        // A block less one buffer already in the rings, so that each buffer below completes a
+        // new block.
+        for (int ch = 0; ch < 2; ++ch)
+            Append(ch, std::vector<float>(1024 - 256, 0.0f));
         w.m_bMonitoring = 1;
         Obj().UpdateIdleHook();
         Run r;
