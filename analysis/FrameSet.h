@@ -33,7 +33,7 @@
 #include "analysis/WaveFrame.h"
 #include "analysis/WaveletFrame.h"
 #include "common/FFTEngine.h"
-#include "common/SpectrumMath.h"
+#include "common/PowerMath.h"
 #include "common/WaveletFilterBank.h"
 #include "common/WinTypes.h"
 #include "platform/DC.h"

@@ -3,7 +3,7 @@
 #include "analysis/FrameSet.h"
 
 #include "analysis/FrameSetSupport.h"
-#include "common/SpectrumMath.h"
+#include "common/PowerMath.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // averaged cross spectrum over the averaged input power.
 #include "analysis/FrameSet.h"
 
-#include "common/SpectrumMath.h"
+#include "common/PowerMath.h"
 
 #include <cstring>
 

@@ -12,7 +12,7 @@
 // default; a colour is kept within 0x00BBGGRR.
 #pragma once
 
-#include "common/SpectrumMath.h"
+#include "common/PowerMath.h"
 #include "common/WinTypes.h"
 
 #include <climits>

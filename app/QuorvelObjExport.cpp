@@ -4,7 +4,7 @@
 #include "app/QuorvelObj.h"
 #include "app/QuorvelView.h"
 #include "app/dialogs/AsciiSaveDlg.h"
-#include "app/dialogs/SelectOverlaySpec.h"
+#include "app/dialogs/SelectOverlay.h"
 
 #include "analysis/FrameSetSupport.h"
 #include "audio/core/WaveConvert.h"

@@ -4,7 +4,7 @@
 
 #include "app/SettingData.h"
 #include "app/dialogs/ColorSetPage.h"
-#include "app/dialogs/FFT3DSpecPage.h"
+#include "app/dialogs/FFT3DPage.h"
 #include "app/dialogs/FFTDetail.h"
 #include "app/dialogs/FFTParam.h"
 #include "app/dialogs/LumidorSheet.h"

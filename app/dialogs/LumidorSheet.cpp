@@ -1,7 +1,7 @@
 #include "app/dialogs/LumidorSheet.h"
 
 #include "app/dialogs/ColorSetPage.h"
-#include "app/dialogs/FFT3DSpecPage.h"
+#include "app/dialogs/FFT3DPage.h"
 #include "app/dialogs/FFTDetail.h"
 #include "app/dialogs/FFTParam.h"
 #include "app/dialogs/MeasTimePage.h"

@@ -4,7 +4,7 @@
 #include "WaveWndFixture.h"
 
 #include "app/dialogs/AsciiSaveDlg.h"
-#include "app/dialogs/SelectOverlaySpec.h"
+#include "app/dialogs/SelectOverlay.h"
 #include "app/dialogs/SettingsPage.h"
 #include "audio/ProgressSink.h"
 #include "platform/Dialogs.h"

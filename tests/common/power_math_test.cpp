@@ -1,7 +1,7 @@
 // The spectrum arithmetic on small hand-made arrays: the moving average's ring, the best-peak
 // pick and the finished peak list, the sums and holds, and one block of the transfer function
 // with its averaging weight.
-#include "common/SpectrumMath.h"
+#include "common/PowerMath.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ struct Ring {
 
 }  // namespace
 
-TEST(SpectrumMath, AveragesKeepTheirWeightsAndTheirRing)
+TEST(PowerMath, AveragesKeepTheirWeightsAndTheirRing)
 {
     struct Case {
         const char* what;
@@ -64,7 +64,7 @@ TEST(SpectrumMath, AveragesKeepTheirWeightsAndTheirRing)
     }
 }
 
-TEST(SpectrumMath, BestPeaksAreTheHighestCandidatesAndTheListEndsOrderedByBin)
+TEST(PowerMath, BestPeaksAreTheHighestCandidatesAndTheListEndsOrderedByBin)
 {
     // Peaks at 2 (40), 5 (60), 8 (50), 11 (10, too low against the threshold) and 14 (55).
     std::vector<float> values(17, 0.0f);
@@ -118,7 +118,7 @@ TEST(SpectrumMath, BestPeaksAreTheHighestCandidatesAndTheListEndsOrderedByBin)
     }
 }
 
-TEST(SpectrumMath, SortsByLevelOrByBin)
+TEST(PowerMath, SortsByLevelOrByBin)
 {
     struct Case {
         int mode;
@@ -142,7 +142,7 @@ TEST(SpectrumMath, SortsByLevelOrByBin)
     }
 }
 
-TEST(SpectrumMath, SumsAndHolds)
+TEST(PowerMath, SumsAndHolds)
 {
     const std::vector<float> s = {1.5f, -2.0f, 4.0f, 0.25f};
     EXPECT_EQ(spectrum::SumSpectrum(s.data(), 4), 3.75f);
@@ -168,7 +168,7 @@ TEST(SpectrumMath, SumsAndHolds)
     EXPECT_EQ(sum[1], 15.0f);
 }
 
-TEST(SpectrumMath, TransferFunctionOfOneBlockAndItsAveragingWeight)
+TEST(PowerMath, TransferFunctionOfOneBlockAndItsAveragingWeight)
 {
     // H = X conj(Y) / |Y|^2 per bin: the gain in dB against 1, the phase in degrees.
     struct Case {

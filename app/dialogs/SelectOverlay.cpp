@@ -1,4 +1,4 @@
-#include "app/dialogs/SelectOverlaySpec.h"
+#include "app/dialogs/SelectOverlay.h"
 
 #include "platform/core/MessageBoxTypes.h"
 

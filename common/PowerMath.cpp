@@ -1,4 +1,4 @@
-#include "common/SpectrumMath.h"
+#include "common/PowerMath.h"
 
 #include "common/LevelHelpers.h"
 

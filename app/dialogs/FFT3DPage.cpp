@@ -1,4 +1,4 @@
-#include "app/dialogs/FFT3DSpecPage.h"
+#include "app/dialogs/FFT3DPage.h"
 
 #include <QLabel>
 #include <algorithm>
