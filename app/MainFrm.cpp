@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QToolBar>
 
 using namespace res::cmd;
@@ -34,7 +35,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     m_helpFilter = new CHelpKeyFilter(&m_view->m_obj, this);  // F1, Shift+F1
     BuildMenus();
     BuildToolBar();
-    statusBar();
+    // A line the program writes while a tip shows is the one the tip's end gives back.
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& text) {
+        if (!m_strStatusTip.isEmpty() && text != m_strStatusTip)
+            m_strStatusLine = text;
+    });
     m_sliderBar = new CSliderBar(&m_view->m_obj, this);
     for (UINT id : res::SliderBarButtons()) {
         QAction* action = MakeAction(id, res::ToolTip(id), m_sliderBar);
@@ -281,6 +286,23 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!platform::DroppedLocalFiles(event->mimeData()).empty())
         event->acceptProposedAction();
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() != QEvent::StatusTip)
+        return QMainWindow::event(event);
+    const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+    if (!tip.isEmpty()) {
+        if (m_strStatusTip.isEmpty())
+            m_strStatusLine = statusBar()->currentMessage();
+        m_strStatusTip = tip;
+        statusBar()->showMessage(tip);
+    } else if (!m_strStatusTip.isEmpty()) {
+        m_strStatusTip.clear();
+        statusBar()->showMessage(m_strStatusLine);
+    }
+    return true;
 }
 
 void CMainFrame::dropEvent(QDropEvent* event)

@@ -77,6 +77,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // A status tip (a menu item or tool bar button under the pointer) shows over the status line
+    // and, when it ends, gives the line back: the file's description or the last count.
+    bool event(QEvent* event) override;
 
 private:
     void DocumentPathChanged(BOOL bOpened) override;
@@ -97,5 +100,7 @@ private:
     std::vector<QAction*> m_recentActions;
     std::vector<std::pair<UINT, QAction*>> m_actions;
     WaveFileInfo m_waveInfo;
+    QString m_strStatusLine;  // what the status line said before a tip covered it
+    QString m_strStatusTip;   // the tip shown now; empty when none
     bool m_bSignalQuit = false;
 };

@@ -19,6 +19,7 @@
 #include <QPixmap>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
@@ -354,6 +355,32 @@ TEST_F(CommandStatesTest, ASavedRangeStaysOutOfTheRecentList)
     EXPECT_EQ(recent.Files(), std::vector<std::string>{file});
     EXPECT_EQ(GetProfileString("Recent File List", "File1", ""), file);
     EXPECT_EQ(GetProfileString("Recent File List", "File2", ""), "");
+}
+
+// A tool bar button's status tip covers the status line only while the pointer is on it: the
+// file's description comes back afterwards, or what the program wrote while the tip showed.
+TEST_F(CommandStatesTest, AStatusTipGivesTheStatusLineBack)
+{
+    ASSERT_TRUE(Frame().OpenDocumentFile(WriteTone("tone.wav", 2, 1.0)));
+    const QString described = "44100 Hz  16 bit  Stereo  1.00 s";
+    ASSERT_EQ(Frame().statusBar()->currentMessage(), described);
+    QAction* button = Frame().ToolBar()->actions().value(0);
+    ASSERT_NE(button, nullptr);
+    ASSERT_FALSE(button->statusTip().isEmpty());
+    QWidget* buttonWidget = Frame().ToolBar()->widgetForAction(button);
+    ASSERT_NE(buttonWidget, nullptr);
+    for (const bool writeDuringTip : {false, true}) {
+        SCOPED_TRACE(writeDuringTip ? "the program writes while the tip shows" : "only the tip");
+        Frame().statusBar()->showMessage(described);
+        button->showStatusText(buttonWidget);
+        EXPECT_EQ(Frame().statusBar()->currentMessage().toStdString(), button->statusTip().toStdString());
+        if (writeDuringTip)
+            Obj().SetStatusText("Position : 0.50 sec");
+        QStatusTipEvent leave{QString()};
+        QApplication::sendEvent(buttonWidget, &leave);
+        EXPECT_EQ(Frame().statusBar()->currentMessage().toStdString(),
+                  writeDuringTip ? "Position : 0.50 sec" : described.toStdString());
+    }
 }
 
 // After Stop the slider shows the position the next play starts from: a running play, a paused
