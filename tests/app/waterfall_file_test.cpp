@@ -41,6 +41,21 @@ protected:
         EXPECT_TRUE(testsupport::WriteWaveFile(path, MakePcmFormat(44100, 16, 2), data));
         return path;
     }
+    // An 800 x 600 pane of 20 slices in dB from 0 to 5 kHz over the file's blocks, idle.
+    static void SetUpPane(CFFT3DFrame& f, CWaveWnd& wave, std::vector<float>& spectrum)
+    {
+        f.SetWaveFormat(&wave.m_wfx);
+        f.SetWaveWnd(&wave);
+        f.SetFrameRect(0, 0, 800, 600);
+        f.SetDirection(0);
+        f.SetSliceCount(20);
+        f.m_bDB = 1;
+        f.m_dDBRef[0] = 1.0;
+        f.SetYRange(40.0f, -100.0f, 0);
+        f.SetData(wave.m_nBuf[CWaveWnd::kBufBlockFrames] / 2, spectrum.data());
+        f.SetRange(0.0f, 5000.0f);
+        f.m_nRunMode = 0;
+    }
 };
 
 }  // namespace
@@ -66,17 +81,7 @@ TEST_F(WaterfallFileTest, SlicesComeFromTheFileWithTheFilterResetForEveryBlock)
 
     std::vector<float> spectrum(FRAME_STORE_FLOATS);
     CFFT3DFrame& f = set.m_fft3DFrame[0];
-    f.SetWaveFormat(&wave.m_wfx);
-    f.SetWaveWnd(&wave);
-    f.SetFrameRect(0, 0, 800, 600);
-    f.SetDirection(0);
-    f.SetSliceCount(20);
-    f.m_bDB = 1;
-    f.m_dDBRef[0] = 1.0;
-    f.SetYRange(40.0f, -100.0f, 0);
-    f.SetData(wave.m_nBuf[CWaveWnd::kBufBlockFrames] / 2, spectrum.data());
-    f.SetRange(0.0f, 5000.0f);
-    f.m_nRunMode = 0;
+    SetUpPane(f, wave, spectrum);
     const int64 shownPos = 4 * 1000;
     set.m_llAnalysisPos = shownPos;
 
@@ -117,17 +122,7 @@ TEST_F(WaterfallFileTest, SlicesAreFilteredOnlyWhenTheLiveFilterIsOnAndSkipNothi
     obj.m_frames.m_nFrameKind[0] = FRAME_FFT3D;
     obj.m_frames.m_nFrameMode = 0;
     std::vector<float> spectrum(FRAME_STORE_FLOATS);
-    f.SetWaveFormat(&wave.m_wfx);
-    f.SetWaveWnd(&wave);
-    f.SetFrameRect(0, 0, 800, 600);
-    f.SetDirection(0);
-    f.SetSliceCount(20);
-    f.m_bDB = 1;
-    f.m_dDBRef[0] = 1.0;
-    f.SetYRange(40.0f, -100.0f, 0);
-    f.SetData(wave.m_nBuf[CWaveWnd::kBufBlockFrames] / 2, spectrum.data());
-    f.SetRange(0.0f, 5000.0f);
-    f.m_nRunMode = 0;
+    SetUpPane(f, wave, spectrum);
     // The ridge's height at 420 Hz in dB, drawn with these filter settings; the input pair holds
     // a band-pass design of other settings before each pass.
     const auto ridge = [&](BOOL enable, int f1, int f2) {
