@@ -298,8 +298,8 @@ public:
             m_redrawRequest();
     }
 
-    // --- the frames' context (FrameContext.h): reads of the members below, and the frames' own
-    // writes, which like the frames' direct writes before them assert nothing ---------------------
+    // --- the frames' context (FrameContext.h): reads of the members below (the frames' own
+    // writes are private: the controller has the asserting setters) ----------------------------
     const WaveDspSettings& WaveDsp() const override { return *this; }
     const FFTDetailSettings& FFTDetails() const override { return *this; }
     int ZoomDepth() const override { return m_nZoomDepth; }
@@ -326,16 +326,6 @@ public:
     int FrameKind(int pane) const override { return m_nFrameKind[pane]; }
     CFFT3DFrame& Frame3D(int ch) override { return m_fft3DFrame[ch]; }
     CFFTMapFrame& MapFrame(int ch) override { return m_fftMapFrame[ch]; }
-    void SetZoomDepthFromFrame(int depth) override { m_nZoomDepth = depth; }
-    void SetFreqZoomDepthFromFrame(int depth) override { m_nFreqZoomDepth = depth; }
-    void SetZoomStackFromFrame(int depth, int64 position) override { m_llZoomStack[depth] = position; }
-    void SetDispRangeFromFrame(int64 start, int64 end) override
-    {
-        m_llDispStart = start;
-        m_llDispEnd = end;
-    }
-    void SetAnalysisPosFromFrame(int64 position) override { m_llAnalysisPos = position; }
-    void SetSliceStepFromFrame(int step) override { m_nSliceStep = step; }
 
     // 1. pointer state
     int m_bMouseCaptured = 0;
@@ -482,6 +472,18 @@ public:
     WAVEFORMATEX m_wfx;
 
 private:
+    // The frames' own writes through their context, which assert nothing (a pointer handler's zoom
+    // step, the 3-D picture's pass).
+    void SetZoomDepthFromFrame(int depth) override { m_nZoomDepth = depth; }
+    void SetFreqZoomDepthFromFrame(int depth) override { m_nFreqZoomDepth = depth; }
+    void SetZoomStackFromFrame(int depth, int64 position) override { m_llZoomStack[depth] = position; }
+    void SetDispRangeFromFrame(int64 start, int64 end) override
+    {
+        m_llDispStart = start;
+        m_llDispEnd = end;
+    }
+    void SetAnalysisPosFromFrame(int64 position) override { m_llAnalysisPos = position; }
+    void SetSliceStepFromFrame(int step) override { m_nSliceStep = step; }
     BOOL AllocateStores();
     // The frame under point by the hit tests (which keep kind and channel while captured).
     CWaveFrame* FrameUnder(POINT point);
