@@ -23,7 +23,7 @@ public:
     ~CFFT2DFrame() override;
 
     // The base's start-up, then class 1, kind 1, the level pens and the three band tables.
-    void Init(CFrameSet* owner);
+    void Init(IFrameContext* context);
     void Exit();
 
     // --- virtual operations --------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // range, octave-band stepping, frequency labels and the colour ramps.
 #include "analysis/FFT2DFrame.h"
 #include "analysis/FrameDrawing.h"
-#include "analysis/FrameSet.h"
+#include "analysis/FrameContext.h"
 #include "analysis/FrameSetSupport.h"
 #include "common/LevelHelpers.h"
 #include "common/Saturate.h"
@@ -48,9 +48,9 @@ double RampPosition(double v, double high, double low, double steps)
 CFFT2DFrame::CFFT2DFrame() = default;
 CFFT2DFrame::~CFFT2DFrame() = default;
 
-void CFFT2DFrame::Init(CFrameSet* owner)
+void CFFT2DFrame::Init(IFrameContext* context)
 {
-    CWaveFrame::Init(owner);
+    CWaveFrame::Init(context);
     m_nFrameClass = FRAME_CLASS_SPECTRUM;
     m_nFrameKind = FRAME_FFT2D;
     for (int i = 0; i < 64; ++i)
@@ -67,10 +67,10 @@ void CFFT2DFrame::Exit() { CWaveFrame::Exit(); }
 
 CFFT2DFrame::BinRule CFFT2DFrame::Reference(BOOL followOverlay) const
 {
-    const CFrameSet* set = m_pFrameSet;
-    if (followOverlay && set && set->m_bOverlayMode && set->m_nSelOverlay >= 0 &&
-        set->m_nSelOverlay < FRAME_OVERLAYS) {
-        const OverlaySpectrum& slot = set->m_overlays[set->m_nSelOverlay];
+    const IFrameContext* ctx = m_pContext;
+    if (followOverlay && ctx && ctx->OverlayMode() && ctx->SelOverlay() >= 0 &&
+        ctx->SelOverlay() < FRAME_OVERLAYS) {
+        const OverlaySpectrum& slot = ctx->Overlays()[ctx->SelOverlay()];
         return BinRule{slot.nCount, double(slot.nSampleRate)};
     }
     return BinRule{m_nPoints, double(m_wfx.nSamplesPerSec)};

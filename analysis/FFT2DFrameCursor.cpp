@@ -2,7 +2,7 @@
 // lines, the frequency selection with its popup menu, and the zoom back.
 #include "analysis/FFT2DFrame.h"
 #include "analysis/FontRecord.h"
-#include "analysis/FrameSet.h"
+#include "analysis/FrameContext.h"
 #include "analysis/FrameSetSupport.h"
 #include "common/Saturate.h"
 #include "ui/DrawHelpers.h"
@@ -25,7 +25,7 @@ BOOL CFFT2DFrame::Track(CDC* dc, UINT, POINT* point, int mode)
     int bin = 0;
     PointToBin(x, &freq, &bin, &coordinate);
     // The cursor fields and the cross change together against a drawing pass.
-    platform::DrawLocker guard(m_pFrameSet ? &m_pFrameSet->DrawLock() : nullptr);
+    platform::DrawLocker guard(m_pContext ? &m_pContext->DrawLock() : nullptr);
     m_fCursorValue = freq;
     m_nPrevCursor = m_nCursor;
     m_dCursor = coordinate;
@@ -37,11 +37,11 @@ BOOL CFFT2DFrame::Track(CDC* dc, UINT, POINT* point, int mode)
 const float* CFFT2DFrame::CursorSource(int* count, const float** hold) const
 {
     *hold = nullptr;
-    const CFrameSet* set = m_pFrameSet;
+    const IFrameContext* ctx = m_pContext;
     const int ch = m_nChannel == 1 ? 1 : 0;
-    if (set && set->m_bOverlayMode && set->m_nSelOverlay >= 0 &&
-        set->m_nSelOverlay < FRAME_OVERLAYS) {
-        const OverlaySpectrum& slot = set->m_overlays[set->m_nSelOverlay];
+    if (ctx && ctx->OverlayMode() && ctx->SelOverlay() >= 0 &&
+        ctx->SelOverlay() < FRAME_OVERLAYS) {
+        const OverlaySpectrum& slot = ctx->Overlays()[ctx->SelOverlay()];
         *count = slot.nCount;
         return slot.bInUse[ch] ? slot.pData[ch] : nullptr;
     }
@@ -64,7 +64,7 @@ void CFFT2DFrame::EraseCursor(CDC* dc)
     const int rop = dc->SetROP2(R2_NOT);
     if (m_bCrossDrawn)
         DrawCross(dc, m_nCrossX, m_nCrossY, m_nCrossTop, m_nCrossBottom);
-    if (m_bHarmonicDrawn && m_pFrameSet && m_pFrameSet->HarmonicCursor)
+    if (m_bHarmonicDrawn && m_pContext && m_pContext->FFTDetails().HarmonicCursor)
         DrawHarmonicLines(dc, m_nPrevCursor);
     m_bCrossDrawn = 0;
     m_bHarmonicDrawn = 0;
@@ -78,7 +78,7 @@ void CFFT2DFrame::DrawCursor(CDC* dc, BOOL invert, int selState)
     if (m_nCursor < 0)
         return;
     // On the window: one unit against a drawing pass (the pass itself draws without inverting).
-    platform::DrawLocker guard(invert && m_pFrameSet ? &m_pFrameSet->DrawLock() : nullptr);
+    platform::DrawLocker guard(invert && m_pContext ? &m_pContext->DrawLock() : nullptr);
     int count = 0;
     const float* hold = nullptr;
     const float* source = CursorSource(&count, &hold);
@@ -158,7 +158,7 @@ void CFFT2DFrame::DrawCursor(CDC* dc, BOOL invert, int selState)
 
 void CFFT2DFrame::DrawHarmonicCursor(CDC* dc, BOOL invert)
 {
-    if (!m_pFrameSet || !m_pFrameSet->HarmonicCursor)
+    if (!m_pContext || !m_pContext->FFTDetails().HarmonicCursor)
         return;
     if (invert) {
         dc->SetROP2(R2_NOT);
@@ -172,7 +172,7 @@ void CFFT2DFrame::DrawHarmonicCursor(CDC* dc, BOOL invert)
 
 void CFFT2DFrame::DrawHarmonicLines(CDC* dc, int bin)
 {
-    const int n = m_pFrameSet ? m_pFrameSet->HarmonicTime : 0;
+    const int n = m_pContext ? m_pContext->FFTDetails().HarmonicTime : 0;
     if (n < 2 || bin < 0)
         return;
     for (int k = 2; k <= n; ++k) {
@@ -186,7 +186,7 @@ void CFFT2DFrame::DrawHarmonicLines(CDC* dc, int bin)
 
 void CFFT2DFrame::SetCursorIndex(CDC* dc, int bin)
 {
-    platform::DrawLocker guard(m_pFrameSet ? &m_pFrameSet->DrawLock() : nullptr);
+    platform::DrawLocker guard(m_pContext ? &m_pContext->DrawLock() : nullptr);
     m_nPrevCursor = m_nCursor;
     m_nCursor = bin;
     m_fCursorValue = float(IndexToFreq(bin));
@@ -200,7 +200,7 @@ void CFFT2DFrame::SetCursorFreq(CDC* dc, double f)
     double coordinate = 0.0;
     int bin = 0;
     FreqToAxis(f, &coordinate, &bin);
-    platform::DrawLocker guard(m_pFrameSet ? &m_pFrameSet->DrawLock() : nullptr);
+    platform::DrawLocker guard(m_pContext ? &m_pContext->DrawLock() : nullptr);
     m_dCursor = coordinate;
     m_nPrevCursor = m_nCursor;
     m_nCursor = bin;
@@ -245,8 +245,8 @@ BOOL CFFT2DFrame::OnLButtonUp(CDC* dc, UINT flags, POINT point, QWidget* view)
     }
     m_bDragging = 0;
     if (!Track(dc, flags, &point, 2)) {
-        if (m_pFrameSet)
-            m_pFrameSet->RequestRedraw();
+        if (m_pContext)
+            m_pContext->RequestRedraw();
         return FALSE;
     }
     return TRUE;
@@ -256,11 +256,11 @@ BOOL CFFT2DFrame::OnRButtonUp(CDC*, UINT, POINT, QWidget*)
 {
     if (!m_bDrawn)
         return FALSE;
-    CFrameSet* set = m_pFrameSet;
-    if ((m_nFrameKind == FRAME_FFT2D || m_nFrameKind == FRAME_TRANS) && set &&
-        set->m_nFreqZoomDepth > 0) {
-        --set->m_nFreqZoomDepth;
-        set->RequestRedraw();
+    IFrameContext* ctx = m_pContext;
+    if ((m_nFrameKind == FRAME_FFT2D || m_nFrameKind == FRAME_TRANS) && ctx &&
+        ctx->FreqZoomDepth() > 0) {
+        ctx->SetFreqZoomDepthFromFrame(ctx->FreqZoomDepth() - 1);
+        ctx->RequestRedraw();
     }
     return TRUE;
 }

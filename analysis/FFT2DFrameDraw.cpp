@@ -2,7 +2,7 @@
 #include "analysis/FFT2DFrame.h"
 #include "analysis/FontRecord.h"
 #include "analysis/FrameDrawing.h"
-#include "analysis/FrameSet.h"
+#include "analysis/FrameContext.h"
 #include "analysis/FrameSetSupport.h"
 #include "common/LevelHelpers.h"
 #include "common/Saturate.h"
@@ -45,16 +45,16 @@ BOOL CFFT2DFrame::DrawGraph(CDC* dc)
         m_dYOffset = std::nan("");
     }
 
-    CFrameSet* set = m_pFrameSet;
-    if (set && set->m_bOverlayMode) {
+    IFrameContext* ctx = m_pContext;
+    if (ctx && ctx->OverlayMode()) {
         // The cursor follows the selected slot, so its mapping is the one kept.
-        const int selected = set->m_nSelOverlay;
+        const int selected = ctx->SelOverlay();
         int first = m_nFirst, last = m_nLast;
         double xScale = m_dXScale, xOffset = m_dXOffset;
         bool kept = false;
         for (int i = 0; i < FRAME_OVERLAYS; ++i) {
-            DrawOverlays(dc, &set->m_overlays[i], i);
-            if (i == selected && set->m_overlays[i].bInUse[m_nChannel == 1 ? 1 : 0]) {
+            DrawOverlays(dc, &ctx->Overlays()[i], i);
+            if (i == selected && ctx->Overlays()[i].bInUse[m_nChannel == 1 ? 1 : 0]) {
                 first = m_nFirst;
                 last = m_nLast;
                 xScale = m_dXScale;
@@ -90,10 +90,10 @@ std::string CFFT2DFrame::Title() const
         return m_nChannel == 0 ? "振幅特性" : "位相特性";
     if (m_nRunMode != 0)
         return frameset::FormatC("Ch%d Overall:%5.1f", ch, m_fOverall);
-    const CFrameSet* set = m_pFrameSet;
-    if ((set && set->m_bOverlayMode) || m_wfx.nAvgBytesPerSec == 0)
+    const IFrameContext* ctx = m_pContext;
+    if ((ctx && ctx->OverlayMode()) || m_wfx.nAvgBytesPerSec == 0)
         return frameset::FormatC("Ch%d", ch);
-    const double seconds = double(set ? set->m_llAnalysisPos : 0) / m_wfx.nAvgBytesPerSec;
+    const double seconds = double(ctx ? ctx->AnalysisPos() : 0) / m_wfx.nAvgBytesPerSec;
     return frameset::FormatC("Ch%d Overall:%5.1f  Time %.3lfsec", ch, m_fOverall, seconds);
 }
 

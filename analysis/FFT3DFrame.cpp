@@ -1,7 +1,7 @@
 // The waterfall's own state, its box geometry, the floating horizon and the drawing of one
 // slice in each direction and band mode.
 #include "analysis/FFT3DFrame.h"
-#include "analysis/FrameSet.h"
+#include "analysis/FrameContext.h"
 #include "common/Saturate.h"
 
 #include <algorithm>
@@ -47,9 +47,9 @@ CFFT3DFrame::CFFT3DFrame()
 
 CFFT3DFrame::~CFFT3DFrame() = default;
 
-void CFFT3DFrame::Init(CFrameSet* owner)
+void CFFT3DFrame::Init(IFrameContext* context)
 {
-    CFFT2DFrame::Init(owner);
+    CFFT2DFrame::Init(context);
     m_nFrameClass = FRAME_CLASS_3D;
     m_nFrameKind = FRAME_FFT3D;
     m_dSkew = Clamped(m_dSkew, -1.0, 1.0, kDefaultSkew);

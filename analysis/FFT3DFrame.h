@@ -59,7 +59,7 @@ public:
     // The spectrum frame's start-up, then class 3, kind 3, no horizon, a full redraw pending and
     // the two slice buffers allocated (zeroed). Skew and depth are clamped to [-1, 1] and [0, 1];
     // a value that is not a number gives the default.
-    void Init(CFrameSet* owner);
+    void Init(IFrameContext* context);
     void Exit();
 
     // --- virtual operations --------------------------------------------------------------------

@@ -3,7 +3,8 @@
 // stands around the slices: layout, box, frequency labels, colour scale with its level lines,
 // title and overlay markers.
 #include "analysis/FFT3DFrame.h"
-#include "analysis/FrameSet.h"
+#include "analysis/FFTMapFrame.h"
+#include "analysis/FrameContext.h"
 #include "analysis/FrameDrawing.h"
 #include "analysis/FrameSetSupport.h"
 #include "common/CommonFunctions.h"
@@ -46,13 +47,13 @@ private:
 };
 
 // The pane that shows the waveform (1 or 2), 0 none.
-int WaveformPane(const CFrameSet* set)
+int WaveformPane(const IFrameContext* ctx)
 {
-    if (!set || set->m_nFrameMode == 3)
+    if (!ctx || ctx->FrameMode() == 3)
         return 0;
-    if (set->m_nFrameMode != 0 && set->m_nFrameKind[1] == FRAME_WAVE)
+    if (ctx->FrameMode() != 0 && ctx->FrameKind(1) == FRAME_WAVE)
         return 2;
-    return set->m_nFrameKind[0] == FRAME_WAVE ? 1 : 0;
+    return ctx->FrameKind(0) == FRAME_WAVE ? 1 : 0;
 }
 
 }  // namespace
@@ -125,12 +126,12 @@ void CFFT3DFrame::DrawSliceTimeHorizontal(CDC* dc, const float* levels)
     int top = 0;
     GetSlicePos(m_nSliceNo, m_nSliceCount, &back, &front, &top);
     DrawSliceAlongDepth(dc, levels, back, front, top);
-    const int runMode = m_pFrameSet ? m_pFrameSet->m_nRunMode : m_nRunMode;
+    const int runMode = m_pContext ? m_pContext->RunMode() : m_nRunMode;
     if (runMode == 0 || front.x <= m_nLabelEnd)
         return;
     std::string text;
-    const CFrameSet* set = m_pFrameSet;
-    const double span = set ? set->m_dWaveRange[std::clamp(set->m_nZoomDepth, 0, FRAME_ZOOM_LEVELS - 1)] : 10.0;
+    const IFrameContext* ctx = m_pContext;
+    const double span = ctx ? ctx->WaveRange(std::clamp(ctx->ZoomDepth(), 0, FRAME_ZOOM_LEVELS - 1)) : 10.0;
     FormatTimeLabel(text, GetSliceTime(), 0.0, span, 0);
     dc->MoveTo(front.x, front.y);
     dc->LineTo(front.x, front.y + 4);
@@ -145,9 +146,9 @@ void CFFT3DFrame::WriteSliceTimeLabel(CDC* dc, int x, int y, UINT align)
     if (m_nBoxY[3] == m_nBoxY[1])
         m_nBoxY[1] -= 1;
     const int c = Round(double(dxBox) * m_nCharHeight / double(m_nBoxY[3] - m_nBoxY[1]));
-    const CFrameSet* set = m_pFrameSet;
+    const IFrameContext* ctx = m_pContext;
     std::string text;
-    const double span = set ? set->m_dWaveRange[std::clamp(set->m_nZoomDepth, 0, FRAME_ZOOM_LEVELS - 1)] : 10.0;
+    const double span = ctx ? ctx->WaveRange(std::clamp(ctx->ZoomDepth(), 0, FRAME_ZOOM_LEVELS - 1)) : 10.0;
     FormatTimeLabel(text, GetSliceTime(), 0.0, span, 0);
     dc->SetTextAlign(align);
     dc->TextOut(x - c, y, text);
@@ -174,15 +175,15 @@ void CFFT3DFrame::DrawSliceFreqHorizontal(CDC* dc, const float* levels, int k, i
 
 double CFFT3DFrame::GetSliceTime() const
 {
-    const CFrameSet* set = m_pFrameSet;
+    const IFrameContext* ctx = m_pContext;
     const AudioWindowState audio = AudioState();
-    const int runMode = set ? set->m_nRunMode : m_nRunMode;
+    const int runMode = ctx ? ctx->RunMode() : m_nRunMode;
     if (runMode != 0 && audio.bCapturing)
-        return (GetTickMs() - (set ? set->m_nStartTick : 0)) / 1000.0;
+        return (GetTickMs() - (ctx ? ctx->StartTick() : 0)) / 1000.0;
     const double rate = m_wfx.nAvgBytesPerSec ? double(m_wfx.nAvgBytesPerSec) : 44100.0;
     if (runMode != 0)
         return double(audio.llPosition) / rate;
-    return double(set ? set->m_llAnalysisPos : 0) / rate;
+    return double(ctx ? ctx->AnalysisPos() : 0) / rate;
 }
 
 // --- the full picture ----------------------------------------------------------------------------
@@ -202,8 +203,8 @@ void CFFT3DFrame::DrawStoredSlice(CDC* dc, const float* levels, int k, int n)
 void CFFT3DFrame::DrawSlicesFromFile(CDC* dc)
 {
     IWaterfallSource* src = WaterfallSource();
-    CFrameSet* set = m_pFrameSet;
-    if (!src || !set || !m_pData || !m_pSlice[0] || !m_pSlice[1])
+    IFrameContext* ctx = m_pContext;
+    if (!src || !ctx || !m_pData || !m_pSlice[0] || !m_pSlice[1])
         return;
     const int direction = SliceDirection();
     const WaitCursor wait(direction == 1);
@@ -211,9 +212,9 @@ void CFFT3DFrame::DrawSlicesFromFile(CDC* dc)
     CPen* oldPen = dc->SelectObject(&trace);
     const int n = std::max(1, m_nSliceCount);
     const int b = src->BlockBytes();
-    const double zoomSpan = set->m_dWaveRange[std::clamp(set->m_nZoomDepth, 0, FRAME_ZOOM_LEVELS - 1)];
+    const double zoomSpan = ctx->WaveRange(std::clamp(ctx->ZoomDepth(), 0, FRAME_ZOOM_LEVELS - 1));
     const int s = src->TimeToBytes(zoomSpan, n);
-    set->m_nSliceStep = s;
+    ctx->SetSliceStepFromFrame(s);
     m_nSliceStep = s;
     int64 pos = src->Position();
     if (pos + b + int64(s) * n > src->DataLength()) {
@@ -222,16 +223,16 @@ void CFFT3DFrame::DrawSlicesFromFile(CDC* dc)
     }
     // The slices move the analysis position through the span; the other pane, drawn in the
     // same pass, reports the position the controller analysed, so it is put back afterwards.
-    const int64 analysedPos = set->m_llAnalysisPos;
+    const int64 analysedPos = ctx->AnalysisPos();
     m_nSliceNo = 0;
     m_dLabelDepth = 0.0;  // every full picture labels the same slices
     if (direction == 0)
         m_bBandPrevValid = 0;
-    const bool wavePane = WaveformPane(set) != 0;
+    const bool wavePane = WaveformPane(ctx) != 0;
     int64 spanStart = pos, spanEnd = pos + int64(double(ByteRate()) * zoomSpan);
     if (wavePane) {
-        spanStart = set->m_llDispStart;
-        spanEnd = set->m_llDispEnd;
+        spanStart = ctx->DispStart();
+        spanEnd = ctx->DispEnd();
     }
     m_llSpanStart = spanStart;
     m_llSpanEnd = spanEnd;
@@ -246,8 +247,8 @@ void CFFT3DFrame::DrawSlicesFromFile(CDC* dc)
     key.direction = direction;
     key.channel = m_nChannel;
     key.blockBytes = b;
-    key.window = set->WinFunc;
-    key.zero = set->Zero;
+    key.window = ctx->FFTDetails().WinFunc;
+    key.zero = ctx->FFTDetails().Zero;
     key.db = m_bDB;
     key.dbRef = m_dDBRef[m_nChannel == 1 ? 1 : 0];
     key.first = m_nFirst;
@@ -256,9 +257,9 @@ void CFFT3DFrame::DrawSlicesFromFile(CDC* dc)
     key.filter = src->FilterKey();
 
     CWaterfallSliceStore::Analysis analysis;
-    analysis.fft = &set->m_fft;
-    analysis.window = set->WinFunc;
-    analysis.zero = set->Zero;
+    analysis.fft = &ctx->Engine();
+    analysis.window = ctx->FFTDetails().WinFunc;
+    analysis.zero = ctx->FFTDetails().Zero;
     analysis.channel = m_nChannel;
     analysis.blockAlign = m_wfx.nBlockAlign;
     analysis.maxFrames = FRAME_STORE_FLOATS / 4;
@@ -280,17 +281,16 @@ void CFFT3DFrame::DrawSlicesFromFile(CDC* dc)
     // Slice i of the span, in drawing order: direction 0 from the start, direction 1 newest
     // first; i = n is analysed but not drawn in direction 0.
     m_slices.DrawPicture(src, key, analysis, [&](const float* levels, int64 position) {
-        set->m_llAnalysisPos = position;
+        ctx->SetAnalysisPosFromFrame(position);
         DrawStoredSlice(dc, levels, m_nSliceNo, n);
         ++m_nSliceNo;
     });
     m_nPoints = analysis.points;
     if (oldPen)
         dc->SelectObject(oldPen);
-    set->m_llAnalysisPos = analysedPos;
+    ctx->SetAnalysisPosFromFrame(analysedPos);
     if (!wavePane) {
-        set->m_llDispStart = spanStart;
-        set->m_llDispEnd = spanEnd;
+        ctx->SetDispRangeFromFrame(spanStart, spanEnd);
     }
 }
 
@@ -368,7 +368,7 @@ void CFFT3DFrame::MovePlayLine(CDC* dc, const std::function<void(double, POINT*)
         m_bPlayLineOn = 0;
     }
     if (span > 0) {
-        const double t = double((m_pFrameSet ? m_pFrameSet->m_llAnalysisPos : 0) - m_llSpanStart) /
+        const double t = double((m_pContext ? m_pContext->AnalysisPos() : 0) - m_llSpanStart) /
                          double(span);
         place(t, m_ptPlayLine);
         dc->MoveTo(m_ptPlayLine[0]);
@@ -674,7 +674,7 @@ void CFFT3DFrame::DrawLevelLine(CDC* dc, int y)
 
 BOOL CFFT3DFrame::TrackColorScale(CDC* dc, POINT point, int mode)
 {
-    platform::DrawLocker guard(m_pFrameSet ? &m_pFrameSet->DrawLock() : nullptr);  // the level lines' XOR marks as one update
+    platform::DrawLocker guard(m_pContext ? &m_pContext->DrawLock() : nullptr);  // the level lines' XOR marks as one update
     int upper = 0, lower = 0;
     GetLevelLinePos(&upper, &lower);
     const bool insideX = point.x >= m_rcColorBar.left && point.x <= m_rcColorBar.right;
@@ -729,12 +729,12 @@ void CFFT3DFrame::MoveLevelLine(CDC* dc, int y)
     if (m_dLevelLower > m_dLevelUpper)
         std::swap(m_dLevelUpper, m_dLevelLower);
     m_bFullRedraw = 1;
-    if (CFrameSet* set = m_pFrameSet) {
+    if (IFrameContext* ctx = m_pContext) {
         const int other = m_nChannel == 1 ? 0 : 1;
-        CWaveFrame* twin = set->m_pFrames[other][m_nFrameKind];
+        CWaveFrame* twin = ctx->FrameOf(other, m_nFrameKind);
         if (!twin)
-            twin = m_nFrameKind == FRAME_MAP ? static_cast<CWaveFrame*>(&set->m_fftMapFrame[other])
-                                             : &set->m_fft3DFrame[other];
+            twin = m_nFrameKind == FRAME_MAP ? static_cast<CWaveFrame*>(&ctx->MapFrame(other))
+                                             : &ctx->Frame3D(other);
         if (twin != this) {
             twin->m_dLevelUpper = m_dLevelUpper;
             twin->m_dLevelLower = m_dLevelLower;
@@ -754,11 +754,11 @@ void CFFT3DFrame::MoveLevelLine(CDC* dc, int y)
 void CFFT3DFrame::DrawMarkerLines(CDC* dc, const std::function<bool(double, POINT*)>& place)
 {
     const int64 span = m_llSpanEnd - m_llSpanStart;
-    CFrameSet* set = m_pFrameSet;
-    if (span <= 0 || !set)
+    IFrameContext* ctx = m_pContext;
+    if (span <= 0 || !ctx)
         return;
     const int ch = m_nChannel == 1 ? 1 : 0;
-    for (const OverlaySpectrum& slot : set->m_overlays) {
+    for (const OverlaySpectrum& slot : ctx->Overlays()) {
         if (!slot.bInUse[ch] || !slot.pData[ch] || slot.dTime < 0.0)
             continue;
         const int64 r = int64(double(m_wfx.nSamplesPerSec) * slot.dTime * m_wfx.nBlockAlign);

@@ -2,8 +2,9 @@
 // of the box, the readout, the selection menu, the rotation of the box with the right button and
 // the zoom back with a right click.
 #include "analysis/FFT3DFrame.h"
+#include "analysis/FontRecord.h"
 #include "analysis/FrameDrawing.h"
-#include "analysis/FrameSet.h"
+#include "analysis/FrameContext.h"
 #include "analysis/FrameSetSupport.h"
 #include "common/Saturate.h"
 #include "res/Menus.h"
@@ -22,39 +23,39 @@ int Trunc(double v) { return SaturateToInt(v); }
 
 // --- helpers shared with the chart ---------------------------------------------------------------
 
-int CFFT3DFrame::RunMode() const { return m_pFrameSet ? m_pFrameSet->m_nRunMode : m_nRunMode; }
+int CFFT3DFrame::RunMode() const { return m_pContext ? m_pContext->RunMode() : m_nRunMode; }
 
 int CFFT3DFrame::PaneOfThisKind() const
 {
-    const CFrameSet* set = m_pFrameSet;
-    if (!set)
+    const IFrameContext* ctx = m_pContext;
+    if (!ctx)
         return -1;
-    if (set->m_nFrameKind[0] == m_nFrameKind)
+    if (ctx->FrameKind(0) == m_nFrameKind)
         return 0;
-    if (set->m_nFrameMode != 0 && set->m_nFrameMode != 3 && set->m_nFrameKind[1] == m_nFrameKind)
+    if (ctx->FrameMode() != 0 && ctx->FrameMode() != 3 && ctx->FrameKind(1) == m_nFrameKind)
         return 1;
     return -1;
 }
 
 void CFFT3DFrame::RedrawPane(int pane) const
 {
-    if (m_pFrameSet && m_pFrameSet->PointerOwner())
-        m_pFrameSet->PointerOwner()->RedrawPanes(pane);
+    if (m_pContext && m_pContext->PointerOwner())
+        m_pContext->PointerOwner()->RedrawPanes(pane);
 }
 
 BOOL CFFT3DFrame::ZoomBack()
 {
-    CFrameSet* set = m_pFrameSet;
-    if (!set || (set->m_nFreqZoomDepth <= 0 && set->m_nZoomDepth <= 0))
+    IFrameContext* ctx = m_pContext;
+    if (!ctx || (ctx->FreqZoomDepth() <= 0 && ctx->ZoomDepth() <= 0))
         return FALSE;
-    if (set->m_nFreqZoomDepth > 0)
-        --set->m_nFreqZoomDepth;
-    if (set->m_nZoomDepth > 0) {
-        --set->m_nZoomDepth;
+    if (ctx->FreqZoomDepth() > 0)
+        ctx->SetFreqZoomDepthFromFrame(ctx->FreqZoomDepth() - 1);
+    if (ctx->ZoomDepth() > 0) {
+        ctx->SetZoomDepthFromFrame(ctx->ZoomDepth() - 1);
         AudioWindowState audio = AudioState();
-        audio.llPosition = set->m_llZoomStack[std::clamp(set->m_nZoomDepth, 0, FRAME_ZOOM_LEVELS - 1)];
+        audio.llPosition = ctx->ZoomStack(std::clamp(ctx->ZoomDepth(), 0, FRAME_ZOOM_LEVELS - 1));
         WriteAudioState(audio);
-        set->m_llDispStart = set->m_llDispEnd = -1;
+        ctx->SetDispRangeFromFrame(-1, -1);
     }
     return TRUE;
 }
@@ -123,9 +124,9 @@ double CFFT3DFrame::PointToTime(int p, int from, int to) const
     const double start = rate > 0.0 ? double(m_llSpanStart) / rate : 0.0;
     if (from == to)
         return start;
-    const CFrameSet* set = m_pFrameSet;
+    const IFrameContext* ctx = m_pContext;
     const double span =
-        set ? set->m_dWaveRange[std::clamp(set->m_nZoomDepth, 0, FRAME_ZOOM_LEVELS - 1)] : 0.0;
+        ctx ? ctx->WaveRange(std::clamp(ctx->ZoomDepth(), 0, FRAME_ZOOM_LEVELS - 1)) : 0.0;
     return start + double(p - from) * span / double(to - from);
 }
 
@@ -229,7 +230,7 @@ BOOL CFFT3DFrame::MoveCursor(CDC* dc, POINT* point, int mode)
         return FALSE;
     double time = 0;
     {
-        platform::DrawLocker guard(m_pFrameSet ? &m_pFrameSet->DrawLock() : nullptr);  // shape, fields and readout change together
+        platform::DrawLocker guard(m_pContext ? &m_pContext->DrawLock() : nullptr);  // shape, fields and readout change together
         int frontX = 0, sideX = 0;
         if (!HitTest(point, mode, &frontX, &sideX))
             return FALSE;
@@ -255,8 +256,8 @@ BOOL CFFT3DFrame::MoveCursor(CDC* dc, POINT* point, int mode)
         DrawCursorText(dc, freq, time, 1);
     }
     // Outside the lock: the analysis joins a drawing thread that may be waiting for it.
-    if (mode == 5 && m_pFrameSet && m_pFrameSet->PointerOwner())
-        m_pFrameSet->PointerOwner()->AnalyzeAtTime(time);
+    if (mode == 5 && m_pContext && m_pContext->PointerOwner())
+        m_pContext->PointerOwner()->AnalyzeAtTime(time);
     return TRUE;
 }
 
@@ -264,7 +265,7 @@ void CFFT3DFrame::SetCursorFreq(CDC* dc, double freq, double time)
 {
     if (RunMode() != 0 || !m_bDrawn)
         return;
-    platform::DrawLocker guard(m_pFrameSet ? &m_pFrameSet->DrawLock() : nullptr);
+    platform::DrawLocker guard(m_pContext ? &m_pContext->DrawLock() : nullptr);
     DrawCursorText(dc, freq, time, 1);
     POINT p;
     if (m_nDirection == 1) {
@@ -300,7 +301,7 @@ void CFFT3DFrame::DrawBoxOutline(CDC* dc)
 
 BOOL CFFT3DFrame::TrackRotation(CDC* dc, POINT point, int mode)
 {
-    platform::DrawLocker guard(m_pFrameSet ? &m_pFrameSet->DrawLock() : nullptr);  // the outline is erased and drawn again as one update
+    platform::DrawLocker guard(m_pContext ? &m_pContext->DrawLock() : nullptr);  // the outline is erased and drawn again as one update
     if (mode == 0) {
         if (m_bRightDragging || m_bDragging)
             return FALSE;
@@ -391,8 +392,8 @@ BOOL CFFT3DFrame::OnRButtonUp(CDC* dc, UINT, POINT point, QWidget* view)
     const bool zoomed = click && ZoomBack();
     TrackRotation(dc, point, 2);
     m_bFullRedraw = 1;
-    if (CFrameSet* set = m_pFrameSet) {
-        CFFT3DFrame& twin = set->m_fft3DFrame[m_nChannel == 1 ? 0 : 1];
+    if (IFrameContext* ctx = m_pContext) {
+        CFFT3DFrame& twin = ctx->Frame3D(m_nChannel == 1 ? 0 : 1);
         if (&twin != this) {
             twin.m_dSkew = m_dSkew;
             twin.m_dDepth = m_dDepth;
@@ -401,8 +402,8 @@ BOOL CFFT3DFrame::OnRButtonUp(CDC* dc, UINT, POINT point, QWidget* view)
         // A zoom back moves the position: every pane follows. A rotation redraws the 3-D pane.
         if (zoomed)
             RedrawPane(-1);
-        else if (!click && set->Get3DSpecFrame() != 0)
-            RedrawPane(set->Get3DSpecFrame() - 1);
+        else if (!click && ctx->Get3DSpecFrame() != 0)
+            RedrawPane(ctx->Get3DSpecFrame() - 1);
     }
     if (m_pView)
         m_pView->setCursor(QCursor(Qt::ArrowCursor));

@@ -3,7 +3,7 @@
 // colour, the repeat-play line, overlay markers and the pointer.
 #include "analysis/FFTMapFrame.h"
 #include "analysis/FrameDrawing.h"
-#include "analysis/FrameSet.h"
+#include "analysis/FrameContext.h"
 #include "common/Saturate.h"
 #include "res/Menus.h"
 #include "ui/DrawHelpers.h"
@@ -15,16 +15,16 @@ namespace {
 
 int Trunc(double v) { return SaturateToInt(v); }
 
-double ZoomSpan(const CFrameSet* set)
+double ZoomSpan(const IFrameContext* ctx)
 {
-    return set ? set->m_dWaveRange[std::clamp(set->m_nZoomDepth, 0, FRAME_ZOOM_LEVELS - 1)] : 10.0;
+    return ctx ? ctx->WaveRange(std::clamp(ctx->ZoomDepth(), 0, FRAME_ZOOM_LEVELS - 1)) : 10.0;
 }
 
 }  // namespace
 
-void CFFTMapFrame::Init(CFrameSet* owner)
+void CFFTMapFrame::Init(IFrameContext* context)
 {
-    CFFT3DFrame::Init(owner);
+    CFFT3DFrame::Init(context);
     m_nFrameClass = FRAME_CLASS_MAP;
     m_nFrameKind = FRAME_MAP;
     m_nScrollSinceLabel = 0;
@@ -158,7 +158,7 @@ void CFFTMapFrame::DrawColumn(CDC* dc, int i, const float* levels, double max, d
     if (RunMode() == 0 || !(m_nLabelEnd < x1) || !(m_nLabelEnd < m_nFloorRight - 15 * m_nCharWidth))
         return;
     std::string text;
-    FormatTimeLabel(text, GetSliceTime(), 0.0, ZoomSpan(m_pFrameSet), 0);
+    FormatTimeLabel(text, GetSliceTime(), 0.0, ZoomSpan(m_pContext), 0);
     CPen pen(PS_SOLID, 0, LineColor(dc));
     CPen* old = dc->SelectObject(&pen);
     dc->MoveTo(x1, m_nFloorFront);
@@ -203,7 +203,7 @@ void CFFTMapFrame::ScrollAndLabel(CDC* dc, int i, int* x0, int* x1)
     m_nScrollSinceLabel += s;
     if (m_nScrollSinceLabel > 15 * m_nCharWidth) {
         std::string text;
-        FormatTimeLabel(text, GetSliceTime(), 0.0, ZoomSpan(m_pFrameSet), 0);
+        FormatTimeLabel(text, GetSliceTime(), 0.0, ZoomSpan(m_pContext), 0);
         dc->SetTextAlign(TA_RIGHT | TA_TOP);
         dc->TextOut(R, LabelY(), text);
         dc->SetTextAlign(TA_LEFT | TA_TOP);
@@ -416,7 +416,7 @@ BOOL CFFTMapFrame::Track(CDC* dc, UINT, POINT* point, int mode)
         return FALSE;
     double time = 0;
     {
-        platform::DrawLocker guard(m_pFrameSet ? &m_pFrameSet->DrawLock() : nullptr);  // shape, fields and readout change together
+        platform::DrawLocker guard(m_pContext ? &m_pContext->DrawLock() : nullptr);  // shape, fields and readout change together
         if ((mode == 2 && !m_bDragging) || !m_bDrawn || !HitTestPlot(point, mode))
             return FALSE;
         time = PointToTime(point->x, m_nFloorLeft, m_nFloorRight);
@@ -435,8 +435,8 @@ BOOL CFFTMapFrame::Track(CDC* dc, UINT, POINT* point, int mode)
         DrawMapSelection(dc, point->x, point->y, mode);
     }
     // Outside the lock: the analysis joins a drawing thread that may be waiting for it.
-    if (mode == 5 && m_pFrameSet && m_pFrameSet->PointerOwner())
-        m_pFrameSet->PointerOwner()->AnalyzeAtTime(time);
+    if (mode == 5 && m_pContext && m_pContext->PointerOwner())
+        m_pContext->PointerOwner()->AnalyzeAtTime(time);
     return TRUE;
 }
 
@@ -486,7 +486,7 @@ void CFFTMapFrame::DrawCursorAt(CDC* dc, double freq, double time)
 {
     if (RunMode() != 0 || !m_bDrawn)
         return;
-    platform::DrawLocker guard(m_pFrameSet ? &m_pFrameSet->DrawLock() : nullptr);
+    platform::DrawLocker guard(m_pContext ? &m_pContext->DrawLock() : nullptr);
     DrawMapSelection(dc, m_nFloorLeft + 1, FreqToPoint(freq, m_nFloorFront, m_nFloorBack), 0);
     DrawCursorText(dc, freq, time, 2);
 }

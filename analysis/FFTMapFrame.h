@@ -14,7 +14,7 @@
 class CFFTMapFrame : public CFFT3DFrame {
 public:
     ~CFFTMapFrame() override = default;
-    void Init(CFrameSet* owner);
+    void Init(IFrameContext* context);
     void Exit() { CFFT3DFrame::Exit(); }
 
     // --- virtual operations --------------------------------------------------------------------

@@ -277,7 +277,7 @@ void CFrameSet::SetupFrames(int runMode)
             frame->SetView(m_pOwnerView);
             frame->SetInactive(runMode);
             frame->SetReadoutFont(&m_memFont);
-            frame->SetFrameSet(this);
+            frame->SetContext(this);
             frame->m_nSliceNo = 0;
             frame->m_bFullRedraw = 1;
             frame->m_bCrossDrawn = 0;

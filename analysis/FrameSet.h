@@ -3,8 +3,9 @@
 // holds, averages, peak lists, transfer function), the eight overlay slots, the display and
 // analysis settings with their profile sections, the FFT engine and the wavelet filter bank.
 //
-// The controller, the settings record, the level meter, the calibration dialog and the frames
-// read the settings and state members directly; the settings pages' values are the groups of
+// The controller, the settings record, the level meter and the calibration dialog read the
+// settings and state members directly, the frames through their context (FrameContext.h), which
+// the frame set implements; the settings pages' values are the groups of
 // SettingGroups.h, which the frame set derives from. Everything runs on the user-interface thread
 // except the drawing pass, which reads the members without a lock while the controller computes
 // nothing; the controller changes what a pass reads only through the asserting setters.
@@ -26,6 +27,7 @@
 #include "analysis/FFT3DFrame.h"
 #include "analysis/FFTMapFrame.h"
 #include "analysis/FontRecord.h"
+#include "analysis/FrameContext.h"
 #include "analysis/FramePointerOwner.h"
 #include "analysis/FrameSetOwner.h"
 #include "analysis/SettingGroups.h"
@@ -52,25 +54,7 @@ class CWaveWnd;
 class QWidget;
 class CFrameSet;
 
-// Every store holds this many floats: 12 s at 192,000 samples per second, the largest block,
-// spectrum, selection, waveform window and overlay the frame set holds per channel.
-constexpr int FRAME_STORE_FLOATS = 2304000;
-constexpr int FRAME_AVERAGE_STORES = 16;
-constexpr int FRAME_OVERLAYS = 8;
-constexpr int FRAME_ZOOM_LEVELS = 10;
-
-// One overlay slot. Name, count, rate and time belong to the slot; both channels of one
-// spectrum are stored under one name in the same slot.
-struct OverlaySpectrum {
-    int bInUse[2] = {0, 0};
-    std::string name;
-    float* pData[2] = {nullptr, nullptr};
-    int bDB[2] = {0, 0};
-    COLORREF color = 0;
-    int nCount = 0;
-    int nSampleRate = 0;
-    double dTime = 0.0;  // seconds from the start of the data; 0 for a spectrum from a file
-};
+// The store sizes, the overlay slot and the zoom stack's depth are in FrameContext.h.
 
 // What one drawing pass is given.
 struct DrawParam {
@@ -90,8 +74,10 @@ struct DrawParam {
 };
 
 // The settings pages' groups are bases: a drawing pass and the frame set's own code read them by
-// their names; the controller writes a group as a whole with SetGroup.
-class CFrameSet : public WaveDspSettings,
+// their names; the controller writes a group as a whole with SetGroup. The frames see the frame
+// set only as their context (FrameContext.h).
+class CFrameSet : public IFrameContext,
+                  public WaveDspSettings,
                   public ColorSettings,
                   public FFTParamSettings,
                   public FFTDetailSettings,
@@ -108,7 +94,7 @@ public:
     // The controller's current format, its audio window and the view, which SetupFrames pushes
     // into the frames. The controller sets them before Init.
     void SetOwner(const WAVEFORMATEX* currentFormat, CWaveWnd* waveWnd, QWidget* view);
-    QWidget* View() const { return m_pOwnerView; }
+    QWidget* View() const override { return m_pOwnerView; }
     CWaveWnd* WaveWnd() const { return m_pOwnerWave; }
     // Allocates the stores (zeroed), resets the state, loads the settings and starts the frames.
     // FALSE, after a message and with every store freed again, when memory runs out; the
@@ -140,7 +126,7 @@ public:
     // thread. It is the lock of the surface the window DCs draw into once the controller has
     // handed it over with SetDrawLock (null: the frame set's own lock again, for a frame set
     // without a view).
-    std::recursive_mutex& DrawLock() const { return m_pDrawLock ? *m_pDrawLock : m_ownLock; }
+    std::recursive_mutex& DrawLock() const override { return m_pDrawLock ? *m_pDrawLock : m_ownLock; }
     void SetDrawLock(std::recursive_mutex* lock);
 
     // --- drawing pass, layout and drawing thread ---------------------------------------------
@@ -167,7 +153,7 @@ public:
     // 0 none, 1 pane 0, 2 pane 1.
     int GetWaveFrame() const;
     int GetFFTFrame() const;
-    int Get3DSpecFrame() const;
+    int Get3DSpecFrame() const override;
     int GetTimeGraphFrame(int selector) const;
     int UpdateAnalysisFlags();
     void MarkVisibleFrames();
@@ -211,10 +197,10 @@ public:
     // --- what the controller's handlers change of a pass's input (each asserts that no drawing
     // thread runs: the handler waits for it first) ---------------------------------------------
     // The time span shown at zoom depth (clamped to the stack), in seconds.
-    void SetWaveRange(int depth, double seconds);
+    void SetWaveRange(int depth, double seconds) override;
     // The time span shown at the current zoom depth.
     double& WaveRangeNow() { return m_dWaveRange[std::clamp(m_nZoomDepth, 0, FRAME_ZOOM_LEVELS - 1)]; }
-    void SetZoomDepth(int depth);
+    void SetZoomDepth(int depth) override;
     void SetWaveFit(int fit);
     // The shown data range; -1, -1 has the waveform window read again.
     void SetDispRange(int64 start, int64 end);
@@ -267,7 +253,7 @@ public:
     // --- zoom stacks, selections and the analysis at a picked time (FrameSetZoom.cpp) -----------
     // The controller's services for the frames' pointer handling (null: none).
     void SetPointerOwner(IFramePointerOwner* owner) { m_pPointerOwner = owner; }
-    IFramePointerOwner* PointerOwner() const { return m_pPointerOwner; }
+    IFramePointerOwner* PointerOwner() const override { return m_pPointerOwner; }
     // Time zoom of the 3-D and map frames' selection (also pushes its frequencies).
     BOOL ZoomTime();
     // The waveform selection's spectrum as an overlay of each channel, beside the waveform.
@@ -279,7 +265,7 @@ public:
     // 2 less, when the layout changed and both panes must be drawn).
     BOOL AnalyseAtTime(double t, int* pane);
     // The frame of channel ch (clamped to 0 or 1) and kind k; null for a kind out of range.
-    CWaveFrame* FrameOf(int ch, int k) const;
+    CWaveFrame* FrameOf(int ch, int k) const override;
 
     // --- overlays and the spectrum text file ---------------------------------------------------
     void AddOverlay(int ch, const float* data, int count, const std::string& name, int sampleRate,
@@ -306,11 +292,40 @@ public:
     void LinkTimeGraphCursor(CDC* dc, int c, int o, double freq);
     // The owner's redraw of the panes, asked for by frames (a zoom step back, a stale band).
     void SetRedrawRequest(std::function<void()> request) { m_redrawRequest = std::move(request); }
-    void RequestRedraw()
+    void RequestRedraw() override
     {
         if (m_redrawRequest)
             m_redrawRequest();
     }
+
+    // --- the frames' context (FrameContext.h): reads of the members below (the frames' own
+    // writes are private: the controller has the asserting setters) ----------------------------
+    const WaveDspSettings& WaveDsp() const override { return *this; }
+    const FFTDetailSettings& FFTDetails() const override { return *this; }
+    int ZoomDepth() const override { return m_nZoomDepth; }
+    int FreqZoomDepth() const override { return m_nFreqZoomDepth; }
+    int64 ZoomStack(int depth) const override { return m_llZoomStack[depth]; }
+    double WaveRange(int depth) const override { return m_dWaveRange[depth]; }
+    int64 DispStart() const override { return m_llDispStart; }
+    int64 DispEnd() const override { return m_llDispEnd; }
+    int64 AnalysisPos() const override { return m_llAnalysisPos; }
+    int RunMode() const override { return m_nRunMode; }
+    int StartTick() const override { return m_nStartTick; }
+    int BlockLen() const override { return m_nBlockLen; }
+    int HasTimeStamp() const override { return m_bHasTimeStamp; }
+    int64 TimeStamp() const override { return m_tTimeStamp; }
+    int CaptureMs() const override { return m_nCaptureMs; }
+    int RepaintPending() const override { return m_bRepaintPending; }
+    CFFTEngine& Engine() override { return m_fft; }
+    const WAVEFORMATEX& WaveFormat() const override { return m_wfx; }
+    int OverlayMode() const override { return m_bOverlayMode; }
+    int SelOverlay() const override { return m_nSelOverlay; }
+    const OverlaySlots& Overlays() const override { return m_overlays; }
+    OverlaySlots& Overlays() override { return m_overlays; }
+    int FrameMode() const override { return m_nFrameMode; }
+    int FrameKind(int pane) const override { return m_nFrameKind[pane]; }
+    CFFT3DFrame& Frame3D(int ch) override { return m_fft3DFrame[ch]; }
+    CFFTMapFrame& MapFrame(int ch) override { return m_fftMapFrame[ch]; }
 
     // 1. pointer state
     int m_bMouseCaptured = 0;
@@ -457,6 +472,18 @@ public:
     WAVEFORMATEX m_wfx;
 
 private:
+    // The frames' own writes through their context, which assert nothing (a pointer handler's zoom
+    // step, the 3-D picture's pass).
+    void SetZoomDepthFromFrame(int depth) override { m_nZoomDepth = depth; }
+    void SetFreqZoomDepthFromFrame(int depth) override { m_nFreqZoomDepth = depth; }
+    void SetZoomStackFromFrame(int depth, int64 position) override { m_llZoomStack[depth] = position; }
+    void SetDispRangeFromFrame(int64 start, int64 end) override
+    {
+        m_llDispStart = start;
+        m_llDispEnd = end;
+    }
+    void SetAnalysisPosFromFrame(int64 position) override { m_llAnalysisPos = position; }
+    void SetSliceStepFromFrame(int step) override { m_nSliceStep = step; }
     BOOL AllocateStores();
     // The frame under point by the hit tests (which keep kind and channel while captured).
     CWaveFrame* FrameUnder(POINT point);

@@ -7,9 +7,9 @@
 class CTransFrame : public CFFT2DFrame {
 public:
     ~CTransFrame() override = default;
-    void Init(CFrameSet* owner)
+    void Init(IFrameContext* context)
     {
-        CFFT2DFrame::Init(owner);
+        CFFT2DFrame::Init(context);
         m_nFrameKind = FRAME_TRANS;
     }
     void Exit() { CFFT2DFrame::Exit(); }

@@ -1,6 +1,6 @@
 #include "analysis/WaveFrame.h"
 
-#include "analysis/FrameSet.h"
+#include "analysis/FrameContext.h"
 #include "analysis/FrameSetSupport.h"
 #include "common/Saturate.h"
 #include "ui/CommonUi.h"
@@ -17,7 +17,7 @@ CWaveFrame::CWaveFrame()
 
 CWaveFrame::~CWaveFrame() = default;
 
-void CWaveFrame::Init(CFrameSet* owner)
+void CWaveFrame::Init(IFrameContext* context)
 {
     m_nCursor = -1;
     m_nLastDBFlag = -1;
@@ -36,10 +36,10 @@ void CWaveFrame::Init(CFrameSet* owner)
     m_fYMax = 100.0f;
     m_fYMin = -100.0f;
     m_bAutoScale = 0;
-    m_pFrameSet = owner;
-    if (owner) {
-        m_pView = owner->View();
-        m_wfx = owner->m_wfx;
+    m_pContext = context;
+    if (context) {
+        m_pView = context->View();
+        m_wfx = context->WaveFormat();
     }
     // The 3-D view's slant (-1 .. 1) and depth (0 .. 1) as its page takes them; a value that is
     // no number takes the default.
@@ -217,7 +217,7 @@ int64 CWaveFrame::SampleBase()
 {
     const int align = BlockAlign();
     if (m_nFrameClass == FRAME_CLASS_WAVE)
-        return (m_pFrameSet ? m_pFrameSet->m_llDispStart : -1) / align;
+        return (m_pContext ? m_pContext->DispStart() : -1) / align;
     return AudioState().llPosition / align;
 }
 
@@ -299,17 +299,17 @@ double CWaveFrame::CalcRms(const float* v, int from, int to) const
 
 AudioWindowState CWaveFrame::AudioState() const
 {
-    return ReadAudioWindow(m_pWaveWnd, m_pFrameSet ? m_pFrameSet->m_nBlockLen : 0);
+    return ReadAudioWindow(m_pWaveWnd, m_pContext ? m_pContext->BlockLen() : 0);
 }
 
 bool CWaveFrame::ShowsClockTime() const
 {
-    return m_pFrameSet && m_pFrameSet->m_bHasTimeStamp && m_pFrameSet->AbsTimeFlg;
+    return m_pContext && m_pContext->HasTimeStamp() && m_pContext->WaveDsp().AbsTimeFlg;
 }
 
 bool CWaveFrame::InOverlayMode() const
 {
-    return m_pFrameSet && m_pFrameSet->m_bOverlayMode;
+    return m_pContext && m_pContext->OverlayMode();
 }
 
 int CWaveFrame::BlockAlign()

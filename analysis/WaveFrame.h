@@ -4,8 +4,8 @@
 // (background, plot box, min/max polyline, tick steps, number formats, time and y axes).
 //
 // A frame never owns what it plots: the data pointers point into the frame set's stores. It
-// reaches the frame set through m_pFrameSet (given by Init and SetupFrames) and the audio window
-// through m_pWaveWnd (read with ReadAudioWindow).
+// reaches the frame set only through its context m_pContext (analysis/FrameContext.h, given by
+// Init and SetupFrames) and the audio window through m_pWaveWnd (read with ReadAudioWindow).
 #pragma once
 
 #include "analysis/AudioWindowState.h"
@@ -15,7 +15,7 @@
 
 #include <string>
 
-class CFrameSet;
+class IFrameContext;
 class CWaveWnd;
 class QWidget;
 struct FontRecord;
@@ -53,7 +53,7 @@ public:
 
     // Start-up, once per frame object: the initial state, the owner's view and format, and the
     // 3-D skew and depth from the profile. Shut-down writes the skew and depth back.
-    void Init(CFrameSet* owner);
+    void Init(IFrameContext* context);
     void Exit();
 
     // --- the virtual operations, in slot order ------------------------------------------------
@@ -118,7 +118,7 @@ public:
     void SetInactive(int runMode) { m_nRunMode = runMode; }
     void SetView(QWidget* view) { m_pView = view; }
     void SetWaveWnd(CWaveWnd* wave) { m_pWaveWnd = wave; }
-    void SetFrameSet(CFrameSet* owner) { m_pFrameSet = owner; }
+    void SetContext(IFrameContext* context) { m_pContext = context; }
 
     // --- coordinate and data helpers -----------------------------------------------------------
     // Modes 1, 3 and 5: TRUE when the point lies in the plot (edges included), unchanged. Any
@@ -264,7 +264,7 @@ public:
     int m_nBandMode = 0;
     int m_nSliceCount = 0;
     int m_nDirection = 0;
-    CFrameSet* m_pFrameSet = nullptr;
+    IFrameContext* m_pContext = nullptr;
 
 protected:
     // The selection band is on screen (so that the first step of a drag erases nothing).

@@ -1,7 +1,7 @@
 // The drawing operations every graph frame shares: background, plot box, the min/max polyline,
 // tick steps, label formats, and the time and y axes.
 #include "analysis/FontRecord.h"
-#include "analysis/FrameSet.h"
+#include "analysis/FrameContext.h"
 #include "analysis/FrameDrawing.h"
 #include "analysis/FrameSetSupport.h"
 #include "analysis/WaveFrame.h"
@@ -319,9 +319,9 @@ std::string& CWaveFrame::FormatTimeLabel(std::string& out, double t, double star
         const double unit = std::pow(10.0, decimals);
         const int64 total = RoundToInt64(t * unit);
         const int64 units = int64(unit);
-        int64 clock = m_pFrameSet->m_tTimeStamp + total / units;
+        int64 clock = m_pContext->TimeStamp() + total / units;
         if (AudioState().bCapturing)
-            clock -= SaturateToInt(m_pFrameSet->m_nCaptureMs / 1000.0);
+            clock -= SaturateToInt(m_pContext->CaptureMs() / 1000.0);
         int hour = -1, minute = -1, second = -1;
         SplitLocalTime(clock, &hour, &minute, &second);
         char text[80];
@@ -331,9 +331,9 @@ std::string& CWaveFrame::FormatTimeLabel(std::string& out, double t, double star
         return out;
     }
     const int whole = SaturateToInt(t);
-    int64 clock = m_pFrameSet->m_tTimeStamp + whole;
+    int64 clock = m_pContext->TimeStamp() + whole;
     if (AudioState().bCapturing)
-        clock -= SaturateToInt(m_pFrameSet->m_nCaptureMs / 1000.0);
+        clock -= SaturateToInt(m_pContext->CaptureMs() / 1000.0);
     int hour = -1, minute = -1, second = -1;
     SplitLocalTime(clock, &hour, &minute, &second);
     char text[64];
@@ -356,13 +356,13 @@ BOOL CWaveFrame::DrawTimeAxis(CDC* dc, int left, int top, int right, int bottom)
 {
     const double byteRate = ByteRate();
     const AudioWindowState audio = AudioState();
-    const CFrameSet* set = m_pFrameSet;
-    const int64 dispStart = set ? set->m_llDispStart : -1;
-    const int64 dispEnd = set ? set->m_llDispEnd : -1;
-    const int64 analysisPos = set ? set->m_llAnalysisPos : 0;
+    const IFrameContext* ctx = m_pContext;
+    const int64 dispStart = ctx ? ctx->DispStart() : -1;
+    const int64 dispEnd = ctx ? ctx->DispEnd() : -1;
+    const int64 analysisPos = ctx ? ctx->AnalysisPos() : 0;
 
     // The shown span in milliseconds: the file window, or the block from the analysis position.
-    const bool fileSpan = (set ? set->m_nRunMode : 0) != 1 && audio.bFileLoaded;
+    const bool fileSpan = (ctx ? ctx->RunMode() : 0) != 1 && audio.bFileLoaded;
     double t0, t1;
     if (fileSpan) {
         t0 = double(dispStart) / byteRate * 1000.0;

@@ -3,7 +3,7 @@
 // popup menu, the time zoom and the selection's indexes and bytes.
 #include "analysis/FontRecord.h"
 #include "analysis/FrameDrawing.h"
-#include "analysis/FrameSet.h"
+#include "analysis/FrameContext.h"
 #include "analysis/FrameSetSupport.h"
 #include "analysis/WaveFrame.h"
 #include "common/Saturate.h"
@@ -115,11 +115,11 @@ BOOL CWaveFrame::Draw(CDC* target, CDC* memDC)
 
 BOOL CWaveFrame::DrawGraph(CDC* dc)
 {
-    CFrameSet* set = m_pFrameSet;
+    IFrameContext* ctx = m_pContext;
     AudioWindowState audio = AudioState();
-    const int repaint = set ? set->m_bRepaintPending : 0;
+    const int repaint = ctx ? ctx->RepaintPending() : 0;
     if (!repaint && audio.bRepeatPlay) {
-        const double pos = double(set ? set->m_llAnalysisPos : 0);
+        const double pos = double(ctx ? ctx->AnalysisPos() : 0);
         const int x = PixelFromDouble(pos / ByteRate() * 1000.0 * m_dTimeScale + m_dTimeOffset,
                                       m_rcPlot.left);
         ScopedPen pen(dc, 2, m_crCursor);
@@ -174,16 +174,16 @@ BOOL CWaveFrame::DrawAxes(CDC* dc)
 
 void CWaveFrame::DrawMarkers(CDC* dc)
 {
-    const CFrameSet* set = m_pFrameSet;
-    if (!set)
+    const IFrameContext* ctx = m_pContext;
+    if (!ctx)
         return;
     const int align = BlockAlign();
     const int own = m_nChannel == 1 ? 1 : 0;
-    for (const OverlaySpectrum& slot : set->m_overlays) {
+    for (const OverlaySpectrum& slot : ctx->Overlays()) {
         if (!slot.bInUse[own] || !(slot.dTime >= 0.0))
             continue;
         const int64 pos =
-            SaturateToInt64(double(m_wfx.nSamplesPerSec) * slot.dTime * align) - set->m_llDispStart;
+            SaturateToInt64(double(m_wfx.nSamplesPerSec) * slot.dTime * align) - ctx->DispStart();
         const int64 index = pos / align;
         const int x = PixelFromDouble(double(index) * m_dXScale + m_dXOffset, m_rcPlot.left - 1);
         if (x < m_rcPlot.left || x > m_rcPlot.right)
@@ -207,14 +207,14 @@ BOOL CWaveFrame::Track(CDC* dc, UINT, POINT* point, int mode)
     const int64 s = PointToSample(x);
     {
         // The cursor fields and the cross change together against a drawing pass.
-        platform::DrawLocker guard(m_pFrameSet ? &m_pFrameSet->DrawLock() : nullptr);
+        platform::DrawLocker guard(m_pContext ? &m_pContext->DrawLock() : nullptr);
         m_nCursor = IndexInBlock(s);
         m_dCursor = m_nCursor;
         DrawCursor(dc, 1, mode);
     }
     // The analysis joins the drawing thread: never under the surface lock.
-    if (mode == 5 && m_pFrameSet && m_pFrameSet->PointerOwner())
-        m_pFrameSet->PointerOwner()->AnalyzeAtTime(double(s) / SampleRate());
+    if (mode == 5 && m_pContext && m_pContext->PointerOwner())
+        m_pContext->PointerOwner()->AnalyzeAtTime(double(s) / SampleRate());
     return TRUE;
 }
 
@@ -297,8 +297,8 @@ BOOL CWaveFrame::OnLButtonUp(CDC* dc, UINT flags, POINT point, QWidget* view)
     }
     m_bDragging = 0;
     if (!Track(dc, flags, &point, 2)) {
-        if (m_pFrameSet)
-            m_pFrameSet->RequestRedraw();
+        if (m_pContext)
+            m_pContext->RequestRedraw();
         return FALSE;
     }
     return TRUE;
@@ -310,15 +310,15 @@ BOOL CWaveFrame::OnRButtonUp(CDC*, UINT, POINT, QWidget*)
 {
     if (!m_bDrawn)
         return FALSE;
-    CFrameSet* set = m_pFrameSet;
-    if (!set || set->m_nZoomDepth <= 0)
+    IFrameContext* ctx = m_pContext;
+    if (!ctx || ctx->ZoomDepth() <= 0)
         return TRUE;
-    set->m_llDispStart = set->m_llDispEnd = -1;  // the waveform window is read again
-    set->m_nZoomDepth = std::min(set->m_nZoomDepth, FRAME_ZOOM_LEVELS) - 1;
+    ctx->SetDispRangeFromFrame(-1, -1);  // the waveform window is read again
+    ctx->SetZoomDepthFromFrame(std::min(ctx->ZoomDepth(), FRAME_ZOOM_LEVELS) - 1);
     AudioWindowState audio = AudioState();
-    audio.llPosition = set->m_llZoomStack[std::min(set->m_nZoomDepth, FRAME_ZOOM_LEVELS - 1)];
+    audio.llPosition = ctx->ZoomStack(std::min(ctx->ZoomDepth(), FRAME_ZOOM_LEVELS - 1));
     WriteAudioState(audio);
-    set->RequestRedraw();
+    ctx->RequestRedraw();
     return TRUE;
 }
 
@@ -333,10 +333,10 @@ BOOL CWaveFrame::OnLButtonDblClk(CDC* dc, UINT flags, POINT point, QWidget*)
 
 void CWaveFrame::ZoomIn()
 {
-    CFrameSet* set = m_pFrameSet;
-    if (!set)
+    IFrameContext* ctx = m_pContext;
+    if (!ctx)
         return;
-    if (set->m_nZoomDepth + 1 >= FRAME_ZOOM_LEVELS) {
+    if (ctx->ZoomDepth() + 1 >= FRAME_ZOOM_LEVELS) {
         frameset::ShowMessage(LoadString(41514));
         return;
     }
@@ -344,14 +344,14 @@ void CWaveFrame::ZoomIn()
     const int64 b = PointToSample(m_ptDragEnd.x);
     if (a == b)
         return;  // no selection of this frame's own
-    const int depth = std::max(set->m_nZoomDepth, 0);
+    const int depth = std::max(ctx->ZoomDepth(), 0);
     AudioWindowState audio = AudioState();
-    set->m_llZoomStack[depth] = audio.llPosition;
+    ctx->SetZoomStackFromFrame(depth, audio.llPosition);
     audio.llPosition = std::min(a, b) * BlockAlign();
     WriteAudioState(audio);
     const int rate = SampleRate();
-    set->SetZoomDepth(depth + 1);
-    set->SetWaveRange(depth + 1, double(std::max(a, b) - std::min(a, b)) / rate);
+    ctx->SetZoomDepth(depth + 1);
+    ctx->SetWaveRange(depth + 1, double(std::max(a, b) - std::min(a, b)) / rate);
 }
 
 BOOL CWaveFrame::GetSelectedIndexes(int* from, int* to)

@@ -1,7 +1,7 @@
 #include "analysis/WaveletFrame.h"
 
 #include "analysis/FrameDrawing.h"
-#include "analysis/FrameSet.h"
+#include "analysis/FrameContext.h"
 #include "common/Saturate.h"
 #include "ui/DrawHelpers.h"
 #include "platform/StringTable.h"
@@ -26,9 +26,9 @@ void Symmetric(float hi, float lo, float* max, float* min)
 
 }  // namespace
 
-void CWaveletFrame::Init(CFrameSet* owner)
+void CWaveletFrame::Init(IFrameContext* context)
 {
-    CWaveFrame::Init(owner);
+    CWaveFrame::Init(context);
     m_nFrameClass = FRAME_CLASS_WAVELET;
     m_nFrameKind = FRAME_WAVELET;
     std::fill(std::begin(m_fLevelMax), std::end(m_fLevelMax), 0.0f);
@@ -319,7 +319,7 @@ BOOL CWaveletFrame::DrawTimeAxis(CDC* dc, int left, int right, int strips)
         t1 += 1.0;
         t0 -= 1.0;
     }
-    const double p = double(m_pFrameSet ? m_pFrameSet->m_llAnalysisPos : 0) / ByteRate();
+    const double p = double(m_pContext ? m_pContext->AnalysisPos() : 0) / ByteRate();
     t0 += p;
     t1 += p;
     strips = std::clamp(strips, 1, kStrips);

@@ -10,7 +10,7 @@ class CWaveletFrame : public CWaveFrame {
 public:
     ~CWaveletFrame() override = default;
     // The base's start-up, then class 2, kind 5 and empty level ranges.
-    void Init(CFrameSet* owner);
+    void Init(IFrameContext* context);
     // The same body as the spectrum frame's.
     void Exit() { CWaveFrame::Exit(); }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -626,6 +627,15 @@ TEST_F(WaterfallTest, SliceTimeLabelsFollowTheirSpacing)
         labels += r.align == (TA_RIGHT | TA_BOTTOM);
     const int every = int(std::floor(48.0 / dy)) + 1;  // slices per label
     EXPECT_EQ(labels, (21 + every - 1) / every);
+    // Each label is its own slice's time: the pass moves the analysis position through the span
+    // (newest first, 0.5 s a slice), whatever position the controller analysed.
+    std::vector<double> times;
+    for (const DCRecord& r : Texts(dc))
+        if (r.align == (TA_RIGHT | TA_BOTTOM))
+            times.push_back(std::strtod(r.text.c_str(), nullptr));
+    ASSERT_GE(times.size(), 2u);
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_NEAR(times[i - 1] - times[i], 0.5 * every, 1e-6) << i;
 
     // Direction 0, live: a label only where the last one has ended.
     auto g = Frame(0);

@@ -289,7 +289,7 @@ TEST_F(FrameSetTest, AFreshProfileGivesTheDefaultSkewAndDepth)
     EXPECT_EQ(set.m_waveFrame[0].m_nCursor, -1);
     EXPECT_EQ(set.m_waveFrame[0].m_nPoints, 4096);
     EXPECT_EQ(set.m_waveFrame[0].m_rcFrame.right, 200);
-    EXPECT_EQ(set.m_transFrame[0].m_pFrameSet, &set);
+    EXPECT_EQ(set.m_transFrame[0].m_pContext, static_cast<IFrameContext*>(&set));
 }
 
 }  // namespace

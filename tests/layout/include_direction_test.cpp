@@ -109,6 +109,31 @@ std::vector<std::string> CheckFile(const std::vector<Row>& rows, const std::stri
     return faults;
 }
 
+// A graph frame's file (analysis/<Kind>Frame*.h or .cpp: WaveFrame.h, FFT3DFramePicture.cpp) sees
+// the frame set only through its context (analysis/FrameContext.h): it may not include
+// analysis/FrameSet.h, which includes every frame header. One message per such line.
+bool IsFrameFile(const std::string& path)
+{
+    static const std::regex frame(R"re(analysis/[A-Za-z0-9]+Frame[A-Za-z0-9]*\.(h|cpp))re");
+    return std::regex_match(path, frame);
+}
+
+std::vector<std::string> CheckFrameFile(const std::string& path, const std::string& text)
+{
+    std::vector<std::string> faults;
+    if (!IsFrameFile(path))
+        return faults;
+    static const std::regex include(R"re(^\s*#\s*include\s*"(analysis/)?FrameSet\.h")re");
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number)
+        if (std::regex_search(line, include))
+            faults.push_back(path + ":" + std::to_string(number) +
+                             ": a frame includes analysis/FrameSet.h; read the frame set through "
+                             "the frame's context (analysis/FrameContext.h)");
+    return faults;
+}
+
 std::string ReadAll(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
@@ -141,6 +166,45 @@ TEST(IncludeDirection, EveryIncludeOfTheSourceFoldersFollowsTheTable)
         }
     }
     EXPECT_GT(files, 50);
+}
+
+TEST(IncludeDirection, NoFrameFileIncludesTheFrameSet)
+{
+    const fs::path root(MARVOLET_SOURCE_DIR);
+    int frames = 0;
+    for (const auto& entry : fs::directory_iterator(root / "analysis")) {
+        const std::string rel = fs::relative(entry.path(), root).generic_string();
+        if (!entry.is_regular_file() || !IsFrameFile(rel))
+            continue;
+        ++frames;
+        for (const std::string& fault : CheckFrameFile(rel, ReadAll(entry.path())))
+            ADD_FAILURE() << fault;
+    }
+    EXPECT_GE(frames, 15);  // the six frame classes' headers and their parts
+}
+
+// The frame check on planted lines: which files are frames, and which includes they may have.
+TEST(IncludeDirection, PlantedFrameSetIncludesAreJudged)
+{
+    struct Case {
+        const char* file;
+        const char* include;
+        bool ok;
+    } cases[] = {
+        {"analysis/WaveFrame.cpp", "analysis/FrameSet.h", false},
+        {"analysis/FFT3DFramePicture.cpp", "analysis/FrameSet.h", false},
+        {"analysis/TransFrame.h", "FrameSet.h", false},
+        {"analysis/WaveFrameGraph.cpp", "analysis/FrameContext.h", true},
+        {"analysis/FFT2DFrameDraw.cpp", "analysis/FrameSetSupport.h", true},
+        {"analysis/FrameSetDraw.cpp", "analysis/FrameSet.h", true},  // the frame set's own parts
+        {"analysis/FrameSet.cpp", "analysis/FrameSet.h", true},
+        {"analysis/FrameContext.h", "analysis/SettingGroups.h", true},
+        {"app/QuorvelObj.h", "analysis/FrameSet.h", true},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("// x\n#include \"") + c.include + "\"\n";
+        EXPECT_EQ(CheckFrameFile(c.file, text).empty(), c.ok) << c.file << " -> " << c.include;
+    }
 }
 
 // The check itself, on planted lines: each wrong arrow is caught, the right ones pass.
