@@ -384,6 +384,11 @@ private:
     BrushState m_brush;
     CFont* m_pFont = nullptr;
     QFont m_font;
+    // The selected font as raster targets draw it (without antialiasing), and the keys of both
+    // forms, made once per selection: text layouts are looked up by them on every text call.
+    QFont m_rasterFont;
+    QString m_fontKey;
+    QString m_rasterFontKey;
     CBitmap* m_pBitmap = nullptr;
     bool m_hasClip = false;
     RECT m_clip{0, 0, 0, 0};
