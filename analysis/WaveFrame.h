@@ -14,6 +14,7 @@
 #include "platform/DC.h"
 
 #include <string>
+#include <vector>
 
 class IFrameContext;
 class CWaveWnd;
@@ -332,6 +333,8 @@ private:
     // The bitmap of the buffered drawing and the one it displaced in the memory DC.
     CBitmap m_buffer;
     CBitmap* m_pBufferOld = nullptr;
+    // The points of the last polyline drawn, kept so that a pass allocates none.
+    std::vector<POINT> m_polyline;
 };
 
 template <class Body>

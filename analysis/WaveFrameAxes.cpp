@@ -163,10 +163,28 @@ void CWaveFrame::DrawPolylineOf(CDC* dc, const float* values, int count, double 
         return j;
     };
     ScopedPen pen(dc, 0, colour);
+    // On a raster target in copy mode the column strokes go out as one polyline (the same
+    // pixels: each stroke starts where the one before ended, inside the column's run, and the
+    // pixels written twice are written with the same colour); elsewhere as lines.
+    const bool joined = dc->WritesPixels() && dc->GetROP2() == R2_COPYPEN;
+    std::vector<POINT>& path = m_polyline;
+    path.clear();
+    auto moveTo = [&](int x, int y) {
+        if (!joined)
+            dc->MoveTo(x, y);
+        else if (path.empty() || path.back().x != x || path.back().y != y)
+            path.push_back(POINT{x, y});
+    };
+    auto lineTo = [&](int x, int y) {
+        if (!joined)
+            dc->LineTo(x, y);
+        else
+            path.push_back(POINT{x, y});
+    };
     int columnX = px(first);
     float high = values[first];
     float low = high;
-    dc->MoveTo(columnX, py(high));
+    moveTo(columnX, py(high));
     for (int i = first + 1; i <= last; ++i) {
         if (runs) {
             const int end = runEnd(columnX, i);
@@ -178,10 +196,10 @@ void CWaveFrame::DrawPolylineOf(CDC* dc, const float* values, int count, double 
         const float v = values[i];
         const int x = px(i);
         if (x != columnX) {
-            dc->MoveTo(columnX, py(high));
+            moveTo(columnX, py(high));
             if (high != low)
-                dc->LineTo(columnX, py(low));
-            dc->LineTo(x, py(v));
+                lineTo(columnX, py(low));
+            lineTo(x, py(v));
             high = low = v;
             columnX = x;
         } else {
@@ -191,9 +209,14 @@ void CWaveFrame::DrawPolylineOf(CDC* dc, const float* values, int count, double 
     }
     // The last column's own extremes; there and back, as a line leaves out its end pixel.
     if (high != low) {
-        dc->MoveTo(columnX, py(high));
-        dc->LineTo(columnX, py(low));
-        dc->LineTo(columnX, py(high));
+        moveTo(columnX, py(high));
+        lineTo(columnX, py(low));
+        lineTo(columnX, py(high));
+    }
+    if (joined && !path.empty()) {
+        if (path.size() > 1)
+            dc->Polyline(path.data(), int(path.size()));
+        dc->MoveTo(path.back());
     }
 }
 

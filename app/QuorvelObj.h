@@ -130,7 +130,7 @@ public:
     // drawing thread still runs, else 1.
     int OnIdle();
     void StartBackgroundDraw(CDC* target);
-    // The pump draws no more live passes than the screen refreshes; every new block is still
+    // The pump draws a live pass at most every second screen refresh; every new block is still
     // analysed, and one it does not draw at once goes into the holds and average at once and
     // is drawn when the next pass is due (or before the device stops).
     bool LivePassDue() const;

@@ -124,14 +124,16 @@ bool CQuorvelObj::LivePassDue() const
 
 int CQuorvelObj::LivePassIntervalMs() const
 {
-    // One screen refresh; a screen that reports none (or nonsense) counts as 60 Hz.
+    // Two screen refreshes (30 pictures a second on a 60 Hz screen: the newest block is never
+    // older than that on screen, and a picture of the whole window costs half as often); a
+    // screen that reports none (or nonsense) counts as 60 Hz.
     double hz = 60.0;
     if (m_pView && m_pView->screen()) {
         const double r = m_pView->screen()->refreshRate();
         if (r >= 24.0 && r <= 480.0)
             hz = r;
     }
-    return std::max(1, int(1000.0 / hz));
+    return std::max(1, int(2000.0 / hz));
 }
 
 void CQuorvelObj::StartLivePass()

@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QSvgGenerator>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -442,6 +443,11 @@ CFont* CDC::SelectObject(CFont* font)
     CFont* old = m_pFont;
     m_pFont = font;
     m_font = font->GetQFont();
+    m_rasterFont = m_font;
+    m_rasterFont.setStyleStrategy(
+        QFont::StyleStrategy(m_rasterFont.styleStrategy() | QFont::NoAntialias));
+    m_fontKey = m_font.key();
+    m_rasterFontKey = m_rasterFont.key();
     return old;
 }
 
@@ -774,14 +780,25 @@ struct TextLayout {
     int cell = 0;
     double exactAscent = 0.0;
     QStaticText drawing;
+    // The glyph pixels of the text drawn without antialiasing, as row runs relative to the
+    // top left of its cell, made on first use for a raster target: a text drawn again is
+    // written from its runs without a painter. Valid for the cell ascent glyphAscent only.
+    struct Run {
+        int y, x0, x1;  // x1 inclusive
+    };
+    std::vector<Run> glyphs;
+    int glyphAscent = INT_MIN;
+    bool glyphsExact = false;  // false: draw with a painter (the runs could not stand for it)
 };
 
-TextLayout& LayoutOf(const QFont& font, const QString& text)
+TextLayout& LayoutOf(const QString& fontKey, const QFont& font, const QString& text)
 {
     static thread_local QHash<QString, TextLayout>* layouts = nullptr;
     if (!layouts)
         layouts = new QHash<QString, TextLayout>;  // never destroyed: see the stock objects
-    QString key = font.key();
+    static thread_local QString key;
+    key.clear();
+    key += fontKey;
     key += QChar(0x1F);
     key += text;
     auto it = layouts->find(key);
@@ -801,6 +818,55 @@ TextLayout& LayoutOf(const QFont& font, const QString& text)
     return layouts->insert(key, std::move(layout)).value();
 }
 
+// Draws layout's text with its top left at (left, top + ascent - exactAscent) of img, as a copy
+// in rgb, without antialiasing.
+void PaintText(QImage& img, const QFont& font, TextLayout& layout, double left, double top,
+               int ascent, QRgb rgb)
+{
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    p.setFont(font);
+    p.setPen(QColor::fromRgb(rgb));
+    p.drawStaticText(QPointF(left, top + ascent - layout.exactAscent), layout.drawing);
+}
+
+// Makes layout's glyph runs for the cell ascent: the text drawn once in white on black into an
+// image of its cell with a margin of the cell's height on every side (the part a window asks to
+// repaint). Runs stand for the painter only when every pixel came out black or white and no
+// glyph reached the margin's outer edge; otherwise the painter keeps drawing the text.
+void MakeGlyphRuns(TextLayout& layout, const QFont& font, int width, int height, int ascent)
+{
+    layout.glyphs.clear();
+    layout.glyphAscent = ascent;
+    layout.glyphsExact = false;
+    const int m = height;
+    QImage canvas(width + 2 * m, height + 2 * m, QImage::Format_RGB32);
+    if (canvas.isNull())
+        return;
+    canvas.fill(0xFF000000u);
+    PaintText(canvas, font, layout, m, m, ascent, 0xFFFFFFFFu);
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        int start = -1;
+        for (int x = 0; x <= canvas.width(); ++x) {
+            const QRgb v = x < canvas.width() ? (row[x] | 0xFF000000u) : 0xFF000000u;
+            if (v != 0xFF000000u && v != 0xFFFFFFFFu)
+                return;  // a blended pixel: not a plain copy of the text colour
+            const bool on = v == 0xFFFFFFFFu;
+            if (on && (x == 0 || y == 0 || x == canvas.width() - 1 || y == canvas.height() - 1))
+                return;  // the glyphs may reach further than the margin
+            if (on && start < 0)
+                start = x;
+            if (!on && start >= 0) {
+                layout.glyphs.push_back(TextLayout::Run{y - m, start - m, x - 1 - m});
+                start = -1;
+            }
+        }
+    }
+    layout.glyphsExact = true;
+}
+
 }  // namespace
 
 void CDC::TextCell(const std::string& text, int* left, int* top, int* width, int* height,
@@ -814,7 +880,7 @@ void CDC::TextCell(const std::string& text, int* left, int* top, int* width, int
         asc = fm.ascent();
         cell = fm.ascent() + fm.descent();
     } else {
-        const TextLayout& layout = LayoutOf(m_font, s);
+        const TextLayout& layout = LayoutOf(m_fontKey, m_font, s);
         adv = layout.advance;
         asc = layout.ascent;
         cell = layout.cell;
@@ -853,18 +919,29 @@ BOOL CDC::TextOut(int x, int y, const std::string& text)
             return TRUE;
         if (m_bkMode == OPAQUE)
             platform::raster::Fill(*img, r.At(cell), platform::ColorRefToQRgb(m_bkColor));
-        QFont f = m_font;
-        f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::NoAntialias));
-        TextLayout& layout = LayoutOf(f, s);
-        QPainter p(img);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setRenderHint(QPainter::TextAntialiasing, false);
-        p.setFont(f);
-        p.setPen(platform::ColorRefToQColor(m_textColor));
-        // The layout's top-left lies one exact ascent above the baseline.
-        p.drawStaticText(QPointF(left - r.Dx(), top + ascent - r.Dy() - layout.exactAscent),
-                         layout.drawing);
-        p.end();
+        TextLayout& layout = LayoutOf(m_rasterFontKey, m_rasterFont, s);
+        if (layout.glyphAscent != ascent)
+            MakeGlyphRuns(layout, m_rasterFont, width, height, ascent);
+        const QRgb rgb = platform::ColorRefToQRgb(m_textColor);
+        const QRect local = r.At(cell);
+        if (layout.glyphsExact) {
+            const int w = img->width(), h = img->height();
+            uchar* bits = img->bits();
+            const qsizetype bpl = img->bytesPerLine();
+            for (const TextLayout::Run& run : layout.glyphs) {
+                const int y = local.top() + run.y;
+                if (y < 0 || y >= h)
+                    continue;
+                const int x0 = std::max(0, local.left() + run.x0);
+                const int x1 = std::min(w - 1, local.left() + run.x1);
+                if (x0 <= x1) {
+                    auto* row = reinterpret_cast<QRgb*>(bits + y * bpl);
+                    std::fill(row + x0, row + x1 + 1, rgb);
+                }
+            }
+        } else {
+            PaintText(*img, m_rasterFont, layout, local.left(), local.top(), ascent, rgb);
+        }
         // Glyphs may reach past their cell (italics, accents, bearings): a margin of the cell's
         // height on every side covers them.
         r.Changed(r.At(cell).adjusted(-height, -height, height, height));

@@ -240,6 +240,9 @@ public:
     BOOL IsPrinting() const;
     // FALSE for a picture DC, which has no device of its own (no page, no pixels).
     BOOL HasAttribDC() const;
+    // TRUE for a window or memory DC that writes pixels (not one that only keeps state and
+    // logs, such as a recording DC).
+    BOOL WritesPixels() const { return IsRaster() && !m_stateOnly ? TRUE : FALSE; }
     // A picture DC reports LOGPIXELSX and LOGPIXELSY of its reference resolution (0 unless set)
     // and 0 for every other measure.
     int GetDeviceCaps(int index) const;
@@ -384,6 +387,11 @@ private:
     BrushState m_brush;
     CFont* m_pFont = nullptr;
     QFont m_font;
+    // The selected font as raster targets draw it (without antialiasing), and the keys of both
+    // forms, made once per selection: text layouts are looked up by them on every text call.
+    QFont m_rasterFont;
+    QString m_fontKey;
+    QString m_rasterFontKey;
     CBitmap* m_pBitmap = nullptr;
     bool m_hasClip = false;
     RECT m_clip{0, 0, 0, 0};

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -231,6 +232,63 @@ TEST_F(WaveGraphTest, EveryColumnOfASweepKeepsTheHighestAndLowestOfItsSamples)
     EXPECT_EQ(drawn, expected);
     EXPECT_EQ(drawn[int(123457 * f->m_dXScale + f->m_dXOffset + 0.5)].first,
               int(97.0 * f->m_dYScale + f->m_dYOffset + 0.5));
+}
+
+// On a bitmap the trace goes out as one polyline: its pixels are those of the column strokes
+// drawn one line at a time, as a recording DC logs them, for many samples per column (a sweep
+// with clicks), about two per column, fewer samples than columns, and flat stretches.
+TEST_F(WaveGraphTest, OnABitmapTheTraceHasThePixelsOfItsStrokesDrawnOneByOne)
+{
+    struct Case {
+        const char* name;
+        int n;
+        std::function<float(int)> value;
+    };
+    const Case cases[] = {
+        {"sweep with clicks", 400000, [](int i) {
+             if (i == 123457)
+                 return 97.0f;
+             return float((20.0 + 60.0 * i / 400000) * std::sin(1e-9 * double(i) * i + 0.01 * i));
+         }},
+        {"two per column", 1000, [](int i) { return float(60.0 * std::sin(i * 0.05)); }},
+        {"fewer than columns", 200, [](int i) { return float(70.0 * std::sin(i * 0.3)); }},
+        {"flat stretches", 3000, [](int i) { return (i / 400) % 2 ? 40.0f : -25.0f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> v(size_t(c.n));
+        for (int i = 0; i < c.n; ++i)
+            v[size_t(i)] = c.value(i);
+        f->SetData(c.n, v.data());
+        f->SetRange(0.0f, float(c.n - 1));
+        Canvas drawn(600, 300);
+        ASSERT_TRUE(f->Draw(&drawn.dc, nullptr));
+        CRecordingDC log(platform::DCKind::Memory);
+        ASSERT_TRUE(f->Draw(&log, nullptr));
+        Canvas strokes(600, 300);
+        int lines = 0;
+        for (const DCRecord& r : log.Records()) {
+            if (r.op != DCRecord::Op::Line || r.penColor != f->m_crTrace)
+                continue;
+            CPen pen(r.penStyle, r.penWidth, r.penColor);
+            CPen* old = strokes.dc.SelectObject(&pen);
+            strokes.dc.MoveTo(r.points[0]);
+            strokes.dc.LineTo(r.points[1]);
+            strokes.dc.SelectObject(old);
+            ++lines;
+        }
+        ASSERT_GT(lines, 100);
+        int differ = 0, trace = 0;
+        const RECT& p = f->m_rcPlot;
+        for (int y = p.top; y < p.bottom; ++y)
+            for (int x = p.left; x < p.right; ++x) {
+                const bool want = strokes.At(x, y) == f->m_crTrace;
+                trace += want;
+                differ += want != (drawn.At(x, y) == f->m_crTrace);
+            }
+        EXPECT_GT(trace, 200);
+        EXPECT_EQ(differ, 0);
+    }
 }
 
 TEST_F(WaveGraphTest, UndrawnOrBusyFramesIgnoreThePointer)

@@ -600,6 +600,76 @@ TEST(DCFont, KeptFontsAndTextLayoutsFollowEveryFieldThatChoosesThem)
             }
 }
 
+// A raster target writes a text it has drawn before from the glyph pixels it kept: each text of
+// the table, drawn twice on a pattern (opaque and transparent, coloured, partly outside the
+// bitmap, clipped, slanted glyphs past their cell), gives the pixels of a painter drawing it.
+TEST(DCText, TextsDrawnAgainGiveThePaintersPixels)
+{
+    struct Case {
+        const char* name;
+        const char* face;
+        int height, weight, italic;
+        std::string text;
+        int x, y, bkMode;
+        UINT align;
+        bool clip;
+    };
+    const Case cases[] = {
+        {"axis label", "IPAPGothic", -13, 400, 0, "-100", 40, 30, OPAQUE, TA_RIGHT | TA_BASELINE, false},
+        {"header, large", "IPAPGothic", -40, 400, 0, "Ch1   50.4 dB", 10, 5, OPAQUE, TA_LEFT | TA_TOP, false},
+        {"transparent title", "IPAPGothic", -16, 400, 0, "Ch2 Overall: 26.0", 150, 40, TRANSPARENT, TA_CENTER | TA_BOTTOM, false},
+        {"bold italic past its cell", "IPAPGothic", -22, 700, 1, "Wf/j", 60, 20, OPAQUE, TA_LEFT | TA_TOP, false},
+        {"Japanese", "IPAMincho", -18, 400, 0, "\xE5\x91\xA8\xE6\xB3\xA2\xE6\x95\xB0", 20, 20, OPAQUE, TA_LEFT | TA_TOP, false},
+        {"half-width katakana", "IPAPGothic", -14, 400, 0, "\xEF\xBD\xB6\xEF\xBE\x80\xEF\xBD\xB6\xEF\xBE\x85", 30, 50, TRANSPARENT, TA_LEFT | TA_BASELINE, false},
+        {"partly outside", "IPAPGothic", -20, 400, 0, "12000.0 Hz", -15, -6, OPAQUE, TA_LEFT | TA_TOP, false},
+        {"clipped", "IPAPGothic", -20, 700, 0, "WWW 2.15", 20, 20, OPAQUE, TA_LEFT | TA_TOP, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        LOGFONTW lf;
+        lf.lfHeight = k.height;
+        lf.lfWeight = k.weight;
+        lf.lfItalic = BYTE(k.italic);
+        SetFaceName(lf, k.face);
+        CFont font;
+        ASSERT_TRUE(font.CreateFontIndirect(&lf));
+        for (int round = 0; round < 2; ++round) {
+            Canvas c(200, 80, true);
+            QImage want = c.img().copy();
+            c.dc.SelectObject(&font);
+            c.dc.SetBkMode(k.bkMode);
+            c.dc.SetBkColor(0x30A0F0);
+            c.dc.SetTextColor(0x20E0FF);
+            c.dc.SetTextAlign(k.align);
+            const RECT clip{25, 22, 90, 35};
+            if (k.clip)
+                c.dc.IntersectClipRect(&clip);
+            const RECT cell = c.dc.GetTextBox(k.x, k.y, k.text);
+            c.dc.TextOut(k.x, k.y, k.text);
+            {
+                QFont f = font.GetQFont();
+                f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::NoAntialias));
+                QPainter p(&want);
+                if (k.clip)
+                    p.setClipRect(QRect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top));
+                if (k.bkMode == OPAQUE)
+                    p.fillRect(QRect(cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top),
+                               QColor::fromRgb(ColorRefToQRgb(0x30A0F0)));
+                p.setRenderHint(QPainter::TextAntialiasing, false);
+                p.setFont(f);
+                p.setPen(QColor::fromRgb(ColorRefToQRgb(0x20E0FF)));
+                p.drawText(QPoint(cell.left, cell.top + QFontMetrics(f).ascent()), QString::fromStdString(k.text));
+            }
+            int differ = 0;
+            for (int y = 0; y < 80; ++y)
+                for (int x = 0; x < 200; ++x)
+                    differ += c.img().pixel(x, y) != want.pixel(x, y);
+            EXPECT_EQ(differ, 0) << "round " << round;
+            EXPECT_NE(c.img(), Canvas(200, 80, true).img()) << "nothing drawn";
+        }
+    }
+}
+
 TEST(DCState, SettersReturnPreviousValuesAndStatePersistsAcrossBitmapSwaps)
 {
     CDC dc;
