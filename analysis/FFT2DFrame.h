@@ -12,6 +12,7 @@
 #include "common/OctaveBands.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct OverlaySpectrum;
@@ -138,6 +139,16 @@ private:
     void ShowPopup(POINT point, QWidget* view);
 
     std::vector<POINT> m_points;  // the column points of DrawCurve
+    // DrawCurve's columns: the runs of consecutive bins that fall in one column (its column and
+    // first bin), kept while the bins, the axis and the mapping stay the same, so that the
+    // curves of a pass and the passes after it place their bins once.
+    struct ColumnRuns {
+        int count = -1, xAxis = -1, tooFew = -1, first = 0, last = -1, lo = 0, hi = 0, start = 0;
+        BOOL logAxis = FALSE;
+        double rate = 0.0, xScale = 0.0, xOffset = 0.0;
+        std::vector<std::pair<int, int>> runs;
+    };
+    ColumnRuns m_columnRuns;
     // Axis coordinates of every bin of the last series placed on the log axis, kept while its
     // count, rate and axis stay the same.
     struct AxisCache {

@@ -169,15 +169,43 @@ void CFFT2DFrame::DrawCurve(CDC* dc, const float* values, const BinRule& rule, d
         return std::clamp(PixelFromDouble(v * yScale + yOffset, bottom), std::min(top, bottom),
                           std::max(top, bottom));
     };
-    const double* cached = logAxis ? CachedAxis(rule) : nullptr;
-    auto coord = [&](int i) { return cached ? cached[i] : logAxis ? AxisOf(rule, i) : double(i); };
+    int x = std::max(column(x0), m_rcPlot.left);
+    ColumnRuns& c = m_columnRuns;
+    const int tooFew = m_nPoints < 2 ? 1 : 0;
+    if (c.count != rule.count || c.rate != rule.rate || c.xAxis != m_nXAxis || c.tooFew != tooFew ||
+        c.logAxis != logAxis || c.first != first || c.last != last || c.xScale != xScale ||
+        c.xOffset != xOffset || c.lo != lo || c.hi != hi || c.start != x) {
+        const double* cached = logAxis ? CachedAxis(rule) : nullptr;
+        auto coord = [&](int i) {
+            return cached ? cached[i] : logAxis ? AxisOf(rule, i) : double(i);
+        };
+        c.count = -1;  // unusable while being filled
+        c.runs.clear();
+        c.runs.emplace_back(x, first);
+        for (int i = first + 1; i <= last; ++i) {
+            const int xi = column(coord(i));
+            if (xi != c.runs.back().first)
+                c.runs.emplace_back(xi, i);
+        }
+        c.count = rule.count;
+        c.rate = rule.rate;
+        c.xAxis = m_nXAxis;
+        c.tooFew = tooFew;
+        c.logAxis = logAxis;
+        c.first = first;
+        c.last = last;
+        c.xScale = xScale;
+        c.xOffset = xOffset;
+        c.lo = lo;
+        c.hi = hi;
+        c.start = x;
+    }
 
     m_points.clear();
     m_points.reserve(size_t(2 * (hi - lo) + 10));
     CPen pen(PS_SOLID, 0, colour);
     CPen* old = dc->SelectObject(&m_penWhite);
     CPen* selected = &m_penWhite;
-    int x = std::max(column(x0), m_rcPlot.left);
     float high = values[first], low = high;
     dc->MoveTo(x, py(high));
     if (style == 2) {
@@ -201,19 +229,18 @@ void CFFT2DFrame::DrawCurve(CDC* dc, const float* values, const BinRule& rule, d
         if (high != low)
             append(x, low, high);
     };
-    for (int i = first + 1; i <= last; ++i) {
-        const int xi = column(coord(i));
-        const float v = values[i];
-        if (xi != x) {
-            close();
-            x = xi;
-            high = low = v;
-        } else {
-            high = std::max(high, v);
-            low = std::min(low, v);
+    const size_t runs = c.runs.size();
+    for (size_t r = 0; r < runs; ++r) {
+        const int begin = c.runs[r].second;
+        const int end = r + 1 < runs ? c.runs[r + 1].second : last + 1;
+        x = c.runs[r].first;
+        high = low = values[begin];
+        for (int i = begin + 1; i < end; ++i) {
+            high = std::max(high, values[i]);
+            low = std::min(low, values[i]);
         }
+        close();
     }
-    close();
     if (style != 3) {
         dc->SelectObject(&pen);
         if (style == 2)

@@ -26,12 +26,31 @@ void CFrameSet::LoadWaveWindow(int force)
     if (!force && m_llDispStart < m_llAnalysisPos && m_llAnalysisPos < m_llDispEnd)
         return;
 
-    std::unique_ptr<BYTE[]> buffer(len > 0 ? new (std::nothrow) BYTE[size_t(len)] : nullptr);
+    // The stretch is read and converted a piece of whole frames at a time through one small
+    // buffer: a buffer of the whole stretch is megabytes of fresh memory on every load. What the
+    // file does not hold reads as silence, from the first short read on.
+    constexpr int kPieceBytes = 65536;
+    const int frameBytes = m_wfx.nChannels * (m_wfx.wBitsPerSample / 8);
+    const int piece = frameBytes == align && align <= kPieceBytes
+                          ? std::min(len, kPieceBytes - kPieceBytes % align)
+                          : len;
+    std::unique_ptr<BYTE[]> buffer(piece > 0 ? new (std::nothrow) BYTE[size_t(piece)] : nullptr);
     if (buffer && m_pDrawOwner) {
-        const int got = m_pDrawOwner->ReadWaveBytes(m_llAnalysisPos, len, buffer.get());
-        if (got < len)
-            std::memset(buffer.get() + std::max(got, 0), 0, size_t(len - std::max(got, 0)));
-        m_nWindowLen = PcmToFloat(m_wfx, buffer.get(), len, m_pWaveWindow[0], m_pWaveWindow[1], TRUE);
+        int frames = 0;
+        bool ended = false;
+        for (int done = 0; done < len; done += piece) {
+            const int want = std::min(piece, len - done);
+            const int got =
+                ended ? 0 : m_pDrawOwner->ReadWaveBytes(m_llAnalysisPos + done, want, buffer.get());
+            if (got < want) {
+                std::memset(buffer.get() + std::max(got, 0), 0, size_t(want - std::max(got, 0)));
+                ended = true;
+            }
+            const int fromFrame = frames;
+            frames += PcmToFloat(m_wfx, buffer.get(), want, m_pWaveWindow[0] + fromFrame,
+                                 m_pWaveWindow[1] ? m_pWaveWindow[1] + fromFrame : nullptr, TRUE);
+        }
+        m_nWindowLen = frames;
         m_pDrawOwner->FilterFromReset(m_pWaveWindow[0], m_pWaveWindow[1], m_nWindowLen);
     } else {
         // No memory for the file's stretch: the window shows the current block.

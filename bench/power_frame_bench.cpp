@@ -1,9 +1,10 @@
 // Cost of drawing a 32768-bin spectrum pane in a 1920 x 1080 frame through the memory DC into a
 // window target, against the analysis that gives those bins (the magnitude spectrum of a
 // 65536-sample block) and against the floor of filling and copying the frame's pixels.
-// Prints drawing / floor and drawing / analysis at the end. The floor fills the frame once and
-// copies it, as every pass must; it leaves out what the pane draws on that fill (the plot box,
-// grid, labels, title, curves or bars and peak marks).
+// Prints drawing / floor (by wall and by processor time) and drawing / analysis at the end, as
+// ratios of medians over the repetitions (--benchmark_repetitions=5). The floor fills the frame
+// once and copies it, as every pass must; it leaves out what the pane draws on that fill (the
+// plot box, grid, labels, title, curves or bars and peak marks).
 #include "analysis/FFT2DFrame.h"
 #include "analysis/FrameSet.h"
 #include "bench/BenchMain.h"
@@ -13,6 +14,7 @@
 #include "platform/ScreenSurface.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
@@ -144,17 +146,27 @@ BENCHMARK(BM_DrawThirdOctaveBars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MagnitudeSpectrum65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillAndCopyFloor)->Unit(benchmark::kMillisecond);
 
-// Keeps the real time of every run to print the ratios after the table.
+// Keeps the real and processor times of every run (every repetition) to print the ratios of
+// their medians after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration) {
+                const std::string name = r.run_name.function_name;
+                wall[name].push_back(r.GetAdjustedRealTime());
+                cpu[name].push_back(r.GetAdjustedCPUTime());
+            }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    static double Median(std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    std::map<std::string, std::vector<double>> wall, cpu;
 };
 
 }  // namespace
@@ -168,16 +180,23 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto& t = reporter.times;
-    const auto floor = t.find("BM_FillAndCopyFloor");
-    const auto fft = t.find("BM_MagnitudeSpectrum65536");
+    // Ratios of medians; the processor time is the benchmark thread's own.
+    using Times = std::map<std::string, std::vector<double>>;
+    auto ratio = [](const Times& t, const char* a, const char* b) {
+        const auto x = t.find(a), y = t.find(b);
+        if (x == t.end() || y == t.end())
+            return 0.0;
+        const double d = RatioReporter::Median(y->second);
+        return d > 0.0 ? RatioReporter::Median(x->second) / d : 0.0;
+    };
     for (const char* name : {"BM_DrawLogHoldAveragePeaks", "BM_DrawLinear", "BM_DrawThirdOctaveBars"}) {
-        const auto d = t.find(name);
-        if (d == t.end())
+        if (reporter.wall.find(name) == reporter.wall.end())
             continue;
-        std::printf("%-28s drawing/floor %.2f  drawing/analysis %.2f\n", name,
-                    floor != t.end() ? d->second / floor->second : 0.0,
-                    fft != t.end() ? d->second / fft->second : 0.0);
+        std::printf("%-28s drawing/floor %.2f (processor time %.2f)  drawing/analysis %.2f\n",
+                    name,
+                    ratio(reporter.wall, name, "BM_FillAndCopyFloor"),
+                    ratio(reporter.cpu, name, "BM_FillAndCopyFloor"),
+                    ratio(reporter.wall, name, "BM_MagnitudeSpectrum65536"));
     }
     return 0;
 }

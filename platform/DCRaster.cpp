@@ -143,15 +143,44 @@ void DrawPolylineCopy(QImage& img, const POINT* pts, int count, std::uint32_t rg
     uchar* bits = img.bits();
     const qsizetype bpl = img.bytesPerLine();
     const std::uint32_t v = rgb | 0xFF000000u;
+    // Finished runs wait in a batch and are written a band of rows at a time: a column's run
+    // steps a whole row (a page of memory at full-HD widths) per pixel, and a band keeps the
+    // pages of its rows at hand for all the columns of the batch. Every pixel has the same
+    // colour, so the order of the writes does not change the picture.
+    struct Run {
+        i64 x, lo, hi;
+    };
+    constexpr int kBatch = 64;
+    constexpr i64 kBand = 16;
+    Run batch[kBatch];
+    int queued = 0;
+    auto write = [&] {
+        i64 top = h, bottom = -1;
+        for (int k = 0; k < queued; ++k) {
+            top = std::min(top, batch[k].lo);
+            bottom = std::max(bottom, batch[k].hi);
+        }
+        for (i64 band = top; band <= bottom; band += kBand) {
+            const i64 end = std::min(band + kBand - 1, bottom);
+            for (int k = 0; k < queued; ++k) {
+                const Run& r = batch[k];
+                const i64 y0 = std::max(r.lo, band), y1 = std::min(r.hi, end);
+                uchar* p = bits + y0 * bpl + r.x * 4;
+                for (i64 y = y0; y <= y1; ++y, p += bpl)
+                    *reinterpret_cast<std::uint32_t*>(p) = v;
+            }
+        }
+        queued = 0;
+    };
     // The open run: rows lo..hi of column x, every one of them a pixel some segment visits.
     bool open = false;
     i64 x = 0, lo = 0, hi = 0;
     auto flush = [&] {
         if (!open)
             return;
-        uchar* p = bits + lo * bpl + x * 4;
-        for (i64 y = lo; y <= hi; ++y, p += bpl)
-            *reinterpret_cast<std::uint32_t*>(p) = v;
+        batch[queued++] = Run{x, lo, hi};
+        if (queued == kBatch)
+            write();
         open = false;
     };
     // Rows y0..y1 of column px, clipped; joined to the open run when they meet it.
@@ -198,6 +227,7 @@ void DrawPolylineCopy(QImage& img, const POINT* pts, int count, std::uint32_t rg
         }
     }
     flush();
+    write();
 }
 
 Coverage::Coverage(const QImage& img, const QRect& bounds)

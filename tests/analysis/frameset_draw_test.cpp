@@ -589,7 +589,8 @@ TEST_F(DrawTest, WaveWindowLoadsTheShownStretch)
     EXPECT_EQ(set.m_nWindowLen, 480000);
     EXPECT_EQ(set.m_llDispStart, 4000);
     EXPECT_EQ(set.m_llDispEnd, 4000 + 1920000);
-    EXPECT_EQ(m_owner.reads, 1);
+    const int perLoad = m_owner.reads;  // the stretch may come in pieces
+    EXPECT_GT(perLoad, 0);
     // Full scale is 100; the mean is kept.
     EXPECT_NEAR(set.m_pWaveWindow[0][1], 1001.0f * 100.0f / 32768.0f, 1e-4);
     EXPECT_NEAR(set.m_pWaveWindow[1][5], 1000.0f * 100.0f / 32768.0f, 1e-4);
@@ -597,14 +598,14 @@ TEST_F(DrawTest, WaveWindowLoadsTheShownStretch)
     // Inside the window nothing is read; at its start it is read again, force or not.
     set.m_llAnalysisPos = 4004;
     set.LoadWaveWindow(0);
-    EXPECT_EQ(m_owner.reads, 1);
+    EXPECT_EQ(m_owner.reads, perLoad);
     set.m_llAnalysisPos = 4000;
     set.LoadWaveWindow(0);
-    EXPECT_EQ(m_owner.reads, 2);
+    EXPECT_EQ(m_owner.reads, 2 * perLoad);
     set.m_bRedraw = 1;
     set.m_llAnalysisPos = 4000 + 1920000;
     set.LoadWaveWindow(0);
-    EXPECT_EQ(m_owner.reads, 3);
+    EXPECT_GT(m_owner.reads, 2 * perLoad);  // read up to the file's end
     EXPECT_EQ(set.m_bRedraw, 0);
 
     // With the live filter on, two loads at one place give the same window: it starts reset.
@@ -635,6 +636,55 @@ TEST_F(DrawTest, WaveWindowLoadsTheShownStretch)
     set.LoadWaveWindow(1);
     EXPECT_EQ(set.m_nWindowLen, FRAME_STORE_FLOATS);
     EXPECT_EQ(set.m_llDispEnd, int64(FRAME_STORE_FLOATS) * 6);
+}
+
+// The stretch is read in pieces: every format's window is the conversion of the whole stretch at
+// once, with silence from where the file ends (inside a piece or on a piece's edge).
+TEST_F(DrawTest, AWaveWindowReadInPiecesIsTheWholeStretchConverted)
+{
+    CFrameSet& set = Set();
+    set.m_nZoomDepth = 0;
+    set.m_nFrameMode = 2;
+    set.m_nFrameKind[0] = 0;
+    set.m_nFrameKind[1] = 1;
+    struct Case {
+        int channels, bits;
+        int64 pos;
+        int fileBytes;  // the file's data ends here
+    } cases[] = {
+        {2, 16, 4000, 1000000}, {1, 8, 1, 600001},  {2, 24, 6, 700000},
+        {1, 24, 3, 65532 * 4 + 3}, {2, 16, 0, 65536 * 3}, {2, 24, 0, 65532 * 3},
+    };
+    unsigned seed = 99;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " x " << c.bits << " bits from " << c.pos);
+        set.m_wfx = Format(c.channels, c.bits, 8000);
+        set.m_dWaveRange[0] = 40.0;  // more than the file holds
+        m_owner.data.resize(size_t(c.fileBytes));
+        for (BYTE& b : m_owner.data) {
+            seed = seed * 1103515245u + 12345u;
+            b = BYTE(seed >> 16);
+        }
+        m_owner.loaded = true;
+        set.m_llAnalysisPos = c.pos;
+        set.LoadWaveWindow(1);
+
+        const int len = int(int64(set.m_wfx.nAvgBytesPerSec * 40.0) / set.m_wfx.nBlockAlign *
+                            set.m_wfx.nBlockAlign);
+        std::vector<BYTE> whole(size_t(len), 0);
+        for (int i = 0; i < len && c.pos + i < c.fileBytes; ++i)
+            whole[size_t(i)] = m_owner.data[size_t(c.pos + i)];
+        std::vector<float> ch1(static_cast<size_t>(len)), ch2(static_cast<size_t>(len));
+        const int frames = PcmToFloat(set.m_wfx, whole.data(), len, ch1.data(), ch2.data(), TRUE);
+        ASSERT_EQ(set.m_nWindowLen, frames);
+        int differ = 0;
+        for (int i = 0; i < frames; ++i) {
+            differ += set.m_pWaveWindow[0][i] != ch1[size_t(i)];
+            if (c.channels == 2)
+                differ += set.m_pWaveWindow[1][i] != ch2[size_t(i)];
+        }
+        EXPECT_EQ(differ, 0);
+    }
 }
 
 TEST_F(DrawTest, WaveletLevelsOfTheBlock)

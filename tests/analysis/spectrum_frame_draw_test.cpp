@@ -120,6 +120,67 @@ TEST_F(SpectrumDrawTest, EightBinsOnALogAxisAllGetTheirColumn)
     EXPECT_EQ(xs.back(), f->m_rcPlot.right);
 }
 
+// The curve's bins are placed in their columns once and kept for later passes: after each change
+// of the view the kept placing must give the points a frame drawing that view afresh gives.
+TEST_F(SpectrumDrawTest, ACurveAfterAChangeOfViewIsTheCurveOfAFreshFrame)
+{
+    std::vector<float> spectrum = SineSpectrum();
+    for (size_t i = 0; i < spectrum.size(); ++i)  // every column's extremes differ
+        spectrum[i] += float((i * 7919) % 13);
+    const int n = int(spectrum.size());
+    struct View {
+        int width, axis, count;
+        float lo, hi;
+    };
+    const View start{900, 1, n, 20, 20000};
+    const View cases[] = {
+        {900, 1, n, 20, 10000},     // the shown range
+        {900, 1, n, 25, 20000},     // only the first bin
+        {700, 1, n, 20, 20000},     // the frame's width
+        {900, 2, n, 20, 20000},     // the other log axis
+        {900, 1, n / 2, 20, 20000}, // the number of bins
+        {900, 0, n, 20, 20000},     // linear and back to log in the next case
+        {900, 1, n, 20, 20000},
+    };
+    auto show = [&](CFFT2DFrame& frame, const View& v) {
+        frame.SetFrameRect(0, 0, v.width, 500);
+        frame.SetXAxisType(v.axis);
+        frame.SetData(v.count, spectrum.data());
+        frame.SetYRange(120, 0, 0);
+        frame.SetRange(v.lo, v.hi);
+    };
+    auto curve = [&](CFFT2DFrame& frame) {
+        MetricsDC dc(8, 16);
+        EXPECT_TRUE(frame.Draw(&dc, nullptr));
+        std::vector<std::vector<POINT>> out;
+        for (DCRecord::Op op : {DCRecord::Op::Polyline, DCRecord::Op::Line})
+            for (const DCRecord& r : dc.Of(op))
+                if (r.penColor == kTrace)
+                    out.push_back(r.points);
+        return out;
+    };
+    show(*f, start);
+    ASSERT_FALSE(curve(*f).empty());
+    for (const View& v : cases) {
+        SCOPED_TRACE(std::to_string(v.width) + " " + std::to_string(v.axis) + " " +
+                     std::to_string(v.count) + " " + std::to_string(v.lo));
+        show(*f, v);
+        std::unique_ptr<CFFT2DFrame> fresh = Make<CFFT2DFrame>();
+        fresh->m_bDB = 0;
+        show(*fresh, v);
+        const auto kept = curve(*f), expected = curve(*fresh);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(kept.size(), expected.size());
+        for (size_t k = 0; k < std::min(kept.size(), expected.size()); ++k) {
+            ASSERT_EQ(kept[k].size(), expected[k].size());
+            for (size_t i = 0; i < kept[k].size(); ++i) {
+                EXPECT_EQ(kept[k][i].x, expected[k][i].x) << i;
+                EXPECT_EQ(kept[k][i].y, expected[k][i].y) << i;
+            }
+        }
+    }
+}
+
 TEST_F(SpectrumDrawTest, ThirdOctaveBarsInTheirColoursWithTheSpectrumOnTop)
 {
     std::vector<float> spectrum(512, 10.0f), hold(512, 95.0f), average(512, 50.0f);
