@@ -27,8 +27,14 @@ struct SimState {
     AudioSimFaults faults;
     QTimer* timer = nullptr;
     QElapsedTimer wall;
-    qint64 lastMs = 0;
+    qint64 lastNs = 0;
+    int clockWakeUps = 0;
 };
+
+// Real-time clock: brings every running device up to the wall clock, and sets the timer for the
+// moment the next buffer is due.
+void RealTimeTick();
+void RealTimeSchedule();
 
 std::vector<AudioSimDeviceConfig> DefaultDevices(const char* name)
 {
@@ -135,12 +141,58 @@ public:
     std::int64_t Frames() const { return m_frames; }
     int Index() const { return m_index; }
 
+    // Milliseconds of wall clock until this device next completes a buffer or dies of the
+    // stream-loss fault; negative when nothing of it is due (stopped, paused, dead).
+    double MsUntilDue()
+    {
+        if (!IsOpen() || !HostRunning() || m_dead || m_core.paused.load(std::memory_order_relaxed))
+            return -1.0;
+        const int bpf = std::max(1, int(m_wfx.nBlockAlign));
+        std::int64_t frames = -1;
+        if (m_core.curBuffer >= 0)
+            frames = (std::int64_t(m_core.curLen - m_core.curPos) + bpf - 1) / bpf;
+        else if (BufferBytes() > 0)
+            frames = (std::int64_t(BufferBytes()) + bpf - 1) / bpf;
+        const AudioSimFaults& f = State().faults;
+        if (f.loseAfterFrames >= 0)
+            frames = frames < 0 ? std::max<std::int64_t>(0, f.loseAfterFrames - m_frames)
+                                : std::min(frames, std::max<std::int64_t>(0, f.loseAfterFrames - m_frames));
+        if (frames < 0)
+            return -1.0;
+        return std::max(0.0, double(frames) - m_msFrames) * 1000.0 / double(m_wfx.nSamplesPerSec);
+    }
+
+    // A buffer handed to a starved device starts filling now, not at the clock's last tick:
+    // the time in between is brought up (as lost or silent frames) first.
+    AudioStatus AddBuffer(int i) override
+    {
+        BringClockUp();
+        const AudioStatus s = AudioDeviceBase::AddBuffer(i);
+        RealTimeSchedule();
+        return s;
+    }
+    AudioStatus WriteBuffer(int i, DWORD bytes) override
+    {
+        BringClockUp();
+        const AudioStatus s = AudioDeviceBase::WriteBuffer(i, bytes);
+        RealTimeSchedule();
+        return s;
+    }
+
 protected:
     AudioStatus HostStart() override
     {
         if (m_dead)
             return AUDIO_DEVICE_LOST;
-        return State().faults.startStatus;
+        if (State().faults.startStatus != AUDIO_OK)
+            return State().faults.startStatus;
+        // The devices already running are brought up to now; this one runs from now on, and
+        // the timer looks at it on the next turn.
+        if (State().timer) {
+            RealTimeTick();
+            State().timer->start(0);
+        }
+        return AUDIO_OK;
     }
     void HostStop() override {}
     void HostClose() override {}
@@ -163,6 +215,12 @@ protected:
     }
 
 private:
+    void BringClockUp()
+    {
+        if (State().timer && IsOpen() && HostRunning() && m_core.curBuffer < 0 && m_core.toDevice.Empty())
+            RealTimeTick();
+    }
+
     void Record(std::int64_t frames)
     {
         const int bpf = m_wfx.nBlockAlign;
@@ -662,6 +720,38 @@ void AudioSim::AdvanceMs(double ms)
 
 void AudioSim::RunUntilQuiet() { AudioDispatcherRunUntilQuiet(); }
 
+namespace {
+
+void RealTimeTick()
+{
+    SimState& s = State();
+    const qint64 now = s.wall.nsecsElapsed();
+    const qint64 dt = now - s.lastNs;
+    s.lastNs = now;
+    if (dt > 0)
+        AudioSim::AdvanceMs(double(dt) / 1e6);
+}
+
+// The timer wakes the user-interface thread only when a buffer is due (at most a quarter of a
+// second apart while nothing is, so a device started by other means is picked up).
+void RealTimeSchedule()
+{
+    SimState& s = State();
+    if (!s.timer)
+        return;
+    double wait = 250.0;
+    for (SimDevice* d : g_simDevices) {
+        const double due = d->MsUntilDue();
+        if (due >= 0.0)
+            wait = std::min(wait, due);
+    }
+    // The devices stand where the last tick left them.
+    wait -= double(s.wall.nsecsElapsed() - s.lastNs) / 1e6;
+    s.timer->start(int(std::ceil(std::max(0.0, wait))));
+}
+
+}  // namespace
+
 void AudioSim::SetRealTime(bool on)
 {
     SimState& st = State();
@@ -676,19 +766,20 @@ void AudioSim::SetRealTime(bool on)
     if (st.timer || !QCoreApplication::instance())
         return;
     st.timer = new QTimer(QCoreApplication::instance());
-    st.timer->setInterval(5);
+    st.timer->setSingleShot(true);
+    st.timer->setTimerType(Qt::PreciseTimer);
     st.wall.start();
-    st.lastMs = 0;
+    st.lastNs = 0;
     QObject::connect(st.timer, &QTimer::timeout, [] {
-        SimState& s = State();
-        const qint64 now = s.wall.elapsed();
-        const qint64 dt = now - s.lastMs;
-        s.lastMs = now;
-        AudioSim::AdvanceMs(double(dt));
+        ++State().clockWakeUps;
+        RealTimeTick();
+        RealTimeSchedule();
     });
     QObject::connect(st.timer, &QObject::destroyed, [] { State().timer = nullptr; });
-    st.timer->start();
+    RealTimeSchedule();
 }
+
+int AudioSim::ClockWakeUps() { return State().clockWakeUps; }
 
 std::int64_t AudioSim::FramesProcessed(AudioDir dir, int index)
 {

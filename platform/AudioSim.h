@@ -100,8 +100,11 @@ public:
     // Runs the event loop until no notice is left to deliver.
     static void RunUntilQuiet();
     // Real-time clock: the devices move with the wall clock (a timer on the user-interface
-    // thread); false returns to the manual clock.
+    // thread that fires when the next buffer is due); false returns to the manual clock.
     static void SetRealTime(bool on);
+    // How often the real-time clock's timer has woken the user-interface thread (it wakes only
+    // when a buffer is due).
+    static int ClockWakeUps();
 
     // What the program's simulated card records unless told otherwise: channel 1 a 1 kHz sine at
     // -6 dBFS, channel 2 440 Hz at -12 dBFS (0 dBFS is a full-scale sine).

@@ -620,6 +620,36 @@ TEST_F(AudioSimTest, RealTimeClockRunsTheDevicesFromTheEventLoop)
     d->Reset();
 }
 
+// The real-time clock wakes the interface thread when a buffer is due, not on a short poll:
+// 50 ms buffers for a third of a second take about one wake-up each, where a 5 ms poll took ten.
+TEST_F(AudioSimTest, RealTimeClockWakesOnlyWhenABufferIsDue)
+{
+    Recorder r;
+    r.requeue = true;
+    auto d = OpenIn(Pcm(48000, 16, 2), &r, 2, 9600);  // 50 ms each
+    d->AddBuffer(0);
+    d->AddBuffer(1);
+    d->Start();
+    const int before = AudioSim::ClockWakeUps();
+    AudioSim::SetRealTime(true);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (r.got.size() >= 6)
+            loop.quit();
+    });
+    poll.start(100);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);  // guard only
+    loop.exec();
+    AudioSim::SetRealTime(false);
+    ASSERT_GE(r.got.size(), 6u);
+    const int wakeUps = AudioSim::ClockWakeUps() - before;
+    EXPECT_LE(wakeUps, 2 * int(r.got.size()) + 2) << r.got.size() << " buffers";
+    for (std::size_t k = 0; k < r.got.size(); ++k)
+        EXPECT_EQ(r.got[k].n.buffer, int(k % 2));
+    d->Reset();
+}
+
 TEST_F(AudioSimTest, ScriptAndWavDataSourcesDeliverTheirBytesUnchanged)
 {
     std::vector<BYTE> script = {1, 2, 3, 4, 5, 6};
