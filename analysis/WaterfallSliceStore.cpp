@@ -26,6 +26,7 @@ void CWaterfallSliceStore::Drop()
     m_levels.clear();
     m_positions.clear();
     m_spectrum.clear();
+    m_shown.clear();
     m_points = 0;
 }
 
@@ -35,6 +36,19 @@ void CWaterfallSliceStore::Release()
     m_levels = std::vector<float>();
     m_positions = std::vector<int64>();
     m_spectrum = std::vector<float>();
+    m_shown = std::vector<float>();
+}
+
+const float* CWaterfallSliceStore::Levels(int k) const
+{
+    if (k < 0 || k >= Slices())
+        return nullptr;
+    if (m_shown.empty()) {
+        m_shown = m_levels;
+        for (size_t at = 0; m_key.db && at + size_t(m_stride) <= m_shown.size(); at += size_t(m_stride))
+            ToDecibelRange(m_shown.data() + at, m_key.first, m_key.last, m_key.dbRef);
+    }
+    return m_shown.data() + size_t(k) * size_t(m_stride);
 }
 
 BOOL CWaterfallSliceStore::AnalyseBlock(IWaterfallSource* src, int64 pos, int blockBytes,
@@ -49,8 +63,6 @@ BOOL CWaterfallSliceStore::AnalyseBlock(IWaterfallSource* src, int64 pos, int bl
     std::memcpy(a.spectrum, a.slice[a.channel == 1 ? 1 : 0], sizeof(float) * size_t(frames));
     a.points = a.fft->MagnitudeSpectrum(a.spectrum, frames, a.window, a.zero);
     a.shownBins(a.points, first, last);
-    if (a.db)
-        ToDecibelRange(a.spectrum, *first, *last, a.dbRef);
     return TRUE;
 }
 
@@ -86,11 +98,13 @@ void CWaterfallSliceStore::DrawPicture(IWaterfallSource* src, const Key& key, An
         m_levels.insert(m_levels.end(), a.spectrum, a.spectrum + stride);
         m_positions.push_back(position);
     };
+    bool analysed = false;
     if (key.direction == 0) {
         for (int i = 0; i <= n; ++i) {
             const int64 at = key.spanStart + int64(i) * s;
             if (!AnalyseBlock(src, at, b, a, &first, &last))
                 break;
+            analysed = true;
             if (i < n) {
                 remember(at);
                 draw(a.spectrum, at);
@@ -103,10 +117,14 @@ void CWaterfallSliceStore::DrawPicture(IWaterfallSource* src, const Key& key, An
                 break;
             if (!AnalyseBlock(src, at, b, a, &first, &last))
                 continue;
+            analysed = true;
             remember(at);
             draw(a.spectrum, at);
         }
     }
+    // The spectrum left in the buffer is shown as the frame shows its own.
+    if (analysed && a.db)
+        ToDecibelRange(a.spectrum, first, last, a.dbRef);
     // The first block may have changed the point count and so the shown bins.
     if (keep && stride == last + 1 && strideHolds) {
         m_key = key;
