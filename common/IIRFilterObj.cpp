@@ -340,18 +340,22 @@ void CIIRFilterObj::FilterPieces(CIIRFilterObj* const* filters, float* const* da
         case 1: RunSectionGroup<1>(a + k, b + k, both, n); break;
         default: break;
         }
-        const Pair limit = {kClamp, kClamp};
-        using Mask = decltype(limit < limit);
-        Mask inside = limit == limit;
-        for (int i = 0; i < n; ++i)
-            inside &= (both[i] >= -limit) & (both[i] <= limit);  // a NaN is out of range too
+        // Into floats beside the data, which a piece out of range runs again from.
+        float out[2][kPiece];
+        bool inside0 = true, inside1 = true;
+        for (int i = 0; i < n; ++i) {
+            const double v0 = both[i][0], v1 = both[i][1];
+            inside0 &= (v0 >= -kClamp) & (v0 <= kClamp);  // a NaN is out of range too
+            inside1 &= (v1 >= -kClamp) & (v1 <= kClamp);
+            out[0][i] = float(v0);
+            out[1][i] = float(v1);
+        }
+        in[0] = inside0;
+        in[1] = inside1;
         for (int c = 0; c < 2; ++c) {
-            in[c] = inside[c] != 0;
             if (!in[c])
                 continue;
-            float* x = data[c];
-            for (int i = 0; i < n; ++i)
-                x[i] = float(both[i][c]);
+            std::copy(out[c], out[c] + n, data[c]);
             filters[c]->m_dLastOut = both[n - 1][c];
         }
     } else {
