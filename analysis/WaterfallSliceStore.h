@@ -67,6 +67,11 @@ public:
     BOOL AnalyseBlock(IWaterfallSource* src, int64 pos, int blockBytes, Analysis& analysis,
                       int* first, int* last);
 
+    // As AnalyseBlock, into out, which holds max(frames, points) floats.
+    BOOL AnalyseInto(IWaterfallSource* src, int64 pos, int blockBytes, Analysis& analysis,
+                     float* out, int* first, int* last);
+    static int BlockFrames(int blockBytes, const Analysis& analysis);
+
     // Forgets the kept slices (a file opened, a recording ended); their storage is kept for the
     // next picture.
     void Drop();
@@ -90,7 +95,7 @@ private:
     bool m_valid = false;
     Key m_key;
     int m_stride = 0;                // floats per slice (bins 0..last)
-    std::vector<float> m_levels;     // slice k at k * m_stride
+    std::vector<float> m_levels;     // slice k at k * m_stride; its size only grows until Release
     std::vector<int64> m_positions;  // the analysis position of each slice
     std::vector<float> m_spectrum;   // the spectrum the picture leaves in the buffer
     mutable std::vector<float> m_shown;  // the kept slices as shown, once asked for
