@@ -2,6 +2,7 @@
 // slice in each direction and band mode.
 #include "analysis/FFT3DFrame.h"
 #include "analysis/FrameContext.h"
+#include "common/LevelHelpers.h"
 #include "common/Saturate.h"
 
 #include <algorithm>
@@ -24,6 +25,45 @@ double Clamped(double v, double lo, double hi, double fallback)
         return fallback;
     return std::clamp(v, lo, hi);
 }
+
+// The highest shown level of a run of bins. On levels as shown, their maximum; on magnitudes
+// shown in dB, the highest magnitude taken to dB once, which is the highest of the run's dB
+// values since dB rises with the magnitude. Only zero is kept apart: it reads as a fixed level
+// above that of the smallest magnitudes.
+class RunPeak {
+public:
+    RunPeak(bool decibels, double reference) : m_db(decibels), m_ref(reference) {}
+    void Reset()
+    {
+        m_max = -std::numeric_limits<float>::infinity();
+        m_zero = false;
+    }
+    void Add(float v)
+    {
+        if (!m_db)
+            m_max = std::max(m_max, v);
+        else if (v > 0.0f)
+            m_max = std::max(m_max, v);
+        else if (v == 0.0f)
+            m_zero = true;
+    }
+    float Level() const
+    {
+        if (!m_db)
+            return m_max;
+        float level = m_max > 0.0f ? float(ToDecibel(double(m_max), m_ref))
+                                   : -std::numeric_limits<float>::infinity();
+        if (m_zero)
+            level = std::max(level, float(ToDecibel(0.0, m_ref)));
+        return level;
+    }
+
+private:
+    bool m_db;
+    double m_ref;
+    float m_max = -std::numeric_limits<float>::infinity();
+    bool m_zero = false;
+};
 
 }  // namespace
 
@@ -240,6 +280,17 @@ CFFT3DFrame::JoinedLines::~JoinedLines()
 
 // --- slices ------------------------------------------------------------------------------------
 
+const float* CFFT3DFrame::ShownLevels(const float* levels)
+{
+    if (!m_bMagnitudes || !m_bDB || !levels || m_nLast < m_nFirst)
+        return levels;
+    if (m_shown.size() < size_t(m_nLast) + 1)
+        m_shown.resize(size_t(m_nLast) + 1);
+    std::copy(levels + m_nFirst, levels + m_nLast + 1, m_shown.begin() + m_nFirst);
+    ToDecibelRange(m_shown.data(), m_nFirst, m_nLast, m_dMagnitudeRef);
+    return m_shown.data();
+}
+
 void CFFT3DFrame::PrepareAxis()
 {
     const int n = std::max(0, m_nLast - m_nFirst + 1);
@@ -290,6 +341,9 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
     CPen* old = dc->SelectObject(&m_penWhite);
     CPen* current = &m_penWhite;
     JoinedLines joined(*this, dc);
+    const bool runsInDb = m_nBandMode == 0 && RunsInDecibels();
+    if (!runsInDb)
+        levels = ShownLevels(levels);
     if (m_nBandMode != 0) {
         if (m_nXAxis != 0)
             DrawBandAlongDepth(dc, levels, back, front, top);
@@ -297,24 +351,23 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
         const double min = m_fYMin, max = m_fYMax;
         const double lift = double(top - back.y) / (max - min);
         POINT run = back;
-        float peak = -std::numeric_limits<float>::infinity();
-        float slicePeak = peak;
+        RunPeak peak(runsInDb, m_dMagnitudeRef), slicePeak(runsInDb, m_dMagnitudeRef);
         for (int bin = m_nFirst; bin <= m_nLast; ++bin) {
-            peak = std::max(peak, levels[bin]);
-            slicePeak = std::max(slicePeak, levels[bin]);
+            peak.Add(levels[bin]);
+            slicePeak.Add(levels[bin]);
             const double u = AxisOfBin(bin);
             const int x = Round(u * m_dXScale + m_dXOffset);
             if (x == run.x)
                 continue;
-            const float m = std::clamp(peak, m_fYMin, m_fYMax);
+            const float m = std::clamp(peak.Level(), m_fYMin, m_fYMax);
             const int y = Round(u * m_dYScale + m_dYOffset + (m - min) * lift);
             SelectLevelPen(dc, m, &current);
             DrawHorizonSegment(dc, run.x, run.y, x, y);
             run = POINT{x, y};
-            peak = -std::numeric_limits<float>::infinity();
+            peak.Reset();
         }
         if (back.x == front.x && back.x >= m_rcFrame.left && back.x < m_rcFrame.right) {
-            const float m = std::clamp(slicePeak, m_fYMin, m_fYMax);
+            const float m = std::clamp(slicePeak.Level(), m_fYMin, m_fYMax);
             const int peakY = Round(AxisOfBin(m_nLast) * m_dYScale + m_dYOffset + (m - min) * lift);
             SelectLevelPen(dc, m, &current);
             FlushLines(dc);
@@ -413,6 +466,9 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
     CPen* old = dc->SelectObject(&m_penWhite);
     CPen* current = &m_penWhite;
     JoinedLines joined(*this, dc);
+    const bool runsInDb = m_nBandMode == 0 && hidden && RunsInDecibels();
+    if (!runsInDb)
+        levels = ShownLevels(levels);
     if (m_nBandMode != 0) {
         if (m_nXAxis != 0) {
             if (hidden)
@@ -425,22 +481,26 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
     } else {
         auto X = [&](int bin) { return Round(AxisOfBin(bin) * m_dXScale + m_dXOffset); };
         int colX = X(m_nFirst);
-        float peak = levels[m_nFirst];
-        POINT cur{colX, LevelPixel(peak, ya, yTop)};
-        SelectLevelPen(dc, peak, &current);
+        RunPeak peak(runsInDb, m_dMagnitudeRef);
+        peak.Add(levels[m_nFirst]);
+        float level = peak.Level();
+        POINT cur{colX, LevelPixel(level, ya, yTop)};
+        SelectLevelPen(dc, level, &current);
         DrawHorizonSegment(dc, xLeft, ya, cur.x, cur.y);
         for (int bin = m_nFirst + 1; bin <= m_nLast; ++bin) {
             const int x = X(bin);
             if (x == colX) {
-                peak = std::max(peak, levels[bin]);
+                peak.Add(levels[bin]);
                 continue;
             }
-            const POINT next{x, LevelPixel(peak, ya, yTop)};
-            SelectLevelPen(dc, peak, &current);
+            level = peak.Level();
+            const POINT next{x, LevelPixel(level, ya, yTop)};
+            SelectLevelPen(dc, level, &current);
             DrawHorizonSegment(dc, cur.x, cur.y, next.x, next.y);
             cur = next;
             colX = x;
-            peak = levels[bin];
+            peak.Reset();
+            peak.Add(levels[bin]);
         }
         DrawHorizonSegment(dc, cur.x, cur.y, xRight, ya);
     }

@@ -110,9 +110,10 @@ public:
     double GetSliceTime() const;
     // Drops the slice store (a file opened, a recording ended).
     void DropStore() { m_slices.Drop(); }
-    // The slices of the store, oldest drawn first (levels by bin); 0 and null without a store.
+    // The slices of the store, oldest drawn first (levels by bin, as shown); 0 and null without a
+    // store.
     int StoredSlices() const { return m_slices.Slices(); }
-    const float* StoredSlice(int k) const { return m_slices.Slice(k); }
+    const float* StoredSlice(int k) const { return m_slices.Levels(k); }
     int64 StoredPosition(int k) const { return m_slices.Position(k); }
     // Blocks analysed since construction (the store's savings are counted with it).
     int64 AnalysedBlocks() const { return m_slices.AnalysedBlocks(); }
@@ -249,6 +250,18 @@ protected:
     void DrawLineFilled(CDC* dc, const float* levels, int xLeft, int xRight, int ya, int yTop);
     void StoreCorners(const int* x, const int* y, const int* inner);
     void WriteSliceTimeLabel(CDC* dc, int x, int y, UINT align);
+
+    // While a full picture draws, the levels its slices hand on are the analysed magnitudes,
+    // which are shown in dB when m_bDB against m_dMagnitudeRef. A drawing that takes the
+    // highest level of each run of bins takes the run's highest magnitude to dB once (dB rises
+    // with the magnitude, so that is the highest of the run's dB values); ShownLevels gives the
+    // other drawings every shown bin in dB.
+    bool m_bMagnitudes = false;
+    double m_dMagnitudeRef = 1.0;
+    std::vector<float> m_shown;
+    const float* ShownLevels(const float* levels);
+    // Whether levels are magnitudes whose runs go to dB as they are drawn.
+    bool RunsInDecibels() const { return m_bMagnitudes && m_bDB && m_dMagnitudeRef >= 0.0; }
 
     // The slices of the last full picture.
     CWaterfallSliceStore m_slices;

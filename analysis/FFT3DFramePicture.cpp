@@ -280,11 +280,14 @@ void CFFT3DFrame::DrawSlicesFromFile(CDC* dc)
     };
     // Slice i of the span, in drawing order: direction 0 from the start, direction 1 newest
     // first; i = n is analysed but not drawn in direction 0.
+    m_bMagnitudes = true;
+    m_dMagnitudeRef = key.dbRef;
     m_slices.DrawPicture(src, key, analysis, [&](const float* levels, int64 position) {
         ctx->SetAnalysisPosFromFrame(position);
         DrawStoredSlice(dc, levels, m_nSliceNo, n);
         ++m_nSliceNo;
     });
+    m_bMagnitudes = false;
     m_nPoints = analysis.points;
     if (oldPen)
         dc->SelectObject(oldPen);

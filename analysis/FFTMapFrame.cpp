@@ -119,7 +119,7 @@ BOOL CFFTMapFrame::DrawAllColumns(CDC* dc)
 
 void CFFTMapFrame::DrawStoredSlice(CDC* dc, const float* levels, int k, int)
 {
-    DrawColumn(dc, k, levels, m_fYMax, m_fYMin);
+    DrawColumn(dc, k, ShownLevels(levels), m_fYMax, m_fYMin);
 }
 
 BOOL CFFTMapFrame::DrawMapLive(CDC* dc)

@@ -23,9 +23,9 @@ void CWaterfallSliceStore::Drop()
     m_valid = false;
     m_key = Key{};
     m_stride = 0;
-    m_levels.clear();
     m_positions.clear();
     m_spectrum.clear();
+    m_shown.clear();
     m_points = 0;
 }
 
@@ -35,22 +35,44 @@ void CWaterfallSliceStore::Release()
     m_levels = std::vector<float>();
     m_positions = std::vector<int64>();
     m_spectrum = std::vector<float>();
+    m_shown = std::vector<float>();
+}
+
+const float* CWaterfallSliceStore::Levels(int k) const
+{
+    if (k < 0 || k >= Slices())
+        return nullptr;
+    if (m_shown.empty()) {
+        m_shown.assign(m_levels.begin(), m_levels.begin() + ptrdiff_t(Slices()) * m_stride);
+        for (size_t at = 0; m_key.db && at + size_t(m_stride) <= m_shown.size(); at += size_t(m_stride))
+            ToDecibelRange(m_shown.data() + at, m_key.first, m_key.last, m_key.dbRef);
+    }
+    return m_shown.data() + size_t(k) * size_t(m_stride);
 }
 
 BOOL CWaterfallSliceStore::AnalyseBlock(IWaterfallSource* src, int64 pos, int blockBytes,
                                         Analysis& a, int* first, int* last)
 {
+    return AnalyseInto(src, pos, blockBytes, a, a.spectrum, first, last);
+}
+
+int CWaterfallSliceStore::BlockFrames(int blockBytes, const Analysis& a)
+{
+    const int align = a.blockAlign ? a.blockAlign : 4;
+    return std::min(blockBytes / align, a.maxFrames);
+}
+
+BOOL CWaterfallSliceStore::AnalyseInto(IWaterfallSource* src, int64 pos, int blockBytes,
+                                       Analysis& a, float* out, int* first, int* last)
+{
     ++m_nAnalysedBlocks;
     const int got = src->ReadFilteredBlock(pos, a.slice[0], a.slice[1]);
     if (got < blockBytes || blockBytes <= 0)
         return FALSE;
-    const int align = a.blockAlign ? a.blockAlign : 4;
-    const int frames = std::min(blockBytes / align, a.maxFrames);
-    std::memcpy(a.spectrum, a.slice[a.channel == 1 ? 1 : 0], sizeof(float) * size_t(frames));
-    a.points = a.fft->MagnitudeSpectrum(a.spectrum, frames, a.window, a.zero);
+    const int frames = BlockFrames(blockBytes, a);
+    std::memcpy(out, a.slice[a.channel == 1 ? 1 : 0], sizeof(float) * size_t(frames));
+    a.points = a.fft->MagnitudeSpectrum(out, frames, a.window, a.zero);
     a.shownBins(a.points, first, last);
-    if (a.db)
-        ToDecibelRange(a.spectrum, *first, *last, a.dbRef);
     return TRUE;
 }
 
@@ -71,42 +93,76 @@ void CWaterfallSliceStore::DrawPicture(IWaterfallSource* src, const Key& key, An
     const int64 bytes = int64(n + 1) * (int64(last) + 1) * int64(sizeof(float));
     const bool keep = bytes <= kWaterfallStoreLimit && last >= 0;
     // The storage of the last picture is used again: fresh memory costs a page fault per page.
+    // Once the first block has set the row length, each kept block is analysed straight into
+    // its row; the transform's work beyond the row runs into the next row, written later, and
+    // into a tail kept at the end for the last row.
     int stride = 0;
     bool strideHolds = true;
-    auto remember = [&](int64 position) {
-        if (!keep || !strideHolds)
-            return;
+    size_t need = 0;              // floats the analysis writes
+    const float* lastRow = nullptr;  // the last analysed block, when it went to a row
+    auto rowFor = [&]() -> float* {
+        if (!keep || !strideHolds || stride == 0 || m_positions.size() >= size_t(n + 1))
+            return nullptr;
+        const size_t at = m_positions.size() * size_t(stride);
+        if (m_levels.size() < at + need)
+            m_levels.resize(size_t(n + 1) * size_t(stride) + need);
+        return m_levels.data() + at;
+    };
+    auto analyse = [&](int64 at, bool kept, const float** levels) {
+        float* row = kept ? rowFor() : nullptr;
+        if (!AnalyseInto(src, at, b, a, row ? row : a.spectrum, &first, &last))
+            return false;
+        lastRow = row;
+        *levels = row ? row : a.spectrum;
+        if (!kept || !keep || !strideHolds)
+            return true;
         if (stride != 0 && stride != last + 1) {
             strideHolds = false;
-            return;
+            return true;
         }
-        stride = last + 1;
-        m_levels.reserve(size_t(n + 1) * size_t(stride));
-        m_positions.reserve(size_t(n + 1));
-        m_levels.insert(m_levels.end(), a.spectrum, a.spectrum + stride);
-        m_positions.push_back(position);
+        if (stride == 0) {
+            stride = last + 1;
+            need = size_t(std::max({BlockFrames(b, a), a.points, stride}));
+            m_positions.reserve(size_t(n + 1));
+        }
+        if (!row) {
+            row = rowFor();
+            if (!row) {
+                strideHolds = false;
+                return true;
+            }
+            std::copy(a.spectrum, a.spectrum + stride, row);
+        }
+        m_positions.push_back(at);
+        return true;
     };
+    bool analysed = false;
+    const float* levels = nullptr;
     if (key.direction == 0) {
         for (int i = 0; i <= n; ++i) {
             const int64 at = key.spanStart + int64(i) * s;
-            if (!AnalyseBlock(src, at, b, a, &first, &last))
+            if (!analyse(at, i < n, &levels))
                 break;
-            if (i < n) {
-                remember(at);
-                draw(a.spectrum, at);
-            }
+            analysed = true;
+            if (i < n)
+                draw(levels, at);
         }
     } else {
         for (int i = n; i >= 0; --i) {
             const int64 at = key.spanStart + int64(i) * s;
             if (at < 0)
                 break;
-            if (!AnalyseBlock(src, at, b, a, &first, &last))
+            if (!analyse(at, true, &levels))
                 continue;
-            remember(at);
-            draw(a.spectrum, at);
+            analysed = true;
+            draw(levels, at);
         }
     }
+    if (analysed && lastRow)
+        std::copy(lastRow, lastRow + std::max(0, a.points), a.spectrum);
+    // The spectrum left in the buffer is shown as the frame shows its own.
+    if (analysed && a.db)
+        ToDecibelRange(a.spectrum, first, last, a.dbRef);
     // The first block may have changed the point count and so the shown bins.
     if (keep && stride == last + 1 && strideHolds) {
         m_key = key;

@@ -1,7 +1,8 @@
 // CWaterfallSliceStore: the slices of one full picture of the waterfall or the time-frequency
-// chart. It reads the span's blocks from the waterfall source, turns each into a spectrum (the
-// frame's channel, the frame set's window and zero fill, dB when shown) and hands it to the
-// frame to draw; it keeps what it analysed, keyed by everything the analysis depends on, so that
+// chart. It reads the span's blocks from the waterfall source, turns each into a magnitude
+// spectrum (the frame's channel, the frame set's window and zero fill) and hands it to the frame
+// to draw, which takes it to dB where it shows dB (a pixel column of many bins needs only its
+// highest magnitude in dB); it keeps what it analysed, keyed by everything the analysis depends on, so that
 // a later picture with the same key is drawn from the kept slices without reading the file.
 //
 // Both frames own one (the chart through its 3-D base); the store knows nothing of drawing.
@@ -50,19 +51,26 @@ public:
         int points = 0;  // the frame's point count before the picture, and after it
     };
 
-    // Draws one picture's slices through draw(levels, analysisPosition), in drawing order:
+    // Draws one picture's slices through draw(magnitudes, analysisPosition), in drawing order:
     // direction 0 from the span's start (block count is analysed but not drawn), direction 1
     // newest first. From the store when it holds key, else analysed from src and kept when the
     // slices fit kWaterfallStoreLimit. Afterwards the spectrum buffer holds the spectrum of the
-    // last block analysed (the one the store kept with it) and analysis.points its point count.
+    // last block analysed (the one the store kept with it), its shown bins in dB when
+    // analysis.db, and analysis.points its point count.
     // key.first and key.last are the shown bins before the picture.
     void DrawPicture(IWaterfallSource* src, const Key& key, Analysis& analysis,
                      const std::function<void(const float* levels, int64 position)>& draw);
 
-    // Reads the block at pos and analyses it into the spectrum buffer; FALSE for a short read.
+    // Reads the block at pos and analyses it into magnitudes in the spectrum buffer; FALSE for a
+    // short read.
     // first and last come back as the shown bins of its point count (analysis.points).
     BOOL AnalyseBlock(IWaterfallSource* src, int64 pos, int blockBytes, Analysis& analysis,
                       int* first, int* last);
+
+    // As AnalyseBlock, into out, which holds max(frames, points) floats.
+    BOOL AnalyseInto(IWaterfallSource* src, int64 pos, int blockBytes, Analysis& analysis,
+                     float* out, int* first, int* last);
+    static int BlockFrames(int blockBytes, const Analysis& analysis);
 
     // Forgets the kept slices (a file opened, a recording ended); their storage is kept for the
     // next picture.
@@ -70,13 +78,16 @@ public:
     // Drop, and the storage given back.
     void Release();
 
-    // The kept slices in drawing order (levels by bin); 0, null and -1 without a store.
+    // The kept slices in drawing order (magnitudes by bin); 0, null and -1 without a store.
     int Slices() const { return m_valid ? int(m_positions.size()) : 0; }
     const float* Slice(int k) const
     {
         return k >= 0 && k < Slices() ? m_levels.data() + size_t(k) * size_t(m_stride) : nullptr;
     }
     int64 Position(int k) const { return k >= 0 && k < Slices() ? m_positions[size_t(k)] : -1; }
+    // Slice k as shown: its shown bins in dB when the key says dB (made on the first call after
+    // a picture, kept until the next); null without a store.
+    const float* Levels(int k) const;
     // Blocks analysed since construction.
     int64 AnalysedBlocks() const { return m_nAnalysedBlocks; }
 
@@ -84,9 +95,10 @@ private:
     bool m_valid = false;
     Key m_key;
     int m_stride = 0;                // floats per slice (bins 0..last)
-    std::vector<float> m_levels;     // slice k at k * m_stride
+    std::vector<float> m_levels;     // slice k at k * m_stride; its size only grows until Release
     std::vector<int64> m_positions;  // the analysis position of each slice
     std::vector<float> m_spectrum;   // the spectrum the picture leaves in the buffer
+    mutable std::vector<float> m_shown;  // the kept slices as shown, once asked for
     int m_points = 0;
     int64 m_nAnalysedBlocks = 0;
 };

@@ -2,7 +2,8 @@
 // from 4096-frame blocks with "Zero" 1, Hanning window) re-analysed from a 10 s 44.1 kHz 16-bit
 // stereo WAV file, in both directions; a pass drawn from the slice store; and the reference:
 // reading and converting the same blocks, the window, FFTW r2c over the same 8192 points and
-// the magnitudes. The reference leaves out the dB conversion of the shown bins and the drawing.
+// the magnitudes. The reference leaves out the dB conversion (the picture's takes each pixel
+// column's highest magnitude) and the drawing.
 //
 // BM_PictureOverReference/direction/slices runs the two in pairs (one reference pass, then one
 // full picture, seven pairs after one left out as warm-up) for 100 to 1000 slices and reports

@@ -318,18 +318,16 @@ bool InRange(const double* w, int n, double limit)
 
 void CIIRFilterObj::FilterPieces(CIIRFilterObj* const* filters, float* const* data, int count, int n)
 {
-    double work[2][kPiece];
     CIIRSection saved[2][kMaxSections];
-    for (int c = 0; c < count; ++c) {
-        CIIRFilterObj& f = *filters[c];
-        for (int i = 0; i < n; ++i)
-            work[c][i] = double(data[c][i]);
-        std::copy(f.m_sec, f.m_sec + f.m_nSections, saved[c]);
-    }
+    bool in[2] = {true, true};
+    for (int c = 0; c < count; ++c)
+        std::copy(filters[c]->m_sec, filters[c]->m_sec + filters[c]->m_nSections, saved[c]);
     if (count == 2 && filters[0]->m_nSections == filters[1]->m_nSections) {
+        // Both channels go into the pair and come out of it straight, the range looked at on
+        // the way out.
         Pair both[kPiece];
         for (int i = 0; i < n; ++i)
-            both[i] = Pair{work[0][i], work[1][i]};
+            both[i] = Pair{double(data[0][i]), double(data[1][i])};
         CIIRSection* a = filters[0]->m_sec;
         CIIRSection* b = filters[1]->m_sec;
         int k = 0;
@@ -342,28 +340,50 @@ void CIIRFilterObj::FilterPieces(CIIRFilterObj* const* filters, float* const* da
         case 1: RunSectionGroup<1>(a + k, b + k, both, n); break;
         default: break;
         }
+        // Into floats beside the data, which a piece out of range runs again from.
+        float out[2][kPiece];
+        bool inside0 = true, inside1 = true;
         for (int i = 0; i < n; ++i) {
-            work[0][i] = both[i][0];
-            work[1][i] = both[i][1];
+            const double v0 = both[i][0], v1 = both[i][1];
+            inside0 &= (v0 >= -kClamp) & (v0 <= kClamp);  // a NaN is out of range too
+            inside1 &= (v1 >= -kClamp) & (v1 <= kClamp);
+            out[0][i] = float(v0);
+            out[1][i] = float(v1);
+        }
+        in[0] = inside0;
+        in[1] = inside1;
+        for (int c = 0; c < 2; ++c) {
+            if (!in[c])
+                continue;
+            std::copy(out[c], out[c] + n, data[c]);
+            filters[c]->m_dLastOut = both[n - 1][c];
         }
     } else {
-        for (int c = 0; c < count; ++c)
-            for (int k = 0; k < filters[c]->m_nSections; ++k)
-                RunSection(filters[c]->m_sec[k], work[c], n);
-    }
-    for (int c = 0; c < count; ++c) {
-        CIIRFilterObj& f = *filters[c];
-        float* x = data[c];
-        if (InRange(work[c], n, kClamp)) {
+        double work[2][kPiece];
+        for (int c = 0; c < count; ++c) {
+            CIIRFilterObj& f = *filters[c];
+            for (int i = 0; i < n; ++i)
+                work[c][i] = double(data[c][i]);
+            for (int k = 0; k < f.m_nSections; ++k)
+                RunSection(f.m_sec[k], work[c], n);
+            in[c] = InRange(work[c], n, kClamp);
+            if (!in[c])
+                continue;
+            float* x = data[c];
             for (int i = 0; i < n; ++i)
                 x[i] = float(work[c][i]);
             f.m_dLastOut = work[c][n - 1];
-        } else {
-            // The clamp switches the filter off at its sample: the piece again, one by one.
-            std::copy(saved[c], saved[c] + f.m_nSections, f.m_sec);
-            for (int i = 0; i < n; ++i)
-                x[i] = float(f.Filter(double(x[i])));
         }
+    }
+    for (int c = 0; c < count; ++c) {
+        if (in[c])
+            continue;
+        // The clamp switches the filter off at its sample: the piece again, one by one.
+        CIIRFilterObj& f = *filters[c];
+        float* x = data[c];
+        std::copy(saved[c], saved[c] + f.m_nSections, f.m_sec);
+        for (int i = 0; i < n; ++i)
+            x[i] = float(f.Filter(double(x[i])));
     }
 }
 

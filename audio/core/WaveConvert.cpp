@@ -88,17 +88,43 @@ inline int Quantise16(float x)
     return int(c);
 }
 
+// Four lanes of the same arithmetic: the compiler does not turn the stereo loops into vector
+// code by itself (the channels interleave), and a lane gives exactly what one sample's scalar
+// operations give.
+typedef std::int32_t Int4 __attribute__((vector_size(16)));
+typedef std::uint32_t Word4 __attribute__((vector_size(16)));
+typedef float Float4 __attribute__((vector_size(16)));
+
 void ToFloat16(const BYTE* pPcm, int frames, int channels, float* pCh1, float* pCh2)
 {
     if (channels == 1) {
         for (int i = 0; i < frames; ++i)
             pCh1[i] = float(Load16(pPcm + std::size_t(i) * 2)) / kScale16;
     } else {
-        for (int i = 0; i < frames; ++i) {
+        int i = 0;
+        for (; i + 4 <= frames; i += 4) {
+            Int4 both;  // four frames, the first channel in each lane's low half
+            std::memcpy(&both, pPcm + std::size_t(i) * 4, sizeof both);
+            const Int4 low = Int4(Word4(both) << 16) >> 16;
+            const Float4 first = __builtin_convertvector(low, Float4) / kScale16;
+            const Float4 second = __builtin_convertvector(both >> 16, Float4) / kScale16;
+            std::memcpy(pCh1 + i, &first, sizeof first);
+            std::memcpy(pCh2 + i, &second, sizeof second);
+        }
+        for (; i < frames; ++i) {
             pCh1[i] = float(Load16(pPcm + std::size_t(i) * 4)) / kScale16;
             pCh2[i] = float(Load16(pPcm + std::size_t(i) * 4 + 2)) / kScale16;
         }
     }
+}
+
+// Quantise16 of four samples.
+inline Int4 Quantise16(Float4 x)
+{
+    const Float4 p = x * kScale16;
+    const Float4 lo = p < -32768.0f ? Float4{} - 32768.0f : p;
+    const Float4 c = 32767.0f < lo ? Float4{} + 32767.0f : lo;
+    return __builtin_convertvector(p != p ? Float4{} : c, Int4);
 }
 
 void FromFloat16(int frames, int channels, const float* pCh1, const float* pCh2, BYTE* pPcm)
@@ -107,7 +133,15 @@ void FromFloat16(int frames, int channels, const float* pCh1, const float* pCh2,
         for (int i = 0; i < frames; ++i)
             Store16(Quantise16(pCh1[i]), pPcm + std::size_t(i) * 2);
     } else {
-        for (int i = 0; i < frames; ++i) {
+        int i = 0;
+        for (; i + 4 <= frames; i += 4) {
+            Float4 first, second;
+            std::memcpy(&first, pCh1 + i, sizeof first);
+            std::memcpy(&second, pCh2 + i, sizeof second);
+            const Word4 both = (Word4(Quantise16(first)) & 0xFFFFu) | (Word4(Quantise16(second)) << 16);
+            std::memcpy(pPcm + std::size_t(i) * 4, &both, sizeof both);
+        }
+        for (; i < frames; ++i) {
             Store16(Quantise16(pCh1[i]), pPcm + std::size_t(i) * 4);
             Store16(Quantise16(pCh2[i]), pPcm + std::size_t(i) * 4 + 2);
         }

@@ -3,11 +3,13 @@
 // lines, the live picture and the repeat-play line.
 #include "WaterfallFixture.h"
 #include "analysis/FFT3DFrame.h"
+#include "common/LevelHelpers.h"
 #include "platform/Profile.h"
 
 #include <functional>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -409,6 +411,82 @@ TEST_F(WaterfallTest, TheStoreKeepsThePictureUntilAnInputChanges)
         EXPECT_EQ(f->AnalysedBlocks(), at + 21);
         ASSERT_TRUE(f->Draw(&smaller.dc, nullptr));
         EXPECT_EQ(f->AnalysedBlocks(), at + 21);
+    }
+}
+
+// The full picture as it was drawn when every shown bin went to dB before the drawing: the
+// store's magnitudes taken to dB whole, then drawn as levels.
+class EveryBinInDecibels : public CFFT3DFrame {
+protected:
+    void DrawStoredSlice(CDC* dc, const float* levels, int k, int n) override
+    {
+        m_copy.assign(levels, levels + m_nLast + 1);
+        if (m_bDB)
+            ToDecibelRange(m_copy.data(), m_nFirst, m_nLast, m_dMagnitudeRef);
+        m_bMagnitudes = false;
+        CFFT3DFrame::DrawStoredSlice(dc, m_copy.data(), k, n);
+        m_bMagnitudes = true;
+    }
+
+private:
+    std::vector<float> m_copy;
+};
+
+// Blocks of noise whose loudness changes from block to block over 200 dB, every fourth silent.
+class NoiseSource : public FakeSource {
+public:
+    int ReadFilteredBlock(int64 at, float* ch0, float* ch1) override
+    {
+        const int block = int(at / 88200);
+        const double amplitude = block % 4 == 3 ? 0.0 : std::pow(10.0, 2.0 - (block * 37 % 11));
+        std::uint32_t x = std::uint32_t(at) * 2654435761u + 1u;
+        for (int i = 0; i < blockFrames; ++i) {
+            x = x * 1664525u + 1013904223u;
+            const double noise = double(x >> 8) / double(1u << 24) - 0.5;
+            ch0[i] = float(amplitude * (noise + 0.3 * std::sin(2 * M_PI * 200 * i / blockFrames)));
+            ch1[i] = ch0[i] / 2;
+        }
+        return BlockBytes();
+    }
+};
+
+TEST_F(WaterfallTest, FullPicturesTakeEachColumnToDecibelsAsEveryBinTakenFirst)
+{
+    NoiseSource noise;
+    SetWaterfallSource(&noise);
+    struct Case {
+        int direction, db;
+        double reference;
+        int xAxis, bands;
+    } cases[] = {
+        {0, 1, 1.0, 1, 0},    {1, 1, 1.0, 1, 0},   {0, 1, 0.002, 0, 0}, {1, 1, 0.002, 0, 0},
+        {0, 1, 0.0, 1, 0},    {1, 1, 0.0, 1, 0},   {0, 0, 1.0, 1, 0},   {1, 0, 1.0, 0, 0},
+        {0, 1, -1.0, 1, 0},   {1, 1, -1.0, 1, 0},  {0, 1, 1.0, 1, 3},   {1, 1, 1.0, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "direction " << c.direction << " dB " << c.db
+                                          << " reference " << c.reference << " axis " << c.xAxis
+                                          << " bands " << c.bands);
+        QImage pictures[2];
+        std::vector<float> spectra[2];
+        for (int old = 0; old < 2; ++old) {
+            noise.pos = 0;
+            auto f = old ? std::unique_ptr<CFFT3DFrame>(Frame<EveryBinInDecibels>(c.direction))
+                         : Frame(c.direction);
+            spectra[old].assign(FRAME_STORE_FLOATS, 0.0f);
+            f->SetData(2048, spectra[old].data());
+            f->m_bDB = c.db;
+            f->m_dDBRef[0] = c.reference;
+            f->SetXAxisType(c.xAxis);
+            f->SetBandMode(c.bands);
+            f->SetRange(20.0f, 20000.0f);
+            f->SetYRange(c.db ? 40.0f : 150.0f, c.db ? -240.0f : 0.0f, 0);
+            Canvas canvas(800, 600);
+            ASSERT_TRUE(f->Draw(&canvas.dc, nullptr));
+            pictures[old] = canvas.bitmap.GetImage()->copy();
+        }
+        EXPECT_EQ(pictures[0], pictures[1]);
+        EXPECT_EQ(spectra[0], spectra[1]);  // the last block's spectrum, shown bins in dB
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 namespace {
@@ -154,4 +155,72 @@ TEST_F(WaterfallFileTest, SlicesAreFilteredOnlyWhenTheLiveFilterIsOnAndSkipNothi
     // So does a band-stop around it; a low-pass above it lets it pass.
     EXPECT_LT(ridge(TRUE, 300, 600), off - 30.0f);
     EXPECT_NEAR(ridge(TRUE, 0, 3000), off, 1.0);
+}
+
+TEST_F(WaterfallFileTest, EveryKeptSliceIsItsOwnBlockAndTheBufferKeepsTheLastAnalysed)
+{
+    CMainFrame frame;
+    CQuorvelObj& obj = frame.GetActiveView()->m_obj;
+    // A 420 Hz tone swelling over the file, so that no two blocks give the same slice.
+    const std::string path = m_dir.filePath("swell.wav").toStdString();
+    const int frames = 3 * 44100;
+    const std::vector<BYTE> data = testsupport::Pcm16(frames, 2, [frames](int i, int) {
+        const double a = 500.0 + 15000.0 * i / frames;
+        return int(std::lround(a * std::sin(2 * M_PI * 420.0 * i / 44100.0)));
+    });
+    ASSERT_TRUE(testsupport::WriteWaveFile(path, MakePcmFormat(44100, 16, 2), data));
+    ASSERT_TRUE(obj.OpenWave(path));
+    CFrameSet& set = obj.m_frames;
+    set.m_dWaveRange[0] = 1.0;
+    set.m_nFrameKind[0] = FRAME_FFT3D;
+    set.m_nFrameMode = 0;
+    CWaveWnd& wave = obj.m_wave;
+    std::vector<float> spectrum(FRAME_STORE_FLOATS);
+    CFFT3DFrame& f = set.m_fft3DFrame[0];
+    f.SetWaveFormat(&wave.m_wfx);
+    f.SetWaveWnd(&wave);
+    f.SetFrameRect(0, 0, 800, 600);
+    f.SetSliceCount(20);
+    f.m_bDB = 1;
+    f.m_dDBRef[0] = 1.0;
+    f.SetYRange(40.0f, -100.0f, 0);
+    f.SetData(wave.m_nBuf[CWaveWnd::kBufBlockFrames] / 2, spectrum.data());
+    f.SetRange(0.0f, 5000.0f);
+    f.m_nRunMode = 0;
+    CDC dc;
+    CBitmap bitmap;
+    dc.CreateCompatibleDC(nullptr);
+    bitmap.CreateCompatibleBitmap(&dc, 800, 600);
+    dc.SelectObject(&bitmap);
+
+    // Direction 0 from the start of the span, direction 1 newest first over the same blocks.
+    std::map<int64, std::vector<float>> byPosition[2];
+    for (int direction : {0, 1}) {
+        f.SetDirection(direction);
+        f.DropStore();
+        wave.m_llPosition = 0;
+        ASSERT_TRUE(f.Draw(&dc, nullptr));
+        const int n = f.StoredSlices();
+        ASSERT_GE(n, 20) << direction;
+        for (int k = 0; k < n; ++k) {
+            const float* s = f.StoredSlice(k);
+            byPosition[direction][f.StoredPosition(k)].assign(s + f.m_nFirst, s + f.m_nLast + 1);
+        }
+        if (direction == 1) {
+            // The last block analysed is the oldest, the last kept; the buffer shows it.
+            const float* last = f.StoredSlice(n - 1);
+            for (int bin = f.m_nFirst; bin <= f.m_nLast; ++bin)
+                ASSERT_EQ(spectrum[size_t(bin)], last[bin]) << bin;
+        }
+    }
+    int shared = 0;
+    for (const auto& [position, slice] : byPosition[0]) {
+        const auto other = byPosition[1].find(position);
+        ASSERT_NE(other, byPosition[1].end()) << position;
+        EXPECT_EQ(other->second, slice) << position;
+        ++shared;
+    }
+    EXPECT_EQ(shared, 20);
+    EXPECT_NE(byPosition[0].begin()->second, byPosition[0].rbegin()->second);
+    EXPECT_TRUE(m_boxes.Log().empty());
 }

@@ -260,11 +260,13 @@ TEST(IIRFilterObj, BlocksFilterAsSampleBySample)
         int kind0, kind1;  // kind1 < 0: FilterBlock of the first alone
         int length;
         int nanAt;  // -1: none
+        bool nanSecondOnly = false;  // the NaN in the second channel alone
     } cases[] = {
         {1, -1, 1, -1},    {1, -1, 511, -1},  {0, -1, 513, -1},   {1, -1, 5000, -1},
         {2, -1, 1500, 700}, {3, -1, 1200, -1}, {4, -1, 100, -1},   {1, 1, 5000, -1},
         {0, 2, 3000, -1},  {1, 3, 1100, -1},  {4, 1, 700, -1},    {1, 1, 2000, 1300},
-        {0, 0, 3000, -1},  {5, 5, 1500, -1},  {5, -1, 600, -1},
+        {0, 0, 3000, -1},  {5, 5, 1500, -1},  {5, -1, 600, -1},   {1, 1, 2000, 1300, true},
+        {0, 0, 700, 100, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.kind0 << " " << c.kind1 << " " << c.length);
@@ -276,7 +278,7 @@ TEST(IIRFilterObj, BlocksFilterAsSampleBySample)
                 x[ch].push_back(float(v));
             if (c.kind0 == 3 || c.kind1 == 3)
                 std::fill(x[ch].begin(), x[ch].end(), 1.0f);
-            if (c.nanAt >= 0)
+            if (c.nanAt >= 0 && (ch == 1 || !c.nanSecondOnly))
                 x[ch][size_t(c.nanAt)] = std::numeric_limits<float>::quiet_NaN();
             for (float v : x[ch])
                 want[ch].push_back(float(one[ch].Filter(double(v))));

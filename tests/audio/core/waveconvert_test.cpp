@@ -1,5 +1,8 @@
 #include "audio/core/WaveConvert.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -116,6 +119,51 @@ TEST(Conversion, ExhaustiveRoundTrip8And16Bit)
         ASSERT_EQ(PcmToFloat(w, pcm.data(), int(pcm.size()), c1.data(), c2.data(), TRUE), n);
         ASSERT_EQ(FloatToPcm(w, n, c1.data(), c2.data(), back.data()), int(pcm.size()));
         EXPECT_EQ(pcm, back) << bits << " bit";
+    }
+}
+
+// Stereo 16 bit goes four frames at a time with the rest one by one: every code in either
+// channel, the rest lengths, and the float edges (saturation, NaN, truncation toward zero) give
+// what one sample's arithmetic gives.
+TEST(Conversion, Stereo16BitEveryCodeInEitherChannelAndEveryRestLength)
+{
+    const int n = 65536;
+    std::vector<BYTE> pcm(std::size_t(n) * 4);
+    for (int i = 0; i < n; ++i) {
+        const auto a = Bytes(16, i - 32768), b = Bytes(16, 32767 - i);
+        std::memcpy(&pcm[std::size_t(i) * 4], a.data(), 2);
+        std::memcpy(&pcm[std::size_t(i) * 4 + 2], b.data(), 2);
+    }
+    const WAVEFORMATEX w = Fmt(2, 16);
+    for (int frames : {n, n - 1, n - 2, n - 3, 3}) {
+        SCOPED_TRACE(frames);
+        std::vector<float> c1(std::size_t(n), 7.0f), c2(std::size_t(n), 7.0f);
+        ASSERT_EQ(PcmToFloat(w, pcm.data(), frames * 4, c1.data(), c2.data(), TRUE), frames);
+        for (int i = 0; i < frames; ++i) {
+            ASSERT_EQ(c1[std::size_t(i)], float(i - 32768) / 327.68f) << i;
+            ASSERT_EQ(c2[std::size_t(i)], float(32767 - i) / 327.68f) << i;
+        }
+        if (frames < n) {
+            EXPECT_EQ(c2[std::size_t(frames)], 7.0f);  // nothing beyond the frames
+        }
+        std::vector<BYTE> back(pcm.size(), 0xAA);
+        ASSERT_EQ(FloatToPcm(w, frames, c1.data(), c2.data(), back.data()), frames * 4);
+        EXPECT_EQ(std::memcmp(back.data(), pcm.data(), std::size_t(frames) * 4), 0);
+        if (frames < n) {
+            EXPECT_EQ(back[std::size_t(frames) * 4], 0xAA);
+        }
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float edges[] = {100.0f, 99.9999f, -100.0f, -100.01f, 1e9f, -1e9f, nan, -0.004f,
+                           0.004f, 50.0015f, -50.0015f, std::numeric_limits<float>::infinity()};
+    const int m = int(std::size(edges));
+    std::vector<float> l(edges, edges + m), r(edges, edges + m);
+    std::reverse(r.begin(), r.end());
+    std::vector<BYTE> out(std::size_t(m) * 4);
+    ASSERT_EQ(FloatToPcm(w, m, l.data(), r.data(), out.data()), m * 4);
+    for (int i = 0; i < m; ++i) {
+        EXPECT_EQ(Code(16, &out[std::size_t(i) * 4]), ToPcm(16, l[std::size_t(i)])) << l[std::size_t(i)];
+        EXPECT_EQ(Code(16, &out[std::size_t(i) * 4 + 2]), ToPcm(16, r[std::size_t(i)])) << r[std::size_t(i)];
     }
 }
 
