@@ -12,6 +12,8 @@ namespace platform {
 
 namespace {
 
+std::atomic<std::int64_t> g_outputUnderflows{0};
+
 std::string HostErrorText(PaError err)
 {
     std::string t = Pa_GetErrorText(err);
@@ -182,8 +184,10 @@ protected:
 
 private:
     static int Callback(const void* in, void* out, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                        PaStreamCallbackFlags, void* user)
+                        PaStreamCallbackFlags flags, void* user)
     {
+        if (flags & paOutputUnderflow)
+            g_outputUnderflows.fetch_add(1, std::memory_order_relaxed);
         AudioStreamCore& core = static_cast<PaAudioDevice*>(user)->m_core;
         if (out)
             core.ProcessOutput(static_cast<BYTE*>(out), frames);
@@ -247,6 +251,8 @@ public:
 };
 
 }  // namespace
+
+std::int64_t AudioHostOutputUnderflows() { return g_outputUnderflows.load(std::memory_order_relaxed); }
 
 AudioBackendImpl& PortAudioBackendImpl()
 {

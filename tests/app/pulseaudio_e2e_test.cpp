@@ -4,6 +4,7 @@
 // the sink is recorded through the menus; a file played through the menus is recorded from the
 // sink's monitor with parecord. Where no server can start, the tests say why and are skipped.
 #include "LiveProgramFixture.h"
+#include "platform/AudioDevice.h"
 
 #include <QDir>
 #include <QFile>
@@ -217,8 +218,10 @@ TEST_F(PulseAudioTest, AFilePlayedThroughTheServerArrivesWholeAndInOrder)
     ASSERT_TRUE(m_client.waitForStarted(10000));
     // parecord has begun to write (a loaded machine may take a while to get there).
     EXPECT_TRUE(RunUntil([&] { return QFileInfo(captured).size() >= kRate / 5 * 4; }, 30.0));
+    const std::int64_t underflowsBefore = platform::AudioHostOutputUnderflows();
     StartPlay();
     EXPECT_TRUE(RunUntil([&] { return !Wave().m_bPlaying; }, 30.0)) << "the play ends at the end of the file";
+    const std::int64_t underflows = platform::AudioHostOutputUnderflows() - underflowsBefore;
     RunFor(0.5);
     m_client.terminate();
     ASSERT_TRUE(m_client.waitForFinished(10000));
@@ -235,26 +238,49 @@ TEST_F(PulseAudioTest, AFilePlayedThroughTheServerArrivesWholeAndInOrder)
     const auto start = std::search(heard.begin(), heard.end(), noise.begin(), noise.begin() + std::ptrdiff_t(probe), near);
     ASSERT_NE(start, heard.end()) << "the file's start was not heard (" << heard.size() / 2 << " frames recorded)";
     ASSERT_EQ((start - heard.begin()) % 2, 0) << "the channels arrived swapped";
-    // Every later sample of the file is heard once, in its order: nothing lost, repeated or
-    // reordered. A loaded machine may let the server insert silence in between (counted as
-    // gaps); the last 10 ms are not asked for, the server may drop what it still holds of the
-    // last buffer when the device stops.
+    // Every later sample of the file is heard once, in its order: nothing repeated or reordered,
+    // and nothing lost unless the host reported that its output ran dry (on ALSA its recovery
+    // from the underrun drops what the device still held; a loaded machine gets there). A loaded
+    // machine may also let the server insert silence in between (counted as gaps); the last 10 ms
+    // are not asked for, the server may drop what it still holds of the last buffer when the
+    // device stops.
     const std::size_t whole = noise.size() - probe;
-    std::size_t h = std::size_t(start - heard.begin()), gaps = 0;
+    std::size_t h = std::size_t(start - heard.begin()), gaps = 0, lost = 0;
     for (std::size_t n = 0; n < whole;) {
         if (h < heard.size() && near(heard[h], noise[n])) {
             ++h;
             ++n;
             continue;
         }
-        // What follows is heard later, after inserted silence, or never.
+        // What follows is heard later, after inserted silence.
         const auto want = noise.begin() + std::ptrdiff_t(n);
         const auto found = std::search(heard.begin() + std::ptrdiff_t(std::min(h, heard.size())), heard.end(), want,
                                        want + 64, near);
-        ASSERT_NE(found, heard.end()) << "the file's frames from " << n / 2 << " were not heard in order";
-        ASSERT_EQ((found - start) % 2, 0) << "the channels arrived swapped";
-        h = std::size_t(found - heard.begin());
-        ++gaps;
+        if (found != heard.end()) {
+            ASSERT_EQ((found - start) % 2, 0) << "the channels arrived swapped";
+            h = std::size_t(found - heard.begin());
+            ++gaps;
+            continue;
+        }
+        // Never heard: lost, which only the host's underrun recovery may do.
+        ASSERT_GT(underflows, 0) << "the file's frames from " << n / 2
+                                 << " were not heard in order, and the host reported no underrun";
+        while (h < heard.size() && std::abs(int(heard[h])) <= 2)
+            ++h;  // silence before the sound resumes
+        if (h + 64 > heard.size()) {
+            lost += (whole - n) / 2;  // nothing more of the file was heard
+            break;
+        }
+        // The sound resumes later in the file, never earlier.
+        const auto at = heard.begin() + std::ptrdiff_t(h);
+        const auto resume = std::search(want, noise.begin() + std::ptrdiff_t(whole), at, at + 64, near);
+        ASSERT_NE(resume, noise.begin() + std::ptrdiff_t(whole))
+            << "what was heard after the file's frame " << n / 2 << " is no later part of the file";
+        ASSERT_EQ((resume - noise.begin()) % 2, (at - start) % 2) << "the channels arrived swapped";
+        lost += std::size_t(resume - want) / 2;
+        n = std::size_t(resume - noise.begin());
     }
+    RecordProperty("lost frames", int(lost));
+    RecordProperty("host underflows", int(underflows));
     RecordProperty("gaps", int(gaps));
 }
