@@ -177,16 +177,7 @@ TEST_F(WaterfallFileTest, EveryKeptSliceIsItsOwnBlockAndTheBufferKeepsTheLastAna
     CWaveWnd& wave = obj.m_wave;
     std::vector<float> spectrum(FRAME_STORE_FLOATS);
     CFFT3DFrame& f = set.m_fft3DFrame[0];
-    f.SetWaveFormat(&wave.m_wfx);
-    f.SetWaveWnd(&wave);
-    f.SetFrameRect(0, 0, 800, 600);
-    f.SetSliceCount(20);
-    f.m_bDB = 1;
-    f.m_dDBRef[0] = 1.0;
-    f.SetYRange(40.0f, -100.0f, 0);
-    f.SetData(wave.m_nBuf[CWaveWnd::kBufBlockFrames] / 2, spectrum.data());
-    f.SetRange(0.0f, 5000.0f);
-    f.m_nRunMode = 0;
+    SetUpPane(f, wave, spectrum);  // the direction is chosen below
     CDC dc;
     CBitmap bitmap;
     dc.CreateCompatibleDC(nullptr);

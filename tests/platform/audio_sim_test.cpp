@@ -89,6 +89,22 @@ protected:
         AudioSim::RunUntilQuiet();
         AudioSim::ResetAll();
     }
+    // Runs the event loop with the simulated card in real time until r holds count notices
+    // (looked at every pollMs), 30 s at the most.
+    static void RunInRealTimeUntil(const Recorder& r, std::size_t count, int pollMs)
+    {
+        AudioSim::SetRealTime(true);
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (r.got.size() >= count)
+                loop.quit();
+        });
+        poll.start(pollMs);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);  // guard only
+        loop.exec();
+        AudioSim::SetRealTime(false);
+    }
     std::unique_ptr<AudioDevice> OpenIn(const WAVEFORMATEX& w, AudioListener* l, int buffers, DWORD bytes)
     {
         std::unique_ptr<AudioDevice> d;
@@ -603,17 +619,7 @@ TEST_F(AudioSimTest, RealTimeClockRunsTheDevicesFromTheEventLoop)
     for (int i = 0; i < 4; ++i)
         d->AddBuffer(i);
     d->Start();
-    AudioSim::SetRealTime(true);
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (r.got.size() >= 6)
-            loop.quit();
-    });
-    poll.start(5);
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);  // guard only
-    loop.exec();
-    AudioSim::SetRealTime(false);
+    RunInRealTimeUntil(r, 6, 5);
     ASSERT_GE(r.got.size(), 6u);
     for (std::size_t k = 0; k < r.got.size(); ++k)
         EXPECT_EQ(r.got[k].n.buffer, int(k % 4));
@@ -631,17 +637,7 @@ TEST_F(AudioSimTest, RealTimeClockWakesOnlyWhenABufferIsDue)
     d->AddBuffer(1);
     d->Start();
     const int before = AudioSim::ClockWakeUps();
-    AudioSim::SetRealTime(true);
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (r.got.size() >= 6)
-            loop.quit();
-    });
-    poll.start(100);
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);  // guard only
-    loop.exec();
-    AudioSim::SetRealTime(false);
+    RunInRealTimeUntil(r, 6, 100);
     ASSERT_GE(r.got.size(), 6u);
     const int wakeUps = AudioSim::ClockWakeUps() - before;
     EXPECT_LE(wakeUps, 2 * int(r.got.size()) + 2) << r.got.size() << " buffers";
