@@ -10,6 +10,7 @@
 #   [MARVOLET_EXE=other/marvolet] [MARVOLET_PERF=perf.data] scripts/measure-live-cpu.sh [--pulse] [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/xvfb-display.sh
 exe=${MARVOLET_EXE:-build/marvolet}  # another build to compare with
 pulse=0
 if [ "${1:-}" = "--pulse" ]; then
@@ -23,26 +24,15 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/setup.sh)" >&2; exit 1; }
 done
 home=$(mktemp -d)
-display=""
-for n in $(seq 120 180); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
 pid=""
 cleanup() {
   [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null || true
   [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
-  kill -TERM "$xvfb" 2>/dev/null || true
-  wait "$xvfb" 2>/dev/null || true
+  stop_xvfb
   rm -rf "$home"
 }
 trap cleanup EXIT
-for _ in $(seq 1 50); do
-  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-  sleep 0.1
-done
+start_xvfb
 audio=(MARVOLET_AUDIO=sim)
 if [ "$pulse" = 1 ]; then
   [ -n "${PULSE_SERVER:-}" ] || { echo "--pulse needs PULSE_SERVER" >&2; exit 1; }

@@ -11,6 +11,7 @@
 #   [MARVOLET_EXE=other/marvolet] [MARVOLET_PERF=perf.data] scripts/measure-startup.sh [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/xvfb-display.sh
 exe=${MARVOLET_EXE:-build/marvolet}  # another build to compare with
 probe=build/tools/marvolet-startup-probe
 trivial=build/tools/marvolet-trivial-window
@@ -22,23 +23,12 @@ done
 [ -f "$demo" ] || { echo "build first (./scripts/build.sh): no $demo" >&2; exit 1; }
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed (scripts/setup.sh)" >&2; exit 1; }
 home=$(mktemp -d)
-display=""
-for n in $(seq 120 180); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
 cleanup() {
-  kill -TERM "$xvfb" 2>/dev/null || true
-  wait "$xvfb" 2>/dev/null || true
+  stop_xvfb
   rm -rf "$home"
 }
 trap cleanup EXIT
-for _ in $(seq 1 50); do
-  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-  sleep 0.1
-done
+start_xvfb
 mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
 run() {  # prints "wall-ms cpu-ms" of one start of "$@"
   env MARVOLET_AUDIO=sim HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
