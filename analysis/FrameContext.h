@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 
+class CBitmap;
 class CFFTEngine;
 class CFFT3DFrame;
 class CFFTMapFrame;
@@ -117,6 +118,10 @@ public:
     virtual std::recursive_mutex& DrawLock() const = 0;
     // The controller's services for the pointer (null: none).
     virtual IFramePointerOwner* PointerOwner() const = 0;
+    // The memory bitmap every buffered pane of the frame set draws into under the drawing lock:
+    // a pane draws its whole rectangle before copying it out and keeps nothing in it, so one
+    // bitmap as large as the largest pane's reach serves them all.
+    virtual CBitmap& PaneBuffer() = 0;
     // The owner's redraw of the panes (a zoom step back, a stale band).
     virtual void RequestRedraw() = 0;
 

@@ -254,6 +254,7 @@ public:
     // The controller's services for the frames' pointer handling (null: none).
     void SetPointerOwner(IFramePointerOwner* owner) { m_pPointerOwner = owner; }
     IFramePointerOwner* PointerOwner() const override { return m_pPointerOwner; }
+    CBitmap& PaneBuffer() override { return m_paneBuffer; }
     // Time zoom of the 3-D and map frames' selection (also pushes its frequencies).
     BOOL ZoomTime();
     // The waveform selection's spectrum as an overlay of each channel, beside the waveform.
@@ -426,6 +427,7 @@ public:
     // 24. the memory device context and the view's client device context (the controller
     // creates and deletes both)
     CDC m_dcMem;
+    CBitmap m_paneBuffer;  // the panes' shared memory bitmap (PaneBuffer)
     CDC* m_pClientDC = nullptr;
     // 25. the capture time in milliseconds (profile key "MaxRange")
     int m_nCaptureMs = 0;

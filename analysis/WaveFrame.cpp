@@ -82,13 +82,18 @@ BOOL CWaveFrame::BeginBuffer(CDC* target, CDC* memDC)
 {
     if (!memDC || !target || m_rcFrame.right <= 0 || m_rcFrame.bottom <= 0)
         return FALSE;
-    const SIZE size = m_buffer.GetSize();
-    if (!m_buffer.IsCreated() || size.cx != m_rcFrame.right || size.cy != m_rcFrame.bottom) {
-        m_buffer.DeleteObject();
-        if (!m_buffer.CreateCompatibleBitmap(target, m_rcFrame.right, m_rcFrame.bottom))
+    // The frame draws at its own coordinates, so the bitmap reaches from the origin to the frame's
+    // far corner; the frame set's panes share one (it grows to the largest reach).
+    CBitmap& buffer = m_pContext ? m_pContext->PaneBuffer() : m_buffer;
+    const SIZE size = buffer.GetSize();
+    if (!buffer.IsCreated() || size.cx < m_rcFrame.right || size.cy < m_rcFrame.bottom) {
+        const int width = buffer.IsCreated() ? std::max<int>(size.cx, m_rcFrame.right) : m_rcFrame.right;
+        const int height = buffer.IsCreated() ? std::max<int>(size.cy, m_rcFrame.bottom) : m_rcFrame.bottom;
+        buffer.DeleteObject();
+        if (!buffer.CreateCompatibleBitmap(target, width, height))
             return FALSE;
     }
-    m_pBufferOld = memDC->SelectObject(&m_buffer);
+    m_pBufferOld = memDC->SelectObject(&buffer);
     return m_pBufferOld ? TRUE : FALSE;
 }
 

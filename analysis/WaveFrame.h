@@ -330,7 +330,8 @@ protected:
 
 private:
     int64 SampleBase();
-    // The bitmap of the buffered drawing and the one it displaced in the memory DC.
+    // The bitmap of the buffered drawing when the frame has no frame set (else the frame set's
+    // PaneBuffer) and the one it displaced in the memory DC.
     CBitmap m_buffer;
     CBitmap* m_pBufferOld = nullptr;
     // The points of the last polyline drawn, kept so that a pass allocates none.
