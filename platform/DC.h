@@ -285,6 +285,11 @@ public:
     // Segments between successive points, each without its end point; the current position
     // is neither used nor changed.
     virtual BOOL Polyline(const POINT* points, int count);
+    // Polylines in turn, each with its own pen: run i is the next counts[i] points, drawn with
+    // pens[i] as Polyline would draw them after selecting it. A raster target reaches its image
+    // once for all the runs; any other selects each run's pen and calls Polyline for it. The
+    // pen selected before is selected afterwards.
+    BOOL PolylineRuns(const POINT* points, const int* counts, CPen* const* pens, int runs);
     // Brush fill (alternate rule) plus pen outline, each covered pixel changed once.
     virtual BOOL Polygon(const POINT* points, int count);
     // Outline with the pen, interior with the brush, covering columns l..r-1 and rows t..b-1.
