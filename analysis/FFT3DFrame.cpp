@@ -29,41 +29,67 @@ double Clamped(double v, double lo, double hi, double fallback)
 // The highest shown level of a run of bins. On levels as shown, their maximum; on magnitudes
 // shown in dB, the highest magnitude taken to dB once, which is the highest of the run's dB
 // values since dB rises with the magnitude. Only zero is kept apart: it reads as a fixed level
-// above that of the smallest magnitudes.
-class RunPeak {
+// above that of the smallest magnitudes. One pass of plain maxima finds the highest value, which
+// is the highest positive magnitude whenever there is one; only a run whose highest magnitude
+// lies below zero's level needs to know whether it holds a zero.
+class ColumnPeak {
 public:
-    RunPeak(bool decibels, double reference) : m_db(decibels), m_ref(reference) {}
-    void Reset()
+    ColumnPeak(bool decibels, double reference)
+        : m_db(decibels), m_ref(reference),
+          m_zeroDb(decibels ? float(ToDecibel(0.0, reference)) : 0.0f)
     {
-        m_max = -std::numeric_limits<float>::infinity();
-        m_zero = false;
     }
-    void Add(float v)
+    float Level(const float* v, int from, int to) const
     {
+        constexpr float none = -std::numeric_limits<float>::infinity();
+        // Four running maxima; a NaN never wins a comparison, so it is passed over.
+        float m0 = none, m1 = none, m2 = none, m3 = none;
+        int i = from;
+        for (; i + 3 <= to; i += 4) {
+            m0 = v[i] > m0 ? v[i] : m0;
+            m1 = v[i + 1] > m1 ? v[i + 1] : m1;
+            m2 = v[i + 2] > m2 ? v[i + 2] : m2;
+            m3 = v[i + 3] > m3 ? v[i + 3] : m3;
+        }
+        for (; i <= to; ++i)
+            m0 = v[i] > m0 ? v[i] : m0;
+        m0 = m1 > m0 ? m1 : m0;
+        m2 = m3 > m2 ? m3 : m2;
+        const float m = m2 > m0 ? m2 : m0;
         if (!m_db)
-            m_max = std::max(m_max, v);
-        else if (v > 0.0f)
-            m_max = std::max(m_max, v);
-        else if (v == 0.0f)
-            m_zero = true;
-    }
-    float Level() const
-    {
-        if (!m_db)
-            return m_max;
-        float level = m_max > 0.0f ? float(ToDecibel(double(m_max), m_ref))
-                                   : -std::numeric_limits<float>::infinity();
-        if (m_zero)
-            level = std::max(level, float(ToDecibel(0.0, m_ref)));
+            return m;
+        if (m == 0.0f)
+            return m_zeroDb;
+        if (!(m > 0.0f))
+            return none;
+        const float level = float(ToDecibel(double(m), m_ref));
+        if (level >= m_zeroDb)
+            return level;
+        for (int k = from; k <= to; ++k) {
+            if (v[k] == 0.0f)
+                return m_zeroDb;
+        }
         return level;
     }
 
 private:
     bool m_db;
     double m_ref;
-    float m_max = -std::numeric_limits<float>::infinity();
-    bool m_zero = false;
+    float m_zeroDb;
 };
+
+// PixelFromDouble(v, 0) for the loops over every bin.
+inline int PixelOf(double v)
+{
+    const double r = v + 0.5;
+    if (std::isnan(r))
+        return 0;
+    if (r <= double(-kPixelLimit))
+        return -kPixelLimit;
+    if (r >= double(kPixelLimit))
+        return kPixelLimit;
+    return int(r);
+}
 
 }  // namespace
 
@@ -250,18 +276,35 @@ void CFFT3DFrame::HorizonLine(CDC* dc, int ax, int ay, int bx, int by)
         dc->LineTo(bx, by);
         return;
     }
-    if (m_joined.empty() || m_joined.back().x != ax || m_joined.back().y != ay) {
-        FlushLines(dc);
+    if (m_joined.size() == m_runStart || m_joined.back().x != ax || m_joined.back().y != ay) {
+        EndRun(dc);
         m_joined.push_back(POINT{ax, ay});
     }
     m_joined.push_back(POINT{bx, by});
 }
 
+void CFFT3DFrame::EndRun(CDC* dc)
+{
+    const size_t n = m_joined.size() - m_runStart;
+    if (n >= 2) {
+        m_runCounts.push_back(int(n));
+        m_runPens.push_back(dc->GetCurrentPen());
+        m_runStart = m_joined.size();
+    } else {
+        m_joined.resize(m_runStart);
+    }
+}
+
 void CFFT3DFrame::FlushLines(CDC* dc)
 {
-    if (m_joined.size() >= 2)
-        dc->Polyline(m_joined.data(), int(m_joined.size()));
+    EndRun(dc);
+    if (!m_runCounts.empty())
+        dc->PolylineRuns(m_joined.data(), m_runCounts.data(), m_runPens.data(),
+                         int(m_runCounts.size()));
     m_joined.clear();
+    m_runCounts.clear();
+    m_runPens.clear();
+    m_runStart = 0;
 }
 
 CFFT3DFrame::JoinedLines::JoinedLines(CFFT3DFrame& frame, CDC* dc) : m_frame(frame), m_dc(dc)
@@ -312,7 +355,7 @@ void CFFT3DFrame::SelectLevelPen(CDC* dc, float v, CPen** current)
 {
     CPen* pen = PenForLevel(v);
     if (pen != *current) {
-        FlushLines(dc);
+        EndRun(dc);
         dc->SelectObject(pen);
         *current = pen;
     }
@@ -350,24 +393,29 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
     } else {
         const double min = m_fYMin, max = m_fYMax;
         const double lift = double(top - back.y) / (max - min);
+        // Each bin that moves to a new pixel column ends the run of bins before it: the run's
+        // highest level, at that bin's place, is the next point of the curve.
         POINT run = back;
-        RunPeak peak(runsInDb, m_dMagnitudeRef), slicePeak(runsInDb, m_dMagnitudeRef);
-        for (int bin = m_nFirst; bin <= m_nLast; ++bin) {
-            peak.Add(levels[bin]);
-            slicePeak.Add(levels[bin]);
-            const double u = AxisOfBin(bin);
-            const int x = Round(u * m_dXScale + m_dXOffset);
+        const ColumnPeak peak(runsInDb, m_dMagnitudeRef);
+        const float* shown = levels + m_nFirst;
+        const double* axis = m_axis.data();
+        const int count = m_nLast - m_nFirst + 1;
+        const double xScale = m_dXScale, xOffset = m_dXOffset;
+        int start = 0;
+        for (int i = 0; i < count; ++i) {
+            const double u = axis[i];
+            const int x = PixelOf(u * xScale + xOffset);
             if (x == run.x)
                 continue;
-            const float m = std::clamp(peak.Level(), m_fYMin, m_fYMax);
+            const float m = std::clamp(peak.Level(shown, start, i), m_fYMin, m_fYMax);
             const int y = Round(u * m_dYScale + m_dYOffset + (m - min) * lift);
             SelectLevelPen(dc, m, &current);
             DrawHorizonSegment(dc, run.x, run.y, x, y);
             run = POINT{x, y};
-            peak.Reset();
+            start = i + 1;
         }
         if (back.x == front.x && back.x >= m_rcFrame.left && back.x < m_rcFrame.right) {
-            const float m = std::clamp(slicePeak.Level(), m_fYMin, m_fYMax);
+            const float m = std::clamp(peak.Level(shown, 0, count - 1), m_fYMin, m_fYMax);
             const int peakY = Round(AxisOfBin(m_nLast) * m_dYScale + m_dYOffset + (m - min) * lift);
             SelectLevelPen(dc, m, &current);
             FlushLines(dc);
@@ -479,28 +527,30 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
     } else if (!hidden) {
         DrawLineFilled(dc, levels, xLeft, xRight, ya, yTop);
     } else {
-        auto X = [&](int bin) { return Round(AxisOfBin(bin) * m_dXScale + m_dXOffset); };
-        int colX = X(m_nFirst);
-        RunPeak peak(runsInDb, m_dMagnitudeRef);
-        peak.Add(levels[m_nFirst]);
-        float level = peak.Level();
+        // The curve steps at every bin that starts a new pixel column, to the highest level
+        // of the column before it.
+        const ColumnPeak peak(runsInDb, m_dMagnitudeRef);
+        const float* shown = levels + m_nFirst;
+        const double* axis = m_axis.data();
+        const int count = m_nLast - m_nFirst + 1;
+        const double xScale = m_dXScale, xOffset = m_dXOffset;
+        int colX = PixelOf(axis[0] * xScale + xOffset);
+        float level = peak.Level(shown, 0, 0);
         POINT cur{colX, LevelPixel(level, ya, yTop)};
         SelectLevelPen(dc, level, &current);
         DrawHorizonSegment(dc, xLeft, ya, cur.x, cur.y);
-        for (int bin = m_nFirst + 1; bin <= m_nLast; ++bin) {
-            const int x = X(bin);
-            if (x == colX) {
-                peak.Add(levels[bin]);
+        int start = 0;
+        for (int i = 1; i < count; ++i) {
+            const int x = PixelOf(axis[i] * xScale + xOffset);
+            if (x == colX)
                 continue;
-            }
-            level = peak.Level();
+            level = peak.Level(shown, start, i - 1);
             const POINT next{x, LevelPixel(level, ya, yTop)};
             SelectLevelPen(dc, level, &current);
             DrawHorizonSegment(dc, cur.x, cur.y, next.x, next.y);
             cur = next;
             colX = x;
-            peak.Reset();
-            peak.Add(levels[bin]);
+            start = i;
         }
         DrawHorizonSegment(dc, cur.x, cur.y, xRight, ya);
     }

@@ -229,6 +229,9 @@ protected:
     // begun). FlushLines draws what is joined.
     void HorizonLine(CDC* dc, int ax, int ay, int bx, int by);
     void FlushLines(CDC* dc);
+    // Ends the polyline being joined: kept with the pen selected now, to be drawn by FlushLines
+    // with the slice's other polylines in one call.
+    void EndRun(CDC* dc);
     // While it lives, the slice's horizon pieces are joined on a raster target; a slice draws
     // thousands of one-pixel pieces, and each call to the DC has its own cost.
     class JoinedLines {
@@ -268,4 +271,9 @@ protected:
     // The horizon pieces joined so far (HorizonLine), and whether pieces are joined.
     std::vector<POINT> m_joined;
     bool m_bJoinLines = false;
+    // The ended polylines of m_joined, one after another: each one's point count and pen; the
+    // one being joined starts at m_runStart.
+    std::vector<int> m_runCounts;
+    std::vector<CPen*> m_runPens;
+    size_t m_runStart = 0;
 };
