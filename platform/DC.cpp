@@ -605,58 +605,58 @@ BOOL CDC::PolylineRuns(const POINT* points, const int* counts, CPen* const* pens
 {
     if (m_kind == DCKind::None || !points || !counts || !pens || runs <= 0)
         return FALSE;
-    if (!IsRaster()) {
-        CPen* const before = m_pPen;
-        const PenState beforeState = m_pen;
-        const POINT* p = points;
-        for (int i = 0; i < runs; ++i) {
-            SelectObject(pens[i]);
-            Polyline(p, counts[i]);
-            p += std::max(0, counts[i]);
-        }
-        m_pPen = before;
-        m_pen = beforeState;
-        return TRUE;
-    }
-    RasterAccess r(*this);
-    QImage* img = r.Image();
-    if (!img)
-        return TRUE;
-    // The points in the image's coordinates, where the clip moves its origin; kept for the
-    // thread's next call.
-    thread_local std::vector<POINT> moved;
-    PenState pen = m_pen;
-    int total = 0, widest = 1;
-    const POINT* p = points;
-    for (int i = 0; i < runs; p += std::max(0, counts[i]), ++i) {
-        if (pens[i] && pens[i]->IsCreated())
-            pen = PenState{pens[i]->Style(), pens[i]->Width(), pens[i]->Color()};
-        const int n = counts[i];
-        if (n < 2 || pen.style == PS_NULL)
-            continue;
-        const QRgb c = platform::ColorRefToQRgb(pen.color);
-        if (pen.width <= 1 && m_rop2 == R2_COPYPEN) {
-            const POINT* at = p;
-            if (r.Dx() || r.Dy()) {
-                moved.resize(size_t(n));
-                for (int k = 0; k < n; ++k)
-                    moved[size_t(k)] = r.At(p[k]);
-                at = moved.data();
+    if (IsRaster()) {
+        RasterAccess r(*this);
+        if (QImage* img = r.Image()) {
+            // The points in the image's coordinates, where the clip moves its origin; kept for
+            // the thread's next call.
+            thread_local std::vector<POINT> moved;
+            PenState pen = m_pen;
+            int total = 0, widest = 1;
+            const POINT* p = points;
+            for (int i = 0; i < runs; p += std::max(0, counts[i]), ++i) {
+                if (pens[i] && pens[i]->IsCreated())
+                    pen = PenState{pens[i]->Style(), pens[i]->Width(), pens[i]->Color()};
+                const int n = counts[i];
+                if (n < 2 || pen.style == PS_NULL)
+                    continue;
+                const QRgb c = platform::ColorRefToQRgb(pen.color);
+                if (pen.width <= 1 && m_rop2 == R2_COPYPEN) {
+                    const POINT* at = p;
+                    if (r.Dx() || r.Dy()) {
+                        moved.resize(size_t(n));
+                        for (int k = 0; k < n; ++k)
+                            moved[size_t(k)] = r.At(p[k]);
+                        at = moved.data();
+                    }
+                    platform::raster::DrawPolylineCopy(*img, at, n, c);
+                } else {
+                    for (int k = 0; k + 1 < n; ++k)
+                        platform::raster::DrawLine(*img, r.At(p[k]), r.At(p[k + 1]), pen.width,
+                                                   c, m_rop2);
+                }
+                total = int(p - points) + n;
+                widest = std::max(widest, pen.width);
             }
-            platform::raster::DrawPolylineCopy(*img, at, n, c);
-        } else {
-            for (int k = 0; k + 1 < n; ++k)
-                platform::raster::DrawLine(*img, r.At(p[k]), r.At(p[k + 1]), pen.width, c,
-                                           m_rop2);
+            if (total > 0) {
+                const QRect box =
+                    LinesBox(points, total, widest, img->rect().translated(r.Dx(), r.Dy()));
+                r.Changed(box.translated(-r.Dx(), -r.Dy()));
+            }
+            return TRUE;
         }
-        total = int(p - points) + n;
-        widest = std::max(widest, pen.width);
     }
-    if (total > 0) {
-        const QRect box =
-            LinesBox(points, total, widest, img->rect().translated(r.Dx(), r.Dy()));
-        r.Changed(box.translated(-r.Dx(), -r.Dy()));
+    // A DC without an image of its own (a picture, a printer, a log of the calls).
+    CPen* const before = m_pPen;
+    const PenState beforeState = m_pen;
+    const POINT* p = points;
+    for (int i = 0; i < runs; ++i) {
+        SelectObject(pens[i]);
+        Polyline(p, counts[i]);
+        p += std::max(0, counts[i]);
     }
+    m_pPen = before;
+    m_pen = beforeState;
     return TRUE;
 }
 

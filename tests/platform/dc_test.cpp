@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <climits>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 #include <gtest/gtest.h>
@@ -164,6 +165,70 @@ TEST(DCLine, APolylineDrawsExactlyThePixelsOfItsSegmentsDrawnOneByOne)
             EXPECT_TRUE(joined.img() == single.img());
         }
     }
+}
+
+TEST(DCLine, PolylineRunsDrawWhatEachRunsPenAndPolylineDrawInTurn)
+{
+    // Runs that touch (one starts where the one before ends), that overlap in other colours,
+    // one pixel long, a repeated point only, reaching past every edge, a colour for every run,
+    // and a wide pen among them; copied, inverted and XORed, unclipped and clipped with and
+    // without a moved origin. Polylines drawn one by one after selecting each pen are the truth.
+    const std::vector<std::vector<POINT>> runs = {
+        {{2, 5}, {10, 5}, {10, 20}},
+        {{10, 20}, {18, 6}, {19, 25}, {20, 4}},
+        {{3, 3}, {4, 3}},
+        {{20, 4}, {5, 18}, {14, 12}},
+        {{7, 7}, {7, 7}},
+        {{-15, 12}, {55, 14}, {35, -20}, {36, 50}},
+        {{21, 10}, {21, 28}, {22, 2}, {22, 22}},
+        {{30, 1}, {31, 1}},
+        {{0, 29}, {39, 0}},
+    };
+    std::vector<POINT> points;
+    std::vector<int> counts;
+    std::vector<std::unique_ptr<CPen>> pens;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        points.insert(points.end(), runs[i].begin(), runs[i].end());
+        counts.push_back(int(runs[i].size()));
+        pens.push_back(std::make_unique<CPen>(PS_SOLID, i == 3 ? 3 : 0,
+                                              RGB(20 * int(i), 255 - 25 * int(i), 90)));
+    }
+    std::vector<CPen*> pointers;
+    for (const auto& pen : pens)
+        pointers.push_back(pen.get());
+    CPen before(PS_SOLID, 0, RGB(1, 2, 3));
+    for (int rop : {R2_COPYPEN, R2_NOT, R2_XORPEN}) {
+        for (int clipped = 0; clipped < 3; ++clipped) {
+            SCOPED_TRACE(testing::Message() << "rop " << rop << " clipped " << clipped);
+            Canvas batched, single;
+            for (Canvas* c : {&batched, &single}) {
+                c->dc.SelectObject(&before);
+                c->dc.SetROP2(rop);
+                if (clipped) {
+                    const RECT clip{clipped == 1 ? 0 : 3, clipped == 1 ? 0 : 2, 31, 22};
+                    c->dc.IntersectClipRect(&clip);
+                }
+            }
+            EXPECT_TRUE(batched.dc.PolylineRuns(points.data(), counts.data(), pointers.data(),
+                                                int(runs.size())));
+            for (size_t i = 0; i < runs.size(); ++i) {
+                single.dc.SelectObject(pointers[i]);
+                single.dc.Polyline(runs[i].data(), int(runs[i].size()));
+            }
+            EXPECT_TRUE(batched.img() == single.img());
+            EXPECT_EQ(batched.dc.GetCurrentPen(), &before);
+        }
+    }
+    // Elsewhere the same calls as selecting each pen and drawing its run.
+    CRecordingDC batched, single;
+    batched.SelectObject(&before);
+    batched.PolylineRuns(points.data(), counts.data(), pointers.data(), int(runs.size()));
+    for (size_t i = 0; i < runs.size(); ++i) {
+        single.SelectObject(pointers[i]);
+        single.Polyline(runs[i].data(), int(runs[i].size()));
+    }
+    EXPECT_EQ(batched.Dump(), single.Dump());
+    EXPECT_EQ(batched.GetCurrentPen(), &before);
 }
 
 TEST(DCLine, FarOutsideCoordinatesDrawOnlyTheVisiblePart)
