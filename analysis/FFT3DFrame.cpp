@@ -78,17 +78,30 @@ private:
     float m_zeroDb;
 };
 
-// PixelFromDouble(v, 0) for the loops over every bin.
-inline int PixelOf(double v)
+// columns[i] = PixelFromDouble(axis[i] * scale + offset, 0) for every shown bin, without a
+// branch: NaN gives 0, values beyond the pixel range its ends.
+void BinColumns(const double* axis, int count, double scale, double offset, int* columns)
 {
-    const double r = v + 0.5;
-    if (std::isnan(r))
+    const double limit = double(kPixelLimit);
+    for (int i = 0; i < count; ++i) {
+        double r = axis[i] * scale + offset + 0.5;
+        r = r == r ? r : 0.0;
+        r = r > -limit ? r : -limit;
+        r = r < limit ? r : limit;
+        columns[i] = int(r);
+    }
+}
+
+// SaturateToInt(v), inline for the horizon's steps.
+inline int SaturatedInt(double v)
+{
+    if (std::isnan(v))
         return 0;
-    if (r <= double(-kPixelLimit))
-        return -kPixelLimit;
-    if (r >= double(kPixelLimit))
-        return kPixelLimit;
-    return int(r);
+    if (v <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    if (v >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return int(v);
 }
 
 }  // namespace
@@ -246,7 +259,7 @@ void CFFT3DFrame::DrawHorizonSegment(CDC* dc, int x0, int y0, int x1, int y1)
     const double slope = double(y1 - y0) / double(x1 - x0);
     int xp = x0, yp = y0;
     for (int x = x0 + dir;; x += dir) {
-        const int y = SaturateToInt(y0 + (x - x0) * slope + 0.5);
+        const int y = SaturatedInt(y0 + (x - x0) * slope + 0.5);
         if (inside(xp) && inside(x)) {
             int& hp = m_horizon[size_t(xp)];
             int& hq = m_horizon[size_t(x)];
@@ -400,13 +413,15 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
         const float* shown = levels + m_nFirst;
         const double* axis = m_axis.data();
         const int count = m_nLast - m_nFirst + 1;
-        const double xScale = m_dXScale, xOffset = m_dXOffset;
+        m_binX.resize(size_t(std::max(count, 1)));
+        BinColumns(axis, count, m_dXScale, m_dXOffset, m_binX.data());
+        const int* column = m_binX.data();
         int start = 0;
         for (int i = 0; i < count; ++i) {
-            const double u = axis[i];
-            const int x = PixelOf(u * xScale + xOffset);
+            const int x = column[i];
             if (x == run.x)
                 continue;
+            const double u = axis[i];
             const float m = std::clamp(peak.Level(shown, start, i), m_fYMin, m_fYMax);
             const int y = Round(u * m_dYScale + m_dYOffset + (m - min) * lift);
             SelectLevelPen(dc, m, &current);
@@ -533,15 +548,17 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
         const float* shown = levels + m_nFirst;
         const double* axis = m_axis.data();
         const int count = m_nLast - m_nFirst + 1;
-        const double xScale = m_dXScale, xOffset = m_dXOffset;
-        int colX = PixelOf(axis[0] * xScale + xOffset);
+        m_binX.resize(size_t(count));
+        BinColumns(axis, count, m_dXScale, m_dXOffset, m_binX.data());
+        const int* column = m_binX.data();
+        int colX = column[0];
         float level = peak.Level(shown, 0, 0);
         POINT cur{colX, LevelPixel(level, ya, yTop)};
         SelectLevelPen(dc, level, &current);
         DrawHorizonSegment(dc, xLeft, ya, cur.x, cur.y);
         int start = 0;
         for (int i = 1; i < count; ++i) {
-            const int x = PixelOf(axis[i] * xScale + xOffset);
+            const int x = column[i];
             if (x == colX)
                 continue;
             level = peak.Level(shown, start, i - 1);

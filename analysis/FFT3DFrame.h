@@ -276,4 +276,6 @@ protected:
     std::vector<int> m_runCounts;
     std::vector<CPen*> m_runPens;
     size_t m_runStart = 0;
+    // The pixel column of each shown bin in the slice being drawn.
+    std::vector<int> m_binX;
 };
