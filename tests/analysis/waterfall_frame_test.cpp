@@ -4,6 +4,7 @@
 #include "WaterfallFixture.h"
 #include "analysis/FFT3DFrame.h"
 #include "common/LevelHelpers.h"
+#include "common/Saturate.h"
 #include "platform/Profile.h"
 
 #include <functional>
@@ -487,6 +488,107 @@ TEST_F(WaterfallTest, FullPicturesTakeEachColumnToDecibelsAsEveryBinTakenFirst)
         }
         EXPECT_EQ(pictures[0], pictures[1]);
         EXPECT_EQ(spectra[0], spectra[1]);  // the last block's spectrum, shown bins in dB
+    }
+}
+
+// One slice of magnitudes drawn as a full picture draws it (the runs of bins of each pixel column
+// taken to dB by their highest magnitude), or of levels as shown.
+class MagnitudeSlice : public CFFT3DFrame {
+public:
+    void DrawOne(CDC* dc, const float* values, bool magnitudes, int direction)
+    {
+        m_bMagnitudes = magnitudes;
+        m_dMagnitudeRef = m_dDBRef[0];
+        ResetHorizon();
+        if (direction == 0)
+            DrawSliceAlongDepth(dc, values, POINT{150, 250}, POINT{450, 520}, 100);
+        else
+            DrawSpectrumSlice(dc, values, 100, 700, 500, 200, TRUE);
+        m_bMagnitudes = false;
+    }
+    // Each shown bin's pixel column in the slice drawn last.
+    std::vector<int> Columns() const
+    {
+        std::vector<int> x;
+        for (double u : m_axis)
+            x.push_back(PixelFromDouble(u * m_dXScale + m_dXOffset, 0));
+        return x;
+    }
+    int First() const { return m_nFirst; }
+};
+
+TEST_F(WaterfallTest, ASliceColumnIsDrawnAtTheHighestLevelOfItsBins)
+{
+    // Peaks at every place in a column, zeros beside magnitudes far below zero's level, silent
+    // columns, NaNs and negatives (no level), and a tiny magnitude alone.
+    std::vector<float> magnitudes(2048);
+    for (int bin = 0; bin < 2048; ++bin) {
+        float v = 1e-3f * float(1 + bin % 7);
+        if (bin % 5 == 4)
+            v = 0.5f * float(1 + bin % 3);
+        if (bin >= 300 && bin < 360)
+            v = bin % 2 ? 1e-12f : 0.0f;
+        else if (bin >= 360 && bin < 400)
+            v = 0.0f;
+        else if (bin >= 400 && bin < 420)
+            v = bin % 2 ? -1.0f : std::numeric_limits<float>::quiet_NaN();
+        else if (bin >= 420 && bin < 440)
+            v = 1e-12f;
+        magnitudes[size_t(bin)] = v;
+    }
+    struct Case {
+        int direction;
+        double reference;
+        int xAxis;
+    } cases[] = {{0, 1.0, 1}, {1, 1.0, 1}, {0, 0.0, 0}, {1, 1e-3, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "direction " << c.direction << " reference "
+                                          << c.reference << " axis " << c.xAxis);
+        auto f = Frame<MagnitudeSlice>(c.direction);
+        f->m_dDBRef[0] = c.reference;
+        f->SetXAxisType(c.xAxis);
+        f->SetYRange(40.0f, -300.0f, 0);
+        f->SetSliceBins();
+        f->PrepareAxis();
+        Canvas drawn(800, 600);
+        f->DrawOne(&drawn.dc, magnitudes.data(), true, c.direction);
+        // The truth: every bin of a run given the highest of the run's levels in dB. Direction 1
+        // runs are the bins of one column; in direction 0 a run ends at the bin that starts a
+        // new column (the first column is the back point's).
+        const std::vector<int> x = f->Columns();
+        const int first = f->First();
+        std::vector<float> levels(magnitudes.size(), -1000.0f);
+        auto fill = [&](size_t from, size_t to) {
+            float level = -std::numeric_limits<float>::infinity();
+            for (size_t i = from; i <= to; ++i) {
+                const float v = magnitudes[size_t(first) + i];
+                if (v >= 0.0f)
+                    level = std::max(level, float(ToDecibel(double(v), c.reference)));
+            }
+            for (size_t i = from; i <= to; ++i)
+                levels[size_t(first) + i] = level;
+        };
+        size_t from = 0;
+        int previous = c.direction == 0 ? 150 : x[0];
+        if (c.direction == 1)
+            ASSERT_NE(x[0], x[1]);  // the first point takes the first bin alone
+        for (size_t i = c.direction == 0 ? 0 : 1; i < x.size(); ++i) {
+            if (x[i] == previous)
+                continue;
+            if (c.direction == 0) {
+                fill(from, i);
+                from = i + 1;
+            } else {
+                fill(from, i - 1);
+                from = i;
+            }
+            previous = x[i];
+        }
+        if (c.direction == 1)
+            fill(from, x.size() - 1);
+        Canvas truth(800, 600);
+        f->DrawOne(&truth.dc, levels.data(), false, c.direction);
+        EXPECT_EQ(*drawn.bitmap.GetImage(), *truth.bitmap.GetImage());
     }
 }
 
