@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -45,12 +48,27 @@ public:
         // Four running maxima; a NaN never wins a comparison, so it is passed over.
         float m0 = none, m1 = none, m2 = none, m3 = none;
         int i = from;
+#if defined(__SSE2__)
+        if (i + 3 <= to) {
+            // maxps(a, b) is a > b ? a : b, lane by lane.
+            __m128 m = _mm_set1_ps(none);
+            for (; i + 3 <= to; i += 4)
+                m = _mm_max_ps(_mm_loadu_ps(v + i), m);
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, m);
+            m0 = lanes[0];
+            m1 = lanes[1];
+            m2 = lanes[2];
+            m3 = lanes[3];
+        }
+#else
         for (; i + 3 <= to; i += 4) {
             m0 = v[i] > m0 ? v[i] : m0;
             m1 = v[i + 1] > m1 ? v[i + 1] : m1;
             m2 = v[i + 2] > m2 ? v[i + 2] : m2;
             m3 = v[i + 3] > m3 ? v[i + 3] : m3;
         }
+#endif
         for (; i <= to; ++i)
             m0 = v[i] > m0 ? v[i] : m0;
         m0 = m1 > m0 ? m1 : m0;
@@ -83,7 +101,18 @@ private:
 void BinColumns(const double* axis, int count, double scale, double offset, int* columns)
 {
     const double limit = double(kPixelLimit);
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d s = _mm_set1_pd(scale), o = _mm_set1_pd(offset), half = _mm_set1_pd(0.5);
+    const __m128d hi = _mm_set1_pd(limit), lo = _mm_set1_pd(-limit);
+    for (; i + 2 <= count; i += 2) {
+        __m128d r = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(axis + i), s), o), half);
+        r = _mm_and_pd(r, _mm_cmpord_pd(r, r));  // NaN: 0
+        r = _mm_min_pd(_mm_max_pd(r, lo), hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(columns + i), _mm_cvttpd_epi32(r));
+    }
+#endif
+    for (; i < count; ++i) {
         double r = axis[i] * scale + offset + 0.5;
         r = r == r ? r : 0.0;
         r = r > -limit ? r : -limit;
