@@ -570,8 +570,9 @@ TEST_F(WaterfallTest, ASliceColumnIsDrawnAtTheHighestLevelOfItsBins)
         };
         size_t from = 0;
         int previous = c.direction == 0 ? 150 : x[0];
-        if (c.direction == 1)
+        if (c.direction == 1) {
             ASSERT_NE(x[0], x[1]);  // the first point takes the first bin alone
+        }
         for (size_t i = c.direction == 0 ? 0 : 1; i < x.size(); ++i) {
             if (x[i] == previous)
                 continue;
