@@ -608,9 +608,21 @@ BOOL CDC::PolylineRuns(const POINT* points, const int* counts, CPen* const* pens
     if (IsRaster()) {
         RasterAccess r(*this);
         if (QImage* img = r.Image()) {
-            // The points in the image's coordinates, where the clip moves its origin; kept for
-            // the thread's next call.
-            thread_local std::vector<POINT> moved;
+            // Consecutive thin runs drawn as copies go to the rasteriser together, with their
+            // colours (kept for the thread's next call).
+            thread_local std::vector<std::uint32_t> colours;
+            const POINT origin{r.Dx(), r.Dy()};
+            const POINT* group = nullptr;
+            int groupStart = 0;
+            colours.clear();
+            auto drawGroup = [&](int end) {
+                if (group && end > groupStart)
+                    platform::raster::DrawPolylinesCopy(*img, group, counts + groupStart,
+                                                        colours.data(), end - groupStart,
+                                                        origin);
+                group = nullptr;
+                colours.clear();
+            };
             PenState pen = m_pen;
             int total = 0, widest = 1;
             const POINT* p = points;
@@ -618,26 +630,28 @@ BOOL CDC::PolylineRuns(const POINT* points, const int* counts, CPen* const* pens
                 if (pens[i] && pens[i]->IsCreated())
                     pen = PenState{pens[i]->Style(), pens[i]->Width(), pens[i]->Color()};
                 const int n = counts[i];
-                if (n < 2 || pen.style == PS_NULL)
+                const bool drawn = n >= 2 && pen.style != PS_NULL;
+                const bool copy = pen.width <= 1 && m_rop2 == R2_COPYPEN;
+                if (!drawn || !copy)
+                    drawGroup(i);
+                if (!drawn)
                     continue;
-                const QRgb c = platform::ColorRefToQRgb(pen.color);
-                if (pen.width <= 1 && m_rop2 == R2_COPYPEN) {
-                    const POINT* at = p;
-                    if (r.Dx() || r.Dy()) {
-                        moved.resize(size_t(n));
-                        for (int k = 0; k < n; ++k)
-                            moved[size_t(k)] = r.At(p[k]);
-                        at = moved.data();
-                    }
-                    platform::raster::DrawPolylineCopy(*img, at, n, c);
-                } else {
-                    for (int k = 0; k + 1 < n; ++k)
-                        platform::raster::DrawLine(*img, r.At(p[k]), r.At(p[k + 1]), pen.width,
-                                                   c, m_rop2);
-                }
                 total = int(p - points) + n;
                 widest = std::max(widest, pen.width);
+                const QRgb c = platform::ColorRefToQRgb(pen.color);
+                if (copy) {
+                    if (!group) {
+                        group = p;
+                        groupStart = i;
+                    }
+                    colours.push_back(c);
+                    continue;
+                }
+                for (int k = 0; k + 1 < n; ++k)
+                    platform::raster::DrawLine(*img, r.At(p[k]), r.At(p[k + 1]), pen.width, c,
+                                               m_rop2);
             }
+            drawGroup(runs);
             if (total > 0) {
                 const QRect box =
                     LinesBox(points, total, widest, img->rect().translated(r.Dx(), r.Dy()));

@@ -230,6 +230,104 @@ void DrawPolylineCopy(QImage& img, const POINT* pts, int count, std::uint32_t rg
     write();
 }
 
+void DrawPolylinesCopy(QImage& img, const POINT* pts, const int* counts,
+                       const std::uint32_t* rgb, int runs, POINT origin)
+{
+    if (img.isNull() || !pts || !counts || !rgb || runs <= 0)
+        return;
+    const i64 w = img.width(), h = img.height();
+    uchar* bits = img.bits();
+    const qsizetype bpl = img.bytesPerLine();
+    // As DrawPolylineCopy, with a colour for every column run. The batch writes each band of
+    // rows in the order the runs were made, so a pixel that several runs cover ends in the
+    // colour of the last, as when the polylines are drawn one after another.
+    struct Run {
+        i64 x, lo, hi;
+        std::uint32_t v;
+    };
+    constexpr int kBatch = 64;
+    constexpr i64 kBand = 16;
+    Run batch[kBatch];
+    int queued = 0;
+    auto write = [&] {
+        i64 top = h, bottom = -1;
+        for (int k = 0; k < queued; ++k) {
+            top = std::min(top, batch[k].lo);
+            bottom = std::max(bottom, batch[k].hi);
+        }
+        for (i64 band = top; band <= bottom; band += kBand) {
+            const i64 end = std::min(band + kBand - 1, bottom);
+            for (int k = 0; k < queued; ++k) {
+                const Run& r = batch[k];
+                const i64 y0 = std::max(r.lo, band), y1 = std::min(r.hi, end);
+                uchar* p = bits + y0 * bpl + r.x * 4;
+                for (i64 y = y0; y <= y1; ++y, p += bpl)
+                    *reinterpret_cast<std::uint32_t*>(p) = r.v;
+            }
+        }
+        queued = 0;
+    };
+    // The open run: rows lo..hi of column x in colour v.
+    bool open = false;
+    i64 x = 0, lo = 0, hi = 0;
+    std::uint32_t v = 0, colour = 0;
+    auto flush = [&] {
+        if (!open)
+            return;
+        batch[queued++] = Run{x, lo, hi, colour};
+        if (queued == kBatch)
+            write();
+        open = false;
+    };
+    auto run = [&](i64 px, i64 y0, i64 y1) {
+        if (px < 0 || px >= w)
+            return;
+        y0 = std::max<i64>(y0, 0);
+        y1 = std::min<i64>(y1, h - 1);
+        if (y0 > y1)
+            return;
+        if (open && px == x && colour == v && y0 <= hi + 1 && y1 >= lo - 1) {
+            lo = std::min(lo, y0);
+            hi = std::max(hi, y1);
+            return;
+        }
+        flush();
+        open = true;
+        x = px;
+        lo = y0;
+        hi = y1;
+        colour = v;
+    };
+    auto steps = [&](i64 px, i64 y0, i64 sm, i64 first, i64 last) {
+        if (first > last)
+            return;
+        const i64 a = y0 + sm * first, b = y0 + sm * last;
+        run(px, std::min(a, b), std::max(a, b));
+    };
+    const POINT* p = pts;
+    for (int r = 0; r < runs; p += std::max(0, counts[r]), ++r) {
+        v = rgb[r] | 0xFF000000u;
+        for (int i = 0; i + 1 < counts[r]; ++i) {
+            const POINT a{p[i].x - origin.x, p[i].y - origin.y};
+            const POINT b{p[i + 1].x - origin.x, p[i + 1].y - origin.y};
+            const i64 dx = i64(b.x) - a.x, dy = i64(b.y) - a.y;
+            const i64 n = dy < 0 ? -dy : dy;
+            const i64 sm = dy < 0 ? -1 : 1;
+            if (dx == 0 && n > 0) {
+                steps(a.x, a.y, sm, 0, n - 1);
+            } else if ((dx == 1 || dx == -1) && n >= 2) {
+                const i64 k = (n + 1) / 2;
+                steps(a.x, a.y, sm, 0, k - 1);
+                steps(b.x, a.y, sm, k, n - 1);
+            } else {
+                VisitLine(a, b, 0, w - 1, 0, h - 1, [&](i64 px, i64 py) { run(px, py, py); });
+            }
+        }
+    }
+    flush();
+    write();
+}
+
 Coverage::Coverage(const QImage& img, const QRect& bounds)
     : m_box(bounds.intersected(img.rect()))
 {

@@ -39,6 +39,10 @@ void DrawLine(QImage& img, POINT a, POINT b, int width, std::uint32_t rgb, int r
 // segment in turn, each written once where the segments of a column meet or cross (a curve of
 // column extremes goes up and down the same columns).
 void DrawPolylineCopy(QImage& img, const POINT* pts, int count, std::uint32_t rgb);
+// Polylines in turn as copies, as DrawPolylineCopy draws each: run r is the next counts[r] points,
+// in rgb[r], all of them moved by -origin first.
+void DrawPolylinesCopy(QImage& img, const POINT* pts, const int* counts,
+                       const std::uint32_t* rgb, int runs, POINT origin);
 
 // Pixels covered by a filled shape: brush interior and pen outline, each pixel once, the pen
 // winning where both cover it. The box is the part of the image the shape may touch.
