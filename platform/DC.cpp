@@ -819,11 +819,13 @@ TextLayout& LayoutOf(const QString& fontKey, const QFont& font, const QString& t
 }
 
 // Draws layout's text with its top left at (left, top + ascent - exactAscent) of img, as a copy
-// in rgb, without antialiasing.
+// in rgb, without antialiasing; with clip, only inside it.
 void PaintText(QImage& img, const QFont& font, TextLayout& layout, double left, double top,
-               int ascent, QRgb rgb)
+               int ascent, QRgb rgb, const QRect* clip = nullptr)
 {
     QPainter p(&img);
+    if (clip)
+        p.setClipRect(*clip);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, false);
     p.setFont(font);
@@ -841,20 +843,36 @@ void MakeGlyphRuns(TextLayout& layout, const QFont& font, int width, int height,
     layout.glyphAscent = ascent;
     layout.glyphsExact = false;
     const int m = height;
-    QImage canvas(width + 2 * m, height + 2 * m, QImage::Format_RGB32);
-    if (canvas.isNull())
+    const int cw = width + 2 * m, ch = height + 2 * m;
+    if (cw <= 0 || ch <= 0)
         return;
-    canvas.fill(0xFF000000u);
-    PaintText(canvas, font, layout, m, m, ascent, 0xFFFFFFFFu);
-    for (int y = 0; y < canvas.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+    // One canvas per thread, grown to the largest text so far and drawn into through a clip of
+    // this text's size: readouts that change every pass make a new layout every pass, and a new
+    // image would make a new paint engine (with its buffers) for each.
+    static thread_local QImage* canvas = nullptr;  // never destroyed: see the stock objects
+    if (!canvas || canvas->width() < cw || canvas->height() < ch) {
+        const int w = canvas ? std::max(canvas->width(), cw) : cw;
+        const int h = canvas ? std::max(canvas->height(), ch) : ch;
+        delete canvas;
+        canvas = new QImage(w, h, QImage::Format_RGB32);
+    }
+    if (canvas->isNull())
+        return;
+    for (int y = 0; y < ch; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(canvas->scanLine(y));
+        std::fill(row, row + cw, 0xFF000000u);
+    }
+    const QRect part(0, 0, cw, ch);
+    PaintText(*canvas, font, layout, m, m, ascent, 0xFFFFFFFFu, &part);
+    for (int y = 0; y < ch; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(canvas->constScanLine(y));
         int start = -1;
-        for (int x = 0; x <= canvas.width(); ++x) {
-            const QRgb v = x < canvas.width() ? (row[x] | 0xFF000000u) : 0xFF000000u;
+        for (int x = 0; x <= cw; ++x) {
+            const QRgb v = x < cw ? (row[x] | 0xFF000000u) : 0xFF000000u;
             if (v != 0xFF000000u && v != 0xFFFFFFFFu)
                 return;  // a blended pixel: not a plain copy of the text colour
             const bool on = v == 0xFFFFFFFFu;
-            if (on && (x == 0 || y == 0 || x == canvas.width() - 1 || y == canvas.height() - 1))
+            if (on && (x == 0 || y == 0 || x == cw - 1 || y == ch - 1))
                 return;  // the glyphs may reach further than the margin
             if (on && start < 0)
                 start = x;
