@@ -819,13 +819,11 @@ TextLayout& LayoutOf(const QString& fontKey, const QFont& font, const QString& t
 }
 
 // Draws layout's text with its top left at (left, top + ascent - exactAscent) of img, as a copy
-// in rgb, without antialiasing; with clip, only inside it.
+// in rgb, without antialiasing.
 void PaintText(QImage& img, const QFont& font, TextLayout& layout, double left, double top,
-               int ascent, QRgb rgb, const QRect* clip = nullptr)
+               int ascent, QRgb rgb)
 {
     QPainter p(&img);
-    if (clip)
-        p.setClipRect(*clip);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, false);
     p.setFont(font);
@@ -846,24 +844,38 @@ void MakeGlyphRuns(TextLayout& layout, const QFont& font, int width, int height,
     const int cw = width + 2 * m, ch = height + 2 * m;
     if (cw <= 0 || ch <= 0)
         return;
-    // One canvas per thread, grown to the largest text so far and drawn into through a clip of
-    // this text's size: readouts that change every pass make a new layout every pass, and a new
-    // image would make a new paint engine (with its buffers) for each.
-    static thread_local QImage* canvas = nullptr;  // never destroyed: see the stock objects
-    if (!canvas || canvas->width() < cw || canvas->height() < ch) {
-        const int w = canvas ? std::max(canvas->width(), cw) : cw;
-        const int h = canvas ? std::max(canvas->height(), ch) : ch;
-        delete canvas;
-        canvas = new QImage(w, h, QImage::Format_RGB32);
+    // One canvas per thread with its painter kept open, grown to the largest text so far and
+    // drawn into through a clip of this text's size: readouts that change every pass make a new
+    // layout every pass, and a new image or painter would make a new paint engine or state (with
+    // their buffers) for each.
+    struct Canvas {
+        QImage image;
+        QPainter painter;
+    };
+    static thread_local Canvas* c = nullptr;  // never destroyed: see the stock objects
+    if (!c)
+        c = new Canvas;
+    if (c->image.width() < cw || c->image.height() < ch) {
+        if (c->painter.isActive())
+            c->painter.end();
+        c->image = QImage(std::max(c->image.width(), cw), std::max(c->image.height(), ch),
+                          QImage::Format_RGB32);
+        if (c->image.isNull() || !c->painter.begin(&c->image)) {
+            c->image = QImage();
+            return;
+        }
+        c->painter.setRenderHint(QPainter::Antialiasing, false);
+        c->painter.setRenderHint(QPainter::TextAntialiasing, false);
+        c->painter.setPen(QColor::fromRgb(0xFFFFFFFFu));
     }
-    if (canvas->isNull())
-        return;
+    QImage* canvas = &c->image;
     for (int y = 0; y < ch; ++y) {
         auto* row = reinterpret_cast<QRgb*>(canvas->scanLine(y));
         std::fill(row, row + cw, 0xFF000000u);
     }
-    const QRect part(0, 0, cw, ch);
-    PaintText(*canvas, font, layout, m, m, ascent, 0xFFFFFFFFu, &part);
+    c->painter.setClipRect(QRect(0, 0, cw, ch));
+    c->painter.setFont(font);
+    c->painter.drawStaticText(QPointF(m, m + ascent - layout.exactAscent), layout.drawing);
     for (int y = 0; y < ch; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(canvas->constScanLine(y));
         int start = -1;
