@@ -142,8 +142,11 @@ BOOL CWaveFrame::DrawGraph(CDC* dc)
     // The picture below is new: no cross-hair or band of the old one is left to erase.
     m_bCrossDrawn = 0;
     m_bBandDrawn = 0;
-    DrawBackground(dc);
-    if (!DrawPlotArea(dc, 0))
+    // The plot box's own fill covers the frame inside it: the background goes around it.
+    DrawBackground(dc, FALSE);
+    const BOOL plot = DrawPlotArea(dc, 0);
+    FillOutsidePlot(dc);
+    if (!plot)
         return FALSE;
     DrawAxes(dc);
     if (!m_pData)

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 namespace spectrum {
 
@@ -13,6 +12,25 @@ namespace {
 
 // The most candidates one peak search considers.
 constexpr int kMaxCandidates = 1000;
+
+// One exchange pass over entries[0..n) for the positions [0, upto): each position in turn takes
+// every later entry that goes before it (mode 1 a higher level, otherwise a lower bin), the one it
+// held moving to that entry's place. Returns whether anything moved.
+bool ExchangePass(PeakEntry* entries, int n, int upto, int mode)
+{
+    bool swapped = false;
+    for (int i = 0; i < upto && i < n - 1; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            const bool before = mode == 1 ? entries[j].level > entries[i].level
+                                          : entries[j].bin < entries[i].bin;
+            if (before) {
+                std::swap(entries[i], entries[j]);
+                swapped = true;
+            }
+        }
+    }
+    return swapped;
+}
 
 }  // namespace
 
@@ -73,36 +91,33 @@ void LevelsInDecibels(const float* spectrum, int n, double reference, float* val
 int PickBestPeaks(int maxCount, PeakEntry* list, const float* values, int from, int to,
                   float threshold)
 {
-    std::vector<int> indices(kMaxCandidates);
-    const int found = FindPeaks(values, from, to, kMaxCandidates, indices.data(), threshold);
+    // Kept on the stack: a peak list is made for every block.
+    int indices[kMaxCandidates];
+    const int found = FindPeaks(values, from, to, kMaxCandidates, indices, threshold);
     if (found <= 0)
         return 0;
-    std::vector<PeakEntry> candidates(static_cast<size_t>(found));
+    PeakEntry candidates[kMaxCandidates];
+    bool ordered = true;  // levels that compare with each other (no NaN)
     for (int i = 0; i < found; ++i) {
         candidates[i].bin = indices[i];
         candidates[i].level = values[indices[i]];
+        ordered = ordered && candidates[i].level == candidates[i].level;
     }
-    SortPeaks(candidates.data(), found, 1);
     const int kept = std::min(found, std::clamp(maxCount, 0, PEAK_LIST_MAX));
-    std::copy(candidates.begin(), candidates.begin() + kept, list);
+    // One exchange pass sorts levels that all compare, and its first kept positions are settled
+    // before the rest is touched: only those are worked out. Ties come out as a full sort
+    // leaves them.
+    if (ordered)
+        ExchangePass(candidates, found, kept, 1);
+    else
+        SortPeaks(candidates, found, 1);
+    std::copy(candidates, candidates + kept, list);
     return kept;
 }
 
 void SortPeaks(PeakEntry* entries, int n, int mode)
 {
-    bool swapped = true;
-    while (swapped) {
-        swapped = false;
-        for (int i = 0; i < n - 1; ++i) {
-            for (int j = i + 1; j < n; ++j) {
-                const bool before = mode == 1 ? entries[j].level > entries[i].level
-                                              : entries[j].bin < entries[i].bin;
-                if (before) {
-                    std::swap(entries[i], entries[j]);
-                    swapped = true;
-                }
-            }
-        }
+    while (ExchangePass(entries, n, n - 1, mode)) {
     }
 }
 

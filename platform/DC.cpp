@@ -914,20 +914,50 @@ void MakeGlyphRuns(TextLayout& layout, const QFont& font, int width, int height,
     layout.glyphAscent = ascent;
     layout.glyphsExact = false;
     const int m = height;
-    QImage canvas(width + 2 * m, height + 2 * m, QImage::Format_RGB32);
-    if (canvas.isNull())
+    const int cw = width + 2 * m, ch = height + 2 * m;
+    if (cw <= 0 || ch <= 0)
         return;
-    canvas.fill(0xFF000000u);
-    PaintText(canvas, font, layout, m, m, ascent, 0xFFFFFFFFu);
-    for (int y = 0; y < canvas.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+    // One canvas per thread with its painter kept open, grown to the largest text so far and
+    // drawn into through a clip of this text's size: readouts that change every pass make a new
+    // layout every pass, and a new image or painter would make a new paint engine or state (with
+    // their buffers) for each.
+    struct Canvas {
+        QImage image;
+        QPainter painter;
+    };
+    static thread_local Canvas* c = nullptr;  // never destroyed: see the stock objects
+    if (!c)
+        c = new Canvas;
+    if (c->image.width() < cw || c->image.height() < ch) {
+        if (c->painter.isActive())
+            c->painter.end();
+        c->image = QImage(std::max(c->image.width(), cw), std::max(c->image.height(), ch),
+                          QImage::Format_RGB32);
+        if (c->image.isNull() || !c->painter.begin(&c->image)) {
+            c->image = QImage();
+            return;
+        }
+        c->painter.setRenderHint(QPainter::Antialiasing, false);
+        c->painter.setRenderHint(QPainter::TextAntialiasing, false);
+        c->painter.setPen(QColor::fromRgb(0xFFFFFFFFu));
+    }
+    QImage* canvas = &c->image;
+    for (int y = 0; y < ch; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(canvas->scanLine(y));
+        std::fill(row, row + cw, 0xFF000000u);
+    }
+    c->painter.setClipRect(QRect(0, 0, cw, ch));
+    c->painter.setFont(font);
+    c->painter.drawStaticText(QPointF(m, m + ascent - layout.exactAscent), layout.drawing);
+    for (int y = 0; y < ch; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(canvas->constScanLine(y));
         int start = -1;
-        for (int x = 0; x <= canvas.width(); ++x) {
-            const QRgb v = x < canvas.width() ? (row[x] | 0xFF000000u) : 0xFF000000u;
+        for (int x = 0; x <= cw; ++x) {
+            const QRgb v = x < cw ? (row[x] | 0xFF000000u) : 0xFF000000u;
             if (v != 0xFF000000u && v != 0xFFFFFFFFu)
                 return;  // a blended pixel: not a plain copy of the text colour
             const bool on = v == 0xFFFFFFFFu;
-            if (on && (x == 0 || y == 0 || x == canvas.width() - 1 || y == canvas.height() - 1))
+            if (on && (x == 0 || y == 0 || x == cw - 1 || y == ch - 1))
                 return;  // the glyphs may reach further than the margin
             if (on && start < 0)
                 start = x;

@@ -552,6 +552,108 @@ TEST_F(DrawTest, EachChannelsSpectrumGoesToDecibelsWithItsOwnReference)
     EXPECT_GT(compared, points / 2);
 }
 
+// --- what a pass paints -------------------------------------------------------------------------
+
+namespace {
+
+// The two-pane layouts with a waveform over or beside a spectrum, one or both channels, the
+// spectrum's holds and peak marks off or on.
+struct PaneCase {
+    int frameMode, chMode, marks;
+};
+constexpr PaneCase kPaneCases[] = {
+    {2, 2, 1}, {2, 0, 0}, {1, 2, 0}, {1, 0, 1}, {2, 2, 0}, {1, 2, 1},
+};
+
+}  // namespace
+
+class PaneFillTest : public DrawTest {
+protected:
+    // The frame set (made at the first case) with a block of two tones, its spectra in both
+    // channels and their peak lists.
+    CFrameSet& Analysed(const PaneCase& c)
+    {
+        CFrameSet& set = m_set ? *m_set : Set();
+        set.m_nFrameMode = c.frameMode;
+        set.m_nChMode = c.chMode;
+        set.m_nFrameKind[0] = FRAME_WAVE;
+        set.m_nFrameKind[1] = FRAME_FFT2D;
+        set.bHoldFlag = c.marks;
+        set.bHoldFlag2 = c.marks;
+        set.PeakPick = c.marks;
+        set.m_nAverageCount = c.marks;
+        set.UpdateAnalysisFlags();
+        set.m_nBlockLen = 1024;
+        for (int i = 0; i < 1024; ++i)
+            set.m_pBlock[0][i] = set.m_pBlock[1][i] =
+                float(3000.0 * std::sin(0.3 * i) + 500.0 * std::sin(0.05 * i));
+        set.m_llAnalysisPos = 0;
+        for (int ch = 0; ch < 2; ++ch) {
+            EXPECT_GT(set.CalcSpectrum(ch), 0);
+            set.CalcPeakList(ch);
+        }
+        return set;
+    }
+};
+
+// Each pixel of the panes is filled once a pass: the backgrounds go around the plot boxes, which
+// fill themselves. Counted over the fills and filled rectangles of a pass on a recording DC.
+TEST_F(PaneFillTest, FillsAndPlotBoxesCoverEachPixelOnce)
+{
+    constexpr int W = 1600, H = 1000;
+    for (const PaneCase& c : kPaneCases) {
+        SCOPED_TRACE(::testing::Message() << "frame mode " << c.frameMode << " ch mode " << c.chMode
+                                          << " marks " << c.marks);
+        CFrameSet& set = Analysed(c);
+        CRecordingDC picture(platform::DCKind::Picture, 96);
+        ASSERT_TRUE(set.DrawNow(&picture, &m_view, RECT{0, 0, W, H}, Format(2, 16, 44100), -1));
+        std::vector<unsigned char> cover(size_t(W) * H, 0);
+        int twice = 0;
+        for (const DCRecord& r : picture.Records()) {
+            const bool fills = r.op == DCRecord::Op::FillRect ||
+                               (r.op == DCRecord::Op::Rectangle && !r.brushNull);
+            if (!fills)
+                continue;
+            for (int y = std::max<int>(r.rect.top, 0); y < std::min<int>(r.rect.bottom, H); ++y)
+                for (int x = std::max<int>(r.rect.left, 0); x < std::min<int>(r.rect.right, W); ++x)
+                    twice += ++cover[size_t(y) * W + size_t(x)] == 2;
+        }
+        EXPECT_EQ(twice, 0) << "pixels filled more than once";
+        EXPECT_EQ(std::count(cover.begin(), cover.end(), 0), 0) << "pixels left unfilled";
+    }
+}
+
+// The live pass (window surface and pane bitmap) paints every pixel: the picture is the same
+// whatever the surface and the pane bitmap held before.
+TEST_F(PaneFillTest, ThePictureDoesNotDependOnWhatWasThereBefore)
+{
+    constexpr int W = 900, H = 560;
+    for (const PaneCase& c : kPaneCases) {
+        SCOPED_TRACE(::testing::Message() << "frame mode " << c.frameMode << " ch mode " << c.chMode
+                                          << " marks " << c.marks);
+        CFrameSet& set = Analysed(c);
+        if (!m_surface)
+            UseSurface(W, H);
+        QImage pictures[2];
+        const COLORREF before[2] = {RGB(255, 0, 255), RGB(0, 200, 0)};
+        for (int i = 0; i < 2; ++i) {
+            const RECT all{0, 0, W, H};
+            m_clientDC.FillSolidRect(&all, before[i]);
+            CBitmap& panes = set.PaneBuffer();
+            if (panes.IsCreated()) {
+                CBitmap* old = set.m_dcMem.SelectObject(&panes);
+                set.m_dcMem.FillSolidRect(&all, before[i]);
+                set.m_dcMem.SelectObject(old);
+            }
+            ASSERT_TRUE(set.DrawNow(nullptr, &m_view, all, Format(2, 16, 44100), -1));
+            ASSERT_TRUE(panes.IsCreated());
+            pictures[i] = Image();
+        }
+        // The first of the first case over a fresh pane bitmap, the others over a filled one.
+        EXPECT_TRUE(pictures[0] == pictures[1]);
+    }
+}
+
 // --- the waveform window ------------------------------------------------------------------------
 
 namespace {

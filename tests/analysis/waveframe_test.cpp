@@ -247,9 +247,9 @@ TEST_F(FrameSetTest, FramesDrawTheirBackgroundAndThePlotBoxOfTheirClass)
             if (r.op != DCRecord::Op::Clip)
                 drawn.push_back(r);
         ASSERT_GE(drawn.size(), 2u);
-        // The spectrum and transfer frames draw their plot box first and fill the background
-        // only around it; the others fill the whole frame first.
-        const bool boxFirst = kind == FRAME_FFT2D || kind == FRAME_TRANS;
+        // The waveform, spectrum and transfer frames draw their plot box first and fill the
+        // background only around it; the others fill the whole frame first.
+        const bool boxFirst = kind == FRAME_WAVE || kind == FRAME_FFT2D || kind == FRAME_TRANS;
         EXPECT_EQ(drawn[0].op, boxFirst ? DCRecord::Op::Rectangle : DCRecord::Op::FillRect);
         if (boxFirst) {
             EXPECT_EQ(drawn[1].op, DCRecord::Op::FillRect);

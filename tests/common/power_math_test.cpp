@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -116,6 +117,40 @@ TEST(PowerMath, BestPeaksAreTheHighestCandidatesAndTheListEndsOrderedByBin)
         EXPECT_EQ(list[i].order, orders[i]);
         EXPECT_EQ(list[i].base, bases[i]);
     }
+}
+
+TEST(PowerMath, TiedPeaksKeepTheOrderOfTheExchangeSortHoweverManyAreShown)
+{
+    // Spikes over a floor at bins 10, 20, ... 120; the levels tie in threes and pairs. The exchange
+    // sort leaves ties in an order of its own (90 before 10, 70 before 30): a list cut short shows
+    // the head of the full one.
+    const float levels[] = {-20, -10, -30, -10, -10, -40, -30, -10, -20, -10, -50, -30};
+    std::vector<float> values(140, -100.0f);
+    for (int i = 0; i < 12; ++i)
+        values[size_t(10 * (i + 1))] = levels[i];
+    const std::vector<int> full = {20, 40, 50, 80, 100, 90, 10, 70, 30, 120, 60, 110};
+    for (int maxCount : {1, 3, 5, 7, 8, 11, 12, PEAK_LIST_MAX}) {
+        SCOPED_TRACE(maxCount);
+        PeakEntry list[PEAK_LIST_MAX];
+        const int n = spectrum::PickBestPeaks(maxCount, list, values.data(), 0, 139, 3.0f);
+        std::vector<int> bins;
+        for (int i = 0; i < n; ++i)
+            bins.push_back(list[i].bin);
+        EXPECT_EQ(bins, std::vector<int>(full.begin(), full.begin() + std::min(maxCount, 12)));
+    }
+    // The same ties sorted whole: levels 2 at bins 5, 7, 8 and 3 at 3, 4.
+    PeakEntry e[8];
+    const int bins[] = {5, 1, 7, 3, 2, 8, 4, 6};
+    const float tied[] = {2, 1, 2, 3, 1, 2, 3, 1};
+    for (int i = 0; i < 8; ++i) {
+        e[i].bin = bins[i];
+        e[i].level = tied[i];
+    }
+    spectrum::SortPeaks(e, 8, 1);
+    std::vector<int> got;
+    for (const PeakEntry& p : e)
+        got.push_back(p.bin);
+    EXPECT_EQ(got, (std::vector<int>{3, 4, 5, 8, 7, 1, 2, 6}));
 }
 
 TEST(PowerMath, SortsByLevelOrByBin)
