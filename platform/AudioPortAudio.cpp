@@ -32,7 +32,7 @@ struct PaLibrary {
     decltype(&::Pa_CloseStream) CloseStream = nullptr;
     decltype(&::Pa_IsFormatSupported) IsFormatSupported = nullptr;
 
-    // TRUE once every entry is there; on failure the host text says why.
+    // true once every entry is there; on failure the host text says why.
     bool Load()
     {
         if (m_loaded || m_tried)
@@ -44,20 +44,19 @@ struct PaLibrary {
             AudioSetHostText(std::string("PortAudio could not be loaded: ") + (why ? why : "libportaudio.so.2"));
             return false;
         }
-        m_loaded =
-               Resolve(handle, "Pa_Initialize", Initialize) &&
-               Resolve(handle, "Pa_Terminate", Terminate) &&
-               Resolve(handle, "Pa_GetErrorText", GetErrorText) &&
-               Resolve(handle, "Pa_GetLastHostErrorInfo", GetLastHostErrorInfo) &&
-               Resolve(handle, "Pa_GetDeviceCount", GetDeviceCount) &&
-               Resolve(handle, "Pa_GetDeviceInfo", GetDeviceInfo) &&
-               Resolve(handle, "Pa_OpenStream", OpenStream) &&
-               Resolve(handle, "Pa_SetStreamFinishedCallback", SetStreamFinishedCallback) &&
-               Resolve(handle, "Pa_StartStream", StartStream) &&
-               Resolve(handle, "Pa_IsStreamStopped", IsStreamStopped) &&
-               Resolve(handle, "Pa_AbortStream", AbortStream) &&
-               Resolve(handle, "Pa_CloseStream", CloseStream) &&
-               Resolve(handle, "Pa_IsFormatSupported", IsFormatSupported);
+        m_loaded = Resolve(handle, "Pa_Initialize", Initialize) &&
+                   Resolve(handle, "Pa_Terminate", Terminate) &&
+                   Resolve(handle, "Pa_GetErrorText", GetErrorText) &&
+                   Resolve(handle, "Pa_GetLastHostErrorInfo", GetLastHostErrorInfo) &&
+                   Resolve(handle, "Pa_GetDeviceCount", GetDeviceCount) &&
+                   Resolve(handle, "Pa_GetDeviceInfo", GetDeviceInfo) &&
+                   Resolve(handle, "Pa_OpenStream", OpenStream) &&
+                   Resolve(handle, "Pa_SetStreamFinishedCallback", SetStreamFinishedCallback) &&
+                   Resolve(handle, "Pa_StartStream", StartStream) &&
+                   Resolve(handle, "Pa_IsStreamStopped", IsStreamStopped) &&
+                   Resolve(handle, "Pa_AbortStream", AbortStream) &&
+                   Resolve(handle, "Pa_CloseStream", CloseStream) &&
+                   Resolve(handle, "Pa_IsFormatSupported", IsFormatSupported);
         if (!m_loaded)
             AudioSetHostText("PortAudio could not be loaded: libportaudio.so.2 lacks an entry it needs");
         return m_loaded;
