@@ -5,22 +5,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-
-namespace {
-
-// Zeroed, so that pages never written cost no memory.
-float* AllocateStore()
-{
-    return static_cast<float*>(std::calloc(FRAME_STORE_FLOATS, sizeof(float)));
-}
-
-void FreeStore(float*& store)
-{
-    std::free(store);
-    store = nullptr;
-}
-
-}  // namespace
+#include <vector>
 
 CFrameSet::CFrameSet()
 {
@@ -67,36 +52,41 @@ void CFrameSet::SetOwner(const WAVEFORMATEX* currentFormat, CWaveWnd* waveWnd, Q
     m_pOwnerView = view;
 }
 
+// Every spectrum, sample and hold store is one slice of a single zeroed block: one mapping and
+// one touched page at start instead of one of each per store, and pages never written cost
+// no memory.
 BOOL CFrameSet::AllocateStores()
 {
-    bool ok = true;
-    auto take = [&ok](float*& store) {
-        store = AllocateStore();
-        if (!store)
-            ok = false;
-    };
+    std::vector<float**> stores;
     for (OverlaySpectrum& slot : m_overlays) {
-        take(slot.pData[0]);
-        take(slot.pData[1]);
+        stores.push_back(&slot.pData[0]);
+        stores.push_back(&slot.pData[1]);
     }
-    take(m_pCrossRe);
-    take(m_pCrossIm);
-    take(m_pInputPower);
+    stores.push_back(&m_pCrossRe);
+    stores.push_back(&m_pCrossIm);
+    stores.push_back(&m_pInputPower);
     for (int ch = 0; ch < 2; ++ch) {
-        take(m_pTransRe[ch]);
-        take(m_pTransIm[ch]);
-        take(m_pTransResult[ch]);
-        take(m_pBlock[ch]);
-        take(m_pSpectrum[ch]);
-        take(m_pWaveWindow[ch]);
+        stores.push_back(&m_pTransRe[ch]);
+        stores.push_back(&m_pTransIm[ch]);
+        stores.push_back(&m_pTransResult[ch]);
+        stores.push_back(&m_pBlock[ch]);
+        stores.push_back(&m_pSpectrum[ch]);
+        stores.push_back(&m_pWaveWindow[ch]);
         for (float*& store : m_pAverageStore[ch])
-            take(store);
-        take(m_pPeakHold[ch]);
-        take(m_pAverage[ch]);
-        take(m_pAverageSum[ch]);
-        take(m_pSpec3D[ch]);
+            stores.push_back(&store);
+        stores.push_back(&m_pPeakHold[ch]);
+        stores.push_back(&m_pAverage[ch]);
+        stores.push_back(&m_pAverageSum[ch]);
+        stores.push_back(&m_pSpec3D[ch]);
     }
-    return ok ? TRUE : FALSE;
+    if (m_pStoreBlock)
+        FreeBuffers();
+    m_pStoreBlock = static_cast<float*>(std::calloc(stores.size() * std::size_t(FRAME_STORE_FLOATS), sizeof(float)));
+    if (!m_pStoreBlock)
+        return FALSE;
+    for (std::size_t i = 0; i < stores.size(); ++i)
+        *stores[i] = m_pStoreBlock + i * std::size_t(FRAME_STORE_FLOATS);
+    return TRUE;
 }
 
 BOOL CFrameSet::Init()
@@ -186,27 +176,18 @@ void CFrameSet::Exit()
 void CFrameSet::FreeBuffers()
 {
     MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
-    FreeStore(m_pCrossRe);
-    FreeStore(m_pCrossIm);
-    FreeStore(m_pInputPower);
+    m_pCrossRe = m_pCrossIm = m_pInputPower = nullptr;
     for (int ch = 0; ch < 2; ++ch) {
-        FreeStore(m_pBlock[ch]);
-        FreeStore(m_pSpectrum[ch]);
-        FreeStore(m_pWaveWindow[ch]);
-        FreeStore(m_pPeakHold[ch]);
-        FreeStore(m_pAverage[ch]);
-        FreeStore(m_pAverageSum[ch]);
-        FreeStore(m_pSpec3D[ch]);
+        m_pBlock[ch] = m_pSpectrum[ch] = m_pWaveWindow[ch] = nullptr;
+        m_pPeakHold[ch] = m_pAverage[ch] = m_pAverageSum[ch] = m_pSpec3D[ch] = nullptr;
         for (float*& store : m_pAverageStore[ch])
-            FreeStore(store);
-        FreeStore(m_pTransRe[ch]);
-        FreeStore(m_pTransIm[ch]);
-        FreeStore(m_pTransResult[ch]);
+            store = nullptr;
+        m_pTransRe[ch] = m_pTransIm[ch] = m_pTransResult[ch] = nullptr;
     }
-    for (OverlaySpectrum& slot : m_overlays) {
-        FreeStore(slot.pData[0]);
-        FreeStore(slot.pData[1]);
-    }
+    for (OverlaySpectrum& slot : m_overlays)
+        slot.pData[0] = slot.pData[1] = nullptr;
+    std::free(m_pStoreBlock);
+    m_pStoreBlock = nullptr;
     m_nAverageCount = 0;
     m_nAverageExtent = 0;
     m_nPeakHoldFilled = 0;

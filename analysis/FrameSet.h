@@ -487,6 +487,7 @@ private:
     void SetAnalysisPosFromFrame(int64 position) override { m_llAnalysisPos = position; }
     void SetSliceStepFromFrame(int step) override { m_nSliceStep = step; }
     BOOL AllocateStores();
+    float* m_pStoreBlock = nullptr;  // the block every store above is a slice of
     // The frame under point by the hit tests (which keep kind and channel while captured).
     CWaveFrame* FrameUnder(POINT point);
     // A button's release: to the captured frame, then the capture ends.

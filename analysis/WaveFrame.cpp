@@ -87,8 +87,14 @@ BOOL CWaveFrame::BeginBuffer(CDC* target, CDC* memDC)
     CBitmap& buffer = m_pContext ? m_pContext->PaneBuffer() : m_buffer;
     const SIZE size = buffer.GetSize();
     if (!buffer.IsCreated() || size.cx < m_rcFrame.right || size.cy < m_rcFrame.bottom) {
-        const int width = buffer.IsCreated() ? std::max<int>(size.cx, m_rcFrame.right) : m_rcFrame.right;
-        const int height = buffer.IsCreated() ? std::max<int>(size.cy, m_rcFrame.bottom) : m_rcFrame.bottom;
+        int width = buffer.IsCreated() ? std::max<int>(size.cx, m_rcFrame.right) : m_rcFrame.right;
+        int height = buffer.IsCreated() ? std::max<int>(size.cy, m_rcFrame.bottom) : m_rcFrame.bottom;
+        // On the screen it covers the whole window at once, so that the panes below and beside
+        // this one do not make it again (and fill it again) in the same pass.
+        if (m_pContext && target->GetDeviceCaps(TECHNOLOGY) == DT_RASDISPLAY) {
+            width = std::max(width, target->GetDeviceCaps(HORZRES));
+            height = std::max(height, target->GetDeviceCaps(VERTRES));
+        }
         buffer.DeleteObject();
         if (!buffer.CreateCompatibleBitmap(target, width, height))
             return FALSE;

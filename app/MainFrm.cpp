@@ -8,6 +8,7 @@
 #include "common/CommonFunctions.h"
 #include "platform/PopupMenu.h"
 #include "platform/Shell.h"
+#include "platform/SvgIcon.h"
 #include "platform/core/FilePaths.h"
 #include "res/MainMenu.h"
 #include "ui/CommonUi.h"
@@ -28,7 +29,7 @@ using namespace res::cmd;
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
-    setWindowIcon(QIcon(QString::fromStdString(res::ProgramIcon())));
+    setWindowIcon(platform::SvgIcon(QString::fromStdString(res::ProgramIcon())));
     m_view = new CQuorvelView(this);
     setCentralWidget(m_view);
     m_doc = std::make_unique<CQuorvelDoc>(m_view->m_obj, this);
@@ -43,7 +44,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     m_sliderBar = new CSliderBar(&m_view->m_obj, this);
     for (UINT id : res::SliderBarButtons()) {
         QAction* action = MakeAction(id, res::ToolTip(id), m_sliderBar);
-        action->setIcon(QIcon(QString::fromStdString(res::IconPath(id))));
+        action->setIcon(platform::SvgIcon(QString::fromStdString(res::IconPath(id))));
         m_sliderBar->addAction(action);
     }
     m_sliderBar->addWidget(&m_sliderBar->Slider());  // the bar's action owns it from here
@@ -110,7 +111,7 @@ void CMainFrame::BuildToolBar()
             continue;
         }
         QAction* action = MakeAction(id, res::ToolTip(id), m_toolBar);
-        action->setIcon(QIcon(QString::fromStdString(res::IconPath(id))));
+        action->setIcon(platform::SvgIcon(QString::fromStdString(res::IconPath(id))));
         action->setToolTip(QString::fromStdString(res::ToolTip(id)));
         m_toolBar->addAction(action);
     }

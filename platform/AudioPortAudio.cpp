@@ -4,6 +4,8 @@
 
 #include <portaudio.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -12,13 +14,74 @@ namespace platform {
 
 namespace {
 
+// PortAudio is opened on its first use, not with the program: a run that never asks for a host
+// device (the simulated card, a recording only looked at) does not load it nor the sound
+// libraries it pulls in (ALSA, JACK).
+struct PaLibrary {
+    decltype(&::Pa_Initialize) Initialize = nullptr;
+    decltype(&::Pa_Terminate) Terminate = nullptr;
+    decltype(&::Pa_GetErrorText) GetErrorText = nullptr;
+    decltype(&::Pa_GetLastHostErrorInfo) GetLastHostErrorInfo = nullptr;
+    decltype(&::Pa_GetDeviceCount) GetDeviceCount = nullptr;
+    decltype(&::Pa_GetDeviceInfo) GetDeviceInfo = nullptr;
+    decltype(&::Pa_OpenStream) OpenStream = nullptr;
+    decltype(&::Pa_SetStreamFinishedCallback) SetStreamFinishedCallback = nullptr;
+    decltype(&::Pa_StartStream) StartStream = nullptr;
+    decltype(&::Pa_IsStreamStopped) IsStreamStopped = nullptr;
+    decltype(&::Pa_AbortStream) AbortStream = nullptr;
+    decltype(&::Pa_CloseStream) CloseStream = nullptr;
+    decltype(&::Pa_IsFormatSupported) IsFormatSupported = nullptr;
+
+    // true once every entry is there; on failure the host text says why.
+    bool Load()
+    {
+        if (m_loaded || m_tried)
+            return m_loaded;
+        m_tried = true;
+        void* handle = dlopen("libportaudio.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = dlerror();
+            AudioSetHostText(std::string("PortAudio could not be loaded: ") + (why ? why : "libportaudio.so.2"));
+            return false;
+        }
+        m_loaded = Resolve(handle, "Pa_Initialize", Initialize) &&
+                   Resolve(handle, "Pa_Terminate", Terminate) &&
+                   Resolve(handle, "Pa_GetErrorText", GetErrorText) &&
+                   Resolve(handle, "Pa_GetLastHostErrorInfo", GetLastHostErrorInfo) &&
+                   Resolve(handle, "Pa_GetDeviceCount", GetDeviceCount) &&
+                   Resolve(handle, "Pa_GetDeviceInfo", GetDeviceInfo) &&
+                   Resolve(handle, "Pa_OpenStream", OpenStream) &&
+                   Resolve(handle, "Pa_SetStreamFinishedCallback", SetStreamFinishedCallback) &&
+                   Resolve(handle, "Pa_StartStream", StartStream) &&
+                   Resolve(handle, "Pa_IsStreamStopped", IsStreamStopped) &&
+                   Resolve(handle, "Pa_AbortStream", AbortStream) &&
+                   Resolve(handle, "Pa_CloseStream", CloseStream) &&
+                   Resolve(handle, "Pa_IsFormatSupported", IsFormatSupported);
+        if (!m_loaded)
+            AudioSetHostText("PortAudio could not be loaded: libportaudio.so.2 lacks an entry it needs");
+        return m_loaded;
+    }
+
+private:
+    template <class F>
+    static bool Resolve(void* handle, const char* name, F& entry)
+    {
+        entry = reinterpret_cast<F>(dlsym(handle, name));
+        return entry != nullptr;
+    }
+    bool m_loaded = false;
+    bool m_tried = false;
+};
+
+PaLibrary g_pa;
+
 std::atomic<std::int64_t> g_outputUnderflows{0};
 
 std::string HostErrorText(PaError err)
 {
-    std::string t = Pa_GetErrorText(err);
+    std::string t = g_pa.GetErrorText(err);
     if (err == paUnanticipatedHostError) {
-        if (const PaHostErrorInfo* h = Pa_GetLastHostErrorInfo(); h && h->errorText && *h->errorText)
+        if (const PaHostErrorInfo* h = g_pa.GetLastHostErrorInfo(); h && h->errorText && *h->errorText)
             t = h->errorText;
     }
     return t;
@@ -61,13 +124,15 @@ public:
     ~PaSystem()
     {
         if (m_init)
-            Pa_Terminate();
+            g_pa.Terminate();
     }
     bool Ensure()
     {
         if (!m_init && !m_tried) {
             m_tried = true;
-            const PaError err = Pa_Initialize();
+            if (!g_pa.Load())
+                return false;
+            const PaError err = g_pa.Initialize();
             if (err != paNoError) {
                 AudioSetHostText(HostErrorText(err));
                 return false;
@@ -80,7 +145,7 @@ public:
     void Refresh()
     {
         if (m_init)
-            Pa_Terminate();
+            g_pa.Terminate();
         m_init = false;
         m_tried = false;
         m_devices[0].clear();
@@ -96,9 +161,9 @@ public:
 private:
     void Build()
     {
-        const PaDeviceIndex n = Pa_GetDeviceCount();
+        const PaDeviceIndex n = g_pa.GetDeviceCount();
         for (PaDeviceIndex i = 0; i < n; ++i) {
-            const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+            const PaDeviceInfo* info = g_pa.GetDeviceInfo(i);
             if (!info)
                 continue;
             if (info->maxInputChannels > 0)
@@ -125,7 +190,7 @@ PaStreamParameters Parameters(AudioDir dir, PaDeviceIndex pa, const WAVEFORMATEX
     p.device = pa;
     p.channelCount = wfx.nChannels;
     p.sampleFormat = SampleFormat(wfx);
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(pa);
+    const PaDeviceInfo* info = g_pa.GetDeviceInfo(pa);
     p.suggestedLatency = info ? (dir == AudioDir::Input ? info->defaultHighInputLatency
                                                         : info->defaultHighOutputLatency)
                               : 0.1;
@@ -144,13 +209,13 @@ public:
     {
         const PaStreamParameters p = Parameters(m_dir, pa, m_wfx);
         const bool in = m_dir == AudioDir::Input;
-        PaError err = Pa_OpenStream(&m_stream, in ? &p : nullptr, in ? nullptr : &p, double(m_wfx.nSamplesPerSec),
+        PaError err = g_pa.OpenStream(&m_stream, in ? &p : nullptr, in ? nullptr : &p, double(m_wfx.nSamplesPerSec),
                                     0 /* the host chooses the callback size */, paClipOff | paDitherOff, &Callback, this);
         if (err != paNoError) {
             m_stream = nullptr;
             return Fail(err);
         }
-        err = Pa_SetStreamFinishedCallback(m_stream, &Finished);
+        err = g_pa.SetStreamFinishedCallback(m_stream, &Finished);
         if (err != paNoError)
             return Fail(err);
         return AUDIO_OK;
@@ -162,7 +227,7 @@ protected:
         if (!m_stream)
             return AUDIO_DEVICE_LOST;
         m_stopping.store(false);
-        const PaError err = Pa_StartStream(m_stream);
+        const PaError err = g_pa.StartStream(m_stream);
         return err == paNoError ? AUDIO_OK : Fail(err);
     }
     void HostStop() override
@@ -170,14 +235,14 @@ protected:
         if (!m_stream)
             return;
         m_stopping.store(true);
-        if (Pa_IsStreamStopped(m_stream) == 0)
-            Pa_AbortStream(m_stream);  // returns after the callback thread has ended
+        if (g_pa.IsStreamStopped(m_stream) == 0)
+            g_pa.AbortStream(m_stream);  // returns after the callback thread has ended
     }
     void HostClose() override
     {
         if (m_stream) {
             m_stopping.store(true);
-            Pa_CloseStream(m_stream);
+            g_pa.CloseStream(m_stream);
             m_stream = nullptr;
         }
     }
@@ -213,7 +278,7 @@ public:
 
     AudioStatus Describe(AudioDir dir, int index, AudioDeviceInfo& info) override
     {
-        const PaDeviceInfo* d = Pa_GetDeviceInfo(System().Devices(dir)[std::size_t(index)]);
+        const PaDeviceInfo* d = g_pa.GetDeviceInfo(System().Devices(dir)[std::size_t(index)]);
         if (!d) {
             info.readable = FALSE;
             return AUDIO_OK;
@@ -228,7 +293,7 @@ public:
     {
         const PaStreamParameters p = Parameters(dir, System().Devices(dir)[std::size_t(index)], wfx);
         const bool in = dir == AudioDir::Input;
-        const PaError err = Pa_IsFormatSupported(in ? &p : nullptr, in ? nullptr : &p, double(wfx.nSamplesPerSec));
+        const PaError err = g_pa.IsFormatSupported(in ? &p : nullptr, in ? nullptr : &p, double(wfx.nSamplesPerSec));
         if (err == paFormatIsSupported)
             return AUDIO_OK;
         AudioSetHostText(HostErrorText(err));

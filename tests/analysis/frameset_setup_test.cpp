@@ -1,7 +1,11 @@
-// Start-up of the frame set (the frame table, the initial state, a failed allocation) and the
+// Start-up of the frame set (the frame table, the initial state, the stores, a failed allocation) and the
 // pushing of the shared state into the frames.
 #include "FrameSetFixture.h"
 #include "tests/support/TestSupport.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 TEST_F(FrameSetTest, InitBuildsTheFrameTableInKindOrderWithItsChannels)
 {
@@ -111,4 +115,41 @@ TEST_F(FrameSetTest, FailedAllocationEndsStartUpWithAMessageAndNoStoresLeft)
         std::exit(!ok && cleared && m_boxes.Log().size() == 1 ? 0 : 1);
     };
     EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FrameSetTest, EveryStoreStartsZeroedAndHoldsItsFullLengthWithoutReachingAnother)
+{
+    CFrameSet& set = Started();
+    std::vector<float*> stores{set.m_pCrossRe, set.m_pCrossIm, set.m_pInputPower};
+    for (const OverlaySpectrum& slot : set.m_overlays)
+        stores.insert(stores.end(), {slot.pData[0], slot.pData[1]});
+    for (int ch = 0; ch < 2; ++ch) {
+        stores.insert(stores.end(), {set.m_pTransRe[ch], set.m_pTransIm[ch], set.m_pTransResult[ch],
+                                     set.m_pBlock[ch], set.m_pSpectrum[ch], set.m_pWaveWindow[ch],
+                                     set.m_pPeakHold[ch], set.m_pAverage[ch], set.m_pAverageSum[ch],
+                                     set.m_pSpec3D[ch]});
+        stores.insert(stores.end(), std::begin(set.m_pAverageStore[ch]), std::end(set.m_pAverageStore[ch]));
+    }
+    constexpr int last = FRAME_STORE_FLOATS - 1;
+    for (float* s : stores) {
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s[0], 0.0f);
+        EXPECT_EQ(s[last], 0.0f);
+    }
+    // No two stores share a point.
+    std::vector<std::uintptr_t> starts;
+    for (float* s : stores)
+        starts.push_back(reinterpret_cast<std::uintptr_t>(s));
+    std::sort(starts.begin(), starts.end());
+    for (size_t i = 1; i < starts.size(); ++i)
+        EXPECT_GE(starts[i] - starts[i - 1], FRAME_STORE_FLOATS * sizeof(float));
+    // Each store's first and last points, written in turn, are all still there.
+    for (size_t i = 0; i < stores.size(); ++i) {
+        stores[i][0] = float(i + 1);
+        stores[i][last] = -float(i + 1);
+    }
+    for (size_t i = 0; i < stores.size(); ++i) {
+        EXPECT_EQ(stores[i][0], float(i + 1)) << "store " << i;
+        EXPECT_EQ(stores[i][last], -float(i + 1)) << "store " << i;
+    }
 }

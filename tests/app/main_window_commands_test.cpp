@@ -8,6 +8,7 @@
 #include "app/SliderBar.h"
 #include "audio/ProgressSink.h"
 #include "platform/StringTable.h"
+#include "platform/SvgIcon.h"
 #include "res/MainMenu.h"
 
 #include <QDragEnterEvent>
@@ -449,4 +450,30 @@ TEST(Icons, EveryIconRenders)
                 painted += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
         EXPECT_GT(painted, 10) << path;
     }
+}
+
+TEST(Icons, EachIconsPicturesAreThoseOfQtsSvgEngine)
+{
+    struct Case {
+        QSize size;
+        QIcon::Mode mode;
+    };
+    const Case cases[] = {{{16, 15}, QIcon::Normal}, {{16, 15}, QIcon::Disabled}, {{32, 30}, QIcon::Normal},
+                          {{32, 30}, QIcon::Active},  {{24, 24}, QIcon::Normal},  {{48, 48}, QIcon::Disabled},
+                          {{7, 40}, QIcon::Normal}};
+    for (const std::string& path : res::AllIcons()) {
+        const QString file = QString::fromStdString(path);
+        const QIcon ours = platform::SvgIcon(file);
+        const QIcon qts(file);
+        for (int pass = 0; pass < 2; ++pass)  // the second from the kept pictures
+            for (const Case& c : cases) {
+                const QImage a = ours.pixmap(c.size, c.mode).toImage().convertToFormat(QImage::Format_ARGB32);
+                const QImage b = qts.pixmap(c.size, c.mode).toImage().convertToFormat(QImage::Format_ARGB32);
+                EXPECT_EQ(a.size(), b.size()) << path << " " << c.size.width() << "x" << c.size.height();
+                EXPECT_TRUE(a == b) << path << " " << c.size.width() << "x" << c.size.height() << " mode "
+                                    << int(c.mode);
+            }
+        EXPECT_EQ(ours.actualSize(QSize(64, 64)), qts.actualSize(QSize(64, 64))) << path;
+    }
+    EXPECT_TRUE(platform::SvgIcon(":/icons/no-such-icon.svg").pixmap(QSize(16, 16)).isNull());
 }

@@ -75,6 +75,7 @@ TEST(Skeleton, ProgramStartsOffscreenAndQuitsCleanlyOnSigterm)
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("MARVOLET_AUDIO", "sim");
     // The program installs its desktop entry at start: keep it out of the real home.
     QTemporaryDir home;
     env.insert("XDG_DATA_HOME", home.filePath("data"));
@@ -88,6 +89,13 @@ TEST(Skeleton, ProgramStartsOffscreenAndQuitsCleanlyOnSigterm)
         QThread::msleep(10);
     ASSERT_EQ(p.state(), QProcess::Running) << "the program ended by itself";
     ASSERT_TRUE(CatchesSigterm(p.processId()));
+    // With the simulated card no host sound library is loaded: PortAudio (and ALSA and JACK
+    // with it) is opened only when a host device is first asked for.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_FALSE(mapped.contains("libportaudio"));
+    EXPECT_FALSE(mapped.contains("libasound"));
     ::kill(pid_t(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
