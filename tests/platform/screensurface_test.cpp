@@ -278,6 +278,17 @@ TEST(ScreenSurface, ARepaintOfTheChangedPartsShowsWhatAWholeRepaintShows)
              const RECT part{20, 10, 100, 70};
              dc.ScrollDC(-6, 4, &part, &part, nullptr, nullptr);
          }},
+        {"drawn in place on a part and copied back", [&](CDC& dc, CDC& mem) {
+             CDC onSurface;
+             onSurface.CreateCompatibleDC(&dc);
+             CBitmap part;
+             part.CreateSurfacePart(&dc, RECT{25, 15, 95, 75});
+             CBitmap* old = onSurface.SelectObject(&part);
+             onSurface.FillSolidRect(0, 0, 120, 90, 0x345678);
+             onSurface.BitBlt(30, 20, 40, 40, &mem, 0, 0, SRCCOPY);
+             dc.BitBlt(25, 15, 70, 60, &onSurface, 25, 15, SRCCOPY);
+             onSurface.SelectObject(old);
+         }},
         {"clipped", [&](CDC& dc, CDC&) {
              dc.IntersectClipRect(40, 20, 80, 60);
              dc.SelectObject(&wide);
