@@ -247,6 +247,11 @@ public:
     BOOL DeleteDC();
 
     platform::DCKind GetKind() const { return m_kind; }
+    // The surface a window DC draws into (null for every other kind).
+    platform::ScreenSurface* GetSurface() const
+    {
+        return m_kind == platform::DCKind::Window ? m_surface.get() : nullptr;
+    }
     // Non-null while the DC has a target (the output handle).
     const void* GetSafeHdc() const;
     BOOL IsPrinting() const;

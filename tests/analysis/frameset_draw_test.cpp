@@ -7,6 +7,9 @@
 #include "platform/RecordingDC.h"
 #include "platform/ScreenSurface.h"
 
+#include <QApplication>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
@@ -579,6 +582,57 @@ TEST_F(DrawTest, PanesDrawnInPlaceShowWhatTheirBitmapShows)
         m_set->Exit();
         m_set.reset();
     }
+}
+
+// The window shows a pass only once it is drawn whole: an event loop that runs between two panes
+// (the user-interface thread while the drawing thread draws) paints nothing of the first pane,
+// and after the pass both panes are shown.
+TEST_F(DrawTest, AWindowShowsAPassOnlyWhenItIsDrawnWhole)
+{
+    class Window : public QWidget {
+    public:
+        std::shared_ptr<platform::ScreenSurface> surface;
+        int paints = 0;
+
+    protected:
+        void paintEvent(QPaintEvent* event) override
+        {
+            ++paints;
+            QPainter p(this);
+            surface->Paint(p, event->rect());
+        }
+    } window;
+    window.resize(400, 300);
+    window.surface = std::make_shared<platform::ScreenSurface>(&window);
+    window.surface->Resize(window.size(), 1.0);
+    window.show();
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    settle();
+    CFrameSet& set = Set();
+    InstallStubs();
+    m_clientDC.CreateWindowDC(window.surface);
+    set.m_pClientDC = &m_clientDC;
+    set.m_nChMode = 0;
+    set.m_nFrameMode = 2;
+    set.m_nFrameKind[0] = FRAME_WAVE;
+    set.m_nFrameKind[1] = FRAME_FFT2D;
+    int paintsInPass = -1;
+    m_stubs[0][FRAME_WAVE].onDraw = [&] {
+        m_clientDC.FillSolidRect(0, 40, 400, 100, 0x00FF00);
+        const int before = window.paints;
+        settle();
+        paintsInPass = window.paints - before;
+    };
+    m_stubs[0][FRAME_FFT2D].onDraw = [&] { m_clientDC.FillSolidRect(0, 160, 400, 100, 0xFF0000); };
+    settle();
+    const int before = window.paints;
+    ASSERT_TRUE(set.DrawNow(nullptr, &m_view, RECT{0, 0, 400, 300}, Format(2, 16, 44100), -1));
+    EXPECT_EQ(paintsInPass, 0) << "a part of the pass was shown";
+    settle();
+    EXPECT_GT(window.paints, before) << "the pass is shown when it ends";
 }
 
 // Each channel's spectrum goes to dB with its own reference: the same signal on both channels,
