@@ -127,6 +127,8 @@ int CFrameSet::DrawThreadProc(DrawParam* param)
         return 0;
     CFrameSet& fs = *param->owner;
     platform::DrawLocker lock(fs.DrawLock());
+    // The window is asked to show the pass once it is drawn whole.
+    const platform::RepaintHold hold(fs.m_pClientDC ? fs.m_pClientDC->GetSurface() : nullptr);
     const PassAudioWindowState audio(&param->audio);
     CDC* target = param->target;
     if (target && DrawsStraight(target)) {

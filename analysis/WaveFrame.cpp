@@ -82,6 +82,15 @@ BOOL CWaveFrame::BeginBuffer(CDC* target, CDC* memDC)
 {
     if (!memDC || !target || m_rcFrame.right <= 0 || m_rcFrame.bottom <= 0)
         return FALSE;
+    // A pane that lies wholly on an unclipped window draws on the window's surface in place: its
+    // picture would be copied there unchanged anyway, and the copy back (EndBuffer) costs nothing.
+    RECT clip;
+    if (!target->GetClipRect(&clip) && m_inPlace.CreateSurfacePart(target, m_rcFrame)) {
+        m_pBufferOld = memDC->SelectObject(&m_inPlace);
+        if (m_pBufferOld)
+            return TRUE;
+        m_inPlace.DeleteObject();
+    }
     // The frame draws at its own coordinates, so the bitmap reaches from the origin to the frame's
     // far corner; the frame set's panes share one (it grows to the largest reach).
     CBitmap& buffer = m_pContext ? m_pContext->PaneBuffer() : m_buffer;
@@ -109,6 +118,7 @@ void CWaveFrame::EndBuffer(CDC* target, CDC* memDC)
                    m_rcFrame.bottom - m_rcFrame.top, memDC, m_rcFrame.left, m_rcFrame.top, SRCCOPY);
     memDC->SelectObject(m_pBufferOld);
     m_pBufferOld = nullptr;
+    m_inPlace.DeleteObject();  // lets go of the surface and its lock
 }
 
 // --- setters -----------------------------------------------------------------------------------

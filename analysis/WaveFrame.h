@@ -334,6 +334,8 @@ private:
     // PaneBuffer) and the one it displaced in the memory DC.
     CBitmap m_buffer;
     CBitmap* m_pBufferOld = nullptr;
+    // The pane's part of the window's surface while the pane draws there in place.
+    CBitmap m_inPlace;
     // The points of the last polyline drawn, kept so that a pass allocates none.
     std::vector<POINT> m_polyline;
 };

@@ -142,6 +142,36 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height)
         img->fill(0xFF000000u);
     }
     m_image = std::move(img);
+    m_origin = POINT{0, 0};
+    m_created = true;
+    return TRUE;
+}
+
+BOOL CBitmap::CreateSurfacePart(CDC* dc, const RECT& rect)
+{
+    if (!dc || dc->m_kind != DCKind::Window || dc->m_stateOnly || !dc->m_surface)
+        return FALSE;
+    if (rect.left < 0 || rect.top < 0 || rect.right <= rect.left || rect.bottom <= rect.top)
+        return FALSE;
+    // The view over the surface's pixels and the lock that keeps them in place, one object that
+    // goes with the last DC or bitmap holding the view.
+    struct Part {
+        explicit Part(std::recursive_mutex& lock) : hold(lock) {}
+        platform::DrawLocker hold;
+        QImage view;
+    };
+    auto part = std::make_shared<Part>(dc->m_surface->DrawLock());
+    QImage& surface = dc->m_surface->Image();
+    if (surface.isNull() || surface.format() != QImage::Format_RGB32 || rect.right > surface.width() ||
+        rect.bottom > surface.height())
+        return FALSE;
+    const qsizetype bpl = surface.bytesPerLine();
+    uchar* origin = surface.bits() + qsizetype(rect.top) * bpl + qsizetype(rect.left) * 4;
+    part->view = QImage(origin, rect.right - rect.left, rect.bottom - rect.top, bpl, QImage::Format_RGB32);
+    if (part->view.isNull())
+        return FALSE;
+    m_image = std::shared_ptr<QImage>(part, &part->view);
+    m_origin = POINT{rect.left, rect.top};
     m_created = true;
     return TRUE;
 }
@@ -149,6 +179,7 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height)
 BOOL CBitmap::DeleteObject()
 {
     m_image.reset();
+    m_origin = POINT{0, 0};
     return CGdiObject::DeleteObject();
 }
 
@@ -174,20 +205,23 @@ public:
             m_img = &dc.m_surface->Image();
         } else if (dc.m_kind == DCKind::Memory && dc.m_bitmapImage) {
             m_img = dc.m_bitmapImage.get();
+            // A part of a surface starts at its place on the surface.
+            m_dx = dc.m_bitmapOrigin.x;
+            m_dy = dc.m_bitmapOrigin.y;
         }
         if (m_img && m_img->isNull())
             m_img = nullptr;
         if (m_img && clipped && dc.m_hasClip) {
             const RECT& c = dc.m_clip;
             const QRect part = QRect(QPoint(c.left, c.top), QPoint(c.right - 1, c.bottom - 1))
-                                   .intersected(m_img->rect());
+                                   .intersected(m_img->rect().translated(m_dx, m_dy));
             if (part.isEmpty() || c.right <= c.left || c.bottom <= c.top) {
                 m_img = nullptr;
                 return;
             }
             m_full = m_img;
             const qsizetype bpl = m_img->bytesPerLine();
-            uchar* origin = m_img->bits() + part.top() * bpl + part.left() * 4;
+            uchar* origin = m_img->bits() + (part.top() - m_dy) * bpl + (part.left() - m_dx) * 4;
             m_view = QImage(origin, part.width(), part.height(), bpl, m_img->format());
             m_img = &m_view;
             m_dx = part.left();
@@ -248,6 +282,7 @@ void CDC::ResetState()
     SelectObject(&s.systemFont);
     m_pBitmap = &s.noBitmap;
     m_bitmapImage.reset();
+    m_bitmapOrigin = POINT{0, 0};
 }
 
 BOOL CDC::CreateWindowDC(std::shared_ptr<platform::ScreenSurface> surface)
@@ -313,6 +348,7 @@ BOOL CDC::DeleteDC()
     m_stateOnly = false;
     m_surface.reset();
     m_bitmapImage.reset();
+    m_bitmapOrigin = POINT{0, 0};
     m_pBitmap = &Stock().noBitmap;
     m_painter = nullptr;
     return had ? TRUE : FALSE;
@@ -351,8 +387,9 @@ int CDC::GetDeviceCaps(int index) const
         w = s.width();
         h = s.height();
     } else if (m_kind == DCKind::Memory && m_bitmapImage) {
-        w = m_bitmapImage->width();
-        h = m_bitmapImage->height();
+        // A part of a surface reaches from the DC's origin to the part's far corner.
+        w = m_bitmapOrigin.x + m_bitmapImage->width();
+        h = m_bitmapOrigin.y + m_bitmapImage->height();
     } else if (m_kind == DCKind::Printer && m_painter && m_painter->device()) {
         w = m_painter->device()->width();
         h = m_painter->device()->height();
@@ -458,6 +495,7 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap)
     CBitmap* old = m_pBitmap;
     m_pBitmap = bitmap;
     m_bitmapImage = bitmap->m_image;
+    m_bitmapOrigin = bitmap->m_origin;
     return old;
 }
 
@@ -579,14 +617,15 @@ BOOL CDC::Polyline(const POINT* points, int count)
         RasterAccess r(*this);
         if (QImage* img = r.Image()) {
             const QRgb c = platform::ColorRefToQRgb(m_pen.color);
-            if (m_pen.width <= 1 && m_rop2 == R2_COPYPEN && !r.Dx() && !r.Dy()) {
-                platform::raster::DrawPolylineCopy(*img, points, count, c);
-                r.Changed();
-                return TRUE;
+            if (m_pen.width <= 1 && m_rop2 == R2_COPYPEN) {
+                platform::raster::DrawPolylineCopy(*img, points, count, c, r.Dx(), r.Dy());
+            } else {
+                for (int i = 0; i + 1 < count; ++i)
+                    platform::raster::DrawLine(*img, r.At(points[i]), r.At(points[i + 1]),
+                                               m_pen.width, c, m_rop2);
             }
-            for (int i = 0; i + 1 < count; ++i)
-                platform::raster::DrawLine(*img, r.At(points[i]), r.At(points[i + 1]), m_pen.width,
-                                           c, m_rop2);
+            if (m_kind != DCKind::Window)
+                return TRUE;  // only a surface asks for a repaint of what changed
             const QRect box = LinesBox(points, count, m_pen.width,
                                        img->rect().translated(r.Dx(), r.Dy()));
             r.Changed(box.translated(-r.Dx(), -r.Dy()));
@@ -1116,7 +1155,7 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int yS
             // Copying within one clipped DC reads the clipped view's own pixels.
             const bool same = src == this && img != srcImg;
             const POINT d = to.At(POINT{x, y});
-            const POINT sp = same ? to.At(POINT{xSrc, ySrc}) : POINT{xSrc, ySrc};
+            const POINT sp = same ? to.At(POINT{xSrc, ySrc}) : from.At(POINT{xSrc, ySrc});
             platform::raster::Blit(*img, d.x, d.y, width, height, same ? *img : *srcImg, sp.x,
                                    sp.y);
             to.Changed(QRect(d.x, d.y, width, height));
@@ -1144,12 +1183,13 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, in
     const QRect srcRect(xSrc, ySrc, srcWidth, srcHeight);
     if (IsRaster()) {
         // Scaled from a copy, so that the source may be the destination.
-        const QImage part = srcImg->copy(srcRect).scaled(width, height, Qt::IgnoreAspectRatio,
+        const QImage part = srcImg->copy(from.At(srcRect)).scaled(width, height, Qt::IgnoreAspectRatio,
                                                          Qt::FastTransformation);
         RasterAccess to(*this);
         if (QImage* img = to.Image()) {
-            platform::raster::Blit(*img, x, y, width, height, part, 0, 0);
-            to.Changed(QRect(x, y, width, height));
+            const POINT d = to.At(POINT{x, y});
+            platform::raster::Blit(*img, d.x, d.y, width, height, part, 0, 0);
+            to.Changed(QRect(d.x, d.y, width, height));
         }
     } else if (m_painter) {
         m_painter->save();

@@ -209,10 +209,22 @@ public:
     // The pixels, for copying to the clipboard and for pixel checks; null when not created.
     QImage* GetImage() { return m_image.get(); }
     const QImage* GetImage() const { return m_image.get(); }
+    // A bitmap that is the part rect (device pixels) of the screen surface of window DC dc
+    // itself: a memory DC with it selected draws straight onto the surface, at the surface's
+    // coordinates and clipped to rect, and a BitBlt of rect back to the same place of the
+    // surface copies nothing (it only asks for the repaint). FALSE, with nothing made, unless dc
+    // is a window DC whose surface holds the whole of rect. The bitmap holds the surface's
+    // drawing lock until it is deleted and no DC has it selected any more, so the surface is
+    // neither resized nor painted meanwhile; make, select and delete it on one thread.
+    BOOL CreateSurfacePart(CDC* dc, const RECT& rect);
+    // The top left corner of the bitmap in the coordinates of a DC that has it selected: (0, 0)
+    // but for a part of a surface.
+    POINT GetOrigin() const { return m_origin; }
 
 private:
     friend class CDC;
     std::shared_ptr<QImage> m_image;
+    POINT m_origin{0, 0};
 };
 
 // The device context.
@@ -235,6 +247,11 @@ public:
     BOOL DeleteDC();
 
     platform::DCKind GetKind() const { return m_kind; }
+    // The surface a window DC draws into (null for every other kind).
+    platform::ScreenSurface* GetSurface() const
+    {
+        return m_kind == platform::DCKind::Window ? m_surface.get() : nullptr;
+    }
     // Non-null while the DC has a target (the output handle).
     const void* GetSafeHdc() const;
     BOOL IsPrinting() const;
@@ -362,6 +379,7 @@ protected:
 private:
     class RasterAccess;
     friend class RasterAccess;
+    friend class CBitmap;
     void ResetState();
     bool IsRaster() const;
     void RepaintWindow();
@@ -371,6 +389,7 @@ private:
     bool m_stateOnly = false;
     std::shared_ptr<platform::ScreenSurface> m_surface;
     std::shared_ptr<QImage> m_bitmapImage;
+    POINT m_bitmapOrigin{0, 0};  // where m_bitmapImage's top left pixel lies in DC coordinates
     QPainter* m_painter = nullptr;
     int m_dpiX = 96;
     int m_dpiY = 96;

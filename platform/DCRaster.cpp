@@ -135,7 +135,7 @@ void DrawLine(QImage& img, POINT a, POINT b, int width, std::uint32_t rgb, int r
     });
 }
 
-void DrawPolylineCopy(QImage& img, const POINT* pts, int count, std::uint32_t rgb)
+void DrawPolylineCopy(QImage& img, const POINT* pts, int count, std::uint32_t rgb, int ox, int oy)
 {
     if (img.isNull() || !pts || count < 2)
         return;
@@ -210,7 +210,7 @@ void DrawPolylineCopy(QImage& img, const POINT* pts, int count, std::uint32_t rg
         run(px, std::min(a, b), std::max(a, b));
     };
     for (int i = 0; i + 1 < count; ++i) {
-        const POINT a = pts[i], b = pts[i + 1];
+        const POINT a{pts[i].x - ox, pts[i].y - oy}, b{pts[i + 1].x - ox, pts[i + 1].y - oy};
         const i64 dx = i64(b.x) - a.x, dy = i64(b.y) - a.y;
         const i64 n = dy < 0 ? -dy : dy;
         const i64 sm = dy < 0 ? -1 : 1;
@@ -439,6 +439,11 @@ void Blit(QImage& dst, int x, int y, int width, int height, const QImage& src, i
         return;
     const QRect dr(int(l), int(t), int(r - l + 1), int(b - t + 1));
     const QRect sr(int(l + ox), int(t + oy), dr.width(), dr.height());
+    // Pixels copied onto themselves: src is a view over dst's own memory at this very place.
+    const uchar* sp = src.constBits() + qsizetype(sr.top()) * src.bytesPerLine() + qsizetype(sr.left()) * 4;
+    const uchar* dp = dst.constBits() + qsizetype(dr.top()) * dst.bytesPerLine() + qsizetype(dr.left()) * 4;
+    if (sp == dp && src.bytesPerLine() == dst.bytesPerLine() && src.format() == QImage::Format_RGB32)
+        return;
     QImage tmp;
     const QImage* from = &src;
     if (src.constBits() == dst.constBits()) {

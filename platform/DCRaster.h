@@ -37,8 +37,10 @@ void DrawLine(QImage& img, POINT a, POINT b, int width, std::uint32_t rgb, int r
 
 // The thin polyline through count points in rgb as a copy: the pixels DrawLine draws for each
 // segment in turn, each written once where the segments of a column meet or cross (a curve of
-// column extremes goes up and down the same columns).
-void DrawPolylineCopy(QImage& img, const POINT* pts, int count, std::uint32_t rgb);
+// column extremes goes up and down the same columns). The points are taken relative to
+// (ox, oy), the place of the image's top left pixel.
+void DrawPolylineCopy(QImage& img, const POINT* pts, int count, std::uint32_t rgb, int ox = 0,
+                      int oy = 0);
 // Polylines in turn as copies, as DrawPolylineCopy draws each: run r is the next counts[r] points,
 // in rgb[r], all of them moved by -origin first.
 void DrawPolylinesCopy(QImage& img, const POINT* pts, const int* counts,
@@ -66,7 +68,8 @@ private:
 
 // Fills r (clipped) with rgb as a copy.
 void Fill(QImage& img, const QRect& r, std::uint32_t rgb);
-// Copies width x height pixels of src at (xs, ys) to dst at (x, y); src may be dst.
+// Copies width x height pixels of src at (xs, ys) to dst at (x, y); src may be dst, or an image
+// over dst's own pixels (a copy of pixels onto themselves writes nothing).
 void Blit(QImage& dst, int x, int y, int width, int height, const QImage& src, int xs, int ys);
 // Moves the pixels of area by (dx, dy) inside area ∩ clip; returns the bounding rectangle of
 // the part of area ∩ clip that received no moved pixel.

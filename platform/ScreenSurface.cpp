@@ -81,8 +81,28 @@ void ScreenSurface::RequestRepaint(const QRect& changed)
     // The parts join into their bounding box: cheap for the many small parts of a pass (text
     // cells, grid lines), and the repaint is one copy of at most that box.
     m_dirty |= changed;
-    if (m_repaintPending)
+    if (m_repaintPending || m_holds > 0)
         return;
+    PostRepaint();
+}
+
+void ScreenSurface::HoldRepaints()
+{
+    std::lock_guard<std::mutex> lock(m_ownerLock);
+    ++m_holds;
+}
+
+void ScreenSurface::ReleaseRepaints()
+{
+    std::lock_guard<std::mutex> lock(m_ownerLock);
+    if (m_holds > 0)
+        --m_holds;
+    if (m_holds == 0 && m_owner && !m_dirty.isEmpty() && !m_repaintPending)
+        PostRepaint();
+}
+
+void ScreenSurface::PostRepaint()
+{
     m_repaintPending = true;
     // The call runs on the owner's thread and is dropped when the owner is destroyed first;
     // the owner keeps the surface alive, so "this" is valid whenever it runs.
@@ -94,6 +114,8 @@ void ScreenSurface::RequestRepaint(const QRect& changed)
             {
                 std::lock_guard<std::mutex> l(m_ownerLock);
                 m_repaintPending = false;
+                if (m_holds > 0)
+                    return;  // asked for again when the hold ends, with the rest of the pass
                 std::swap(dirty, m_dirty);
                 owner = m_owner;
             }

@@ -55,8 +55,15 @@ public:
     void RequestRepaint(const QRect& changed);
     // The owner is going away: no repaint is requested from now on.
     void DetachOwner();
+    // While held, the parts asked for are only joined; the repaint of all of them is asked for
+    // when the last hold ends. A drawing pass holds repaints from its start to its end, so that
+    // the window shows each pass whole and never some panes of a pass beside the panes of the
+    // pass before. Holds nest; callable from any thread.
+    void HoldRepaints();
+    void ReleaseRepaints();
 
 private:
+    void PostRepaint();  // with m_ownerLock held
     mutable std::recursive_mutex m_lock;
     QImage m_image;
     double m_dpr = 1.0;
@@ -65,6 +72,27 @@ private:
     // The box of what changed since the last repaint, device pixels; guarded by m_ownerLock.
     QRect m_dirty;
     bool m_repaintPending = false;  // guarded by m_ownerLock
+    int m_holds = 0;                // guarded by m_ownerLock
+};
+
+// Holds the repaints of a surface for its scope (nothing for a null surface).
+class RepaintHold {
+public:
+    explicit RepaintHold(ScreenSurface* surface) : m_surface(surface)
+    {
+        if (m_surface)
+            m_surface->HoldRepaints();
+    }
+    ~RepaintHold()
+    {
+        if (m_surface)
+            m_surface->ReleaseRepaints();
+    }
+    RepaintHold(const RepaintHold&) = delete;
+    RepaintHold& operator=(const RepaintHold&) = delete;
+
+private:
+    ScreenSurface* m_surface;
 };
 
 // The one guard of the drawing lock: holds it for its scope. A null lock holds nothing (a frame

@@ -7,6 +7,9 @@
 #include "platform/RecordingDC.h"
 #include "platform/ScreenSurface.h"
 
+#include <QApplication>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
@@ -512,6 +515,124 @@ TEST_F(DrawTest, WhileADeviceRunsOnlyTheClientDCIsDrawnAndOverlaysGo)
     set.AppColor = 0x00FF00;
     set.DrawNow(nullptr, nullptr, RECT{0, 0, 640, 360}, Format(2, 16, 44100), -1);
     EXPECT_TRUE(Image() == drawn);
+}
+
+// Panes that lie wholly on the window draw on its surface in place; the picture is the one the
+// panes drawn through their shared bitmap give, in both two-pane layouts, with one and both
+// channels, with panes reaching the surface's edges and with panes past them (which keep the
+// bitmap), over a surface that showed something else before.
+TEST_F(DrawTest, PanesDrawnInPlaceShowWhatTheirBitmapShows)
+{
+    struct Case {
+        int frameMode, chMode;
+        RECT graph;
+        bool allInPlace;
+    } cases[] = {
+        {1, 0, {0, 0, 640, 360}, true},  {2, 0, {0, 0, 640, 360}, true},
+        {1, 2, {0, 0, 640, 360}, true},  {2, 2, {0, 0, 640, 360}, true},
+        {1, 0, {9, 7, 601, 333}, true},  {2, 2, {9, 7, 601, 333}, true},
+        {2, 0, {0, 0, 700, 420}, false}, {1, 2, {0, 0, 700, 420}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "FrameMode " << c.frameMode << ", ChMode " << c.chMode
+                                        << ", graph to " << c.graph.right << "," << c.graph.bottom);
+        CFrameSet& set = Set();
+        UseSurface(640, 360);
+        set.m_nFrameMode = c.frameMode;
+        set.m_nChMode = c.chMode;
+        set.m_nFrameKind[0] = FRAME_WAVE;
+        set.m_nFrameKind[1] = FRAME_FFT2D;
+        set.PeakPick = 1;
+        set.UpdateAnalysisFlags();
+        set.m_nBlockLen = 1024;
+        set.m_nBlockFirst = 0;
+        set.m_nBlockLast = 1023;
+        for (int i = 0; i < 1024; ++i) {
+            set.m_pBlock[0][i] = float(60.0 * std::sin(0.11 * i) + 20.0 * std::sin(0.9 * i));
+            set.m_pBlock[1][i] = float(35.0 * std::cos(0.02 * i));
+        }
+        ASSERT_GT(set.CalcSpectrum(0), 0);
+        ASSERT_GT(set.CalcSpectrum(1), 0);
+        const WAVEFORMATEX format = Format(2, 16, 44100);
+        // The client DC clipped to the whole surface keeps the panes in their bitmap.
+        const auto viaBitmap = [&] {
+            m_clientDC.IntersectClipRect(0, 0, 640, 360);
+            EXPECT_TRUE(set.DrawNow(nullptr, &m_view, c.graph, format, -1));
+            m_clientDC.SelectClipRgn(nullptr);
+            return Image();
+        };
+        viaBitmap();  // the first pass settles the holds
+        const QImage want = viaBitmap();
+        ASSERT_TRUE(viaBitmap() == want) << "a pass repeats its picture";
+        // Something else where the pass draws.
+        m_clientDC.FillSolidRect(&c.graph, 0x20E010);
+        set.m_paneBuffer.DeleteObject();
+        ASSERT_TRUE(set.DrawNow(nullptr, &m_view, c.graph, format, -1));
+        EXPECT_EQ(!set.m_paneBuffer.IsCreated(), c.allInPlace);
+        const QImage got = Image();
+        int differ = 0;
+        QPoint first;
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x)
+                if (got.pixel(x, y) != want.pixel(x, y) && differ++ == 0)
+                    first = QPoint(x, y);
+        EXPECT_EQ(differ, 0) << "first at " << first.x() << "," << first.y();
+        m_set->WaitDrawThread();
+        m_set->m_pClientDC = nullptr;
+        m_set->Exit();
+        m_set.reset();
+    }
+}
+
+// The window shows a pass only once it is drawn whole: an event loop that runs between two panes
+// (the user-interface thread while the drawing thread draws) paints nothing of the first pane,
+// and after the pass both panes are shown.
+TEST_F(DrawTest, AWindowShowsAPassOnlyWhenItIsDrawnWhole)
+{
+    class Window : public QWidget {
+    public:
+        std::shared_ptr<platform::ScreenSurface> surface;
+        int paints = 0;
+
+    protected:
+        void paintEvent(QPaintEvent* event) override
+        {
+            ++paints;
+            QPainter p(this);
+            surface->Paint(p, event->rect());
+        }
+    } window;
+    window.resize(400, 300);
+    window.surface = std::make_shared<platform::ScreenSurface>(&window);
+    window.surface->Resize(window.size(), 1.0);
+    window.show();
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    settle();
+    CFrameSet& set = Set();
+    InstallStubs();
+    m_clientDC.CreateWindowDC(window.surface);
+    set.m_pClientDC = &m_clientDC;
+    set.m_nChMode = 0;
+    set.m_nFrameMode = 2;
+    set.m_nFrameKind[0] = FRAME_WAVE;
+    set.m_nFrameKind[1] = FRAME_FFT2D;
+    int paintsInPass = -1;
+    m_stubs[0][FRAME_WAVE].onDraw = [&] {
+        m_clientDC.FillSolidRect(0, 40, 400, 100, 0x00FF00);
+        const int before = window.paints;
+        settle();
+        paintsInPass = window.paints - before;
+    };
+    m_stubs[0][FRAME_FFT2D].onDraw = [&] { m_clientDC.FillSolidRect(0, 160, 400, 100, 0xFF0000); };
+    settle();
+    const int before = window.paints;
+    ASSERT_TRUE(set.DrawNow(nullptr, &m_view, RECT{0, 0, 400, 300}, Format(2, 16, 44100), -1));
+    EXPECT_EQ(paintsInPass, 0) << "a part of the pass was shown";
+    settle();
+    EXPECT_GT(window.paints, before) << "the pass is shown when it ends";
 }
 
 // Each channel's spectrum goes to dB with its own reference: the same signal on both channels,

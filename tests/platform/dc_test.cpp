@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -387,6 +388,154 @@ TEST(DCBlit, BitBltCopiesExactlyAndClips)
     win.CreateWindowDC(surface);
     win.BitBlt(0, 0, 16, 16, &src.dc, 0, 0, SRCCOPY);
     EXPECT_EQ(surface->Image().pixel(7, 9), src.img().pixel(7, 9));
+}
+
+// A memory DC with a part of a window's surface selected draws the part in place: the surface
+// shows what drawing into a bitmap of the window's size and copying the part back shows, and
+// nothing outside the part changes.
+TEST(DCSurfacePart, DrawsInPlaceWhatABitmapCopiedBackShows)
+{
+    CPen wide(PS_SOLID, 5, 0x0000FF);
+    CPen thin(PS_SOLID, 0, 0xFF0000);
+    CBrush brush(0x00FF00);
+    Canvas picture(30, 30);
+    struct Case {
+        const char* name;
+        std::function<void(CDC&)> draw;  // at the window's coordinates
+    } cases[] = {
+        {"thin polyline", [&](CDC& dc) {
+             dc.SelectObject(&thin);
+             const POINT p[] = {{0, 0}, {70, 50}, {71, 10}, {71, 58}, {30, 59}, {5, 20}};
+             dc.Polyline(p, 6);
+         }},
+        {"wide xor polyline", [&](CDC& dc) {
+             dc.SelectObject(&wide);
+             dc.SetROP2(R2_XORPEN);
+             const POINT p[] = {{12, 40}, {50, 8}, {75, 45}};
+             dc.Polyline(p, 3);
+         }},
+        {"line", [&](CDC& dc) { dc.MoveTo(-5, 12); dc.LineTo(90, 44); }},
+        {"rectangle and polygon", [&](CDC& dc) {
+             dc.SelectObject(&wide);
+             dc.SelectObject(&brush);
+             dc.Rectangle(15, 5, 60, 40);
+             const POINT p[] = {{40, 2}, {79, 30}, {20, 59}};
+             dc.Polygon(p, 3);
+         }},
+        {"fill and text", [&](CDC& dc) {
+             dc.FillSolidRect(0, 0, 80, 60, 0x223344);
+             dc.SetBkColor(0x00FFFF);
+             dc.TextOut(14, 12, "Wg 1kHz");
+             dc.SetTextAlign(TA_RIGHT | TA_BOTTOM);
+             dc.TextOut(70, 55, "\xE6\xB8\xAC");
+         }},
+        {"copies and scroll", [&](CDC& dc) {
+             dc.BitBlt(5, 8, 30, 30, &picture.dc, 0, 0, SRCCOPY);
+             dc.BitBlt(40, 20, 30, 25, &dc, 10, 9, SRCCOPY);
+             dc.StretchBlt(50, 2, 20, 12, &dc, 12, 10, 10, 6, SRCCOPY);
+             const RECT part{12, 6, 70, 50};
+             dc.ScrollDC(-4, 3, &part, &part, nullptr, nullptr);
+         }},
+        {"clipped", [&](CDC& dc) {
+             dc.IntersectClipRect(20, 12, 60, 40);
+             dc.SelectObject(&thin);
+             const POINT p[] = {{0, 59}, {79, 0}};
+             dc.Polyline(p, 2);
+             dc.FillSolidRect(0, 30, 80, 4, 0x654321);
+             dc.SelectClipRgn(nullptr);
+         }},
+    };
+    const RECT part{10, 6, 80, 60};  // reaching the surface's right and bottom edges
+    const auto paint = [](const std::shared_ptr<platform::ScreenSurface>& surface) {
+        platform::DrawLocker lock(surface->DrawLock());
+        QImage& img = surface->Image();
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, qRgb(3 * x, 4 * y, (x * 7 + y * 13) & 255));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Through a bitmap of the window's size.
+        auto viaBitmap = std::make_shared<platform::ScreenSurface>();
+        viaBitmap->Resize(QSize(80, 60), 1.0);
+        paint(viaBitmap);
+        CDC win;
+        win.CreateWindowDC(viaBitmap);
+        CDC mem;
+        mem.CreateCompatibleDC(&win);
+        CBitmap bitmap;
+        bitmap.CreateCompatibleBitmap(&mem, 80, 60);
+        mem.SelectObject(&bitmap);
+        mem.BitBlt(0, 0, 80, 60, &win, 0, 0, SRCCOPY);  // what the window shows beneath
+        c.draw(mem);
+        win.BitBlt(part.left, part.top, 70, 54, &mem, part.left, part.top, SRCCOPY);
+
+        // In place.
+        auto inPlace = std::make_shared<platform::ScreenSurface>();
+        inPlace->Resize(QSize(80, 60), 1.0);
+        paint(inPlace);
+        const QImage before = inPlace->Image().copy();
+        CDC win2;
+        win2.CreateWindowDC(inPlace);
+        CDC mem2;
+        mem2.CreateCompatibleDC(&win2);
+        CBitmap onSurface;
+        ASSERT_TRUE(onSurface.CreateSurfacePart(&win2, part));
+        CBitmap* old = mem2.SelectObject(&onSurface);
+        ASSERT_NE(old, nullptr);
+        EXPECT_EQ(mem2.GetDeviceCaps(HORZRES), 80);
+        EXPECT_EQ(mem2.GetDeviceCaps(VERTRES), 60);
+        c.draw(mem2);
+        EXPECT_FALSE(inPlace->Image() == before) << "drawn on the surface itself";
+        win2.BitBlt(part.left, part.top, 70, 54, &mem2, part.left, part.top, SRCCOPY);
+        mem2.SelectObject(old);
+        onSurface.DeleteObject();
+
+        const QImage& want = viaBitmap->Image();
+        const QImage& got = inPlace->Image();
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x)
+                ASSERT_EQ(got.pixel(x, y), want.pixel(x, y)) << "at " << x << "," << y;
+    }
+}
+
+TEST(DCSurfacePart, OnlyAWholePartOfAWindowAndItHoldsTheDrawingLock)
+{
+    auto surface = std::make_shared<platform::ScreenSurface>();
+    surface->Resize(QSize(50, 40), 1.0);
+    CDC win;
+    win.CreateWindowDC(surface);
+    Canvas memory(50, 40);
+    CBitmap part;
+    for (const RECT& rc : {RECT{0, 0, 51, 40}, RECT{0, 0, 50, 41}, RECT{-1, 0, 20, 20},
+                           RECT{10, 10, 10, 20}, RECT{30, 10, 20, 20}}) {
+        EXPECT_FALSE(part.CreateSurfacePart(&win, rc)) << rc.left << "," << rc.top << "," << rc.right;
+        EXPECT_FALSE(part.IsCreated());
+    }
+    EXPECT_FALSE(part.CreateSurfacePart(&memory.dc, RECT{0, 0, 10, 10}));
+    EXPECT_FALSE(part.CreateSurfacePart(nullptr, RECT{0, 0, 10, 10}));
+
+    const auto lockedElsewhere = [&] {
+        bool locked = true;
+        std::thread other([&] {
+            if (surface->DrawLock().try_lock()) {
+                locked = false;
+                surface->DrawLock().unlock();
+            }
+        });
+        other.join();
+        return locked;
+    };
+    EXPECT_FALSE(lockedElsewhere());
+    ASSERT_TRUE(part.CreateSurfacePart(&win, RECT{0, 0, 50, 40}));
+    EXPECT_EQ(part.GetSize().cx, 50);
+    CDC mem;
+    mem.CreateCompatibleDC(&win);
+    CBitmap* old = mem.SelectObject(&part);
+    part.DeleteObject();
+    EXPECT_TRUE(lockedElsewhere()) << "the DC still draws on the surface";
+    mem.SelectObject(old);
+    EXPECT_FALSE(lockedElsewhere());
 }
 
 TEST(DCBlit, StretchBltScalesARasterSourceOntoRasterAndPrinterTargets)

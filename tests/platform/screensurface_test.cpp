@@ -218,6 +218,50 @@ protected:
 
 }  // namespace
 
+// Parts drawn while repaints are held reach the window together once the last hold ends, a
+// repaint asked for before the hold included; nothing is shown half way.
+TEST(ScreenSurface, HeldRepaintsShowEverythingDrawnMeanwhileAtOnceWhenTheHoldEnds)
+{
+    PartialScreen window;
+    window.resize(80, 40);
+    window.surface = std::make_shared<platform::ScreenSurface>(&window);
+    window.surface->Resize(window.size(), 1.0);
+    window.show();
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    window.surface->RequestRepaint();
+    settle();
+    CDC dc;
+    dc.CreateWindowDC(window.surface);
+    const struct {
+        const char* name;
+        bool askedBefore;  // a part drawn and asked for before the hold begins
+        int holds;
+    } cases[] = {{"one hold", false, 1}, {"asked for before", true, 1}, {"nested", false, 2}};
+    COLORREF colour = 0x102030;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.Clear();
+        if (c.askedBefore)
+            dc.FillSolidRect(0, 30, 80, 10, colour += 0x111111);
+        for (int i = 0; i < c.holds; ++i)
+            window.surface->HoldRepaints();
+        dc.FillSolidRect(0, 0, 40, 30, colour += 0x111111);
+        settle();
+        dc.FillSolidRect(40, 0, 40, 30, colour += 0x111111);
+        for (int i = 0; i < c.holds; ++i) {
+            settle();
+            EXPECT_TRUE(window.painted.isEmpty()) << "shown while held";
+            window.surface->ReleaseRepaints();
+        }
+        settle();
+        EXPECT_TRUE(window.painted.contains(QRect(0, 0, 80, c.askedBefore ? 40 : 30)));
+        ASSERT_EQ(window.screen, window.surface->Image());
+    }
+}
+
 // Each kind of drawing asks for a repaint of what it changed and not of the whole window: the
 // window repainted only there shows the same picture as one repainted whole.
 TEST(ScreenSurface, ARepaintOfTheChangedPartsShowsWhatAWholeRepaintShows)
@@ -277,6 +321,17 @@ TEST(ScreenSurface, ARepaintOfTheChangedPartsShowsWhatAWholeRepaintShows)
         {"scroll", [&](CDC& dc, CDC&) {
              const RECT part{20, 10, 100, 70};
              dc.ScrollDC(-6, 4, &part, &part, nullptr, nullptr);
+         }},
+        {"drawn in place on a part and copied back", [&](CDC& dc, CDC& mem) {
+             CDC onSurface;
+             onSurface.CreateCompatibleDC(&dc);
+             CBitmap part;
+             part.CreateSurfacePart(&dc, RECT{25, 15, 95, 75});
+             CBitmap* old = onSurface.SelectObject(&part);
+             onSurface.FillSolidRect(0, 0, 120, 90, 0x345678);
+             onSurface.BitBlt(30, 20, 40, 40, &mem, 0, 0, SRCCOPY);
+             dc.BitBlt(25, 15, 70, 60, &onSurface, 25, 15, SRCCOPY);
+             onSurface.SelectObject(old);
          }},
         {"clipped", [&](CDC& dc, CDC&) {
              dc.IntersectClipRect(40, 20, 80, 60);
