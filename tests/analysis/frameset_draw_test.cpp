@@ -744,8 +744,9 @@ TEST_F(PaneFillTest, FillsAndPlotBoxesCoverEachPixelOnce)
     }
 }
 
-// The live pass (window surface and pane bitmap) paints every pixel: the picture is the same
-// whatever the surface and the pane bitmap held before.
+// The live pass paints every pixel, whether the panes draw on the window's surface in place or
+// through the shared pane bitmap: the picture is the same whatever the surface and the pane
+// bitmap held before.
 TEST_F(PaneFillTest, ThePictureDoesNotDependOnWhatWasThereBefore)
 {
     constexpr int W = 900, H = 560;
@@ -767,10 +768,8 @@ TEST_F(PaneFillTest, ThePictureDoesNotDependOnWhatWasThereBefore)
                 set.m_dcMem.SelectObject(old);
             }
             ASSERT_TRUE(set.DrawNow(nullptr, &m_view, all, Format(2, 16, 44100), -1));
-            ASSERT_TRUE(panes.IsCreated());
             pictures[i] = Image();
         }
-        // The first of the first case over a fresh pane bitmap, the others over a filled one.
         EXPECT_TRUE(pictures[0] == pictures[1]);
     }
 }
