@@ -137,97 +137,8 @@ void DrawLine(QImage& img, POINT a, POINT b, int width, std::uint32_t rgb, int r
 
 void DrawPolylineCopy(QImage& img, const POINT* pts, int count, std::uint32_t rgb, int ox, int oy)
 {
-    if (img.isNull() || !pts || count < 2)
-        return;
-    const i64 w = img.width(), h = img.height();
-    uchar* bits = img.bits();
-    const qsizetype bpl = img.bytesPerLine();
-    const std::uint32_t v = rgb | 0xFF000000u;
-    // Finished runs wait in a batch and are written a band of rows at a time: a column's run
-    // steps a whole row (a page of memory at full-HD widths) per pixel, and a band keeps the
-    // pages of its rows at hand for all the columns of the batch. Every pixel has the same
-    // colour, so the order of the writes does not change the picture.
-    struct Run {
-        i64 x, lo, hi;
-    };
-    constexpr int kBatch = 64;
-    constexpr i64 kBand = 16;
-    Run batch[kBatch];
-    int queued = 0;
-    auto write = [&] {
-        i64 top = h, bottom = -1;
-        for (int k = 0; k < queued; ++k) {
-            top = std::min(top, batch[k].lo);
-            bottom = std::max(bottom, batch[k].hi);
-        }
-        for (i64 band = top; band <= bottom; band += kBand) {
-            const i64 end = std::min(band + kBand - 1, bottom);
-            for (int k = 0; k < queued; ++k) {
-                const Run& r = batch[k];
-                const i64 y0 = std::max(r.lo, band), y1 = std::min(r.hi, end);
-                uchar* p = bits + y0 * bpl + r.x * 4;
-                for (i64 y = y0; y <= y1; ++y, p += bpl)
-                    *reinterpret_cast<std::uint32_t*>(p) = v;
-            }
-        }
-        queued = 0;
-    };
-    // The open run: rows lo..hi of column x, every one of them a pixel some segment visits.
-    bool open = false;
-    i64 x = 0, lo = 0, hi = 0;
-    auto flush = [&] {
-        if (!open)
-            return;
-        batch[queued++] = Run{x, lo, hi};
-        if (queued == kBatch)
-            write();
-        open = false;
-    };
-    // Rows y0..y1 of column px, clipped; joined to the open run when they meet it.
-    auto run = [&](i64 px, i64 y0, i64 y1) {
-        if (px < 0 || px >= w)
-            return;
-        y0 = std::max<i64>(y0, 0);
-        y1 = std::min<i64>(y1, h - 1);
-        if (y0 > y1)
-            return;
-        if (open && px == x && y0 <= hi + 1 && y1 >= lo - 1) {
-            lo = std::min(lo, y0);
-            hi = std::max(hi, y1);
-            return;
-        }
-        flush();
-        open = true;
-        x = px;
-        lo = y0;
-        hi = y1;
-    };
-    // Steps first..last of a steep segment from row y0 in direction sm, all in column px.
-    auto steps = [&](i64 px, i64 y0, i64 sm, i64 first, i64 last) {
-        if (first > last)
-            return;
-        const i64 a = y0 + sm * first, b = y0 + sm * last;
-        run(px, std::min(a, b), std::max(a, b));
-    };
-    for (int i = 0; i + 1 < count; ++i) {
-        const POINT a{pts[i].x - ox, pts[i].y - oy}, b{pts[i + 1].x - ox, pts[i + 1].y - oy};
-        const i64 dx = i64(b.x) - a.x, dy = i64(b.y) - a.y;
-        const i64 n = dy < 0 ? -dy : dy;
-        const i64 sm = dy < 0 ? -1 : 1;
-        if (dx == 0 && n > 0) {
-            steps(a.x, a.y, sm, 0, n - 1);  // without the end pixel
-        } else if ((dx == 1 || dx == -1) && n >= 2) {
-            // One column over a steep run: step i stays in a's column while (2i + n) / 2n
-            // rounds down to 0, i.e. for i below ceil(n / 2), as DrawLine steps it.
-            const i64 k = (n + 1) / 2;
-            steps(a.x, a.y, sm, 0, k - 1);
-            steps(b.x, a.y, sm, k, n - 1);
-        } else {
-            VisitLine(a, b, 0, w - 1, 0, h - 1, [&](i64 px, i64 py) { run(px, py, py); });
-        }
-    }
-    flush();
-    write();
+    if (count >= 2)
+        DrawPolylinesCopy(img, pts, &count, &rgb, 1, POINT{ox, oy});
 }
 
 void DrawPolylinesCopy(QImage& img, const POINT* pts, const int* counts,
@@ -238,9 +149,11 @@ void DrawPolylinesCopy(QImage& img, const POINT* pts, const int* counts,
     const i64 w = img.width(), h = img.height();
     uchar* bits = img.bits();
     const qsizetype bpl = img.bytesPerLine();
-    // As DrawPolylineCopy, with a colour for every column run. The batch writes each band of
-    // rows in the order the runs were made, so a pixel that several runs cover ends in the
-    // colour of the last, as when the polylines are drawn one after another.
+    // Finished column runs wait in a batch and are written a band of rows at a time: a column's
+    // run steps a whole row (a page of memory at full-HD widths) per pixel, and a band keeps the
+    // pages of its rows at hand for all the columns of the batch. Each run keeps its polyline's
+    // colour, and each band is written in the order the runs were made, so a pixel that several
+    // runs cover ends in the colour of the last, as when the polylines are drawn one by one.
     struct Run {
         i64 x, lo, hi;
         std::uint32_t v;
@@ -314,8 +227,10 @@ void DrawPolylinesCopy(QImage& img, const POINT* pts, const int* counts,
             const i64 n = dy < 0 ? -dy : dy;
             const i64 sm = dy < 0 ? -1 : 1;
             if (dx == 0 && n > 0) {
-                steps(a.x, a.y, sm, 0, n - 1);
+                steps(a.x, a.y, sm, 0, n - 1);  // without the end pixel
             } else if ((dx == 1 || dx == -1) && n >= 2) {
+                // One column over a steep run: step i stays in a's column while (2i + n) / 2n
+                // rounds down to 0, i.e. for i below ceil(n / 2), as DrawLine steps it.
                 const i64 k = (n + 1) / 2;
                 steps(a.x, a.y, sm, 0, k - 1);
                 steps(b.x, a.y, sm, k, n - 1);
