@@ -804,7 +804,7 @@ BOOL CDC::Rectangle(int l, int t, int r, int b)
         const int rop = m_rop2;
         auto span = [rop](std::uint32_t* row, int x0, int x1, std::uint32_t rgb) {
             if (rop == R2_COPYPEN) {
-                std::fill(row + x0, row + x1 + 1, rgb | 0xFF000000u);
+                platform::raster::FillPixels(row + x0, size_t(x1 - x0 + 1), rgb | 0xFF000000u);
                 return;
             }
             for (int x = x0; x <= x1; ++x)
@@ -814,8 +814,10 @@ BOOL CDC::Rectangle(int l, int t, int r, int b)
         // Without a pen the outline columns are brush like the rest.
         const int innerL = pen ? std::max(x0, L + w) : x0;
         const int innerR = pen ? std::min(x1, R - w) : x1;
+        uchar* bits = img->bits();
+        const qsizetype bpl = img->bytesPerLine();
         for (int y = box.top(); y <= box.bottom(); ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(img->scanLine(y));
+            auto* row = reinterpret_cast<std::uint32_t*>(bits + y * bpl);
             if (pen && (y <= T + w - 1 || y >= B - w + 1)) {
                 span(row, x0, x1, penRgb);
                 continue;

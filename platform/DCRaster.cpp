@@ -4,6 +4,9 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform::raster {
 namespace {
@@ -327,13 +330,33 @@ void Coverage::Apply(QImage& img, std::uint32_t penRgb, std::uint32_t brushRgb, 
     }
 }
 
+void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t v)
+{
+#if defined(__SSE2__)
+    const __m128i q = _mm_set1_epi32(int(v));
+    for (; n >= 16; n -= 16, p += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), q);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), q);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), q);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 12), q);
+    }
+    for (; n >= 4; n -= 4, p += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), q);
+#endif
+    for (; n > 0; --n)
+        *p++ = v;
+}
+
 void Fill(QImage& img, const QRect& r, std::uint32_t rgb)
 {
     const QRect c = r.intersected(img.rect());
-    for (int y = c.top(); y <= c.bottom(); ++y) {
-        std::uint32_t* row = Row(img, y);
-        std::fill(row + c.left(), row + c.left() + c.width(), rgb | 0xFF000000u);
-    }
+    if (c.isEmpty())
+        return;
+    uchar* bits = img.bits();
+    const qsizetype bpl = img.bytesPerLine();
+    for (int y = c.top(); y <= c.bottom(); ++y)
+        FillPixels(reinterpret_cast<std::uint32_t*>(bits + y * bpl) + c.left(), size_t(c.width()),
+                   rgb | 0xFF000000u);
 }
 
 void Blit(QImage& dst, int x, int y, int width, int height, const QImage& src, int xs, int ys)

@@ -329,6 +329,44 @@ TEST(DCShapes, RectangleCoversLeftToRightMinusOneWithPenOutlineAndBrushInterior)
         }
 }
 
+// Fills and rectangles write several pixels a store: every width from one pixel to past two
+// whole stores, at every alignment, changes exactly its own pixels.
+TEST(DCShapes, FillsAndRectanglesOfEveryWidthAndAlignmentCoverExactlyTheirPixels)
+{
+    for (int left = 0; left < 5; ++left)
+        for (int width = 1; width <= 40; ++width)
+            for (const bool rectangle : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "left " << left << " width " << width
+                                                  << (rectangle ? " rectangle" : " fill"));
+                Canvas c(48, 6);
+                const QImage before = c.img().copy();
+                const int right = left + width;
+                if (rectangle) {
+                    CPen pen(PS_SOLID, 0, 0x0000FF);
+                    CBrush brush(0x00FF00);
+                    c.dc.SelectObject(&pen);
+                    c.dc.SelectObject(&brush);
+                    c.dc.Rectangle(left, 1, right, 5);
+                } else {
+                    const RECT rc{left, 1, right, 5};
+                    c.dc.FillSolidRect(&rc, 0x123456);
+                }
+                for (int y = 0; y < 6; ++y)
+                    for (int x = 0; x < 48; ++x) {
+                        const bool inside = x >= left && x < right && y >= 1 && y < 5;
+                        if (!inside) {
+                            ASSERT_EQ(c.img().pixel(x, y), before.pixel(x, y)) << x << "," << y;
+                            continue;
+                        }
+                        COLORREF want = 0x123456;
+                        if (rectangle)
+                            want = (x == left || x == right - 1 || y == 1 || y == 4) ? 0x0000FF
+                                                                                       : 0x00FF00;
+                        ASSERT_EQ(c.at(x, y), want) << x << "," << y;
+                    }
+            }
+}
+
 TEST(DCShapes, FillRectIsACopyWhateverTheMixMode)
 {
     Canvas c;
