@@ -352,6 +352,9 @@ int CQuorvelObj::Stop()
         }
         m_frames.SetWindowLen(m_frames.m_nBlockLen);
         m_frames.ResetWaveRange();
+        // The flat line holds nothing of the file: the window is read again from the file by
+        // the next play or picture, wherever the position then lies.
+        m_frames.SetDispRange(-1, -1);
         if (m_pView)
             m_pView->update();
         return 1;
