@@ -238,6 +238,10 @@ void CQuorvelObj::StartPlayback(int nMode, int64 llStart, int64 llEnd)
 void CQuorvelObj::RepeatPlayDisplayed()
 {
     m_frames.WaitDrawThread();
+    // A pane that shows no stretch of the file (the flat line a monitoring leaves) is drawn from
+    // the file first: the stretch it then shows is the one repeated.
+    if (m_frames.m_llDispStart < 0)
+        Redraw();
     PlayRange(m_frames.m_llDispStart, m_frames.m_llDispEnd);
 }
 

@@ -2,8 +2,8 @@
 // reports the position it shows whatever the pane beside it draws, a double click marks the
 // picked time in the clicked pane at once, the last slices of the 3-D and chart pictures end at
 // the data's end, and the arrow keys during a playback with a 3-D pane and a chart wait for the
-// drawing thread (run under ThreadSanitizer too), and after a monitoring or a recording the
-// waveform pane shows the file that plays.
+// drawing thread (run under ThreadSanitizer too); after a monitoring or a recording the waveform
+// pane shows the file that plays, and a repeat play of the shown stretch repeats the file.
 #include "tests/app/DemoWindowFixture.h"
 
 #include "platform/Clock.h"
@@ -281,5 +281,31 @@ TEST_F(DemoWindowTest, AfterACaptureTheWaveformPaneShowsTheFileThatPlays)
     ASSERT_EQ(m_boxes.Log().size(), 2u);
     for (const auto& box : m_boxes.Log())
         EXPECT_EQ(box.text, LoadString(41458));
+}
+
+// 繰り返し再生 right after a monitoring ended with 停止 repeats the stretch of the file that the
+// waveform pane shows at the position, as before the monitoring, not an empty one at the start.
+TEST_F(DemoWindowTest, RepeatingTheShownStretchAfterAMonitoringRepeatsTheFile)
+{
+    const int64 shownStart = Set().m_llDispStart, shownEnd = Set().m_llDispEnd;
+    ASSERT_GT(shownEnd, shownStart + int64(Wave().m_wfx.nAvgBytesPerSec));
+    platform::AudioSim::SetSource(0, platform::AudioSim::ProgramDefault());
+    StartMonitoring();
+    for (int i = 0; i < 20; ++i) {
+        platform::AudioSim::AdvanceFrames(1024);
+        platform::AudioSim::RunUntilQuiet();
+        Obj().OnIdle();
+        Set().WaitDrawThread();
+    }
+    Stop();
+    Choose(res::cmd::ID_REPEAT_PLAY);
+    ASSERT_EQ(Wave().m_bRepeatPlay, 1);
+    EXPECT_EQ(Wave().m_llLoopStart, shownStart);
+    EXPECT_EQ(Wave().m_llLoopEnd, shownEnd);
+    EXPECT_EQ(Set().m_llDispStart, shownStart);
+    EXPECT_EQ(Set().m_llDispEnd, shownEnd);
+    Stop();
+    Settle();
+    EXPECT_TRUE(m_boxes.Log().empty());
 }
 #endif
