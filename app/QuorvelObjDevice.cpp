@@ -238,6 +238,10 @@ void CQuorvelObj::StartPlayback(int nMode, int64 llStart, int64 llEnd)
 void CQuorvelObj::RepeatPlayDisplayed()
 {
     m_frames.WaitDrawThread();
+    // A pane that shows no stretch of the file (the flat line a monitoring leaves) is drawn from
+    // the file first: the stretch it then shows is the one repeated.
+    if (m_frames.m_llDispStart < 0)
+        Redraw();
     PlayRange(m_frames.m_llDispStart, m_frames.m_llDispEnd);
 }
 
@@ -352,6 +356,9 @@ int CQuorvelObj::Stop()
         }
         m_frames.SetWindowLen(m_frames.m_nBlockLen);
         m_frames.ResetWaveRange();
+        // The flat line holds nothing of the file: the window is read again from the file by
+        // the next play or picture, wherever the position then lies.
+        m_frames.SetDispRange(-1, -1);
         if (m_pView)
             m_pView->update();
         return 1;

@@ -2,10 +2,17 @@
 // reports the position it shows whatever the pane beside it draws, a double click marks the
 // picked time in the clicked pane at once, the last slices of the 3-D and chart pictures end at
 // the data's end, and the arrow keys during a playback with a 3-D pane and a chart wait for the
-// drawing thread (run under ThreadSanitizer too).
+// drawing thread (run under ThreadSanitizer too); after a monitoring or a recording the waveform
+// pane shows the file that plays, and a repeat play of the shown stretch repeats the file.
 #include "tests/app/DemoWindowFixture.h"
 
+#include "platform/Clock.h"
+#include "platform/StringTable.h"
+
 #include <QTest>
+#include <sndfile.h>
+
+#include <cmath>
 
 #ifdef MARVOLET_DEMO_WAV
 namespace {
@@ -149,6 +156,156 @@ TEST_F(DemoWindowTest, PanesDuringPlaybackArrowKeysWaitForTheDrawingThread)
     Settle();
     EXPECT_GT(during, passes);
     EXPECT_GT(set.m_dWaveRange[0], 0.0);
+    EXPECT_TRUE(m_boxes.Log().empty());
+}
+
+namespace {
+
+// A WAV file's channels as libsndfile reads them, on the panes' scale (full scale 100).
+struct FileSamples {
+    int channels = 0;
+    std::vector<double> ch[2];
+};
+FileSamples ReadSamples(const std::string& path)
+{
+    FileSamples r;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f)
+        return r;
+    std::vector<double> all(std::size_t(info.frames) * std::size_t(info.channels));
+    sf_readf_double(f, all.data(), info.frames);
+    sf_close(f);
+    r.channels = std::min(info.channels, 2);
+    for (int c = 0; c < r.channels; ++c)
+        for (sf_count_t i = 0; i < info.frames; ++i)
+            r.ch[c].push_back(100.0 * all[std::size_t(i) * std::size_t(info.channels) + std::size_t(c)]);
+    return r;
+}
+
+}  // namespace
+
+// 再生 after a capture has ended shows the played file in the waveform pane: the pane's window
+// holds the file's samples from where it starts, silence past the file's end, and the effective
+// value is that of the block now heard. The window shown before the capture covered the demo's
+// first ten seconds; a monitoring ended with 停止 leaves a flat line in the pane.
+TEST_F(DemoWindowTest, AfterACaptureTheWaveformPaneShowsTheFileThatPlays)
+{
+    platform::ManualClock clock(1000000, 1000000);
+    platform::ScopedSeam clockSeam(platform::SetClock, &clock);
+    platform::AudioSim::SetSource(0, platform::AudioSim::ProgramDefault());
+    // One buffer of the card's time and one turn of the pump, drawn: every turn's picture is due.
+    const auto turn = [&] {
+        platform::AudioSim::AdvanceFrames(1024);
+        platform::AudioSim::RunUntilQuiet();
+        QApplication::processEvents();
+        clock.Advance(1000);
+        Set().WaitDrawThread();
+        Obj().OnIdle();
+        Set().WaitDrawThread();
+    };
+    enum How { kMonitorStop, kMonitorAgain, kRecordNo, kRecordYes };
+    const char* const names[] = {"ﾓﾆﾀｰ, 停止", "ﾓﾆﾀｰ, ﾓﾆﾀｰ", "録音, 停止, いいえ", "録音, 停止, はい"};
+    for (const How how : {kMonitorStop, kMonitorAgain, kRecordNo, kRecordYes}) {
+        SCOPED_TRACE(names[how]);
+        OpenFile(MARVOLET_DEMO_WAV);
+        Settle();
+        ASSERT_EQ(Set().m_llDispStart, 0);
+        if (how == kMonitorStop || how == kMonitorAgain) {
+            StartMonitoring();
+            for (int i = 0; i < 40; ++i)
+                turn();
+            if (how == kMonitorStop)
+                Stop();
+            else
+                Choose(res::cmd::ID_MONITOR);
+        } else {
+            StartRecording();
+            for (int i = 0; i < 130; ++i)  // about three seconds
+                turn();
+            if (how == kRecordYes)
+                m_dialogs.AnswerFile(Path("take.wav"));
+            Stop(how == kRecordYes ? IDYES : IDNO);
+            ASSERT_EQ(Obj().WavePath(), how == kRecordYes ? Path("take.wav") : Obj().m_strTempWave);
+        }
+        ASSERT_FALSE(Obj().DeviceRunning());
+        Settle();
+        const FileSamples file = ReadSamples(Obj().WavePath());
+        ASSERT_EQ(file.channels, 2);
+        ASSERT_GT(file.ch[0].size(), std::size_t(44100));
+
+        // Played until the heard position lies half a second inside the pane's window.
+        Play();
+        const int align = int(Wave().m_wfx.nBlockAlign);
+        const int64 half = int64(Wave().m_wfx.nAvgBytesPerSec) / 2;
+        ASSERT_GT(align, 0);
+        const auto inside = [&] { return Set().m_llDispStart >= 0 && Set().m_llAnalysisPos >= Set().m_llDispStart + half; };
+        for (int i = 0; i < 400 && (i == 0 || !inside()); ++i)
+            turn();
+        ASSERT_EQ(Wave().m_bPlaying, 1);
+        const CFrameSet& f = Set();
+        ASSERT_GE(f.m_llDispStart, 0);
+        ASSERT_GE(f.m_llAnalysisPos, f.m_llDispStart + half);
+        ASSERT_LT(f.m_llAnalysisPos, f.m_llDispEnd);
+        const int64 first = f.m_llDispStart / align;
+        const int64 frames = int64(file.ch[0].size());
+        ASSERT_LT(first, frames);
+        const int heard = int((f.m_llAnalysisPos - f.m_llDispStart) / align);
+        const int block = Wave().m_nBuf[CWaveWnd::kBufBlockFrames];
+        // The window reaches past the block now heard (a flat line of one block does not).
+        EXPECT_GT(f.m_nWindowLen, heard + block);
+        for (int c = 0; c < 2; ++c) {
+            SCOPED_TRACE(c);
+            int wrong = 0;
+            for (int i = 0; i < f.m_nWindowLen; ++i) {
+                const int64 at = first + i;
+                const double want = at < frames ? file.ch[c][std::size_t(at)] : 0.0;
+                wrong += std::abs(f.m_pWaveWindow[c][i] - want) > 0.01;
+            }
+            EXPECT_EQ(wrong, 0) << "of " << f.m_nWindowLen << " samples from " << f.m_llDispStart;
+            // "Effective Value": the RMS of the block now heard.
+            double sum = 0.0;
+            for (int i = heard; i <= heard + block; ++i) {
+                const int64 at = first + i;
+                const double v = at < frames ? file.ch[c][std::size_t(at)] : 0.0;
+                sum += v * v;
+            }
+            const double rms = std::sqrt(sum / double(block + 1));
+            EXPECT_GT(rms, 1.0);
+            EXPECT_NEAR(f.m_waveFrame[c].m_dRms, rms, 0.01 * rms);
+        }
+        Stop();
+        Settle();
+    }
+    // Nothing but the two recordings' save questions.
+    ASSERT_EQ(m_boxes.Log().size(), 2u);
+    for (const auto& box : m_boxes.Log())
+        EXPECT_EQ(box.text, LoadString(41458));
+}
+
+// 繰り返し再生 right after a monitoring ended with 停止 repeats the stretch of the file that the
+// waveform pane shows at the position, as before the monitoring, not an empty one at the start.
+TEST_F(DemoWindowTest, RepeatingTheShownStretchAfterAMonitoringRepeatsTheFile)
+{
+    const int64 shownStart = Set().m_llDispStart, shownEnd = Set().m_llDispEnd;
+    ASSERT_GT(shownEnd, shownStart + int64(Wave().m_wfx.nAvgBytesPerSec));
+    platform::AudioSim::SetSource(0, platform::AudioSim::ProgramDefault());
+    StartMonitoring();
+    for (int i = 0; i < 20; ++i) {
+        platform::AudioSim::AdvanceFrames(1024);
+        platform::AudioSim::RunUntilQuiet();
+        Obj().OnIdle();
+        Set().WaitDrawThread();
+    }
+    Stop();
+    Choose(res::cmd::ID_REPEAT_PLAY);
+    ASSERT_EQ(Wave().m_bRepeatPlay, 1);
+    EXPECT_EQ(Wave().m_llLoopStart, shownStart);
+    EXPECT_EQ(Wave().m_llLoopEnd, shownEnd);
+    EXPECT_EQ(Set().m_llDispStart, shownStart);
+    EXPECT_EQ(Set().m_llDispEnd, shownEnd);
+    Stop();
+    Settle();
     EXPECT_TRUE(m_boxes.Log().empty());
 }
 #endif
