@@ -983,10 +983,9 @@ void MakeGlyphRuns(TextLayout& layout, const QFont& font, int width, int height,
         c->painter.setPen(QColor::fromRgb(0xFFFFFFFFu));
     }
     QImage* canvas = &c->image;
-    for (int y = 0; y < ch; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(canvas->scanLine(y));
-        std::fill(row, row + cw, 0xFF000000u);
-    }
+    for (int y = 0; y < ch; ++y)
+        platform::raster::FillPixels(reinterpret_cast<QRgb*>(canvas->scanLine(y)), size_t(cw),
+                                     0xFF000000u);
     c->painter.setClipRect(QRect(0, 0, cw, ch));
     c->painter.setFont(font);
     c->painter.drawStaticText(QPointF(m, m + ascent - layout.exactAscent), layout.drawing);
@@ -1080,7 +1079,7 @@ BOOL CDC::TextOut(int x, int y, const std::string& text)
                 const int x1 = std::min(w - 1, local.left() + run.x1);
                 if (x0 <= x1) {
                     auto* row = reinterpret_cast<QRgb*>(bits + y * bpl);
-                    std::fill(row + x0, row + x1 + 1, rgb);
+                    platform::raster::FillPixels(row + x0, size_t(x1 - x0 + 1), rgb);
                 }
             }
         } else {

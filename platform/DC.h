@@ -217,14 +217,11 @@ public:
     // drawing lock until it is deleted and no DC has it selected any more, so the surface is
     // neither resized nor painted meanwhile; make, select and delete it on one thread.
     BOOL CreateSurfacePart(CDC* dc, const RECT& rect);
-    // The top left corner of the bitmap in the coordinates of a DC that has it selected: (0, 0)
-    // but for a part of a surface.
-    POINT GetOrigin() const { return m_origin; }
 
 private:
     friend class CDC;
     std::shared_ptr<QImage> m_image;
-    POINT m_origin{0, 0};
+    POINT m_origin{0, 0};  // top left pixel in a selecting DC: (0, 0) but for a surface part
 };
 
 // The device context.
