@@ -13,7 +13,7 @@
 CQuorvelView::CQuorvelView(QWidget* parent)
     : QWidget(parent), m_surface(std::make_shared<platform::ScreenSurface>(this))
 {
-    // The paint copies the whole surface; Qt need not erase the background first.
+    // The paint copies the surface over every pixel it repaints; Qt need not erase first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -87,7 +87,7 @@ void CQuorvelView::paintEvent(QPaintEvent* event)
     if (m_surface->DevicePixelRatio() != devicePixelRatioF())
         FitSurface();  // moved to a screen of another scale
     QPainter painter(this);
-    m_surface->Paint(painter, event->rect());
+    m_surface->Paint(painter, event->region());
 }
 
 POINT CQuorvelView::DevicePoint(const QMouseEvent* event) const

@@ -3,7 +3,9 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -66,6 +68,13 @@ void ScreenSurface::Paint(QPainter& painter, const QRect& exposed)
         painter.drawImage(part, m_image, QRectF(part.topLeft() * m_dpr, part.size() * m_dpr));
 }
 
+void ScreenSurface::Paint(QPainter& painter, const QRegion& exposed)
+{
+    DrawLocker lock(m_lock);
+    for (const QRect& part : exposed)
+        Paint(painter, part);
+}
+
 void ScreenSurface::RequestRepaint()
 {
     RequestRepaint(QRect(0, 0, std::numeric_limits<int>::max() / 2, std::numeric_limits<int>::max() / 2));
@@ -78,12 +87,54 @@ void ScreenSurface::RequestRepaint(const QRect& changed)
     std::lock_guard<std::mutex> lock(m_ownerLock);
     if (!m_owner)
         return;
-    // The parts join into their bounding box: cheap for the many small parts of a pass (text
-    // cells, grid lines), and the repaint is one copy of at most that box.
-    m_dirty |= changed;
+    AddDirty(changed);
     if (m_repaintPending || m_holds > 0)
         return;
     PostRepaint();
+}
+
+void ScreenSurface::AddDirty(const QRect& part)
+{
+    // Cheap for the many small parts of a pass (text cells, grid lines): a part inside one
+    // already asked for adds nothing, and the list never grows past a few rectangles.
+    for (const QRect& d : m_dirty)
+        if (d.contains(part))
+            return;
+    m_dirty.erase(std::remove_if(m_dirty.begin(), m_dirty.end(), [&](const QRect& d) { return part.contains(d); }),
+                  m_dirty.end());
+    m_dirty.push_back(part);
+    const auto area = [](const QRect& r) { return std::int64_t(r.width()) * std::int64_t(r.height()); };
+    while (m_dirty.size() > std::size_t(kMaxDirtyParts)) {
+        // The two whose bounding box adds the fewest pixels not asked for become that box
+        // (panes side by side, the cells of one strip).
+        std::size_t bi = 0, bj = 1;
+        std::int64_t best = std::numeric_limits<std::int64_t>::max();
+        for (std::size_t i = 0; i < m_dirty.size(); ++i)
+            for (std::size_t j = i + 1; j < m_dirty.size(); ++j) {
+                const std::int64_t waste = area(m_dirty[i] | m_dirty[j]) - area(m_dirty[i]) - area(m_dirty[j]);
+                if (waste < best) {
+                    best = waste;
+                    bi = i;
+                    bj = j;
+                }
+            }
+        const QRect joined = m_dirty[bi] | m_dirty[bj];
+        m_dirty.erase(m_dirty.begin() + std::ptrdiff_t(bj));
+        m_dirty.erase(m_dirty.begin() + std::ptrdiff_t(bi));
+        m_dirty.erase(std::remove_if(m_dirty.begin(), m_dirty.end(),
+                                     [&](const QRect& d) { return joined.contains(d); }),
+                      m_dirty.end());
+        m_dirty.push_back(joined);
+    }
+}
+
+QRegion ScreenSurface::PendingRepaint() const
+{
+    std::lock_guard<std::mutex> lock(m_ownerLock);
+    QRegion region;
+    for (const QRect& d : m_dirty)
+        region += d;
+    return region;
 }
 
 void ScreenSurface::HoldRepaints()
@@ -97,7 +148,7 @@ void ScreenSurface::ReleaseRepaints()
     std::lock_guard<std::mutex> lock(m_ownerLock);
     if (m_holds > 0)
         --m_holds;
-    if (m_holds == 0 && m_owner && !m_dirty.isEmpty() && !m_repaintPending)
+    if (m_holds == 0 && m_owner && !m_dirty.empty() && !m_repaintPending)
         PostRepaint();
 }
 
@@ -109,7 +160,7 @@ void ScreenSurface::PostRepaint()
     QMetaObject::invokeMethod(
         m_owner,
         [this] {
-            QRect dirty;
+            std::vector<QRect> dirty;
             QWidget* owner = nullptr;
             {
                 std::lock_guard<std::mutex> l(m_ownerLock);
@@ -119,16 +170,16 @@ void ScreenSurface::PostRepaint()
                 std::swap(dirty, m_dirty);
                 owner = m_owner;
             }
-            if (!owner || dirty.isEmpty())
+            if (!owner || dirty.empty())
                 return;
             // Device pixels to the widget's logical ones, rounded outward.
             const double ratio = owner->devicePixelRatioF() > 0.0 ? owner->devicePixelRatioF() : 1.0;
-            const QRect logical =
-                (ratio == 1.0 ? dirty
-                              : QRectF(dirty.x() / ratio, dirty.y() / ratio, dirty.width() / ratio,
-                                       dirty.height() / ratio)
-                                    .toAlignedRect())
-                    .intersected(owner->rect());
+            QRegion logical;
+            for (const QRect& d : dirty)
+                logical += (ratio == 1.0 ? d
+                                         : QRectF(d.x() / ratio, d.y() / ratio, d.width() / ratio, d.height() / ratio)
+                                               .toAlignedRect())
+                               .intersected(owner->rect());
             if (!logical.isEmpty())
                 owner->update(logical);
         },

@@ -12,9 +12,11 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QPainter;
 class QWidget;
@@ -45,14 +47,19 @@ public:
     // Copies the surface to painter (the view's paint), scaled to the logical size, under the
     // drawing lock. Parts of exposed that the surface does not cover are painted white.
     void Paint(QPainter& painter, const QRect& exposed);
+    // The same for each rectangle of a paint event's region, under one lock: the pixels between
+    // the rectangles are not copied.
+    void Paint(QPainter& painter, const QRegion& exposed);
 
     // Asks the owner for a repaint of the whole surface; callable from any thread, never
     // blocks, coalesces requests.
     void RequestRepaint();
     // The same for the part of the surface that changed (device pixels). Parts asked for before
-    // the repaint runs are joined into their bounding box, so the repaint copies only the box of
-    // what was drawn since the last one.
+    // the repaint runs are kept as a few rectangles (at most kMaxDirtyParts: the two that waste
+    // the least join into their bounding box when there would be more), and the repaint copies
+    // only those, not the pixels between panes or strips that were not drawn.
     void RequestRepaint(const QRect& changed);
+    static constexpr int kMaxDirtyParts = 8;
     // The owner is going away: no repaint is requested from now on.
     void DetachOwner();
     // While held, the parts asked for are only joined; the repaint of all of them is asked for
@@ -62,15 +69,20 @@ public:
     void HoldRepaints();
     void ReleaseRepaints();
 
+    // What a repaint asked for now would copy (device pixels), for tests.
+    QRegion PendingRepaint() const;
+
 private:
     void PostRepaint();  // with m_ownerLock held
+    void AddDirty(const QRect& part);  // with m_ownerLock held
     mutable std::recursive_mutex m_lock;
     QImage m_image;
     double m_dpr = 1.0;
-    std::mutex m_ownerLock;
+    mutable std::mutex m_ownerLock;
     QWidget* m_owner = nullptr;
-    // The box of what changed since the last repaint, device pixels; guarded by m_ownerLock.
-    QRect m_dirty;
+    // What changed since the last repaint, device pixels, none inside another; guarded by
+    // m_ownerLock.
+    std::vector<QRect> m_dirty;
     bool m_repaintPending = false;  // guarded by m_ownerLock
     int m_holds = 0;                // guarded by m_ownerLock
 };

@@ -387,3 +387,61 @@ TEST(ScreenSurface, ARepaintOfTheChangedPartsShowsWhatAWholeRepaintShows)
                                                         << box.width() << "x" << box.height();
     }
 }
+
+// A pass that draws parts apart (panes, the cells of a strip) asks only for those parts: the
+// window gets each of them, and what lies between them and was not drawn is not copied again.
+// However many parts a pass draws, the repaint names at most a few rectangles that still cover
+// them all.
+TEST(ScreenSurface, APassThatDrewPartsApartCopiesThemAndNotWhatLiesBetween)
+{
+    struct Part {
+        int x, y, w, h;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Part> drawn;
+        std::vector<Part> untouched;  // inside the parts' bounding box, never drawn
+    };
+    std::vector<Part> cells;  // a strip of small cells and one pane far below it
+    for (int i = 0; i < 3 * platform::ScreenSurface::kMaxDirtyParts; ++i)
+        cells.push_back({4 + 6 * i, 2, 4, 6});
+    cells.push_back({0, 60, 160, 40});
+    const Case cases[] = {
+        {"two panes side by side and a header cell", {{0, 20, 80, 80}, {80, 20, 80, 80}, {100, 0, 30, 10}},
+         {{0, 0, 90, 20}, {140, 0, 20, 20}}},
+        {"a pane inside an earlier one", {{10, 10, 100, 60}, {20, 20, 10, 10}, {140, 90, 20, 10}},
+         {{120, 0, 40, 80}, {0, 80, 130, 20}}},
+        {"more cells than rectangles", cells, {{0, 10, 160, 48}}},
+    };
+    PartialScreen window;
+    window.resize(160, 100);
+    window.surface = std::make_shared<platform::ScreenSurface>(&window);
+    window.surface->Resize(window.size(), 1.0);
+    window.show();
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    CDC dc;
+    dc.CreateWindowDC(window.surface);
+    COLORREF colour = 0x203040;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.surface->RequestRepaint();
+        settle();
+        window.Clear();
+        {
+            platform::RepaintHold hold(window.surface.get());
+            platform::DrawLocker pass(window.surface->DrawLock());
+            for (const Part& p : c.drawn)
+                dc.FillSolidRect(p.x, p.y, p.w, p.h, colour += 0x0A0B0C);
+            EXPECT_LE(window.surface->PendingRepaint().rectCount(), platform::ScreenSurface::kMaxDirtyParts);
+        }
+        settle();
+        for (const Part& p : c.drawn)
+            EXPECT_TRUE(window.painted.contains(QRect(p.x, p.y, p.w, p.h))) << p.x << "," << p.y;
+        for (const Part& p : c.untouched)
+            EXPECT_FALSE(window.painted.intersects(QRect(p.x, p.y, p.w, p.h))) << p.x << "," << p.y;
+        ASSERT_EQ(window.screen, window.surface->Image());
+    }
+}
