@@ -71,8 +71,19 @@ void ScreenSurface::Paint(QPainter& painter, const QRect& exposed)
 void ScreenSurface::Paint(QPainter& painter, const QRegion& exposed)
 {
     DrawLocker lock(m_lock);
-    for (const QRect& part : exposed)
+    if (exposed.rectCount() <= 1) {
+        Paint(painter, exposed.boundingRect());
+        return;
+    }
+    // Each part is copied under a clip of its own rectangle: under the clip of a region of several
+    // rectangles (the paint's own) the copy would go pixel span by pixel span, several times slower
+    // than the straight copy of rows it is under a rectangle.
+    painter.save();
+    for (const QRect& part : exposed) {
+        painter.setClipRect(part);
         Paint(painter, part);
+    }
+    painter.restore();
 }
 
 void ScreenSurface::RequestRepaint()

@@ -147,13 +147,15 @@ TEST(ScreenSurface, PaintCopiesTheExposedPartAndWhitensOnlyWhatThePictureMisses)
         const char* name;
         QSize logical;
         double dpr;
-        QRect exposed;
+        QRegion exposed;
     };
     const Case cases[] = {
-        {"part", {80, 60}, 1.0, {10, 5, 30, 20}},
-        {"whole", {80, 60}, 1.0, {0, 0, 80, 60}},
-        {"past the picture", {50, 40}, 1.0, {30, 20, 50, 40}},
-        {"scaled", {40, 30}, 2.0, {4, 6, 20, 14}},
+        {"part", {80, 60}, 1.0, QRect(10, 5, 30, 20)},
+        {"whole", {80, 60}, 1.0, QRect(0, 0, 80, 60)},
+        {"past the picture", {50, 40}, 1.0, QRect(30, 20, 50, 40)},
+        {"scaled", {40, 30}, 2.0, QRect(4, 6, 20, 14)},
+        {"parts apart, one past the picture", {50, 40}, 1.0, QRegion(2, 3, 10, 8) + QRegion(30, 20, 40, 30)},
+        {"parts apart, scaled", {40, 30}, 2.0, QRegion(1, 1, 9, 7) + QRegion(20, 12, 15, 10)},
     };
     const QRgb untouched = qRgb(1, 2, 3);
     for (const Case& c : cases) {
@@ -178,7 +180,7 @@ TEST(ScreenSurface, PaintCopiesTheExposedPartAndWhitensOnlyWhatThePictureMisses)
             for (int x = 0; x < screen.width(); ++x) {
                 const QRgb got = screen.pixel(x, y);
                 QRgb want = untouched;
-                if (c.exposed.contains(x, y)) {
+                if (c.exposed.contains(QPoint(x, y))) {
                     const bool covered = x < c.logical.width() && y < c.logical.height();
                     // A logical pixel shows the first device pixel under it.
                     const int dx = int(x * c.dpr), dy = int(y * c.dpr);
@@ -210,8 +212,7 @@ protected:
             screen.fill(qRgb(9, 9, 9));
         }
         QPainter p(&screen);
-        for (const QRect& r : event->region())
-            surface->Paint(p, r);
+        surface->Paint(p, event->region());
         painted += event->region();
     }
 };
