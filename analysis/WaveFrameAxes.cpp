@@ -179,14 +179,22 @@ void CWaveFrame::DrawPolylineOf(CDC* dc, const float* values, int count, double 
     bool spans = spanColumns > 0;
     POINT spanAt{0, 0};  // where the path stands
     bool spanStarted = false;
+    if (spans) {
+        m_spanTops.assign(size_t(spanColumns), INT_MAX);
+        m_spanBottoms.assign(size_t(spanColumns), INT_MIN);
+    }
+    int* const tops = m_spanTops.data();
+    int* const bottoms = m_spanBottoms.data();
     auto cover = [&](int x, int y0, int y1) {
         const int64 i = int64(x) - spanFirst;
         if (i < 0 || i >= spanColumns) {
             spans = false;
             return;
         }
-        m_spanTops[size_t(i)] = std::min({m_spanTops[size_t(i)], y0, y1});
-        m_spanBottoms[size_t(i)] = std::max({m_spanBottoms[size_t(i)], y0, y1});
+        if (y0 > y1)
+            std::swap(y0, y1);
+        tops[i] = std::min(tops[i], y0);
+        bottoms[i] = std::max(bottoms[i], y1);
     };
     auto spanTo = [&](POINT b) {
         const POINT a = spanAt;
@@ -210,10 +218,6 @@ void CWaveFrame::DrawPolylineOf(CDC* dc, const float* values, int count, double 
             spans = false;
         }
     };
-    if (spans) {
-        m_spanTops.assign(size_t(spanColumns), INT_MAX);
-        m_spanBottoms.assign(size_t(spanColumns), INT_MIN);
-    }
     auto moveTo = [&](int x, int y) {
         if (!joined) {
             dc->MoveTo(x, y);
