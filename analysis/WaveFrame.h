@@ -338,6 +338,8 @@ private:
     CBitmap m_inPlace;
     // The points of the last polyline drawn, kept so that a pass allocates none.
     std::vector<POINT> m_polyline;
+    // The column spans of the last curve drawn as spans (first and last row of each column).
+    std::vector<int> m_spanTops, m_spanBottoms;
 };
 
 template <class Body>

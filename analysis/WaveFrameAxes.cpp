@@ -10,6 +10,7 @@
 #include "ui/DrawHelpers.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -169,49 +170,121 @@ void CWaveFrame::DrawPolylineOf(CDC* dc, const float* values, int count, double 
     const bool joined = dc->WritesPixels() && dc->GetROP2() == R2_COPYPEN;
     std::vector<POINT>& path = m_polyline;
     path.clear();
+    // With many values a column the strokes only go down a column or over to the next one, and
+    // their pixels are gathered straight into one span per column: the pixels the polyline
+    // through the same points draws (each stroke without its end pixel), written in one go.
+    // A stroke of another shape (none is expected) sends the whole curve back to the polyline.
+    const int spanFirst = px(first);
+    const int spanColumns = runs && joined ? px(last) - spanFirst + 1 : 0;
+    bool spans = spanColumns > 0;
+    POINT spanAt{0, 0};  // where the path stands
+    bool spanStarted = false;
+    if (spans) {
+        m_spanTops.assign(size_t(spanColumns), INT_MAX);
+        m_spanBottoms.assign(size_t(spanColumns), INT_MIN);
+    }
+    int* const tops = m_spanTops.data();
+    int* const bottoms = m_spanBottoms.data();
+    auto cover = [&](int x, int y0, int y1) {
+        const int64 i = int64(x) - spanFirst;
+        if (i < 0 || i >= spanColumns) {
+            spans = false;
+            return;
+        }
+        if (y0 > y1)
+            std::swap(y0, y1);
+        tops[i] = std::min(tops[i], y0);
+        bottoms[i] = std::max(bottoms[i], y1);
+    };
+    auto spanTo = [&](POINT b) {
+        const POINT a = spanAt;
+        spanAt = b;
+        const int64 dy = int64(b.y) - a.y;
+        const int n = int(dy < 0 ? -dy : dy);
+        const int sm = dy < 0 ? -1 : 1;
+        if (b.x == a.x) {
+            if (n > 0)
+                cover(a.x, a.y, b.y - sm);
+        } else if (int64(b.x) - a.x == 1) {
+            // A steep stroke stays in a's column for its first half, as the line steps it.
+            if (n >= 2) {
+                const int k = (n + 1) / 2;
+                cover(a.x, a.y, a.y + sm * (k - 1));
+                cover(b.x, a.y + sm * k, b.y - sm);
+            } else {
+                cover(a.x, a.y, a.y);
+            }
+        } else {
+            spans = false;
+        }
+    };
     auto moveTo = [&](int x, int y) {
-        if (!joined)
+        if (!joined) {
             dc->MoveTo(x, y);
-        else if (path.empty() || path.back().x != x || path.back().y != y)
+        } else if (spans) {
+            if (!spanStarted) {
+                spanAt = POINT{x, y};
+                spanStarted = true;
+            } else if (spanAt.x != x || spanAt.y != y) {
+                spanTo(POINT{x, y});
+            }
+        } else if (path.empty() || path.back().x != x || path.back().y != y) {
             path.push_back(POINT{x, y});
+        }
     };
     auto lineTo = [&](int x, int y) {
         if (!joined)
             dc->LineTo(x, y);
+        else if (spans)
+            spanTo(POINT{x, y});
         else
             path.push_back(POINT{x, y});
     };
-    int columnX = px(first);
-    float high = values[first];
-    float low = high;
-    moveTo(columnX, py(high));
-    for (int i = first + 1; i <= last; ++i) {
-        if (runs) {
-            const int end = runEnd(columnX, i);
-            ColumnExtremes(values + i, end - i, &high, &low);
-            i = end;
-            if (i > last)
-                break;
-        }
-        const float v = values[i];
-        const int x = px(i);
-        if (x != columnX) {
-            moveTo(columnX, py(high));
-            if (high != low)
-                lineTo(columnX, py(low));
-            lineTo(x, py(v));
-            high = low = v;
-            columnX = x;
-        } else {
-            high = std::max(high, v);
-            low = std::min(low, v);
-        }
-    }
-    // The last column's own extremes; there and back, as a line leaves out its end pixel.
-    if (high != low) {
+    // The curve's strokes, gathered as spans or as a polyline (a second time as a polyline when
+    // the spans give up).
+    auto strokes = [&] {
+        int columnX = px(first);
+        float high = values[first];
+        float low = high;
         moveTo(columnX, py(high));
-        lineTo(columnX, py(low));
-        lineTo(columnX, py(high));
+        for (int i = first + 1; i <= last; ++i) {
+            if (runs) {
+                const int end = runEnd(columnX, i);
+                ColumnExtremes(values + i, end - i, &high, &low);
+                i = end;
+                if (i > last)
+                    break;
+            }
+            const float v = values[i];
+            const int x = px(i);
+            if (x != columnX) {
+                moveTo(columnX, py(high));
+                if (high != low)
+                    lineTo(columnX, py(low));
+                lineTo(x, py(v));
+                high = low = v;
+                columnX = x;
+            } else {
+                high = std::max(high, v);
+                low = std::min(low, v);
+            }
+        }
+        // The last column's own extremes; there and back, as a line leaves out its end pixel.
+        if (high != low) {
+            moveTo(columnX, py(high));
+            lineTo(columnX, py(low));
+            lineTo(columnX, py(high));
+        }
+    };
+    strokes();
+    if (spanColumns > 0 && spans) {
+        dc->ColumnSpans(spanFirst, m_spanTops.data(), m_spanBottoms.data(), spanColumns);
+        dc->MoveTo(spanAt);
+        return;
+    }
+    if (spanColumns > 0) {
+        path.clear();
+        strokes();  // the spans gave up: the polyline after all
     }
     if (joined && !path.empty()) {
         if (path.size() > 1)

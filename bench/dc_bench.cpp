@@ -3,6 +3,7 @@
 #include "platform/DC.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdlib>
@@ -32,6 +33,29 @@ void BM_PolylineWaveform(benchmark::State& s)
     s.SetItemsProcessed(s.iterations() * s.range(0));
 }
 BENCHMARK(BM_PolylineWaveform)->Arg(4000)->Arg(32000);
+
+// A pass's plot fill and then a dense trace as one span per column (about 110 rows each), and
+// the fill alone: the difference is the spans' cost with the rows out of the cache as in a pass.
+void BM_ColumnSpansAfterFill(benchmark::State& s)
+{
+    View v;
+    const int columns = 1460;
+    std::vector<int> tops(columns), bottoms(columns);
+    for (int i = 0; i < columns; ++i) {
+        const int a = int(400 + 300 * std::sin(i * 0.9)), b = int(400 + 300 * std::sin(i * 0.9 + 0.4));
+        tops[size_t(i)] = std::min(a, b);
+        bottoms[size_t(i)] = std::max(a, b);
+    }
+    CPen pen(PS_SOLID, 0, 0x00FF00);
+    v.dc.SelectObject(&pen);
+    const RECT all{0, 0, 1600, 800};
+    for (auto _ : s) {
+        v.dc.FillSolidRect(&all, 0x000010);
+        if (s.range(0))
+            v.dc.ColumnSpans(70, tops.data(), bottoms.data(), columns);
+    }
+}
+BENCHMARK(BM_ColumnSpansAfterFill)->Arg(0)->Arg(1);
 
 void BM_XorCrossHair(benchmark::State& s)
 {

@@ -640,6 +640,42 @@ BOOL CDC::Polyline(const POINT* points, int count)
     return TRUE;
 }
 
+BOOL CDC::ColumnSpans(int x, const int* tops, const int* bottoms, int columns)
+{
+    if (m_kind == DCKind::None || !tops || !bottoms || columns <= 0)
+        return FALSE;
+    if (m_pen.style == PS_NULL)
+        return TRUE;
+    if (IsRaster() && m_pen.width <= 1 && m_rop2 == R2_COPYPEN) {
+        RasterAccess r(*this);
+        if (QImage* img = r.Image()) {
+            platform::raster::FillColumnSpans(*img, x, tops, bottoms, columns,
+                                              platform::ColorRefToQRgb(m_pen.color),
+                                              POINT{r.Dx(), r.Dy()});
+            if (m_kind != DCKind::Window)
+                return TRUE;  // only a surface asks for a repaint of what changed
+            int top = INT_MAX, bottom = INT_MIN;
+            for (int i = 0; i < columns; ++i)
+                if (tops[i] <= bottoms[i]) {
+                    top = std::min(top, tops[i]);
+                    bottom = std::max(bottom, bottoms[i]);
+                }
+            if (top <= bottom)
+                r.Changed(QRect(QPoint(x, top), QPoint(x + columns - 1, bottom))
+                              .translated(-r.Dx(), -r.Dy()));
+        }
+        return TRUE;
+    }
+    const POINT cp = m_cp;
+    for (int i = 0; i < columns; ++i)
+        if (tops[i] <= bottoms[i]) {
+            MoveTo(x + i, tops[i]);
+            LineTo(x + i, bottoms[i] < INT_MAX ? bottoms[i] + 1 : bottoms[i]);
+        }
+    m_cp = cp;
+    return TRUE;
+}
+
 BOOL CDC::PolylineRuns(const POINT* points, const int* counts, CPen* const* pens, int runs)
 {
     if (m_kind == DCKind::None || !points || !counts || !pens || runs <= 0)

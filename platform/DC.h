@@ -304,6 +304,10 @@ public:
     // once for all the runs; any other selects each run's pen and calls Polyline for it. The
     // pen selected before is selected afterwards.
     BOOL PolylineRuns(const POINT* points, const int* counts, CPen* const* pens, int runs);
+    // Vertical spans in the pen's colour: column x + i covers rows tops[i]..bottoms[i], both
+    // ends drawn (none where tops[i] > bottoms[i]). A thin pen in copy mode on a raster target
+    // writes them straight; anything else draws each as a line. The current position is kept.
+    BOOL ColumnSpans(int x, const int* tops, const int* bottoms, int columns);
     // Brush fill (alternate rule) plus pen outline, each covered pixel changed once.
     virtual BOOL Polygon(const POINT* points, int count);
     // Outline with the pen, interior with the brush, covering columns l..r-1 and rows t..b-1.

@@ -246,6 +246,42 @@ void DrawPolylinesCopy(QImage& img, const POINT* pts, const int* counts,
     write();
 }
 
+void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottoms, int columns,
+                     std::uint32_t rgb, POINT origin)
+{
+    if (img.isNull() || !tops || !bottoms || columns <= 0)
+        return;
+    const i64 w = img.width(), h = img.height();
+    uchar* bits = img.bits();
+    const qsizetype bpl = img.bytesPerLine();
+    const std::uint32_t v = rgb | 0xFF000000u;
+    // The columns inside the image; a span steps a whole row per pixel, so a band of rows is
+    // written across a group of columns before the next band, as the polylines' runs are.
+    const i64 x0 = i64(firstX) - origin.x;
+    const i64 from = std::max<i64>(0, -x0), to = std::min<i64>(columns, w - x0);
+    constexpr i64 kGroup = 64, kBand = 16;
+    for (i64 g = from; g < to; g += kGroup) {
+        const i64 end = std::min(g + kGroup, to);
+        i64 top = h, bottom = -1;
+        for (i64 i = g; i < end; ++i) {
+            if (tops[i] > bottoms[i])
+                continue;
+            top = std::min(top, std::max<i64>(i64(tops[i]) - origin.y, 0));
+            bottom = std::max(bottom, std::min<i64>(i64(bottoms[i]) - origin.y, h - 1));
+        }
+        for (i64 band = top; band <= bottom; band += kBand) {
+            const i64 last = std::min(band + kBand - 1, bottom);
+            for (i64 i = g; i < end; ++i) {
+                const i64 y0 = std::max(i64(tops[i]) - origin.y, band);
+                const i64 y1 = std::min(i64(bottoms[i]) - origin.y, last);
+                uchar* p = bits + y0 * bpl + (x0 + i) * 4;
+                for (i64 y = y0; y <= y1; ++y, p += bpl)
+                    *reinterpret_cast<std::uint32_t*>(p) = v;
+            }
+        }
+    }
+}
+
 Coverage::Coverage(const QImage& img, const QRect& bounds)
     : m_box(bounds.intersected(img.rect()))
 {

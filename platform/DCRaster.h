@@ -45,6 +45,11 @@ void DrawPolylineCopy(QImage& img, const POINT* pts, int count, std::uint32_t rg
 // in rgb[r], all of them moved by -origin first.
 void DrawPolylinesCopy(QImage& img, const POINT* pts, const int* counts,
                        const std::uint32_t* rgb, int runs, POINT origin);
+// Vertical spans of one colour as copies: column firstX + i gets rows tops[i]..bottoms[i] (none
+// where tops[i] > bottoms[i]), all moved by -origin first. A curve of column extremes drawn this
+// way needs no walk along its segments; the spans are written a band of rows at a time.
+void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottoms, int columns,
+                     std::uint32_t rgb, POINT origin);
 
 // Pixels covered by a filled shape: brush interior and pen outline, each pixel once, the pen
 // winning where both cover it. The box is the part of the image the shape may touch.

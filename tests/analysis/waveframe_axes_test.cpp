@@ -538,6 +538,64 @@ TEST_F(PolylineTest, HugeAndNanValuesStayInsideThePlot)
         EXPECT_LE(r.points[1].x, 400);
 }
 
+TEST_F(PolylineTest, ARasterCurveHasThePixelsOfItsStrokesDrawnAsLines)
+{
+    // With more values than columns a raster target gets the curve as one span per column; the
+    // strokes a recording target receives, drawn as lines, are the pixels to match. Curves in two
+    // colours over each other, few and many values a column, clipped at the plot's top and
+    // bottom, a zoomed part of the data, either y direction, and a canvas narrower than the plot.
+    struct Case {
+        const char* name;
+        int size, first, last;
+        double amplitude, yScale;
+        int canvasWidth;
+    } cases[] = {
+        {"fewer values than columns", 150, 0, 149, 60.0, -1.0, 401},
+        {"a few values a column", 2300, 0, 2299, 60.0, -1.0, 401},
+        {"many values a column", 40000, 0, 39999, 90.0, -1.0, 401},
+        {"clipped at top and bottom", 3000, 0, 2999, 300.0, -1.0, 401},
+        {"a zoomed part", 10000, 3000, 4900, 80.0, -1.0, 401},
+        {"y downwards", 2300, 0, 2299, 60.0, 1.0, 401},
+        {"a narrower canvas", 2300, 0, 2299, 60.0, -1.0, 300},
+        {"one value a column or less", 400, 0, 399, 3.0, -1.0, 401},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> a(size_t(c.size)), b(size_t(c.size));
+        for (int i = 0; i < c.size; ++i) {
+            // A tone with a faster one and a step on it, and a slower curve for the second colour.
+            a[size_t(i)] = float(c.amplitude * (0.7 * std::sin(i * 0.37) + 0.3 * std::sin(i * 2.9)) +
+                                 (i % 977 < 5 ? 40.0 : 0.0));
+            b[size_t(i)] = float(c.amplitude * 0.5 * std::cos(i * 0.05));
+        }
+        const double xScale = 400.0 / std::max(1, c.last - c.first);
+        const double xOffset = -c.first * xScale;
+        auto draw = [&](CDC* dc) {
+            DrawOn(dc, a, c.first, c.last, 1, c.yScale);
+            f->DrawPolyline(dc, b.data(), xScale, xOffset, c.yScale, 100.0, 0, 200, kTrace2, 1);
+        };
+        Canvas spans(c.canvasWidth, 201);
+        draw(&spans.dc);
+        MetricsDC strokes(8, 16);
+        draw(&strokes);
+        Canvas lines(c.canvasWidth, 201);
+        CPen trace(PS_SOLID, 0, kTrace), trace2(PS_SOLID, 0, kTrace2);
+        for (const DCRecord& r : strokes.Of(DCRecord::Op::Line)) {
+            lines.dc.SelectObject(r.penColor == kTrace ? &trace : &trace2);
+            lines.dc.MoveTo(r.points[0]);
+            lines.dc.LineTo(r.points[1]);
+        }
+        ASSERT_FALSE(strokes.Of(DCRecord::Op::Line).empty());
+        int traced = 0;
+        for (int y = 0; y <= 200; ++y)
+            for (int x = 0; x < c.canvasWidth; ++x) {
+                ASSERT_EQ(spans.At(x, y), lines.At(x, y)) << "at " << x << "," << y;
+                traced += spans.At(x, y) == kTrace;
+            }
+        EXPECT_GT(traced, 100);
+    }
+}
+
 TEST_F(PolylineTest, NothingOutsideTheDataIsRead)
 {
     // A sentinel just before the store, which would be drawn at the top if read.

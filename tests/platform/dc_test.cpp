@@ -232,6 +232,47 @@ TEST(DCLine, PolylineRunsDrawWhatEachRunsPenAndPolylineDrawInTurn)
     EXPECT_EQ(batched.GetCurrentPen(), &before);
 }
 
+TEST(DCLine, ColumnSpansDrawWhatAVerticalLineThroughEachSpanDraws)
+{
+    // Spans of one pixel, empty ones, long ones reaching past the top and bottom, and columns
+    // left and right of the canvas; copied (written straight) and XORed (drawn as lines), with
+    // and without a clip that moves the origin.
+    const int x = -3;
+    const std::vector<int> tops = {5, 9, 4, -20, 12, 0, 7, 30, 2, 3, 14, -5, 8, 1, 6, 26};
+    const std::vector<int> bottoms = {5, 8, 20, 50, 12, 29, 7, 40, 2, 17, 14, -1, 8, 28, 6, 29};
+    std::vector<int> wideTops, wideBottoms;
+    for (int k = 0; k < 4; ++k) {  // past the right edge too
+        wideTops.insert(wideTops.end(), tops.begin(), tops.end());
+        wideBottoms.insert(wideBottoms.end(), bottoms.begin(), bottoms.end());
+    }
+    const int n = int(wideTops.size());
+    CPen pen(PS_SOLID, 0, RGB(10, 200, 30));
+    for (int rop : {R2_COPYPEN, R2_XORPEN}) {
+        for (int clipped = 0; clipped < 3; ++clipped) {
+            SCOPED_TRACE(testing::Message() << "rop " << rop << " clipped " << clipped);
+            Canvas spans, lines;
+            for (Canvas* c : {&spans, &lines}) {
+                c->dc.SelectObject(&pen);
+                c->dc.SetROP2(rop);
+                if (clipped) {
+                    const RECT clip{clipped == 1 ? 0 : 3, clipped == 1 ? 0 : 2, 31, 22};
+                    c->dc.IntersectClipRect(&clip);
+                }
+            }
+            spans.dc.MoveTo(7, 9);
+            EXPECT_TRUE(spans.dc.ColumnSpans(x, wideTops.data(), wideBottoms.data(), n));
+            EXPECT_EQ(spans.dc.GetCurrentPosition().x, 7);
+            EXPECT_EQ(spans.dc.GetCurrentPosition().y, 9);
+            for (int i = 0; i < n; ++i)
+                if (wideTops[size_t(i)] <= wideBottoms[size_t(i)]) {
+                    lines.dc.MoveTo(x + i, wideTops[size_t(i)]);
+                    lines.dc.LineTo(x + i, wideBottoms[size_t(i)] + 1);
+                }
+            EXPECT_TRUE(spans.img() == lines.img());
+        }
+    }
+}
+
 TEST(DCLine, FarOutsideCoordinatesDrawOnlyTheVisiblePart)
 {
     Canvas c(40, 30, false);
@@ -473,6 +514,15 @@ TEST(DCSurfacePart, DrawsInPlaceWhatABitmapCopiedBackShows)
              dc.StretchBlt(50, 2, 20, 12, &dc, 12, 10, 10, 6, SRCCOPY);
              const RECT part{12, 6, 70, 50};
              dc.ScrollDC(-4, 3, &part, &part, nullptr, nullptr);
+         }},
+        {"column spans", [&](CDC& dc) {
+             dc.SelectObject(&thin);
+             std::vector<int> tops, bottoms;
+             for (int i = 0; i < 90; ++i) {  // from left of the part to past its right
+                 tops.push_back((i * 7) % 50 - 4);
+                 bottoms.push_back((i * 7) % 50 + (i % 5) * 4);
+             }
+             dc.ColumnSpans(-2, tops.data(), bottoms.data(), int(tops.size()));
          }},
         {"clipped", [&](CDC& dc) {
              dc.IntersectClipRect(20, 12, 60, 40);
