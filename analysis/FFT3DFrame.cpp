@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -27,6 +29,54 @@ double Clamped(double v, double lo, double hi, double fallback)
     if (std::isnan(v))
         return fallback;
     return std::clamp(v, lo, hi);
+}
+
+// float(ToDecibel(value, reference)) for the columns of a slice, without a logarithm call for
+// nearly all of them: 20 log10 of the ratio from its exponent, a table of 256 mantissa steps and
+// four terms of the series of ln(1 + t) (|t| < 1/512), within 1e-12 dB of the true value. Where
+// the float nearest that value is the same at 1e-8 dB either side, it is the float nearest the
+// exact one too; only a value that close to the middle between two floats is computed exactly.
+class FastDecibel {
+public:
+    FastDecibel()
+    {
+        for (int k = 0; k < kSteps; ++k) {
+            const double c = 1.0 + (k + 0.5) / kSteps;
+            m_ln[k] = std::log(c);
+            m_inv[k] = 1.0 / c;
+        }
+    }
+    float Of(double value, double reference) const
+    {
+        const double r = reference == 0.0 ? value : value / reference;
+        if (!(r >= std::numeric_limits<double>::min()) || !(r <= std::numeric_limits<double>::max()))
+            return float(ToDecibel(value, reference));
+        std::uint64_t bits;
+        std::memcpy(&bits, &r, sizeof bits);
+        const int e = int((bits >> 52) & 0x7FF) - 1023;
+        const int k = int((bits >> (52 - kStepBits)) & (kSteps - 1));
+        const std::uint64_t mantissa = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1023) << 52);
+        double m;
+        std::memcpy(&m, &mantissa, sizeof m);
+        const double t = (m - (1.0 + (k + 0.5) / kSteps)) * m_inv[k];
+        const double ln1p = t * (1.0 - t * (0.5 - t * (1.0 / 3.0 - t * 0.25)));
+        const double db = (e * kLn2 + (m_ln[k] + ln1p)) * kDbPerLn;
+        const float lo = float(db - 1e-8), hi = float(db + 1e-8);
+        return lo == hi ? lo : float(ToDecibel(value, reference));
+    }
+
+private:
+    static constexpr int kStepBits = 8, kSteps = 1 << kStepBits;
+    static constexpr double kLn2 = 0.69314718055994530942;
+    static constexpr double kDbPerLn = 8.6858896380650365530;  // 20 / ln 10
+    double m_ln[kSteps];
+    double m_inv[kSteps];
+};
+
+const FastDecibel& Decibels()
+{
+    static const FastDecibel table;
+    return table;
 }
 
 // The highest shown level of a run of bins. On levels as shown, their maximum; on magnitudes
@@ -80,7 +130,7 @@ public:
             return m_zeroDb;
         if (!(m > 0.0f))
             return none;
-        const float level = float(ToDecibel(double(m), m_ref));
+        const float level = m_decibels.Of(double(m), m_ref);
         if (level >= m_zeroDb)
             return level;
         for (int k = from; k <= to; ++k) {
@@ -94,6 +144,7 @@ private:
     bool m_db;
     double m_ref;
     float m_zeroDb;
+    const FastDecibel& m_decibels = Decibels();
 };
 
 // columns[i] = PixelFromDouble(axis[i] * scale + offset, 0) for every shown bin, without a
