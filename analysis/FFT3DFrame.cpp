@@ -22,7 +22,18 @@ constexpr double kDefaultDepth = 0.134;
 
 IWaterfallSource* g_source = nullptr;
 
-int Round(double v) { return PixelFromDouble(v, 0); }
+// PixelFromDouble(v, 0), inline: the slices round a few values for every pixel column.
+inline int Round(double v)
+{
+    const double r = v + 0.5;
+    if (std::isnan(r))
+        return 0;
+    if (r <= double(-kPixelLimit))
+        return -kPixelLimit;
+    if (r >= double(kPixelLimit))
+        return kPixelLimit;
+    return int(r);
+}
 
 double Clamped(double v, double lo, double hi, double fallback)
 {
@@ -364,46 +375,62 @@ void CFFT3DFrame::DrawHorizonSegment(CDC* dc, int x0, int y0, int x1, int y1)
 
 void CFFT3DFrame::HorizonLine(CDC* dc, int ax, int ay, int bx, int by)
 {
-    if (!m_bJoinLines) {
+    // Every piece of the horizon joins neighbouring columns (or stays in one), so on a raster
+    // target its pixels are at most two column spans: those DrawLine would set, without b.
+    const CPen* pen = dc->GetCurrentPen();
+    const bool thin = pen && pen->IsCreated() && pen->Style() == PS_SOLID && pen->Width() <= 1;
+    const int64 dx = int64(bx) - ax, dy = int64(by) - ay;
+    if (!m_bJoinLines || !thin || dx < -1 || dx > 1) {
+        FlushLines(dc);
         dc->MoveTo(ax, ay);
         dc->LineTo(bx, by);
         return;
     }
-    if (m_joined.size() == m_runStart || m_joined.back().x != ax || m_joined.back().y != ay) {
-        EndRun(dc);
-        m_joined.push_back(POINT{ax, ay});
+    const COLORREF c = pen->Color();
+    const int64 n = dy < 0 ? -dy : dy, sm = dy < 0 ? -1 : 1;
+    if (dx == 0) {
+        if (n > 0)
+            AddSpan(ax, ay, ay + sm * (n - 1), c);
+    } else if (n <= 1) {
+        AddSpan(ax, ay, ay, c);
+    } else {
+        // A steep step stays in a's column while (2i + n) / 2n rounds down to 0, i.e. for the
+        // first ceil(n / 2) rows, and takes the rest in b's.
+        const int64 k = (n + 1) / 2;
+        AddSpan(ax, ay, ay + sm * (k - 1), c);
+        AddSpan(bx, ay + sm * k, ay + sm * (n - 1), c);
     }
-    m_joined.push_back(POINT{bx, by});
 }
 
-void CFFT3DFrame::EndRun(CDC* dc)
+void CFFT3DFrame::AddSpan(int x, int64 a, int64 b, COLORREF color)
 {
-    const size_t n = m_joined.size() - m_runStart;
-    if (n >= 2) {
-        m_runCounts.push_back(int(n));
-        m_runPens.push_back(dc->GetCurrentPen());
-        m_runStart = m_joined.size();
-    } else {
-        m_joined.resize(m_runStart);
+    // Rows beyond any image are kept just outside it, so that the clipped pixels stay the same.
+    constexpr int64 kFar = int64(1) << 30;
+    const int top = int(std::clamp<int64>(std::min(a, b), -1, kFar));
+    const int bottom = int(std::clamp<int64>(std::max(a, b), -1, kFar));
+    if (!m_spans.empty()) {
+        platform::ColumnSpan& last = m_spans.back();
+        if (last.x == x && last.color == color && top <= int64(last.bottom) + 1 &&
+            bottom >= int64(last.top) - 1) {
+            last.top = std::min(last.top, top);
+            last.bottom = std::max(last.bottom, bottom);
+            return;
+        }
     }
+    m_spans.push_back(platform::ColumnSpan{x, top, bottom, color});
 }
 
 void CFFT3DFrame::FlushLines(CDC* dc)
 {
-    EndRun(dc);
-    if (!m_runCounts.empty())
-        dc->PolylineRuns(m_joined.data(), m_runCounts.data(), m_runPens.data(),
-                         int(m_runCounts.size()));
-    m_joined.clear();
-    m_runCounts.clear();
-    m_runPens.clear();
-    m_runStart = 0;
+    if (!m_spans.empty())
+        dc->ColumnSpans(m_spans.data(), int(m_spans.size()));
+    m_spans.clear();
 }
 
 CFFT3DFrame::JoinedLines::JoinedLines(CFFT3DFrame& frame, CDC* dc) : m_frame(frame), m_dc(dc)
 {
-    // A raster target draws a polyline segment by segment, as the lines would be; a printer or
-    // a picture joins the segments, so there every piece stays a line of its own.
+    // A raster target takes the pieces' pixels as column spans; a printer or a picture gets
+    // every piece as a line of its own.
     frame.m_bJoinLines = !dc->IsPrinting() && (dc->GetKind() == platform::DCKind::Memory ||
                                               dc->GetKind() == platform::DCKind::Window);
 }
@@ -448,7 +475,6 @@ void CFFT3DFrame::SelectLevelPen(CDC* dc, float v, CPen** current)
 {
     CPen* pen = PenForLevel(v);
     if (pen != *current) {
-        EndRun(dc);
         dc->SelectObject(pen);
         *current = pen;
     }

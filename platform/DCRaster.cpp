@@ -246,6 +246,57 @@ void DrawPolylinesCopy(QImage& img, const POINT* pts, const int* counts,
     write();
 }
 
+void DrawColumnSpans(QImage& img, const ColumnSpan* spans, int count, POINT origin)
+{
+    if (img.isNull() || !spans || count <= 0)
+        return;
+    const i64 w = img.width(), h = img.height();
+    uchar* bits = img.bits();
+    const qsizetype bpl = img.bytesPerLine();
+    // As the polylines' column runs: a batch of spans written a band of rows at a time, each
+    // band in the spans' order.
+    struct Run {
+        i64 x, lo, hi;
+        std::uint32_t v;
+    };
+    constexpr int kBatch = 64;
+    constexpr i64 kBand = 16;
+    Run batch[kBatch];
+    int queued = 0;
+    i64 top = h, bottom = -1;
+    auto write = [&] {
+        for (i64 band = top; band <= bottom; band += kBand) {
+            const i64 end = std::min(band + kBand - 1, bottom);
+            for (int k = 0; k < queued; ++k) {
+                const Run& r = batch[k];
+                const i64 y0 = std::max(r.lo, band), y1 = std::min(r.hi, end);
+                uchar* p = bits + y0 * bpl + r.x * 4;
+                for (i64 y = y0; y <= y1; ++y, p += bpl)
+                    *reinterpret_cast<std::uint32_t*>(p) = r.v;
+            }
+        }
+        queued = 0;
+        top = h;
+        bottom = -1;
+    };
+    for (int i = 0; i < count; ++i) {
+        const ColumnSpan& s = spans[i];
+        const i64 x = i64(s.x) - origin.x;
+        const i64 lo = std::max<i64>(i64(s.top) - origin.y, 0);
+        const i64 hi = std::min<i64>(i64(s.bottom) - origin.y, h - 1);
+        if (x < 0 || x >= w || lo > hi)
+            continue;
+        const COLORREF c = s.color;
+        const std::uint32_t v = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+        batch[queued++] = Run{x, lo, hi, v};
+        top = std::min(top, lo);
+        bottom = std::max(bottom, hi);
+        if (queued == kBatch)
+            write();
+    }
+    write();
+}
+
 Coverage::Coverage(const QImage& img, const QRect& bounds)
     : m_box(bounds.intersected(img.rect()))
 {
