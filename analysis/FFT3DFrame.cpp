@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -157,6 +158,19 @@ private:
     float m_zeroDb;
     const FastDecibel& m_decibels = Decibels();
 };
+
+// A point of a slice's curve: the bin that places it and the level of its run of bins.
+struct ColumnRun {
+    int bin;
+    float level;
+};
+
+// The points of the slice being drawn, kept for the thread's next slice.
+std::vector<ColumnRun>& SliceRuns()
+{
+    thread_local std::vector<ColumnRun> runs;
+    return runs;
+}
 
 // columns[i] = PixelFromDouble(axis[i] * scale + offset, 0) for every shown bin, without a
 // branch: NaN gives 0, values beyond the pixel range its ends.
@@ -522,18 +536,26 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
         m_binX.resize(size_t(std::max(count, 1)));
         BinColumns(axis, count, m_dXScale, m_dXOffset, m_binX.data());
         const int* column = m_binX.data();
-        int start = 0;
+        // The runs' levels first, in a pass of their own: each is independent of the others,
+        // so the processor overlaps them, which it cannot between the drawing's steps.
+        std::vector<ColumnRun>& runs = SliceRuns();
+        runs.clear();
+        int start = 0, lastX = back.x;
         for (int i = 0; i < count; ++i) {
-            const int x = column[i];
-            if (x == run.x)
+            if (column[i] == lastX)
                 continue;
-            const double u = axis[i];
-            const float m = std::clamp(peak.Level(shown, start, i), m_fYMin, m_fYMax);
+            runs.push_back(ColumnRun{i, peak.Level(shown, start, i)});
+            lastX = column[i];
+            start = i + 1;
+        }
+        for (const ColumnRun& r : runs) {
+            const int x = column[r.bin];
+            const double u = axis[r.bin];
+            const float m = std::clamp(r.level, m_fYMin, m_fYMax);
             const int y = Round(u * m_dYScale + m_dYOffset + (m - min) * lift);
             SelectLevelPen(dc, m, &current);
             DrawHorizonSegment(dc, run.x, run.y, x, y);
             run = POINT{x, y};
-            start = i + 1;
         }
         if (back.x == front.x && back.x >= m_rcFrame.left && back.x < m_rcFrame.right) {
             const float m = std::clamp(peak.Level(shown, 0, count - 1), m_fYMin, m_fYMax);
@@ -657,23 +679,27 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
         m_binX.resize(size_t(count));
         BinColumns(axis, count, m_dXScale, m_dXOffset, m_binX.data());
         const int* column = m_binX.data();
-        int colX = column[0];
-        float level = peak.Level(shown, 0, 0);
-        POINT cur{colX, LevelPixel(level, ya, yTop)};
-        SelectLevelPen(dc, level, &current);
-        DrawHorizonSegment(dc, xLeft, ya, cur.x, cur.y);
-        int start = 0;
+        // The points' levels first, in a pass of their own (see DrawSliceAlongDepth).
+        std::vector<ColumnRun>& runs = SliceRuns();
+        runs.clear();
+        runs.push_back(ColumnRun{0, peak.Level(shown, 0, 0)});
+        int colX = column[0], start = 0;
         for (int i = 1; i < count; ++i) {
-            const int x = column[i];
-            if (x == colX)
+            if (column[i] == colX)
                 continue;
-            level = peak.Level(shown, start, i - 1);
-            const POINT next{x, LevelPixel(level, ya, yTop)};
+            runs.push_back(ColumnRun{i, peak.Level(shown, start, i - 1)});
+            colX = column[i];
+            start = i;
+        }
+        POINT cur{column[0], LevelPixel(runs[0].level, ya, yTop)};
+        SelectLevelPen(dc, runs[0].level, &current);
+        DrawHorizonSegment(dc, xLeft, ya, cur.x, cur.y);
+        for (size_t k = 1; k < runs.size(); ++k) {
+            const float level = runs[k].level;
+            const POINT next{column[runs[k].bin], LevelPixel(level, ya, yTop)};
             SelectLevelPen(dc, level, &current);
             DrawHorizonSegment(dc, cur.x, cur.y, next.x, next.y);
             cur = next;
-            colX = x;
-            start = i;
         }
         DrawHorizonSegment(dc, cur.x, cur.y, xRight, ya);
     }
