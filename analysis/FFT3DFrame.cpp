@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -20,13 +23,72 @@ constexpr double kDefaultDepth = 0.134;
 
 IWaterfallSource* g_source = nullptr;
 
-int Round(double v) { return PixelFromDouble(v, 0); }
+// PixelFromDouble(v, 0), inline: the slices round a few values for every pixel column.
+inline int Round(double v)
+{
+    const double r = v + 0.5;
+    if (std::isnan(r))
+        return 0;
+    if (r <= double(-kPixelLimit))
+        return -kPixelLimit;
+    if (r >= double(kPixelLimit))
+        return kPixelLimit;
+    return int(r);
+}
 
 double Clamped(double v, double lo, double hi, double fallback)
 {
     if (std::isnan(v))
         return fallback;
     return std::clamp(v, lo, hi);
+}
+
+// float(ToDecibel(value, reference)) for the columns of a slice, without a logarithm call for
+// nearly all of them: 20 log10 of the ratio from its exponent, a table of 256 mantissa steps and
+// four terms of the series of ln(1 + t) (|t| < 1/512), within 1e-12 dB of the true value. Where
+// the float nearest that value is the same at 1e-8 dB either side, it is the float nearest the
+// exact one too; only a value that close to the middle between two floats is computed exactly.
+class FastDecibel {
+public:
+    FastDecibel()
+    {
+        for (int k = 0; k < kSteps; ++k) {
+            const double c = 1.0 + (k + 0.5) / kSteps;
+            m_ln[k] = std::log(c);
+            m_inv[k] = 1.0 / c;
+        }
+    }
+    float Of(double value, double reference) const
+    {
+        const double r = reference == 0.0 ? value : value / reference;
+        if (!(r >= std::numeric_limits<double>::min()) || !(r <= std::numeric_limits<double>::max()))
+            return float(ToDecibel(value, reference));
+        std::uint64_t bits;
+        std::memcpy(&bits, &r, sizeof bits);
+        const int e = int((bits >> 52) & 0x7FF) - 1023;
+        const int k = int((bits >> (52 - kStepBits)) & (kSteps - 1));
+        const std::uint64_t mantissa = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1023) << 52);
+        double m;
+        std::memcpy(&m, &mantissa, sizeof m);
+        const double t = (m - (1.0 + (k + 0.5) / kSteps)) * m_inv[k];
+        const double ln1p = t * (1.0 - t * (0.5 - t * (1.0 / 3.0 - t * 0.25)));
+        const double db = (e * kLn2 + (m_ln[k] + ln1p)) * kDbPerLn;
+        const float lo = float(db - 1e-8), hi = float(db + 1e-8);
+        return lo == hi ? lo : float(ToDecibel(value, reference));
+    }
+
+private:
+    static constexpr int kStepBits = 8, kSteps = 1 << kStepBits;
+    static constexpr double kLn2 = 0.69314718055994530942;
+    static constexpr double kDbPerLn = 8.6858896380650365530;  // 20 / ln 10
+    double m_ln[kSteps];
+    double m_inv[kSteps];
+};
+
+const FastDecibel& Decibels()
+{
+    static const FastDecibel table;
+    return table;
 }
 
 // The highest shown level of a run of bins. On levels as shown, their maximum; on magnitudes
@@ -80,7 +142,7 @@ public:
             return m_zeroDb;
         if (!(m > 0.0f))
             return none;
-        const float level = float(ToDecibel(double(m), m_ref));
+        const float level = m_decibels.Of(double(m), m_ref);
         if (level >= m_zeroDb)
             return level;
         for (int k = from; k <= to; ++k) {
@@ -94,7 +156,21 @@ private:
     bool m_db;
     double m_ref;
     float m_zeroDb;
+    const FastDecibel& m_decibels = Decibels();
 };
+
+// A point of a slice's curve: the bin that places it and the level of its run of bins.
+struct ColumnRun {
+    int bin;
+    float level;
+};
+
+// The points of the slice being drawn, kept for the thread's next slice.
+std::vector<ColumnRun>& SliceRuns()
+{
+    thread_local std::vector<ColumnRun> runs;
+    return runs;
+}
 
 // columns[i] = PixelFromDouble(axis[i] * scale + offset, 0) for every shown bin, without a
 // branch: NaN gives 0, values beyond the pixel range its ends.
@@ -313,46 +389,62 @@ void CFFT3DFrame::DrawHorizonSegment(CDC* dc, int x0, int y0, int x1, int y1)
 
 void CFFT3DFrame::HorizonLine(CDC* dc, int ax, int ay, int bx, int by)
 {
-    if (!m_bJoinLines) {
+    // Every piece of the horizon joins neighbouring columns (or stays in one), so on a raster
+    // target its pixels are at most two column spans: those DrawLine would set, without b.
+    const CPen* pen = dc->GetCurrentPen();
+    const bool thin = pen && pen->IsCreated() && pen->Style() == PS_SOLID && pen->Width() <= 1;
+    const int64 dx = int64(bx) - ax, dy = int64(by) - ay;
+    if (!m_bJoinLines || !thin || dx < -1 || dx > 1) {
+        FlushLines(dc);
         dc->MoveTo(ax, ay);
         dc->LineTo(bx, by);
         return;
     }
-    if (m_joined.size() == m_runStart || m_joined.back().x != ax || m_joined.back().y != ay) {
-        EndRun(dc);
-        m_joined.push_back(POINT{ax, ay});
+    const COLORREF c = pen->Color();
+    const int64 n = dy < 0 ? -dy : dy, sm = dy < 0 ? -1 : 1;
+    if (dx == 0) {
+        if (n > 0)
+            AddSpan(ax, ay, ay + sm * (n - 1), c);
+    } else if (n <= 1) {
+        AddSpan(ax, ay, ay, c);
+    } else {
+        // A steep step stays in a's column while (2i + n) / 2n rounds down to 0, i.e. for the
+        // first ceil(n / 2) rows, and takes the rest in b's.
+        const int64 k = (n + 1) / 2;
+        AddSpan(ax, ay, ay + sm * (k - 1), c);
+        AddSpan(bx, ay + sm * k, ay + sm * (n - 1), c);
     }
-    m_joined.push_back(POINT{bx, by});
 }
 
-void CFFT3DFrame::EndRun(CDC* dc)
+void CFFT3DFrame::AddSpan(int x, int64 a, int64 b, COLORREF color)
 {
-    const size_t n = m_joined.size() - m_runStart;
-    if (n >= 2) {
-        m_runCounts.push_back(int(n));
-        m_runPens.push_back(dc->GetCurrentPen());
-        m_runStart = m_joined.size();
-    } else {
-        m_joined.resize(m_runStart);
+    // Rows beyond any image are kept just outside it, so that the clipped pixels stay the same.
+    constexpr int64 kFar = int64(1) << 30;
+    const int top = int(std::clamp<int64>(std::min(a, b), -1, kFar));
+    const int bottom = int(std::clamp<int64>(std::max(a, b), -1, kFar));
+    if (!m_spans.empty()) {
+        platform::ColumnSpan& last = m_spans.back();
+        if (last.x == x && last.color == color && top <= int64(last.bottom) + 1 &&
+            bottom >= int64(last.top) - 1) {
+            last.top = std::min(last.top, top);
+            last.bottom = std::max(last.bottom, bottom);
+            return;
+        }
     }
+    m_spans.push_back(platform::ColumnSpan{x, top, bottom, color});
 }
 
 void CFFT3DFrame::FlushLines(CDC* dc)
 {
-    EndRun(dc);
-    if (!m_runCounts.empty())
-        dc->PolylineRuns(m_joined.data(), m_runCounts.data(), m_runPens.data(),
-                         int(m_runCounts.size()));
-    m_joined.clear();
-    m_runCounts.clear();
-    m_runPens.clear();
-    m_runStart = 0;
+    if (!m_spans.empty())
+        dc->ColumnSpans(m_spans.data(), int(m_spans.size()));
+    m_spans.clear();
 }
 
 CFFT3DFrame::JoinedLines::JoinedLines(CFFT3DFrame& frame, CDC* dc) : m_frame(frame), m_dc(dc)
 {
-    // A raster target draws a polyline segment by segment, as the lines would be; a printer or
-    // a picture joins the segments, so there every piece stays a line of its own.
+    // A raster target takes the pieces' pixels as column spans; a printer or a picture gets
+    // every piece as a line of its own.
     frame.m_bJoinLines = !dc->IsPrinting() && (dc->GetKind() == platform::DCKind::Memory ||
                                               dc->GetKind() == platform::DCKind::Window);
 }
@@ -397,7 +489,6 @@ void CFFT3DFrame::SelectLevelPen(CDC* dc, float v, CPen** current)
 {
     CPen* pen = PenForLevel(v);
     if (pen != *current) {
-        EndRun(dc);
         dc->SelectObject(pen);
         *current = pen;
     }
@@ -445,18 +536,26 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
         m_binX.resize(size_t(std::max(count, 1)));
         BinColumns(axis, count, m_dXScale, m_dXOffset, m_binX.data());
         const int* column = m_binX.data();
-        int start = 0;
+        // The runs' levels first, in a pass of their own: each is independent of the others,
+        // so the processor overlaps them, which it cannot between the drawing's steps.
+        std::vector<ColumnRun>& runs = SliceRuns();
+        runs.clear();
+        int start = 0, lastX = back.x;
         for (int i = 0; i < count; ++i) {
-            const int x = column[i];
-            if (x == run.x)
+            if (column[i] == lastX)
                 continue;
-            const double u = axis[i];
-            const float m = std::clamp(peak.Level(shown, start, i), m_fYMin, m_fYMax);
+            runs.push_back(ColumnRun{i, peak.Level(shown, start, i)});
+            lastX = column[i];
+            start = i + 1;
+        }
+        for (const ColumnRun& r : runs) {
+            const int x = column[r.bin];
+            const double u = axis[r.bin];
+            const float m = std::clamp(r.level, m_fYMin, m_fYMax);
             const int y = Round(u * m_dYScale + m_dYOffset + (m - min) * lift);
             SelectLevelPen(dc, m, &current);
             DrawHorizonSegment(dc, run.x, run.y, x, y);
             run = POINT{x, y};
-            start = i + 1;
         }
         if (back.x == front.x && back.x >= m_rcFrame.left && back.x < m_rcFrame.right) {
             const float m = std::clamp(peak.Level(shown, 0, count - 1), m_fYMin, m_fYMax);
@@ -580,23 +679,27 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
         m_binX.resize(size_t(count));
         BinColumns(axis, count, m_dXScale, m_dXOffset, m_binX.data());
         const int* column = m_binX.data();
-        int colX = column[0];
-        float level = peak.Level(shown, 0, 0);
-        POINT cur{colX, LevelPixel(level, ya, yTop)};
-        SelectLevelPen(dc, level, &current);
-        DrawHorizonSegment(dc, xLeft, ya, cur.x, cur.y);
-        int start = 0;
+        // The points' levels first, in a pass of their own (see DrawSliceAlongDepth).
+        std::vector<ColumnRun>& runs = SliceRuns();
+        runs.clear();
+        runs.push_back(ColumnRun{0, peak.Level(shown, 0, 0)});
+        int colX = column[0], start = 0;
         for (int i = 1; i < count; ++i) {
-            const int x = column[i];
-            if (x == colX)
+            if (column[i] == colX)
                 continue;
-            level = peak.Level(shown, start, i - 1);
-            const POINT next{x, LevelPixel(level, ya, yTop)};
+            runs.push_back(ColumnRun{i, peak.Level(shown, start, i - 1)});
+            colX = column[i];
+            start = i;
+        }
+        POINT cur{column[0], LevelPixel(runs[0].level, ya, yTop)};
+        SelectLevelPen(dc, runs[0].level, &current);
+        DrawHorizonSegment(dc, xLeft, ya, cur.x, cur.y);
+        for (size_t k = 1; k < runs.size(); ++k) {
+            const float level = runs[k].level;
+            const POINT next{column[runs[k].bin], LevelPixel(level, ya, yTop)};
             SelectLevelPen(dc, level, &current);
             DrawHorizonSegment(dc, cur.x, cur.y, next.x, next.y);
             cur = next;
-            colX = x;
-            start = i;
         }
         DrawHorizonSegment(dc, cur.x, cur.y, xRight, ya);
     }

@@ -42,6 +42,10 @@ public:
     virtual std::string FilterKey() const = 0;
     // Changes whenever another file is opened or a recording ends.
     virtual int64 Generation() const = 0;
+    // A picture's reads come between BeginReads and EndReads; a source may keep its file open
+    // in between rather than open it for every block.
+    virtual void BeginReads() {}
+    virtual void EndReads() {}
 };
 
 // The source the frames read; returns the one installed before (nullptr removes it).
@@ -222,16 +226,17 @@ protected:
     void DrawMarkerLines(CDC* dc, const std::function<bool(double t, POINT* ends)>& place);
     double AxisOfBin(int bin) const { return m_axis[bin - m_nFirst]; }
     int LevelPixel(double v, int ya, int yTop) const;
-    // Changes the pen (the joined lines drawn first) when v's differs from *current.
+    // Changes the pen when v's differs from *current (joined spans keep their own colours).
     void SelectLevelPen(CDC* dc, float v, CPen** current);
     // A visible piece of the horizon: drawn at once, or, while a slice joins its lines, added
-    // to the polyline that ends where it starts (else the polyline is drawn and a new one
-    // begun). FlushLines draws what is joined.
+    // as the column spans of its pixels in the pen's colour (a piece that is not a thin solid
+    // line between neighbouring columns is drawn at once, after the spans before it).
+    // FlushLines draws the spans kept so far in one call.
     void HorizonLine(CDC* dc, int ax, int ay, int bx, int by);
     void FlushLines(CDC* dc);
-    // Ends the polyline being joined: kept with the pen selected now, to be drawn by FlushLines
-    // with the slice's other polylines in one call.
-    void EndRun(CDC* dc);
+    // Rows a..b of column x in color after the spans kept so far (joined to the last when it
+    // is the same column and colour and they touch).
+    void AddSpan(int x, int64 a, int64 b, COLORREF color);
     // While it lives, the slice's horizon pieces are joined on a raster target; a slice draws
     // thousands of one-pixel pieces, and each call to the DC has its own cost.
     class JoinedLines {
@@ -268,14 +273,10 @@ protected:
 
     // The slices of the last full picture.
     CWaterfallSliceStore m_slices;
-    // The horizon pieces joined so far (HorizonLine), and whether pieces are joined.
-    std::vector<POINT> m_joined;
+    // The column spans of the horizon pieces joined so far (HorizonLine), and whether pieces
+    // are joined.
+    std::vector<platform::ColumnSpan> m_spans;
     bool m_bJoinLines = false;
-    // The ended polylines of m_joined, one after another: each one's point count and pen; the
-    // one being joined starts at m_runStart.
-    std::vector<int> m_runCounts;
-    std::vector<CPen*> m_runPens;
-    size_t m_runStart = 0;
     // The pixel column of each shown bin in the slice being drawn.
     std::vector<int> m_binX;
 };

@@ -88,6 +88,14 @@ void CWaterfallSliceStore::DrawPicture(IWaterfallSource* src, const Key& key, An
         return;
     }
     Drop();
+    // The source may keep its file open for all the picture's blocks.
+    struct Reads {
+        IWaterfallSource* src;
+        explicit Reads(IWaterfallSource* s) : src(s) { src->BeginReads(); }
+        ~Reads() { src->EndReads(); }
+        Reads(const Reads&) = delete;
+        Reads& operator=(const Reads&) = delete;
+    } reads(src);
     const int n = key.count, s = key.step, b = key.blockBytes;
     int first = key.first, last = key.last;
     const int64 bytes = int64(n + 1) * (int64(last) + 1) * int64(sizeof(float));

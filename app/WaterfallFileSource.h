@@ -4,6 +4,7 @@
 #pragma once
 
 #include "analysis/FFT3DFrame.h"
+#include "audio/core/RawFile.h"
 
 #include <functional>
 
@@ -23,8 +24,16 @@ public:
     // The file's path, data offset, data length and modification time: another file, or the
     // recording file after another recording, changes it.
     int64 Generation() const override;
+    // Between these the file stays open: a picture reads hundreds of blocks, and opening the
+    // file for each costs a path lookup, an open and a close. Without the open file each block
+    // opens it again.
+    void BeginReads() override;
+    void EndReads() override;
 
 private:
+    // The audio window's block reader's result for the block at pos, read from the kept file.
+    int ReadBlockFromKeptFile(int64 pos);
     CWaveWnd* m_wave;
+    CRawFile m_file;
     std::function<int(double, int)> m_timeToBytes;
 };

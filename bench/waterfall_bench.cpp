@@ -3,7 +3,8 @@
 // stereo WAV file, in both directions; a pass drawn from the slice store; and the reference:
 // reading and converting the same blocks, the window, FFTW r2c over the same 8192 points and
 // the magnitudes. The reference leaves out the dB conversion (the picture's takes each pixel
-// column's highest magnitude) and the drawing.
+// column's highest magnitude) and the drawing; it opens the file for every block, as the audio
+// window's block reader does, where the picture keeps it open for the whole pass.
 //
 // BM_PictureOverReference/direction/slices runs the two in pairs (one reference pass, then one
 // full picture, seven pairs after one left out as warm-up) for 100 to 1000 slices and reports

@@ -749,6 +749,46 @@ BOOL CDC::PolylineRuns(const POINT* points, const int* counts, CPen* const* pens
     return TRUE;
 }
 
+BOOL CDC::ColumnSpans(const platform::ColumnSpan* spans, int count)
+{
+    if (m_kind == DCKind::None || !spans || count <= 0)
+        return FALSE;
+    if (IsRaster() && m_rop2 == R2_COPYPEN) {
+        RasterAccess r(*this);
+        if (QImage* img = r.Image()) {
+            platform::raster::DrawColumnSpans(*img, spans, count, POINT{r.Dx(), r.Dy()});
+            if (m_kind != DCKind::Window)
+                return TRUE;  // only a surface asks for a repaint of what changed
+            int l = spans[0].x, t = spans[0].top, rt = l, b = spans[0].bottom;
+            for (int i = 1; i < count; ++i) {
+                l = std::min(l, spans[i].x);
+                rt = std::max(rt, spans[i].x);
+                t = std::min(t, spans[i].top);
+                b = std::max(b, spans[i].bottom);
+            }
+            if (l <= rt && t <= b)
+                r.Changed(QRect(QPoint(l, t), QPoint(rt, b)).translated(-r.Dx(), -r.Dy()));
+            return TRUE;
+        }
+    }
+    CPen* const before = m_pPen;
+    const PenState beforeState = m_pen;
+    const POINT cp = m_cp;
+    for (int i = 0; i < count; ++i) {
+        const platform::ColumnSpan& s = spans[i];
+        if (s.top > s.bottom)
+            continue;
+        CPen pen(PS_SOLID, 0, s.color);
+        SelectObject(&pen);
+        MoveTo(s.x, s.top);
+        LineTo(s.x, s.bottom == INT_MAX ? s.bottom : s.bottom + 1);
+    }
+    m_pPen = before;
+    m_pen = beforeState;
+    m_cp = cp;
+    return TRUE;
+}
+
 BOOL CDC::Polygon(const POINT* points, int count)
 {
     if (m_kind == DCKind::None || !points || count < 2)

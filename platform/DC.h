@@ -8,6 +8,7 @@
 #pragma once
 
 #include "common/WinTypes.h"
+#include "platform/DCRaster.h"
 #include "platform/Font.h"
 
 #include <QColor>
@@ -308,6 +309,11 @@ public:
     // ends drawn (none where tops[i] > bottoms[i]). A thin pen in copy mode on a raster target
     // writes them straight; anything else draws each as a line. The current position is kept.
     BOOL ColumnSpans(int x, const int* tops, const int* bottoms, int columns);
+    // Column spans in turn, each drawn as a thin line of its colour from its top row down to
+    // and with its bottom row. A raster target in R2_COPYPEN writes them into its image in one
+    // call; any other draws each as a line with a pen of its colour. The pen selected before is
+    // selected afterwards.
+    BOOL ColumnSpans(const platform::ColumnSpan* spans, int count);
     // Brush fill (alternate rule) plus pen outline, each covered pixel changed once.
     virtual BOOL Polygon(const POINT* points, int count);
     // Outline with the pen, interior with the brush, covering columns l..r-1 and rows t..b-1.

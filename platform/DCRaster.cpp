@@ -246,39 +246,94 @@ void DrawPolylinesCopy(QImage& img, const POINT* pts, const int* counts,
     write();
 }
 
+namespace {
+
+// Vertical spans gathered a batch at a time and written a band of rows at a time, each band in
+// the spans' order: a span steps a whole row per pixel, so a band of rows across many columns
+// keeps the rows it touches in the cache, as the polylines' column runs do. A pixel that several
+// spans cover ends in the colour of the last.
+class SpanBatch {
+public:
+    explicit SpanBatch(QImage& img) : m_bits(img.bits()), m_bpl(img.bytesPerLine()), m_h(img.height()) {}
+    ~SpanBatch() { Write(); }
+    // Column x, rows lo..hi, both already inside the image.
+    void Add(i64 x, i64 lo, i64 hi, std::uint32_t v)
+    {
+        m_batch[m_queued++] = Run{x, lo, hi, v};
+        m_top = std::min(m_top, lo);
+        m_bottom = std::max(m_bottom, hi);
+        if (m_queued == kBatch)
+            Write();
+    }
+
+private:
+    struct Run {
+        i64 x, lo, hi;
+        std::uint32_t v;
+    };
+    static constexpr int kBatch = 64;
+    static constexpr i64 kBand = 16;
+
+    void Write()
+    {
+        for (i64 band = m_top; band <= m_bottom; band += kBand) {
+            const i64 end = std::min(band + kBand - 1, m_bottom);
+            for (int k = 0; k < m_queued; ++k) {
+                const Run& r = m_batch[k];
+                const i64 y0 = std::max(r.lo, band), y1 = std::min(r.hi, end);
+                uchar* p = m_bits + y0 * m_bpl + r.x * 4;
+                for (i64 y = y0; y <= y1; ++y, p += m_bpl)
+                    *reinterpret_cast<std::uint32_t*>(p) = r.v;
+            }
+        }
+        m_queued = 0;
+        m_top = m_h;
+        m_bottom = -1;
+    }
+
+    uchar* m_bits;
+    qsizetype m_bpl;
+    i64 m_h;
+    Run m_batch[kBatch];
+    int m_queued = 0;
+    i64 m_top = m_h, m_bottom = -1;
+};
+
+}  // namespace
+
 void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottoms, int columns,
                      std::uint32_t rgb, POINT origin)
 {
     if (img.isNull() || !tops || !bottoms || columns <= 0)
         return;
     const i64 w = img.width(), h = img.height();
-    uchar* bits = img.bits();
-    const qsizetype bpl = img.bytesPerLine();
     const std::uint32_t v = rgb | 0xFF000000u;
-    // The columns inside the image; a span steps a whole row per pixel, so a band of rows is
-    // written across a group of columns before the next band, as the polylines' runs are.
     const i64 x0 = i64(firstX) - origin.x;
     const i64 from = std::max<i64>(0, -x0), to = std::min<i64>(columns, w - x0);
-    constexpr i64 kGroup = 64, kBand = 16;
-    for (i64 g = from; g < to; g += kGroup) {
-        const i64 end = std::min(g + kGroup, to);
-        i64 top = h, bottom = -1;
-        for (i64 i = g; i < end; ++i) {
-            if (tops[i] > bottoms[i])
-                continue;
-            top = std::min(top, std::max<i64>(i64(tops[i]) - origin.y, 0));
-            bottom = std::max(bottom, std::min<i64>(i64(bottoms[i]) - origin.y, h - 1));
-        }
-        for (i64 band = top; band <= bottom; band += kBand) {
-            const i64 last = std::min(band + kBand - 1, bottom);
-            for (i64 i = g; i < end; ++i) {
-                const i64 y0 = std::max(i64(tops[i]) - origin.y, band);
-                const i64 y1 = std::min(i64(bottoms[i]) - origin.y, last);
-                uchar* p = bits + y0 * bpl + (x0 + i) * 4;
-                for (i64 y = y0; y <= y1; ++y, p += bpl)
-                    *reinterpret_cast<std::uint32_t*>(p) = v;
-            }
-        }
+    SpanBatch batch(img);
+    for (i64 i = from; i < to; ++i) {
+        const i64 lo = std::max<i64>(i64(tops[i]) - origin.y, 0);
+        const i64 hi = std::min<i64>(i64(bottoms[i]) - origin.y, h - 1);
+        if (tops[i] <= bottoms[i] && lo <= hi)
+            batch.Add(x0 + i, lo, hi, v);
+    }
+}
+
+void DrawColumnSpans(QImage& img, const ColumnSpan* spans, int count, POINT origin)
+{
+    if (img.isNull() || !spans || count <= 0)
+        return;
+    const i64 w = img.width(), h = img.height();
+    SpanBatch batch(img);
+    for (int i = 0; i < count; ++i) {
+        const ColumnSpan& s = spans[i];
+        const i64 x = i64(s.x) - origin.x;
+        const i64 lo = std::max<i64>(i64(s.top) - origin.y, 0);
+        const i64 hi = std::min<i64>(i64(s.bottom) - origin.y, h - 1);
+        if (x < 0 || x >= w || lo > hi)
+            continue;
+        const COLORREF c = s.color;
+        batch.Add(x, lo, hi, 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu));
     }
 }
 

@@ -10,6 +10,17 @@
 #include <cstdint>
 #include <vector>
 
+namespace platform {
+
+// Rows top..bottom (both drawn) of pixel column x in color: a piece of a curve that steps one
+// column at a time.
+struct ColumnSpan {
+    int x, top, bottom;
+    COLORREF color;
+};
+
+}  // namespace platform
+
 namespace platform::raster {
 
 // The mix mode rop (R2_BLACK..R2_WHITE) of pen colour p and destination d, both 0xFFRRGGBB;
@@ -50,6 +61,10 @@ void DrawPolylinesCopy(QImage& img, const POINT* pts, const int* counts,
 // way needs no walk along its segments; the spans are written a band of rows at a time.
 void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottoms, int columns,
                      std::uint32_t rgb, POINT origin);
+
+// Column spans in turn as copies, each clipped to the image, all moved by -origin first; a pixel
+// that several spans cover ends in the colour of the last, as when they are drawn one by one.
+void DrawColumnSpans(QImage& img, const ColumnSpan* spans, int count, POINT origin);
 
 // Pixels covered by a filled shape: brush interior and pen outline, each pixel once, the pen
 // winning where both cover it. The box is the part of the image the shape may touch.

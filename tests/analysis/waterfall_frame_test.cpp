@@ -122,38 +122,58 @@ TEST_F(WaterfallTest, HorizonDrawsOnlyWhatLiesAboveItAndRaisesIt)
 
 // --- pixels --------------------------------------------------------------------------------------
 
-// A slice on a raster target joins its horizon pieces into polylines: the same pixels as the
+// A slice on a raster target joins its horizon pieces into column spans: the same pixels as the
 // pieces drawn one by one, each in its own level's pen (as a printer, which gets them one by one,
-// records them).
+// records them); in both directions, as a curve and as bands.
 TEST_F(WaterfallTest, JoinedSliceLinesDrawThePixelsOfTheirPieces)
 {
-    auto f = Frame(1);
-    f->SetSliceBins();
-    f->PrepareAxis();
-    std::vector<float> levels(4096);
-    for (size_t i = 0; i < levels.size(); ++i)
-        levels[i] = float(-100.0 + 140.0 * std::fabs(std::sin(double(i) * 0.01)));
-    Canvas joined(800, 600);
-    f->ResetHorizon();
-    f->DrawSpectrumSlice(&joined.dc, levels.data(), 100, 700, 500, 200, TRUE);
-    MetricsDC printer(8, 16, platform::DCKind::Printer);
-    f->ResetHorizon();
-    f->DrawSpectrumSlice(&printer, levels.data(), 100, 700, 500, 200, TRUE);
-    Canvas pieces(800, 600);
-    std::set<COLORREF> colours;
-    const auto lines = printer.Of(DCRecord::Op::Line);
-    for (const DCRecord& r : lines) {
-        CPen pen(PS_SOLID, r.penWidth, r.penColor);
-        CPen* old = pieces.dc.SelectObject(&pen);
-        pieces.dc.MoveTo(r.points[0]);
-        pieces.dc.LineTo(r.points[1]);
-        pieces.dc.SelectObject(old);
-        colours.insert(r.penColor);
+    struct Case {
+        int direction, xAxis, bands;
+    } cases[] = {{1, 0, 0}, {1, 1, 3}, {0, 1, 0}, {0, 1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "direction " << c.direction << " bands " << c.bands);
+        auto f = Frame(c.direction);
+        f->SetXAxisType(c.xAxis);
+        f->SetBandMode(c.bands);
+        f->SetRange(20.0f, 11025.0f);
+        f->SetSliceBins();
+        f->PrepareAxis();
+        std::vector<float> levels(4096);
+        for (size_t i = 0; i < levels.size(); ++i)
+            levels[i] = float(-100.0 + 140.0 * std::fabs(std::sin(double(i) * 0.01)));
+        auto draw = [&](CDC* dc) {
+            f->ResetHorizon();
+            f->m_bBandPrevValid = 0;
+            // Two slices, the second in front of and across the first.
+            for (int k = 0; k < 2; ++k) {
+                if (c.direction == 0)
+                    f->DrawSliceAlongDepth(dc, levels.data(), POINT{150 + 40 * k, 250},
+                                           POINT{450 + 40 * k, 520}, 100);
+                else
+                    f->DrawSpectrumSlice(dc, levels.data(), 100 - 30 * k, 700 - 30 * k,
+                                         500 + 20 * k, 200 + 20 * k, TRUE);
+            }
+        };
+        Canvas joined(800, 600);
+        draw(&joined.dc);
+        MetricsDC printer(8, 16, platform::DCKind::Printer);
+        draw(&printer);
+        Canvas pieces(800, 600);
+        std::set<COLORREF> colours;
+        const auto lines = printer.Of(DCRecord::Op::Line);
+        for (const DCRecord& r : lines) {
+            CPen pen(PS_SOLID, r.penWidth, r.penColor);
+            CPen* old = pieces.dc.SelectObject(&pen);
+            pieces.dc.MoveTo(r.points[0]);
+            pieces.dc.LineTo(r.points[1]);
+            pieces.dc.SelectObject(old);
+            colours.insert(r.penColor);
+        }
+        ASSERT_GT(lines.size(), c.bands ? 50u : 300u);
+        ASSERT_GT(colours.size(), 3u);
+        EXPECT_TRUE(printer.Of(DCRecord::Op::Polyline).empty());
+        EXPECT_EQ(*joined.bitmap.GetImage(), *pieces.bitmap.GetImage());
     }
-    ASSERT_GT(lines.size(), 300u);
-    ASSERT_GT(colours.size(), 3u);
-    EXPECT_TRUE(printer.Of(DCRecord::Op::Polyline).empty());
-    EXPECT_EQ(*joined.bitmap.GetImage(), *pieces.bitmap.GetImage());
 }
 
 bool IsLevel(COLORREF c)

@@ -4,6 +4,7 @@
 #include "app/MainFrm.h"
 #include "app/QuorvelObj.h"
 #include "app/QuorvelView.h"
+#include "app/WaterfallFileSource.h"
 #include "audio/core/WaveFile.h"
 #include "tests/support/ScriptedSeams.h"
 #include "tests/support/WaveWriter.h"
@@ -214,4 +215,35 @@ TEST_F(WaterfallFileTest, EveryKeptSliceIsItsOwnBlockAndTheBufferKeepsTheLastAna
     EXPECT_EQ(shared, 20);
     EXPECT_NE(byPosition[0].begin()->second, byPosition[0].rbegin()->second);
     EXPECT_TRUE(m_boxes.Log().empty());
+}
+
+TEST_F(WaterfallFileTest, APicturesKeptFileReadsTheBlocksTheAudioWindowReads)
+{
+    // Samples that differ everywhere, so that a block read from another place shows; blocks at
+    // the data's start, inside it, across its end, at it, past it and before it.
+    CMainFrame frame;
+    CQuorvelObj& obj = frame.GetActiveView()->m_obj;
+    const std::string path = m_dir.filePath("ramp.wav").toStdString();
+    const std::vector<BYTE> data = testsupport::Pcm16(
+        44100, 2, [](int i, int ch) { return (i * 7 + ch * 5000) % 30000 - 15000; });
+    ASSERT_TRUE(testsupport::WriteWaveFile(path, MakePcmFormat(44100, 16, 2), data));
+    ASSERT_TRUE(obj.OpenWave(path));
+    CWaveWnd& wave = obj.m_wave;
+    CWaterfallFileSource source(&wave, nullptr);
+    const int block = source.BlockBytes();
+    ASSERT_GT(block, 0);
+    const int64 length = wave.m_llDataLength;
+    const int64 places[] = {0, 4 * 1001, length / 2, length - block / 2, length, length + 400, -8};
+    std::vector<float> each[2], kept[2];
+    for (auto* v : {&each[0], &each[1], &kept[0], &kept[1]})
+        v->assign(size_t(block), 1.0f);
+    for (int64 at : places) {
+        SCOPED_TRACE(at);
+        const int bytes = source.ReadFilteredBlock(at, each[0].data(), each[1].data());
+        source.BeginReads();
+        EXPECT_EQ(source.ReadFilteredBlock(at, kept[0].data(), kept[1].data()), bytes);
+        source.EndReads();
+        EXPECT_EQ(kept[0], each[0]);
+        EXPECT_EQ(kept[1], each[1]);
+    }
 }

@@ -273,6 +273,54 @@ TEST(DCLine, ColumnSpansDrawWhatAVerticalLineThroughEachSpanDraws)
     }
 }
 
+TEST(DCLine, ColumnSpansDrawWhatALineOfEachSpansColourDrawsInTurn)
+{
+    // Spans that touch and overlap in other colours, one pixel long, upside down (nothing),
+    // past every edge and far beyond it, a colour for every span, more spans than one batch
+    // and spans taller than a band of rows; copied and inverted, unclipped and clipped with and
+    // without a moved origin. A thin line of the span's colour from its top row down to and
+    // with its bottom row, one by one, is the truth.
+    std::vector<platform::ColumnSpan> spans = {
+        {5, 2, 9, RGB(200, 10, 10)},   {5, 10, 14, RGB(10, 200, 10)}, {5, 8, 20, RGB(10, 10, 200)},
+        {6, 3, 3, RGB(1, 2, 3)},       {7, 12, 11, RGB(9, 9, 9)},    {-1, 0, 29, RGB(50, 60, 70)},
+        {0, -5, 3, RGB(80, 90, 100)},  {39, 25, 40, RGB(110, 120, 130)},
+        {40, 0, 29, RGB(140, 150, 160)}, {12, INT_MIN / 2, INT_MAX / 2, RGB(170, 180, 190)},
+        {13, 0, 29, RGB(200, 210, 220)}, {13, 4, 6, RGB(230, 240, 250)},
+    };
+    for (int i = 0; i < 150; ++i)
+        spans.push_back(platform::ColumnSpan{15 + i % 20, (i * 7) % 30, (i * 7) % 30 + i % 19,
+                                             RGB(i, 255 - i, (i * 37) & 0xFF)});
+    CPen before(PS_SOLID, 0, RGB(1, 2, 3));
+    for (int rop : {R2_COPYPEN, R2_NOT}) {
+        for (int clipped = 0; clipped < 3; ++clipped) {
+            SCOPED_TRACE(testing::Message() << "rop " << rop << " clipped " << clipped);
+            Canvas batched, single;
+            for (Canvas* c : {&batched, &single}) {
+                c->dc.SelectObject(&before);
+                c->dc.SetROP2(rop);
+                if (clipped) {
+                    const RECT clip{clipped == 1 ? 0 : 3, clipped == 1 ? 0 : 2, 31, 22};
+                    c->dc.IntersectClipRect(&clip);
+                }
+            }
+            batched.dc.MoveTo(4, 4);
+            EXPECT_TRUE(batched.dc.ColumnSpans(spans.data(), int(spans.size())));
+            for (const platform::ColumnSpan& span : spans) {
+                if (span.top > span.bottom)
+                    continue;
+                CPen pen(PS_SOLID, 0, span.color);
+                single.dc.SelectObject(&pen);
+                single.dc.MoveTo(span.x, span.top);
+                single.dc.LineTo(span.x, span.bottom + 1);
+                single.dc.SelectObject(&before);
+            }
+            EXPECT_TRUE(batched.img() == single.img());
+            EXPECT_EQ(batched.dc.GetCurrentPen(), &before);
+            EXPECT_EQ(batched.dc.GetCurrentPosition().x, 4);
+        }
+    }
+}
+
 TEST(DCLine, FarOutsideCoordinatesDrawOnlyTheVisiblePart)
 {
     Canvas c(40, 30, false);
