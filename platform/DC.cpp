@@ -640,7 +640,8 @@ BOOL CDC::Polyline(const POINT* points, int count)
     return TRUE;
 }
 
-BOOL CDC::PolylineRuns(const POINT* points, const int* counts, CPen* const* pens, int runs)
+BOOL CDC::PolylineRuns(const POINT* points, const int* counts, CPen* const* pens, int runs,
+                       bool overlapping)
 {
     if (m_kind == DCKind::None || !points || !counts || !pens || runs <= 0)
         return FALSE;
@@ -656,9 +657,9 @@ BOOL CDC::PolylineRuns(const POINT* points, const int* counts, CPen* const* pens
             colours.clear();
             auto drawGroup = [&](int end) {
                 if (group && end > groupStart)
-                    platform::raster::DrawPolylinesCopy(*img, group, counts + groupStart,
-                                                        colours.data(), end - groupStart,
-                                                        origin);
+                    (overlapping ? platform::raster::DrawPolylinesCopyOnce
+                                 : platform::raster::DrawPolylinesCopy)(
+                        *img, group, counts + groupStart, colours.data(), end - groupStart, origin);
                 group = nullptr;
                 colours.clear();
             };

@@ -45,6 +45,11 @@ void DrawPolylineCopy(QImage& img, const POINT* pts, int count, std::uint32_t rg
 // in rgb[r], all of them moved by -origin first.
 void DrawPolylinesCopy(QImage& img, const POINT* pts, const int* counts,
                        const std::uint32_t* rgb, int runs, POINT origin);
+// The same pixels in the same colours as DrawPolylinesCopy, each written once: a pixel that
+// several runs cover is given the colour of the last of them only. For polylines drawn over
+// each other (curves of column extremes that follow one another up and down the same columns).
+void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
+                           const std::uint32_t* rgb, int runs, POINT origin);
 
 // Pixels covered by a filled shape: brush interior and pen outline, each pixel once, the pen
 // winning where both cover it. The box is the part of the image the shape may touch.
