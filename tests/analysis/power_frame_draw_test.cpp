@@ -254,8 +254,9 @@ TEST_F(SpectrumDrawTest, HoldAverageAndSpectrumOnALogAxisAreTheCurvesDrawnInTurn
                 traced += drawn.At(x, y) == kTrace2 || drawn.At(x, y) == kTrace3;
             }
         EXPECT_EQ(differ, 0);
-        if (c.hold || c.average)
+        if (c.hold || c.average) {
             EXPECT_GT(traced, 200);
+        }
     }
 }
 
