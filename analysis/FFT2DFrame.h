@@ -139,6 +139,13 @@ private:
     void ShowPopup(POINT point, QWidget* view);
 
     std::vector<POINT> m_points;  // the column points of DrawCurve
+    // While m_bJoinCurves is set DrawCurve adds the points of a line (style 1) to m_points with
+    // their count and pen instead of drawing them; DrawJoinedCurves draws them in one call.
+    bool m_bJoinCurves = false;
+    std::vector<int> m_curveCounts;
+    std::vector<CPen> m_curvePens;
+    std::vector<CPen*> m_curvePenList;
+    void DrawJoinedCurves(CDC* dc);
     // DrawCurve's columns: the runs of consecutive bins that fall in one column (its column and
     // first bin), kept while the bins, the axis and the mapping stay the same, so that the
     // curves of a pass and the passes after it place their bins once.

@@ -131,11 +131,18 @@ void CFFT2DFrame::DrawSpectra(CDC* dc)
             DrawCurve(dc, v, rule, x0, m_dXScale, m_dXOffset, m_dYScale, m_dYOffset, p.left, p.top,
                       p.right, p.bottom, TRUE, 1, c);
         };
+        // The hold and the average follow the spectrum up and down the same columns: the
+        // curves go out together, each pixel written once in the colour of the last over it.
+        m_bJoinCurves = true;
+        m_points.clear();
+        m_curveCounts.clear();
         if (hold)
             curve(m_pData2, m_crTrace2);
         if (average)
             curve(m_pData3, m_crTrace3);
         curve(m_pData, m_crTrace);
+        m_bJoinCurves = false;
+        DrawJoinedCurves(dc);
     } else {
         MapX(m_nFirst, m_nLast);
         auto line = [&](const float* v, COLORREF c) {
@@ -201,11 +208,19 @@ void CFFT2DFrame::DrawCurve(CDC* dc, const float* values, const BinRule& rule, d
         c.start = x;
     }
 
-    m_points.clear();
-    m_points.reserve(size_t(2 * (hi - lo) + 10));
-    CPen pen(PS_SOLID, 0, colour);
-    CPen* old = dc->SelectObject(&m_penWhite);
+    // Joined curves add their points after those of the curves before them.
+    const bool join = m_bJoinCurves && style == 1;
+    if (!join)
+        m_points.clear();
+    const size_t start = m_points.size();
+    m_points.reserve(start + size_t(2 * (hi - lo) + 10));
+    CPen pen;
+    CPen* old = nullptr;
     CPen* selected = &m_penWhite;
+    if (!join) {
+        pen.CreatePen(PS_SOLID, 0, colour);
+        old = dc->SelectObject(&m_penWhite);
+    }
     float high = values[first], low = high;
     dc->MoveTo(x, py(high));
     if (style == 2) {
@@ -241,6 +256,13 @@ void CFFT2DFrame::DrawCurve(CDC* dc, const float* values, const BinRule& rule, d
         }
         close();
     }
+    if (join) {
+        m_curveCounts.push_back(int(m_points.size() - start));
+        if (m_curvePens.size() < m_curveCounts.size())
+            m_curvePens.resize(m_curveCounts.size());
+        m_curvePens[m_curveCounts.size() - 1].CreatePen(PS_SOLID, 0, colour);
+        return;
+    }
     if (style != 3) {
         dc->SelectObject(&pen);
         if (style == 2)
@@ -250,6 +272,17 @@ void CFFT2DFrame::DrawCurve(CDC* dc, const float* values, const BinRule& rule, d
     }
     if (old)
         dc->SelectObject(old);
+}
+
+void CFFT2DFrame::DrawJoinedCurves(CDC* dc)
+{
+    if (m_curveCounts.empty())
+        return;
+    m_curvePenList.clear();
+    for (size_t i = 0; i < m_curveCounts.size(); ++i)
+        m_curvePenList.push_back(&m_curvePens[i]);
+    dc->PolylineRuns(m_points.data(), m_curveCounts.data(), m_curvePenList.data(),
+                     int(m_curveCounts.size()), true);
 }
 
 void CFFT2DFrame::DrawBandBars(CDC* dc, const float* values, const BinRule& rule, double xScale,

@@ -1,10 +1,14 @@
 // Cost of drawing a 32768-bin spectrum pane in a 1920 x 1080 frame through the memory DC into a
-// window target, against the analysis that gives those bins (the magnitude spectrum of a
-// 65536-sample block) and against the floor of filling and copying the frame's pixels.
-// Prints drawing / floor (by wall and by processor time) and drawing / analysis at the end, as
-// ratios of medians over the repetitions (--benchmark_repetitions=5). The floor fills the frame
-// once and copies it, as every pass must; it leaves out what the pane draws on that fill (the
-// plot box, grid, labels, title, curves or bars and peak marks).
+// window target, against the floor of filling and copying the frame's pixels, and against the
+// analysis that gives those bins (the magnitude spectrum of a 65536-sample block).
+// Each repetition of a BM_...OverFloor case times a pass of the pane and a floor back to back in
+// every iteration (300 pairs after one left out as warm-up) and reports the ratios of its sums
+// as counters: ratio by wall time, cpu_ratio by the thread's processor time. At the end it
+// prints their medians over the repetitions (--benchmark_repetitions=5) with their range, and
+// drawing / analysis as a ratio of medians. The floor fills the frame once in a memory bitmap
+// and copies it to a window target, as a pass through a bitmap must; it leaves out what the pane
+// draws on that fill (the plot box, grid, labels, title, curves or bars and peak marks), while
+// the pane, which draws on the window's surface in place, makes no such copy.
 #include "analysis/FFT2DFrame.h"
 #include "analysis/FrameSet.h"
 #include "bench/BenchMain.h"
@@ -16,11 +20,14 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -96,19 +103,77 @@ struct Pane {
     ~Pane() { platform::SetProfileFile(""); }
 };
 
-void DrawPane(benchmark::State& s, int axis, int bandMode, bool series)
+// The floor: fill the frame in a memory bitmap and copy it to a window target of its own.
+struct Floor {
+    std::shared_ptr<platform::ScreenSurface> surface = std::make_shared<platform::ScreenSurface>();
+    CDC target, mem;
+    CBitmap bitmap;
+    CBitmap* old = nullptr;
+
+    Floor()
+    {
+        surface->Resize(QSize(kWidth, kHeight), 1.0);
+        target.CreateWindowDC(surface);
+        mem.CreateCompatibleDC(&target);
+        bitmap.CreateCompatibleBitmap(&target, kWidth, kHeight);
+        old = mem.SelectObject(&bitmap);
+    }
+    ~Floor() { mem.SelectObject(old); }
+    void Run()
+    {
+        const RECT rc{0, 0, kWidth, kHeight};
+        mem.FillSolidRect(&rc, 0x808040);
+        target.BitBlt(0, 0, kWidth, kHeight, &mem, 0, 0, SRCCOPY);
+    }
+};
+
+// The processor time of the calling thread, so that a loaded machine's waits do not count.
+double ThreadCpuSeconds()
 {
-    Pane pane(axis, bandMode, series);
-    // Warm-up outside the timing: the first pass makes the frame's kept bitmap (as the floor
-    // makes its own before its loop).
-    pane.frame.Draw(&pane.target, &pane.mem);
-    for (auto _ : s)
-        benchmark::DoNotOptimize(pane.frame.Draw(&pane.target, &pane.mem));
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-void BM_DrawLogHoldAveragePeaks(benchmark::State& s) { DrawPane(s, 1, 0, true); }
-void BM_DrawLinear(benchmark::State& s) { DrawPane(s, 0, 0, false); }
-void BM_DrawThirdOctaveBars(benchmark::State& s) { DrawPane(s, 1, 2, false); }
+// Every iteration is one floor and one pass of the pane, back to back, so that both see the
+// same load; the iteration's time is the pane's. The counters are those of the repetition:
+// ratio (wall) and cpu_ratio (processor time) of the summed pane passes over the summed floors.
+void DrawPaneOverFloor(benchmark::State& s, int axis, int bandMode, bool series)
+{
+    Pane pane(axis, bandMode, series);
+    Floor floor;
+    // Warm-up outside the timing: the first pass makes the frame's kept bitmap, its bins'
+    // columns and texts; the floor's first fill and copy touch its pages.
+    floor.Run();
+    pane.frame.Draw(&pane.target, &pane.mem);
+    using Clock = std::chrono::steady_clock;
+    double paneWall = 0, floorWall = 0, paneCpu = 0, floorCpu = 0;
+    for (auto _ : s) {
+        const double c0 = ThreadCpuSeconds();
+        const auto t0 = Clock::now();
+        floor.Run();
+        const auto t1 = Clock::now();
+        const double c1 = ThreadCpuSeconds();
+        benchmark::DoNotOptimize(pane.frame.Draw(&pane.target, &pane.mem));
+        const auto t2 = Clock::now();
+        const double c2 = ThreadCpuSeconds();
+        const double pass = std::chrono::duration<double>(t2 - t1).count();
+        s.SetIterationTime(pass);
+        paneWall += pass;
+        floorWall += std::chrono::duration<double>(t1 - t0).count();
+        paneCpu += c2 - c1;
+        floorCpu += c1 - c0;
+    }
+    const double n = double(std::max<benchmark::IterationCount>(s.iterations(), 1));
+    s.counters["pane_ms"] = paneWall / n * 1e3;
+    s.counters["floor_ms"] = floorWall / n * 1e3;
+    s.counters["ratio"] = floorWall > 0 ? paneWall / floorWall : 0.0;
+    s.counters["cpu_ratio"] = floorCpu > 0 ? paneCpu / floorCpu : 0.0;
+}
+
+void BM_LogHoldAveragePeaksOverFloor(benchmark::State& s) { DrawPaneOverFloor(s, 1, 0, true); }
+void BM_LinearOverFloor(benchmark::State& s) { DrawPaneOverFloor(s, 0, 0, false); }
+void BM_ThirdOctaveBarsOverFloor(benchmark::State& s) { DrawPaneOverFloor(s, 1, 2, false); }
 
 void BM_MagnitudeSpectrum65536(benchmark::State& s)
 {
@@ -121,42 +186,26 @@ void BM_MagnitudeSpectrum65536(benchmark::State& s)
     }
 }
 
-// The floor: fill the frame in a memory bitmap and copy it to the window target.
-void BM_FillAndCopyFloor(benchmark::State& s)
-{
-    auto surface = std::make_shared<platform::ScreenSurface>();
-    surface->Resize(QSize(kWidth, kHeight), 1.0);
-    CDC target, mem;
-    target.CreateWindowDC(surface);
-    mem.CreateCompatibleDC(&target);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&target, kWidth, kHeight);
-    CBitmap* old = mem.SelectObject(&bitmap);
-    const RECT rc{0, 0, kWidth, kHeight};
-    for (auto _ : s) {
-        mem.FillSolidRect(&rc, 0x808040);
-        target.BitBlt(0, 0, kWidth, kHeight, &mem, 0, 0, SRCCOPY);
-    }
-    mem.SelectObject(old);
-}
-
-BENCHMARK(BM_DrawLogHoldAveragePeaks)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DrawLinear)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DrawThirdOctaveBars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogHoldAveragePeaksOverFloor)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinearOverFloor)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThirdOctaveBarsOverFloor)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MagnitudeSpectrum65536)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillAndCopyFloor)->Unit(benchmark::kMillisecond);
 
-// Keeps the real and processor times of every run (every repetition) to print the ratios of
-// their medians after the table.
+// Keeps the counters of every repetition and the pane's and the analysis's times, to print
+// the medians after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration) {
-                const std::string name = r.run_name.function_name;
-                wall[name].push_back(r.GetAdjustedRealTime());
-                cpu[name].push_back(r.GetAdjustedCPUTime());
+                Case& c = cases[r.run_name.function_name];
+                for (const char* key : {"ratio", "cpu_ratio", "pane_ms"}) {
+                    const auto it = r.counters.find(key);
+                    if (it != r.counters.end())
+                        c[key].push_back(it->second.value);
+                }
+                c["ms"].push_back(r.GetAdjustedRealTime());
             }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -166,7 +215,8 @@ public:
         const size_t n = v.size();
         return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     }
-    std::map<std::string, std::vector<double>> wall, cpu;
+    using Case = std::map<std::string, std::vector<double>>;
+    std::map<std::string, Case> cases;
 };
 
 }  // namespace
@@ -180,23 +230,28 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    // Ratios of medians; the processor time is the benchmark thread's own.
-    using Times = std::map<std::string, std::vector<double>>;
-    auto ratio = [](const Times& t, const char* a, const char* b) {
-        const auto x = t.find(a), y = t.find(b);
-        if (x == t.end() || y == t.end())
-            return 0.0;
-        const double d = RatioReporter::Median(y->second);
-        return d > 0.0 ? RatioReporter::Median(x->second) / d : 0.0;
-    };
-    for (const char* name : {"BM_DrawLogHoldAveragePeaks", "BM_DrawLinear", "BM_DrawThirdOctaveBars"}) {
-        if (reporter.wall.find(name) == reporter.wall.end())
+    // Medians over the repetitions of each repetition's paired ratio.
+    const auto analysis = reporter.cases.find("BM_MagnitudeSpectrum65536");
+    const double analysisMs =
+        analysis == reporter.cases.end() ? 0.0 : RatioReporter::Median(analysis->second["ms"]);
+    for (const char* name : {"BM_LogHoldAveragePeaksOverFloor", "BM_LinearOverFloor",
+                             "BM_ThirdOctaveBarsOverFloor"}) {
+        const auto it = reporter.cases.find(name);
+        if (it == reporter.cases.end())
             continue;
-        std::printf("%-28s drawing/floor %.2f (processor time %.2f)  drawing/analysis %.2f\n",
-                    name,
-                    ratio(reporter.wall, name, "BM_FillAndCopyFloor"),
-                    ratio(reporter.cpu, name, "BM_FillAndCopyFloor"),
-                    ratio(reporter.wall, name, "BM_MagnitudeSpectrum65536"));
+        RatioReporter::Case& c = it->second;
+        const auto range = [&](const char* key) {
+            const auto [lo, hi] = std::minmax_element(c[key].begin(), c[key].end());
+            return std::make_pair(*lo, *hi);
+        };
+        const auto wall = range("ratio"), cpu = range("cpu_ratio");
+        std::printf("%-32s drawing/floor %.2f (%.2f to %.2f), processor time %.2f (%.2f to %.2f), "
+                    "%zu repetitions",
+                    name, RatioReporter::Median(c["ratio"]), wall.first, wall.second,
+                    RatioReporter::Median(c["cpu_ratio"]), cpu.first, cpu.second, c["ratio"].size());
+        if (analysisMs > 0)
+            std::printf("; drawing/analysis %.2f", RatioReporter::Median(c["pane_ms"]) / analysisMs);
+        std::printf("\n");
     }
     return 0;
 }

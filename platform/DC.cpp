@@ -676,7 +676,8 @@ BOOL CDC::ColumnSpans(int x, const int* tops, const int* bottoms, int columns)
     return TRUE;
 }
 
-BOOL CDC::PolylineRuns(const POINT* points, const int* counts, CPen* const* pens, int runs)
+BOOL CDC::PolylineRuns(const POINT* points, const int* counts, CPen* const* pens, int runs,
+                       bool overlapping)
 {
     if (m_kind == DCKind::None || !points || !counts || !pens || runs <= 0)
         return FALSE;
@@ -692,9 +693,9 @@ BOOL CDC::PolylineRuns(const POINT* points, const int* counts, CPen* const* pens
             colours.clear();
             auto drawGroup = [&](int end) {
                 if (group && end > groupStart)
-                    platform::raster::DrawPolylinesCopy(*img, group, counts + groupStart,
-                                                        colours.data(), end - groupStart,
-                                                        origin);
+                    (overlapping ? platform::raster::DrawPolylinesCopyOnce
+                                 : platform::raster::DrawPolylinesCopy)(
+                        *img, group, counts + groupStart, colours.data(), end - groupStart, origin);
                 group = nullptr;
                 colours.clear();
             };

@@ -303,8 +303,10 @@ public:
     // Polylines in turn, each with its own pen: run i is the next counts[i] points, drawn with
     // pens[i] as Polyline would draw them after selecting it. A raster target reaches its image
     // once for all the runs; any other selects each run's pen and calls Polyline for it. The
-    // pen selected before is selected afterwards.
-    BOOL PolylineRuns(const POINT* points, const int* counts, CPen* const* pens, int runs);
+    // pen selected before is selected afterwards. With overlapping a raster target writes each
+    // pixel once, in the colour of the last run over it (for curves drawn over each other).
+    BOOL PolylineRuns(const POINT* points, const int* counts, CPen* const* pens, int runs,
+                      bool overlapping = false);
     // Vertical spans in the pen's colour: column x + i covers rows tops[i]..bottoms[i], both
     // ends drawn (none where tops[i] > bottoms[i]). A thin pen in copy mode on a raster target
     // writes them straight; anything else draws each as a line. The current position is kept.

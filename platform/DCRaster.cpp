@@ -144,108 +144,6 @@ void DrawPolylineCopy(QImage& img, const POINT* pts, int count, std::uint32_t rg
         DrawPolylinesCopy(img, pts, &count, &rgb, 1, POINT{ox, oy});
 }
 
-void DrawPolylinesCopy(QImage& img, const POINT* pts, const int* counts,
-                       const std::uint32_t* rgb, int runs, POINT origin)
-{
-    if (img.isNull() || !pts || !counts || !rgb || runs <= 0)
-        return;
-    const i64 w = img.width(), h = img.height();
-    uchar* bits = img.bits();
-    const qsizetype bpl = img.bytesPerLine();
-    // Finished column runs wait in a batch and are written a band of rows at a time: a column's
-    // run steps a whole row (a page of memory at full-HD widths) per pixel, and a band keeps the
-    // pages of its rows at hand for all the columns of the batch. Each run keeps its polyline's
-    // colour, and each band is written in the order the runs were made, so a pixel that several
-    // runs cover ends in the colour of the last, as when the polylines are drawn one by one.
-    struct Run {
-        i64 x, lo, hi;
-        std::uint32_t v;
-    };
-    constexpr int kBatch = 64;
-    constexpr i64 kBand = 16;
-    Run batch[kBatch];
-    int queued = 0;
-    auto write = [&] {
-        i64 top = h, bottom = -1;
-        for (int k = 0; k < queued; ++k) {
-            top = std::min(top, batch[k].lo);
-            bottom = std::max(bottom, batch[k].hi);
-        }
-        for (i64 band = top; band <= bottom; band += kBand) {
-            const i64 end = std::min(band + kBand - 1, bottom);
-            for (int k = 0; k < queued; ++k) {
-                const Run& r = batch[k];
-                const i64 y0 = std::max(r.lo, band), y1 = std::min(r.hi, end);
-                uchar* p = bits + y0 * bpl + r.x * 4;
-                for (i64 y = y0; y <= y1; ++y, p += bpl)
-                    *reinterpret_cast<std::uint32_t*>(p) = r.v;
-            }
-        }
-        queued = 0;
-    };
-    // The open run: rows lo..hi of column x in colour v.
-    bool open = false;
-    i64 x = 0, lo = 0, hi = 0;
-    std::uint32_t v = 0, colour = 0;
-    auto flush = [&] {
-        if (!open)
-            return;
-        batch[queued++] = Run{x, lo, hi, colour};
-        if (queued == kBatch)
-            write();
-        open = false;
-    };
-    auto run = [&](i64 px, i64 y0, i64 y1) {
-        if (px < 0 || px >= w)
-            return;
-        y0 = std::max<i64>(y0, 0);
-        y1 = std::min<i64>(y1, h - 1);
-        if (y0 > y1)
-            return;
-        if (open && px == x && colour == v && y0 <= hi + 1 && y1 >= lo - 1) {
-            lo = std::min(lo, y0);
-            hi = std::max(hi, y1);
-            return;
-        }
-        flush();
-        open = true;
-        x = px;
-        lo = y0;
-        hi = y1;
-        colour = v;
-    };
-    auto steps = [&](i64 px, i64 y0, i64 sm, i64 first, i64 last) {
-        if (first > last)
-            return;
-        const i64 a = y0 + sm * first, b = y0 + sm * last;
-        run(px, std::min(a, b), std::max(a, b));
-    };
-    const POINT* p = pts;
-    for (int r = 0; r < runs; p += std::max(0, counts[r]), ++r) {
-        v = rgb[r] | 0xFF000000u;
-        for (int i = 0; i + 1 < counts[r]; ++i) {
-            const POINT a{p[i].x - origin.x, p[i].y - origin.y};
-            const POINT b{p[i + 1].x - origin.x, p[i + 1].y - origin.y};
-            const i64 dx = i64(b.x) - a.x, dy = i64(b.y) - a.y;
-            const i64 n = dy < 0 ? -dy : dy;
-            const i64 sm = dy < 0 ? -1 : 1;
-            if (dx == 0 && n > 0) {
-                steps(a.x, a.y, sm, 0, n - 1);  // without the end pixel
-            } else if ((dx == 1 || dx == -1) && n >= 2) {
-                // One column over a steep run: step i stays in a's column while (2i + n) / 2n
-                // rounds down to 0, i.e. for i below ceil(n / 2), as DrawLine steps it.
-                const i64 k = (n + 1) / 2;
-                steps(a.x, a.y, sm, 0, k - 1);
-                steps(b.x, a.y, sm, k, n - 1);
-            } else {
-                VisitLine(a, b, 0, w - 1, 0, h - 1, [&](i64 px, i64 py) { run(px, py, py); });
-            }
-        }
-    }
-    flush();
-    write();
-}
-
 namespace {
 
 // Vertical spans gathered a batch at a time and written a band of rows at a time, each band in
@@ -299,7 +197,212 @@ private:
     i64 m_top = m_h, m_bottom = -1;
 };
 
+
+// The column runs a sequence of polylines covers, as DrawLine steps its segments (each without
+// its end pixel), in the order the segments make them: out(x, lo, hi, v) for rows lo..hi of
+// column x in colour v, inside the w by h image once moved by -origin. Successive pixels of one
+// colour in one column join into one run.
+template <class Emit>
+void ForEachColumnRun(const POINT* pts, const int* counts, const std::uint32_t* rgb, int runs, POINT origin,
+                      i64 w, i64 h, Emit&& out)
+{
+    // The open run: rows lo..hi of column x in colour v.
+    bool open = false;
+    i64 x = 0, lo = 0, hi = 0;
+    std::uint32_t v = 0, colour = 0;
+    auto flush = [&] {
+        if (open)
+            out(x, lo, hi, colour);
+        open = false;
+    };
+    auto run = [&](i64 px, i64 y0, i64 y1) {
+        if (px < 0 || px >= w)
+            return;
+        y0 = std::max<i64>(y0, 0);
+        y1 = std::min<i64>(y1, h - 1);
+        if (y0 > y1)
+            return;
+        if (open && px == x && colour == v && y0 <= hi + 1 && y1 >= lo - 1) {
+            lo = std::min(lo, y0);
+            hi = std::max(hi, y1);
+            return;
+        }
+        flush();
+        open = true;
+        x = px;
+        lo = y0;
+        hi = y1;
+        colour = v;
+    };
+    auto steps = [&](i64 px, i64 y0, i64 sm, i64 first, i64 last) {
+        if (first > last)
+            return;
+        const i64 a = y0 + sm * first, b = y0 + sm * last;
+        run(px, std::min(a, b), std::max(a, b));
+    };
+    const POINT* p = pts;
+    for (int r = 0; r < runs; p += std::max(0, counts[r]), ++r) {
+        v = rgb[r] | 0xFF000000u;
+        for (int i = 0; i + 1 < counts[r]; ++i) {
+            const POINT a{p[i].x - origin.x, p[i].y - origin.y};
+            const POINT b{p[i + 1].x - origin.x, p[i + 1].y - origin.y};
+            const i64 dx = i64(b.x) - a.x, dy = i64(b.y) - a.y;
+            const i64 n = dy < 0 ? -dy : dy;
+            const i64 sm = dy < 0 ? -1 : 1;
+            if (dx == 0 && n > 0) {
+                steps(a.x, a.y, sm, 0, n - 1);  // without the end pixel
+            } else if ((dx == 1 || dx == -1) && n >= 2) {
+                // One column over a steep run: step i stays in a's column while (2i + n) / 2n
+                // rounds down to 0, i.e. for i below ceil(n / 2), as DrawLine steps it.
+                const i64 k = (n + 1) / 2;
+                steps(a.x, a.y, sm, 0, k - 1);
+                steps(b.x, a.y, sm, k, n - 1);
+            } else {
+                VisitLine(a, b, 0, w - 1, 0, h - 1, [&](i64 px, i64 py) { run(px, py, py); });
+            }
+        }
+    }
+    flush();
+}
+
 }  // namespace
+
+void DrawPolylinesCopy(QImage& img, const POINT* pts, const int* counts,
+                       const std::uint32_t* rgb, int runs, POINT origin)
+{
+    if (img.isNull() || !pts || !counts || !rgb || runs <= 0)
+        return;
+    // Each run keeps its polyline's colour and the batch writes each band in the order the runs
+    // were made, so a pixel that several runs cover ends in the colour of the last, as when the
+    // polylines are drawn one by one.
+    SpanBatch batch(img);
+    ForEachColumnRun(pts, counts, rgb, runs, origin, img.width(), img.height(),
+                     [&](i64 x, i64 lo, i64 hi, std::uint32_t v) { batch.Add(x, lo, hi, v); });
+}
+
+void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
+                           const std::uint32_t* rgb, int runs, POINT origin)
+{
+    if (img.isNull() || !pts || !counts || !rgb || runs <= 0)
+        return;
+    const i64 w = img.width(), h = img.height();
+    uchar* bits = img.bits();
+    const qsizetype bpl = img.bytesPerLine();
+    struct Run {
+        i64 x, lo, hi;
+        std::uint32_t v;
+    };
+    // Kept for the thread's next call: a pass draws its curves every time.
+    thread_local std::vector<Run> made, pieces;
+    thread_local std::vector<int> firstOf, order;
+    thread_local std::vector<std::pair<i64, i64>> painted, merged;
+    made.clear();
+
+    // 1. The column runs in the order DrawPolylinesCopy makes them, each a column's rows lo..hi
+    //    in its polyline's colour.
+    ForEachColumnRun(pts, counts, rgb, runs, origin, w, h,
+                     [&](i64 x, i64 lo, i64 hi, std::uint32_t v) { made.push_back(Run{x, lo, hi, v}); });
+    if (made.empty())
+        return;
+
+    // 2. The runs of each column in the order they were made (a stable counting sort).
+    firstOf.assign(size_t(w) + 1, 0);
+    for (const Run& r : made)
+        ++firstOf[size_t(r.x) + 1];
+    for (i64 c = 0; c < w; ++c)
+        firstOf[size_t(c) + 1] += firstOf[size_t(c)];
+    order.resize(made.size());
+    {
+        thread_local std::vector<int> next;
+        next.assign(firstOf.begin(), firstOf.end() - 1);
+        for (size_t i = 0; i < made.size(); ++i)
+            order[size_t(next[size_t(made[i].x)]++)] = int(i);
+    }
+
+    // 3. Each column from its last run back: a run keeps only the rows no later run covers.
+    pieces.clear();
+    for (i64 c = 0; c < w; ++c) {
+        const int from = firstOf[size_t(c)], to = firstOf[size_t(c) + 1];
+        if (from == to)
+            continue;
+        painted.clear();  // rows already given their colour, ascending and apart
+        for (int k = to - 1; k >= from; --k) {
+            const Run& r = made[size_t(order[size_t(k)])];
+            i64 y = r.lo;
+            for (const auto& [a, b] : painted) {
+                if (b < y)
+                    continue;
+                if (a > r.hi)
+                    break;
+                if (a > y)
+                    pieces.push_back(Run{c, y, a - 1, r.v});
+                y = b + 1;
+                if (y > r.hi)
+                    break;
+            }
+            if (y <= r.hi)
+                pieces.push_back(Run{c, y, r.hi, r.v});
+            // The run joins the painted rows.
+            merged.clear();
+            bool placed = false;
+            for (const auto& iv : painted) {
+                if (iv.second + 1 < r.lo) {
+                    merged.push_back(iv);
+                } else if (iv.first > r.hi + 1) {
+                    if (!placed)
+                        merged.emplace_back(r.lo, r.hi);
+                    placed = true;
+                    merged.push_back(iv);
+                } else if (placed) {
+                    merged.back().second = std::max(merged.back().second, iv.second);
+                } else {
+                    merged.emplace_back(std::min(iv.first, r.lo), std::max(iv.second, r.hi));
+                    placed = true;
+                }
+            }
+            if (!placed)
+                merged.emplace_back(r.lo, r.hi);
+            painted.swap(merged);
+        }
+    }
+
+    // 4. The pieces, which cover no pixel twice, a band of rows at a time across the image: a
+    //    column's piece steps a whole row (a page of memory at full-HD widths) per pixel, and a
+    //    band keeps the pages of its rows at hand for every piece that crosses it.
+    constexpr i64 kBand = 16;
+    const i64 bands = (h + kBand - 1) / kBand;
+    firstOf.assign(size_t(bands) + 1, 0);  // now the pieces by the band of their first row
+    for (const Run& r : pieces)
+        ++firstOf[size_t(r.lo / kBand) + 1];
+    for (i64 b = 0; b < bands; ++b)
+        firstOf[size_t(b) + 1] += firstOf[size_t(b)];
+    order.resize(pieces.size());
+    {
+        thread_local std::vector<int> next;
+        next.assign(firstOf.begin(), firstOf.end() - 1);
+        for (size_t i = 0; i < pieces.size(); ++i)
+            order[size_t(next[size_t(pieces[i].lo / kBand)]++)] = int(i);
+    }
+    thread_local std::vector<int> active;
+    active.clear();
+    for (i64 b = 0; b < bands; ++b) {
+        for (int k = firstOf[size_t(b)]; k < firstOf[size_t(b) + 1]; ++k)
+            active.push_back(order[size_t(k)]);
+        const i64 top = b * kBand, end = std::min(top + kBand - 1, h - 1);
+        size_t kept = 0;
+        for (const int i : active) {
+            const Run& r = pieces[size_t(i)];
+            const i64 y0 = std::max(r.lo, top), y1 = std::min(r.hi, end);
+            uchar* q = bits + y0 * bpl + r.x * 4;
+            for (i64 y = y0; y <= y1; ++y, q += bpl)
+                *reinterpret_cast<std::uint32_t*>(q) = r.v;
+            if (r.hi > end)
+                active[kept++] = i;
+        }
+        active.resize(kept);
+    }
+}
+
 
 void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottoms, int columns,
                      std::uint32_t rgb, POINT origin)

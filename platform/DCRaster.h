@@ -66,6 +66,12 @@ void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottom
 // that several spans cover ends in the colour of the last, as when they are drawn one by one.
 void DrawColumnSpans(QImage& img, const ColumnSpan* spans, int count, POINT origin);
 
+// The same pixels in the same colours as DrawPolylinesCopy, each written once: a pixel that
+// several runs cover is given the colour of the last of them only. For polylines drawn over
+// each other (curves of column extremes that follow one another up and down the same columns).
+void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
+                           const std::uint32_t* rgb, int runs, POINT origin);
+
 // Pixels covered by a filled shape: brush interior and pen outline, each pixel once, the pen
 // winning where both cover it. The box is the part of the image the shape may touch.
 class Coverage {

@@ -181,6 +181,85 @@ TEST_F(SpectrumDrawTest, ACurveAfterAChangeOfViewIsTheCurveOfAFreshFrame)
     }
 }
 
+// On the log axis the peak hold, the average and the spectrum go out in one call that writes
+// each pixel once: the picture must be the one the three curves drawn in turn (hold, average,
+// spectrum) and the peak marks over them give, whichever curves are shown, over a wide and a
+// narrow range (bins far apart), and with levels reaching past the plot's top and bottom.
+TEST_F(SpectrumDrawTest, HoldAverageAndSpectrumOnALogAxisAreTheCurvesDrawnInTurn)
+{
+    std::vector<float> spectrum = SineSpectrum();
+    const int n = int(spectrum.size());
+    std::vector<float> hold(spectrum.size()), average(spectrum.size());
+    for (int i = 0; i < n; ++i) {
+        spectrum[i] = float(20.0 * std::log10(spectrum[i] + 1e-3) + double((i * 7919) % 23));
+        hold[i] = spectrum[i] + 6.0f + float((i * 31) % 5);
+        average[i] = spectrum[i] - 3.0f;
+    }
+    PeakEntry peaks[3] = {{93, 80.0f, 1, 0}, {140, 20.0f, 1, 0}, {700, 5.0f, 1, 0}};
+    struct Case {
+        int hold, average, peaks;
+        float lo, hi, yMax, yMin;
+    } cases[] = {
+        {1, 1, 1, 20, 20000, 120, -40}, {1, 0, 0, 20, 20000, 120, -40},
+        {0, 1, 1, 20, 20000, 120, -40}, {1, 1, 0, 900, 1500, 120, -40},
+        {1, 1, 1, 20, 20000, 60, 20},   {0, 0, 1, 20, 20000, 60, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "hold " << c.hold << " average " << c.average
+                                        << " from " << c.lo << " max " << c.yMax);
+        auto show = [&](CFFT2DFrame& frame) {
+            frame.SetFrameRect(0, 0, 900, 500);
+            frame.SetXAxisType(1);
+            frame.SetData(n, spectrum.data());
+            frame.m_pData2 = hold.data();
+            frame.m_pData3 = average.data();
+            frame.m_bShowPeakHold = c.hold;
+            frame.m_bShowAverage = c.average;
+            frame.m_bAverageReady = 1;
+            frame.SetPeaks(c.peaks, 3, peaks);
+            frame.SetYRange(c.yMax, c.yMin, 0);
+            frame.SetRange(c.lo, c.hi);
+        };
+        Canvas drawn(900, 500), truth(900, 500);
+        show(*f);
+        ASSERT_TRUE(f->Draw(&drawn.dc, nullptr));
+        // The truth: the same frame without its data (background, plot box and axes), then each
+        // curve drawn by itself with the mapping the pass used, then the marks.
+        std::unique_ptr<CFFT2DFrame> g = Make<CFFT2DFrame>();
+        g->m_bDB = 0;
+        show(*g);
+        g->m_pData = nullptr;
+        EXPECT_FALSE(g->Draw(&truth.dc, nullptr));
+        const RECT p = f->m_rcPlot;
+        const CFFT2DFrame::BinRule rule = f->Reference(TRUE);
+        g->m_nFirst = f->m_nFirst;
+        g->m_nLast = f->m_nLast;
+        const double x0 = f->AxisOf(rule, f->m_nFirst);
+        auto curve = [&](const float* v, COLORREF colour) {
+            g->DrawCurve(&truth.dc, v, rule, x0, f->m_dXScale, f->m_dXOffset, f->m_dYScale,
+                         f->m_dYOffset, p.left, p.top, p.right, p.bottom, TRUE, 1, colour);
+        };
+        if (c.hold)
+            curve(hold.data(), kTrace2);
+        if (c.average)
+            curve(average.data(), kTrace3);
+        curve(spectrum.data(), kTrace);
+        g->DrawPeakMarkers(&truth.dc, spectrum.data(), f->m_dXScale, f->m_dXOffset, f->m_dYScale,
+                           f->m_dYOffset, p.top, p.bottom);
+        // Below the title, which the truth leaves out.
+        int differ = 0, traced = 0;
+        for (int y = p.top; y < 500; ++y)
+            for (int x = 0; x < 900; ++x) {
+                differ += drawn.At(x, y) != truth.At(x, y);
+                traced += drawn.At(x, y) == kTrace2 || drawn.At(x, y) == kTrace3;
+            }
+        EXPECT_EQ(differ, 0);
+        if (c.hold || c.average) {
+            EXPECT_GT(traced, 200);
+        }
+    }
+}
+
 TEST_F(SpectrumDrawTest, ThirdOctaveBarsInTheirColoursWithTheSpectrumOnTop)
 {
     std::vector<float> spectrum(512, 10.0f), hold(512, 95.0f), average(512, 50.0f);

@@ -199,19 +199,22 @@ TEST(DCLine, PolylineRunsDrawWhatEachRunsPenAndPolylineDrawInTurn)
         pointers.push_back(pen.get());
     CPen before(PS_SOLID, 0, RGB(1, 2, 3));
     for (int rop : {R2_COPYPEN, R2_NOT, R2_XORPEN}) {
-        for (int clipped = 0; clipped < 3; ++clipped) {
-            SCOPED_TRACE(testing::Message() << "rop " << rop << " clipped " << clipped);
+        for (int clipped = 0; clipped < 6; ++clipped) {
+            // 3 to 5: the same with each pixel of overlapping runs written once.
+            const bool overlapping = clipped >= 3;
+            SCOPED_TRACE(testing::Message() << "rop " << rop << " clipped " << clipped % 3
+                                            << " overlapping " << overlapping);
             Canvas batched, single;
             for (Canvas* c : {&batched, &single}) {
                 c->dc.SelectObject(&before);
                 c->dc.SetROP2(rop);
-                if (clipped) {
-                    const RECT clip{clipped == 1 ? 0 : 3, clipped == 1 ? 0 : 2, 31, 22};
+                if (clipped % 3) {
+                    const RECT clip{clipped % 3 == 1 ? 0 : 3, clipped % 3 == 1 ? 0 : 2, 31, 22};
                     c->dc.IntersectClipRect(&clip);
                 }
             }
             EXPECT_TRUE(batched.dc.PolylineRuns(points.data(), counts.data(), pointers.data(),
-                                                int(runs.size())));
+                                                int(runs.size()), overlapping));
             for (size_t i = 0; i < runs.size(); ++i) {
                 single.dc.SelectObject(pointers[i]);
                 single.dc.Polyline(runs[i].data(), int(runs[i].size()));
@@ -317,6 +320,108 @@ TEST(DCLine, ColumnSpansDrawWhatALineOfEachSpansColourDrawsInTurn)
             EXPECT_TRUE(batched.img() == single.img());
             EXPECT_EQ(batched.dc.GetCurrentPen(), &before);
             EXPECT_EQ(batched.dc.GetCurrentPosition().x, 4);
+        }
+    }
+}
+
+TEST(DCLine, OverlappingCurvesWrittenOnceGiveThePixelsOfTheCurvesDrawnInTurn)
+{
+    // Curves of column extremes as the spectrum draws them (each column's highest then lowest
+    // point, the next column joined by a steep step), several over the same columns in other
+    // colours and one in a colour of another, some columns skipped (long joins), some points
+    // beyond the image; on a window surface with panes at other origins (a surface part) and on
+    // a bitmap, clipped and not. Drawn one by one they are the truth.
+    const QRgb before = qRgb(1, 2, 3);
+    unsigned seed = 7;
+    auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(n));
+    };
+    struct Case {
+        int curves, width, height, stepMax, spread;
+    };
+    const Case cases[] = {{1, 60, 40, 1, 30}, {3, 60, 40, 1, 30}, {3, 80, 50, 4, 45},
+                          {4, 40, 30, 1, 90}, {2, 50, 35, 12, 10}, {3, 120, 70, 2, 60}};
+    for (const Case& cs : cases) {
+        for (int clipped = 0; clipped < 2; ++clipped) {
+            SCOPED_TRACE(testing::Message() << "curves " << cs.curves << " width " << cs.width
+                                            << " step " << cs.stepMax << " clipped " << clipped);
+            std::vector<POINT> points;
+            std::vector<int> counts;
+            std::vector<std::unique_ptr<CPen>> pens;
+            for (int k = 0; k < cs.curves; ++k) {
+                const int offset = (k - 1) * 4;
+                int n = 0;
+                for (int x = -3 + next(3); x < cs.width + 3; x += 1 + next(cs.stepMax)) {
+                    const int a = cs.height / 2 + offset + next(cs.spread) - cs.spread / 2;
+                    const int b = a + next(cs.spread / 2 + 1);
+                    points.push_back(POINT{x, a});
+                    ++n;
+                    if (b != a) {
+                        points.push_back(POINT{x, b});
+                        ++n;
+                    }
+                }
+                counts.push_back(n);
+                pens.push_back(std::make_unique<CPen>(
+                    PS_SOLID, 0, k == 3 ? RGB(200, 10, 10) : RGB(200, 10 + 60 * k, 40 * k)));
+            }
+            std::vector<CPen*> pointers;
+            for (const auto& pen : pens)
+                pointers.push_back(pen.get());
+            const RECT clip{2, 3, cs.width - 5, cs.height - 4};
+            // On bitmaps.
+            Canvas once(cs.width, cs.height), single(cs.width, cs.height);
+            for (Canvas* c : {&once, &single})
+                if (clipped)
+                    c->dc.IntersectClipRect(&clip);
+            EXPECT_TRUE(once.dc.PolylineRuns(points.data(), counts.data(), pointers.data(),
+                                             cs.curves, true));
+            const POINT* p = points.data();
+            for (int k = 0; k < cs.curves; p += counts[size_t(k)], ++k) {
+                single.dc.SelectObject(pointers[size_t(k)]);
+                single.dc.Polyline(p, counts[size_t(k)]);
+            }
+            EXPECT_TRUE(once.img() == single.img());
+            // In place on a window's surface, through a part of it at another origin.
+            QImage truth;
+            QImage got;
+            for (int way = 0; way < 2; ++way) {
+                auto surface = std::make_shared<platform::ScreenSurface>();
+                surface->Resize(QSize(cs.width + 30, cs.height + 20), 1.0);
+                CDC window;
+                window.CreateWindowDC(surface);
+                window.FillSolidRect(0, 0, cs.width + 30, cs.height + 20, before);
+                const RECT part{17, 9, 17 + cs.width, 9 + cs.height};
+                CBitmap inPlace;
+                CDC mem;
+                mem.CreateCompatibleDC(&window);
+                ASSERT_TRUE(inPlace.CreateSurfacePart(&window, part));
+                CBitmap* old = mem.SelectObject(&inPlace);
+                if (clipped)
+                    mem.IntersectClipRect(&clip);
+                std::vector<POINT> moved = points;
+                for (POINT& q : moved) {
+                    q.x += part.left;
+                    q.y += part.top;
+                }
+                if (way == 0) {
+                    const POINT* m = moved.data();
+                    for (int k = 0; k < cs.curves; m += counts[size_t(k)], ++k) {
+                        mem.SelectObject(pointers[size_t(k)]);
+                        mem.Polyline(m, counts[size_t(k)]);
+                    }
+                } else {
+                    EXPECT_TRUE(mem.PolylineRuns(moved.data(), counts.data(), pointers.data(),
+                                                 cs.curves, true));
+                }
+                mem.SelectObject(old);
+                inPlace.DeleteObject();
+                platform::DrawLocker lock(surface->DrawLock());
+                (way == 0 ? truth : got) = surface->Image().copy();
+            }
+            EXPECT_FALSE(truth.isNull());
+            EXPECT_TRUE(got == truth);
         }
     }
 }
