@@ -52,9 +52,9 @@ void CFrameSet::SetOwner(const WAVEFORMATEX* currentFormat, CWaveWnd* waveWnd, Q
     m_pOwnerView = view;
 }
 
-// Every spectrum, sample and hold store is one slice of a single zeroed block: one mapping and
-// one touched page at start instead of one of each per store, and pages never written cost
-// no memory.
+// Every spectrum, sample and hold store but the waveform window is one slice of a single zeroed
+// block: one mapping and one touched page at start instead of one of each per store, and pages
+// never written cost no memory. The waveform window has a block of its own (below).
 BOOL CFrameSet::AllocateStores()
 {
     std::vector<float**> stores;
