@@ -52,9 +52,9 @@ void CFrameSet::SetOwner(const WAVEFORMATEX* currentFormat, CWaveWnd* waveWnd, Q
     m_pOwnerView = view;
 }
 
-// Every spectrum, sample and hold store is one slice of a single zeroed block: one mapping and
-// one touched page at start instead of one of each per store, and pages never written cost
-// no memory.
+// Every spectrum, sample and hold store but the waveform window is one slice of a single zeroed
+// block: one mapping and one touched page at start instead of one of each per store, and pages
+// never written cost no memory. The waveform window has a block of its own (below).
 BOOL CFrameSet::AllocateStores()
 {
     std::vector<float**> stores;
@@ -71,7 +71,6 @@ BOOL CFrameSet::AllocateStores()
         stores.push_back(&m_pTransResult[ch]);
         stores.push_back(&m_pBlock[ch]);
         stores.push_back(&m_pSpectrum[ch]);
-        stores.push_back(&m_pWaveWindow[ch]);
         for (float*& store : m_pAverageStore[ch])
             stores.push_back(&store);
         stores.push_back(&m_pPeakHold[ch]);
@@ -86,6 +85,17 @@ BOOL CFrameSet::AllocateStores()
         return FALSE;
     for (std::size_t i = 0; i < stores.size(); ++i)
         *stores[i] = m_pStoreBlock + i * std::size_t(FRAME_STORE_FLOATS);
+    // The waveform window is written whole at once (megabytes when a file is opened or the zoom
+    // changes): each channel's starts on a huge-page boundary of a block of its own.
+    constexpr std::size_t kHuge = platform::ZeroedPages::kHugePageBytes;
+    const std::size_t windowBytes = (std::size_t(FRAME_STORE_FLOATS) * sizeof(float) + kHuge - 1) / kHuge * kHuge;
+    if (!m_waveWindowPages.Allocate(2 * windowBytes, true)) {
+        FreeBuffers();
+        return FALSE;
+    }
+    BYTE* windows = static_cast<BYTE*>(m_waveWindowPages.Data());
+    m_pWaveWindow[0] = reinterpret_cast<float*>(windows);
+    m_pWaveWindow[1] = reinterpret_cast<float*>(windows + windowBytes);
     return TRUE;
 }
 
@@ -188,6 +198,7 @@ void CFrameSet::FreeBuffers()
         slot.pData[0] = slot.pData[1] = nullptr;
     std::free(m_pStoreBlock);
     m_pStoreBlock = nullptr;
+    m_waveWindowPages.Free();
     m_nAverageCount = 0;
     m_nAverageExtent = 0;
     m_nPeakHoldFilled = 0;

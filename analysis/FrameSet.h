@@ -41,6 +41,7 @@
 #include "platform/DC.h"
 #include "platform/DrawThread.h"
 #include "platform/ScreenSurface.h"
+#include "platform/core/ZeroedPages.h"
 
 #include <algorithm>
 #include <functional>
@@ -487,7 +488,8 @@ private:
     void SetAnalysisPosFromFrame(int64 position) override { m_llAnalysisPos = position; }
     void SetSliceStepFromFrame(int step) override { m_nSliceStep = step; }
     BOOL AllocateStores();
-    float* m_pStoreBlock = nullptr;  // the block every store above is a slice of
+    float* m_pStoreBlock = nullptr;  // the block every store above but the waveform window is a slice of
+    platform::ZeroedPages m_waveWindowPages;  // both channels' waveform windows, on huge pages
     // The frame under point by the hit tests (which keep kind and channel while captured).
     CWaveFrame* FrameUnder(POINT point);
     // A button's release: to the captured frame, then the capture ends.

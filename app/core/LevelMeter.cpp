@@ -36,6 +36,8 @@ float CLevelMeter::UpdateMeanSquare(int nSlot, float x)
 {
     if (nSlot < 0 || nSlot > kScratchSlot)
         return 0.0f;
+    if (nSlot != kScratchSlot)
+        TakePendingSearches();
     const float coef = m_fMeterCoef[nSlot];
     if (coef == 0.0f)
         return 0.0f;
@@ -48,6 +50,7 @@ float CLevelMeter::ComputeLevel(int nCount, const float* pSamples, int nChannel,
 {
     if (nCount <= 0 || !pSamples || nChannel < 0 || nChannel > 1)
         return 0.0f;
+    TakePendingSearches();
     const float coef = m_fMeterCoef[nChannel];
     float ms = m_fMeanSquare[nChannel];
     for (int i = 0; i < nCount; ++i) {
@@ -105,6 +108,7 @@ void CLevelMeter::FindMeterCoefficient(float fRate, double dResponseTime, int nS
 {
     if (nSlot < 0 || nSlot > kScratchSlot)
         return;
+    TakePendingSearches();  // a reset's searches come before this one, as when they ran at once
     if (fRate == 0.0f) {
         m_fMeterCoef[nSlot] = 1.0f;
         return;
@@ -136,9 +140,27 @@ void CLevelMeter::ResetMeters(DWORD nSamplesPerSec, const double dResponseTime[2
     m_fMeanSquare[0] = 0.0f;
     m_fMeanSquare[1] = 0.0f;
     m_fMeterCoef[0] = m_fMeterCoef[1] = m_fMeterCoef[2] = 1.0f;
-    const float rate = float(nSamplesPerSec);
-    FindMeterCoefficient(rate, dResponseTime[0], 0);
-    FindMeterCoefficient(rate, dResponseTime[1], 1);
+    m_fPendingRate = float(nSamplesPerSec);
+    m_dPendingTime[0] = dResponseTime[0];
+    m_dPendingTime[1] = dResponseTime[1];
+    m_bSearchPending = true;
+}
+
+void CLevelMeter::TakePendingSearches()
+{
+    if (!m_bSearchPending)
+        return;
+    m_bSearchPending = false;
+    FindMeterCoefficient(m_fPendingRate, m_dPendingTime[0], 0);
+    FindMeterCoefficient(m_fPendingRate, m_dPendingTime[1], 1);
+}
+
+float CLevelMeter::MeterCoef(int nSlot)
+{
+    if (nSlot < 0 || nSlot > kScratchSlot)
+        return 0.0f;
+    TakePendingSearches();
+    return m_fMeterCoef[nSlot];
 }
 
 double CLevelMeter::ResponseTimeFromIndex(int nIndex)

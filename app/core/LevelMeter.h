@@ -1,7 +1,9 @@
 // The level meter: one sound level per channel in dB, an exponential running mean square of the
 // samples whose root is taken over the channel's level reference. The averaging coefficient of a
 // channel is found by simulating the meter's own step response (FindMeterCoefficient). All meter
-// arithmetic is single precision except the division by the level reference.
+// arithmetic is single precision except the division by the level reference. A reset leaves the
+// two searches pending until the meter is first used or its coefficients are asked for, so that
+// opening a file (which resets the meter) does not pay for a search nothing reads yet.
 //
 // The controller holds one CLevelMeter; the calibration dialog reads m_fMeanSquare for its RMS.
 #pragma once
@@ -31,7 +33,15 @@ public:
 
     // The meter part of the controller's reset: both mean squares 0, all three coefficients 1,
     // then the coefficients of channel 1 and 2 for their response times at the current rate.
+    // The two searches are left pending: ComputeLevel, UpdateMeanSquare on a channel,
+    // FindMeterCoefficient and MeterCoef run them first, with the same results in the same order.
     void ResetMeters(DWORD nSamplesPerSec, const double dResponseTime[2]);
+
+    // Runs the searches a reset left pending (nothing when none is).
+    void TakePendingSearches();
+
+    // The coefficient of slot 0, 1 or 2 after any pending searches (0 for another slot).
+    float MeterCoef(int nSlot);
 
     // The four response-time choices of the calibration dialog: 0.125, 0.63, 1 and 10 s.
     static double ResponseTimeFromIndex(int nIndex);
@@ -41,9 +51,14 @@ public:
     static std::int64_t SearchCount();
 
     float m_fLevel[2] = {0.0f, 0.0f};              // last level of each channel in dB
-    float m_fMeterCoef[3] = {0.0f, 0.0f, 0.0f};    // averaging coefficients (samples)
+    float m_fMeterCoef[3] = {0.0f, 0.0f, 0.0f};    // averaging coefficients (samples); see MeterCoef
     float m_fMeanSquare[3] = {0.0f, 0.0f, 0.0f};   // running mean squares
 
 private:
     void SearchCoefficient(float fRate, float fResponseTime);
+
+    // The searches the last reset left to do: its rate and both response times.
+    bool m_bSearchPending = false;
+    float m_fPendingRate = 0.0f;
+    double m_dPendingTime[2] = {0.0, 0.0};
 };

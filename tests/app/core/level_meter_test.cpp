@@ -49,11 +49,65 @@ TEST(LevelMeter, EachRateAndResponseTimeIsSearchedOncePerRun)
     CLevelMeter second;
     const double times[2] = {0.63, 0.63};
     second.ResetMeters(22050, times);
+    EXPECT_EQ(second.MeterCoef(0), first.m_fMeterCoef[0]);
     EXPECT_EQ(CLevelMeter::SearchCount(), before + 1);
-    EXPECT_EQ(second.m_fMeterCoef[0], first.m_fMeterCoef[0]);
-    EXPECT_EQ(second.m_fMeterCoef[1], first.m_fMeterCoef[0]);
-    EXPECT_EQ(second.m_fMeterCoef[2], first.m_fMeterCoef[2]);  // the scratch slot as a search leaves it
+    EXPECT_EQ(second.MeterCoef(1), first.m_fMeterCoef[0]);
+    EXPECT_EQ(second.MeterCoef(2), first.m_fMeterCoef[2]);  // the scratch slot as a search leaves it
     EXPECT_GT(first.m_fMeterCoef[0], 1.0f);
+}
+
+// A reset only notes what to search for: opening a file resets the meter, and nothing reads the
+// coefficients until the first block is measured. The first use then gives the levels an
+// immediate search gives, whichever way the meter is first used, and a search asked for directly
+// after a reset still comes after the reset's own.
+TEST(LevelMeter, AResetSearchesOnlyWhenTheMeterIsFirstUsed)
+{
+    const double times[2] = {0.125, 10.0};  // a pair no other test searches for
+    const std::vector<float> sine = Sine(30.0, 440.0, 8000.0, 800);
+    CLevelMeter direct;  // the coefficients searched at once, as the reset used to
+    direct.FindMeterCoefficient(8000.0f, times[0], 0);
+    direct.FindMeterCoefficient(8000.0f, times[1], 1);
+    const float want0 = direct.ComputeLevel(int(sine.size()), sine.data(), 0, kRef[0]);
+    const float want1 = direct.ComputeLevel(int(sine.size()), sine.data(), 1, kRef[1]);
+    const std::int64_t searches = CLevelMeter::SearchCount();
+
+    enum class FirstUse { Level, SecondChannelLevel, Coefficient, UpdateOfAChannel, Search };
+    for (const FirstUse use : {FirstUse::Level, FirstUse::SecondChannelLevel, FirstUse::Coefficient,
+                               FirstUse::UpdateOfAChannel, FirstUse::Search}) {
+        SCOPED_TRACE(int(use));
+        CLevelMeter meter;
+        meter.ResetMeters(16000, times);  // a rate no other test searches at, never used
+        EXPECT_EQ(CLevelMeter::SearchCount(), searches);  // nothing searched
+        meter.ResetMeters(8000, times);
+        EXPECT_EQ(meter.m_fMeterCoef[0], 1.0f);
+        EXPECT_EQ(meter.m_fMeanSquare[0], 0.0f);
+        switch (use) {
+        case FirstUse::Level:
+            EXPECT_EQ(meter.ComputeLevel(int(sine.size()), sine.data(), 0, kRef[0]), want0);
+            EXPECT_EQ(meter.ComputeLevel(int(sine.size()), sine.data(), 1, kRef[1]), want1);
+            break;
+        case FirstUse::SecondChannelLevel:
+            EXPECT_EQ(meter.ComputeLevel(int(sine.size()), sine.data(), 1, kRef[1]), want1);
+            break;
+        case FirstUse::Coefficient:
+            EXPECT_EQ(meter.MeterCoef(1), direct.m_fMeterCoef[1]);
+            break;
+        case FirstUse::UpdateOfAChannel:
+            EXPECT_EQ(meter.UpdateMeanSquare(0, 2.0f), 4.0f / direct.m_fMeterCoef[0]);
+            break;
+        case FirstUse::Search:
+            meter.FindMeterCoefficient(8000.0f, times[0], 1);  // after the reset's: slot 1 keeps it
+            EXPECT_EQ(meter.m_fMeterCoef[1], direct.m_fMeterCoef[0]);
+            break;
+        }
+        EXPECT_EQ(meter.m_fMeterCoef[0], direct.m_fMeterCoef[0]);
+        if (use != FirstUse::Search) {
+            EXPECT_EQ(meter.m_fMeterCoef[1], direct.m_fMeterCoef[1]);
+            EXPECT_EQ(meter.m_fMeterCoef[2], direct.m_fMeterCoef[2]);  // as the last search left it
+        }
+        // The reset at 16000 Hz was replaced before any use, so its pairs were never searched.
+        EXPECT_EQ(CLevelMeter::SearchCount(), searches);
+    }
 }
 
 TEST(LevelMeter, ResetClearsTheMeanSquaresAndSetsBothChannels)
@@ -64,11 +118,11 @@ TEST(LevelMeter, ResetClearsTheMeanSquaresAndSetsBothChannels)
     meter.ResetMeters(44100, times);
     EXPECT_EQ(meter.m_fMeanSquare[0], 0.0f);
     EXPECT_EQ(meter.m_fMeanSquare[1], 0.0f);
-    EXPECT_EQ(meter.m_fMeterCoef[0], 44356.0f);
-    EXPECT_EQ(meter.m_fMeterCoef[1], 5546.0f);
+    EXPECT_EQ(meter.MeterCoef(0), 44356.0f);
+    EXPECT_EQ(meter.MeterCoef(1), 5546.0f);
 
     meter.ResetMeters(0, times);  // no rate: every block sets the mean square to its last square
-    EXPECT_EQ(meter.m_fMeterCoef[0], 1.0f);
+    EXPECT_EQ(meter.MeterCoef(0), 1.0f);
     const float block[3] = {50.0f, 20.0f, 0.0f};
     meter.ComputeLevel(3, block, 0, kRef[0]);
     EXPECT_FLOAT_EQ(meter.m_fMeanSquare[0], 9e-6f);
@@ -142,8 +196,8 @@ TEST(LevelMeter, EachChannelSettlesAtItsOwnResponseTime)
         SCOPED_TRACE(reversed);
         CLevelMeter meter;
         meter.ResetMeters(DWORD(kRate), times);
-        ASSERT_EQ(meter.m_fMeterCoef[0], 5546.0f);
-        ASSERT_EQ(meter.m_fMeterCoef[1], 44356.0f);
+        ASSERT_EQ(meter.MeterCoef(0), 5546.0f);
+        ASSERT_EQ(meter.MeterCoef(1), 44356.0f);
         const std::vector<float> step(441, 1.0f);  // 10 ms blocks
         float want[2] = {0.0f, 0.0f};
         int reached[2] = {0, 0};  // samples until the mean square passed 0.63
