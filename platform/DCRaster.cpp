@@ -265,6 +265,24 @@ void ForEachColumnRun(const POINT* pts, const int* counts, const std::uint32_t* 
     flush();
 }
 
+// A stable counting sort of items by key(item) in 0..keys-1: order lists the items' indices
+// key by key, each key's in the items' order, and firstOf[k]..firstOf[k + 1] is key k's part of it.
+template <class Item, class Key>
+void StableOrderByKey(const std::vector<Item>& items, i64 keys, Key&& key, std::vector<int>& firstOf,
+                      std::vector<int>& order)
+{
+    firstOf.assign(size_t(keys) + 1, 0);
+    for (const Item& item : items)
+        ++firstOf[size_t(key(item)) + 1];
+    for (i64 k = 0; k < keys; ++k)
+        firstOf[size_t(k) + 1] += firstOf[size_t(k)];
+    order.resize(items.size());
+    thread_local std::vector<int> next;
+    next.assign(firstOf.begin(), firstOf.end() - 1);
+    for (size_t i = 0; i < items.size(); ++i)
+        order[size_t(next[size_t(key(items[i]))]++)] = int(i);
+}
+
 }  // namespace
 
 void DrawPolylinesCopy(QImage& img, const POINT* pts, const int* counts,
@@ -305,19 +323,8 @@ void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
     if (made.empty())
         return;
 
-    // 2. The runs of each column in the order they were made (a stable counting sort).
-    firstOf.assign(size_t(w) + 1, 0);
-    for (const Run& r : made)
-        ++firstOf[size_t(r.x) + 1];
-    for (i64 c = 0; c < w; ++c)
-        firstOf[size_t(c) + 1] += firstOf[size_t(c)];
-    order.resize(made.size());
-    {
-        thread_local std::vector<int> next;
-        next.assign(firstOf.begin(), firstOf.end() - 1);
-        for (size_t i = 0; i < made.size(); ++i)
-            order[size_t(next[size_t(made[i].x)]++)] = int(i);
-    }
+    // 2. The runs of each column in the order they were made.
+    StableOrderByKey(made, w, [](const Run& r) { return r.x; }, firstOf, order);
 
     // 3. Each column from its last run back: a run keeps only the rows no later run covers.
     pieces.clear();
@@ -371,18 +378,8 @@ void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
     //    band keeps the pages of its rows at hand for every piece that crosses it.
     constexpr i64 kBand = 16;
     const i64 bands = (h + kBand - 1) / kBand;
-    firstOf.assign(size_t(bands) + 1, 0);  // now the pieces by the band of their first row
-    for (const Run& r : pieces)
-        ++firstOf[size_t(r.lo / kBand) + 1];
-    for (i64 b = 0; b < bands; ++b)
-        firstOf[size_t(b) + 1] += firstOf[size_t(b)];
-    order.resize(pieces.size());
-    {
-        thread_local std::vector<int> next;
-        next.assign(firstOf.begin(), firstOf.end() - 1);
-        for (size_t i = 0; i < pieces.size(); ++i)
-            order[size_t(next[size_t(pieces[i].lo / kBand)]++)] = int(i);
-    }
+    // Now the pieces by the band of their first row.
+    StableOrderByKey(pieces, bands, [](const Run& r) { return r.lo / kBand; }, firstOf, order);
     thread_local std::vector<int> active;
     active.clear();
     for (i64 b = 0; b < bands; ++b) {
