@@ -48,6 +48,20 @@ struct Canvas {
     }
 };
 
+// Both canvases of a comparison with the pen and mix mode selected and, for clipped 1 and 2, a
+// clip of the same size whose origin is at the canvas's corner or moved into it.
+void Prepare(Canvas& a, Canvas& b, CPen* pen, int rop, int clipped)
+{
+    for (Canvas* c : {&a, &b}) {
+        c->dc.SelectObject(pen);
+        c->dc.SetROP2(rop);
+        if (clipped) {
+            const RECT clip{clipped == 1 ? 0 : 3, clipped == 1 ? 0 : 2, 31, 22};
+            c->dc.IntersectClipRect(&clip);
+        }
+    }
+}
+
 void FillBox(CDC& dc, int x1, int y1, int x2, int y2, COLORREF c)
 {
     CBrush brush(c);
@@ -152,13 +166,7 @@ TEST(DCLine, APolylineDrawsExactlyThePixelsOfItsSegmentsDrawnOneByOne)
             const std::vector<POINT>& p = cases[k];
             CPen pen(PS_SOLID, 0, RGB(10, 200, 30));
             Canvas joined, single;
-            for (Canvas* c : {&joined, &single}) {
-                c->dc.SelectObject(&pen);
-                if (clipped) {
-                    const RECT clip{clipped == 1 ? 0 : 3, clipped == 1 ? 0 : 2, 31, 22};
-                    c->dc.IntersectClipRect(&clip);
-                }
-            }
+            Prepare(joined, single, &pen, R2_COPYPEN, clipped);
             joined.dc.Polyline(p.data(), int(p.size()));
             single.dc.MoveTo(p[0]);
             for (size_t i = 1; i < p.size(); ++i)
@@ -254,14 +262,7 @@ TEST(DCLine, ColumnSpansDrawWhatAVerticalLineThroughEachSpanDraws)
         for (int clipped = 0; clipped < 3; ++clipped) {
             SCOPED_TRACE(testing::Message() << "rop " << rop << " clipped " << clipped);
             Canvas spans, lines;
-            for (Canvas* c : {&spans, &lines}) {
-                c->dc.SelectObject(&pen);
-                c->dc.SetROP2(rop);
-                if (clipped) {
-                    const RECT clip{clipped == 1 ? 0 : 3, clipped == 1 ? 0 : 2, 31, 22};
-                    c->dc.IntersectClipRect(&clip);
-                }
-            }
+            Prepare(spans, lines, &pen, rop, clipped);
             spans.dc.MoveTo(7, 9);
             EXPECT_TRUE(spans.dc.ColumnSpans(x, wideTops.data(), wideBottoms.data(), n));
             EXPECT_EQ(spans.dc.GetCurrentPosition().x, 7);
@@ -298,14 +299,7 @@ TEST(DCLine, ColumnSpansDrawWhatALineOfEachSpansColourDrawsInTurn)
         for (int clipped = 0; clipped < 3; ++clipped) {
             SCOPED_TRACE(testing::Message() << "rop " << rop << " clipped " << clipped);
             Canvas batched, single;
-            for (Canvas* c : {&batched, &single}) {
-                c->dc.SelectObject(&before);
-                c->dc.SetROP2(rop);
-                if (clipped) {
-                    const RECT clip{clipped == 1 ? 0 : 3, clipped == 1 ? 0 : 2, 31, 22};
-                    c->dc.IntersectClipRect(&clip);
-                }
-            }
+            Prepare(batched, single, &before, rop, clipped);
             batched.dc.MoveTo(4, 4);
             EXPECT_TRUE(batched.dc.ColumnSpans(spans.data(), int(spans.size())));
             for (const platform::ColumnSpan& span : spans) {

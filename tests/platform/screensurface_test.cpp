@@ -203,6 +203,14 @@ public:
     QRegion painted;  // everything painted since the last Clear
 
     void Clear() { painted = QRegion(); }
+    // Sized, given a surface of its size and shown.
+    void Show(int width, int height)
+    {
+        resize(width, height);
+        surface = std::make_shared<platform::ScreenSurface>(this);
+        surface->Resize(size(), 1.0);
+        show();
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -217,6 +225,13 @@ protected:
     }
 };
 
+// Lets the window take the repaints asked for.
+void Settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
 }  // namespace
 
 // Parts drawn while repaints are held reach the window together once the last hold ends, a
@@ -224,16 +239,9 @@ protected:
 TEST(ScreenSurface, HeldRepaintsShowEverythingDrawnMeanwhileAtOnceWhenTheHoldEnds)
 {
     PartialScreen window;
-    window.resize(80, 40);
-    window.surface = std::make_shared<platform::ScreenSurface>(&window);
-    window.surface->Resize(window.size(), 1.0);
-    window.show();
-    const auto settle = [] {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-    };
+    window.Show(80, 40);
     window.surface->RequestRepaint();
-    settle();
+    Settle();
     CDC dc;
     dc.CreateWindowDC(window.surface);
     const struct {
@@ -250,14 +258,14 @@ TEST(ScreenSurface, HeldRepaintsShowEverythingDrawnMeanwhileAtOnceWhenTheHoldEnd
         for (int i = 0; i < c.holds; ++i)
             window.surface->HoldRepaints();
         dc.FillSolidRect(0, 0, 40, 30, colour += 0x111111);
-        settle();
+        Settle();
         dc.FillSolidRect(40, 0, 40, 30, colour += 0x111111);
         for (int i = 0; i < c.holds; ++i) {
-            settle();
+            Settle();
             EXPECT_TRUE(window.painted.isEmpty()) << "shown while held";
             window.surface->ReleaseRepaints();
         }
-        settle();
+        Settle();
         EXPECT_TRUE(window.painted.contains(QRect(0, 0, 80, c.askedBefore ? 40 : 30)));
         ASSERT_EQ(window.screen, window.surface->Image());
     }
@@ -346,10 +354,7 @@ TEST(ScreenSurface, ARepaintOfTheChangedPartsShowsWhatAWholeRepaintShows)
          }},
     };
     PartialScreen window;
-    window.resize(120, 90);
-    window.surface = std::make_shared<platform::ScreenSurface>(&window);
-    window.surface->Resize(window.size(), 1.0);
-    window.show();
+    window.Show(120, 90);
     CDC mem;
     mem.CreateCompatibleDC(nullptr);
     CBitmap picture;
@@ -415,21 +420,14 @@ TEST(ScreenSurface, APassThatDrewPartsApartCopiesThemAndNotWhatLiesBetween)
         {"more cells than rectangles", cells, {{0, 10, 160, 48}}},
     };
     PartialScreen window;
-    window.resize(160, 100);
-    window.surface = std::make_shared<platform::ScreenSurface>(&window);
-    window.surface->Resize(window.size(), 1.0);
-    window.show();
-    const auto settle = [] {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-    };
+    window.Show(160, 100);
     CDC dc;
     dc.CreateWindowDC(window.surface);
     COLORREF colour = 0x203040;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         window.surface->RequestRepaint();
-        settle();
+        Settle();
         window.Clear();
         {
             platform::RepaintHold hold(window.surface.get());
@@ -438,7 +436,7 @@ TEST(ScreenSurface, APassThatDrewPartsApartCopiesThemAndNotWhatLiesBetween)
                 dc.FillSolidRect(p.x, p.y, p.w, p.h, colour += 0x0A0B0C);
             EXPECT_LE(window.surface->PendingRepaint().rectCount(), platform::ScreenSurface::kMaxDirtyParts);
         }
-        settle();
+        Settle();
         for (const Part& p : c.drawn)
             EXPECT_TRUE(window.painted.contains(QRect(p.x, p.y, p.w, p.h))) << p.x << "," << p.y;
         for (const Part& p : c.untouched)
