@@ -102,11 +102,13 @@ protected:
                          .arg(kRate)
                          .toUtf8());
         config.close();
-        // ALSA's pulse plugin under a PCM name of its own.
+        // ALSA's pulse plugin under a PCM name of its own. A stream the server ran dry is
+        // reported to ALSA as an underrun (the plugin keeps quiet about it by default), so the
+        // host's count of output underruns covers the server's too.
         QFile rc(m_home.filePath(".asoundrc"));
         if (!rc.open(QIODevice::WriteOnly))
             return "cannot write the ALSA configuration";
-        rc.write(QString("pcm.%1 {\n  type pulse\n}\nctl.%1 {\n  type pulse\n}\n").arg(kPcm).toUtf8());
+        rc.write(QString("pcm.%1 {\n  type pulse\n  handle_underrun true\n}\nctl.%1 {\n  type pulse\n}\n").arg(kPcm).toUtf8());
         rc.close();
         setenv("HOME", m_home.path().toUtf8().constData(), 1);
         setenv("XDG_RUNTIME_DIR", m_home.filePath("run").toUtf8().constData(), 1);
@@ -213,7 +215,8 @@ TEST_F(PulseAudioTest, AFilePlayedThroughTheServerArrivesWholeAndInOrder)
     ASSERT_EQ(Obj().WavePath(), file);
 
     const QString captured = QString::fromStdString(Dir("monitor.raw"));
-    m_client.start("parecord", {"--raw", "--device=marvolet_sink.monitor", "--format=s16le",
+    // Verbose, parecord says when its own stream overran (what it missed is then not heard).
+    m_client.start("parecord", {"-v", "--raw", "--device=marvolet_sink.monitor", "--format=s16le",
                                 QString("--rate=%1").arg(kRate), "--channels=2", captured});
     ASSERT_TRUE(m_client.waitForStarted(10000));
     // parecord has begun to write (a loaded machine may take a while to get there).
@@ -225,6 +228,7 @@ TEST_F(PulseAudioTest, AFilePlayedThroughTheServerArrivesWholeAndInOrder)
     RunFor(0.5);
     m_client.terminate();
     ASSERT_TRUE(m_client.waitForFinished(10000));
+    const bool recorderOverran = m_client.readAllStandardError().contains("Stream overrun.");
 
     QFile in(captured);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
@@ -262,9 +266,11 @@ TEST_F(PulseAudioTest, AFilePlayedThroughTheServerArrivesWholeAndInOrder)
             ++gaps;
             continue;
         }
-        // Never heard: lost, which only the host's underrun recovery may do.
-        ASSERT_GT(underflows, 0) << "the file's frames from " << n / 2
-                                 << " were not heard in order, and the host reported no underrun";
+        // Never heard: lost, which only the host's underrun recovery may do (or the recorder,
+        // when its own stream overran on a loaded machine).
+        ASSERT_TRUE(underflows > 0 || recorderOverran)
+            << "the file's frames from " << n / 2
+            << " were not heard in order, and neither the host nor the recorder reported an underrun";
         while (h < heard.size() && std::abs(int(heard[h])) <= 2)
             ++h;  // silence before the sound resumes
         if (h + 64 > heard.size()) {
@@ -283,4 +289,5 @@ TEST_F(PulseAudioTest, AFilePlayedThroughTheServerArrivesWholeAndInOrder)
     RecordProperty("lost frames", int(lost));
     RecordProperty("host underflows", int(underflows));
     RecordProperty("gaps", int(gaps));
+    RecordProperty("recorder overran", int(recorderOverran));
 }
