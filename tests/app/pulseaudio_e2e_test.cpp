@@ -102,13 +102,11 @@ protected:
                          .arg(kRate)
                          .toUtf8());
         config.close();
-        // ALSA's pulse plugin under a PCM name of its own. A stream the server ran dry is
-        // reported to ALSA as an underrun (the plugin keeps quiet about it by default), so the
-        // host's count of output underruns covers the server's too.
+        // ALSA's pulse plugin under a PCM name of its own.
         QFile rc(m_home.filePath(".asoundrc"));
         if (!rc.open(QIODevice::WriteOnly))
             return "cannot write the ALSA configuration";
-        rc.write(QString("pcm.%1 {\n  type pulse\n  handle_underrun true\n}\nctl.%1 {\n  type pulse\n}\n").arg(kPcm).toUtf8());
+        rc.write(QString("pcm.%1 {\n  type pulse\n}\nctl.%1 {\n  type pulse\n}\n").arg(kPcm).toUtf8());
         rc.close();
         setenv("HOME", m_home.path().toUtf8().constData(), 1);
         setenv("XDG_RUNTIME_DIR", m_home.filePath("run").toUtf8().constData(), 1);
@@ -117,9 +115,11 @@ protected:
         setenv("PULSE_SERVER", ("unix:" + socket).toUtf8().constData(), 1);
         unsetenv("XDG_CONFIG_HOME");
         setenv("JACK_NO_START_SERVER", "1", 1);
+        // Its log at the debug level says when a client's stream ran dry ("Implicit underrun of
+        // ..."), which the pulse plugin does not pass on to ALSA as an underrun by default.
         m_server.setProcessChannelMode(QProcess::MergedChannels);
         m_server.start("pulseaudio", {"-n", "-F", config.fileName(), "--daemonize=no", "--exit-idle-time=-1",
-                                      "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr"});
+                                      "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr", "--log-level=debug"});
         if (!m_server.waitForStarted(10000))
             return "pulseaudio did not start: " + m_server.errorString().toStdString();
         for (int i = 0; i < 100; ++i) {
@@ -229,6 +229,7 @@ TEST_F(PulseAudioTest, AFilePlayedThroughTheServerArrivesWholeAndInOrder)
     m_client.terminate();
     ASSERT_TRUE(m_client.waitForFinished(10000));
     const bool recorderOverran = m_client.readAllStandardError().contains("Stream overrun.");
+    const bool serverUnderran = m_server.readAll().contains("underrun of '");
 
     QFile in(captured);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
@@ -243,8 +244,8 @@ TEST_F(PulseAudioTest, AFilePlayedThroughTheServerArrivesWholeAndInOrder)
     ASSERT_NE(start, heard.end()) << "the file's start was not heard (" << heard.size() / 2 << " frames recorded)";
     ASSERT_EQ((start - heard.begin()) % 2, 0) << "the channels arrived swapped";
     // Every later sample of the file is heard once, in its order: nothing repeated or reordered,
-    // and nothing lost unless the host reported that its output ran dry (on ALSA its recovery
-    // from the underrun drops what the device still held; a loaded machine gets there). A loaded
+    // and nothing lost unless an output ran dry (the host's, whose recovery on ALSA drops what
+    // the device still held, or the server's stream; a loaded machine gets there). A loaded
     // machine may also let the server insert silence in between (counted as gaps); the last 10 ms
     // are not asked for, the server may drop what it still holds of the last buffer when the
     // device stops.
@@ -266,11 +267,12 @@ TEST_F(PulseAudioTest, AFilePlayedThroughTheServerArrivesWholeAndInOrder)
             ++gaps;
             continue;
         }
-        // Never heard: lost, which only the host's underrun recovery may do (or the recorder,
-        // when its own stream overran on a loaded machine).
-        ASSERT_TRUE(underflows > 0 || recorderOverran)
+        // Never heard: lost, which only an underrun may do: the host's recovery from its own,
+        // the server's of the program's stream (the process stalled on a loaded machine: the
+        // null sink's rewind at its end may skip what came late), or the recorder's overrun.
+        ASSERT_TRUE(underflows > 0 || serverUnderran || recorderOverran)
             << "the file's frames from " << n / 2
-            << " were not heard in order, and neither the host nor the recorder reported an underrun";
+            << " were not heard in order, and neither the host, the server nor the recorder reported an underrun";
         while (h < heard.size() && std::abs(int(heard[h])) <= 2)
             ++h;  // silence before the sound resumes
         if (h + 64 > heard.size()) {
@@ -289,5 +291,6 @@ TEST_F(PulseAudioTest, AFilePlayedThroughTheServerArrivesWholeAndInOrder)
     RecordProperty("lost frames", int(lost));
     RecordProperty("host underflows", int(underflows));
     RecordProperty("gaps", int(gaps));
+    RecordProperty("server underran", int(serverUnderran));
     RecordProperty("recorder overran", int(recorderOverran));
 }
