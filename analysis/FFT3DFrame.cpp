@@ -23,18 +23,7 @@ constexpr double kDefaultDepth = 0.134;
 
 IWaterfallSource* g_source = nullptr;
 
-// PixelFromDouble(v, 0), inline: the slices round a few values for every pixel column.
-inline int Round(double v)
-{
-    const double r = v + 0.5;
-    if (std::isnan(r))
-        return 0;
-    if (r <= double(-kPixelLimit))
-        return -kPixelLimit;
-    if (r >= double(kPixelLimit))
-        return kPixelLimit;
-    return int(r);
-}
+int Round(double v) { return PixelFromDouble(v, 0); }
 
 double Clamped(double v, double lo, double hi, double fallback)
 {
@@ -393,27 +382,12 @@ void CFFT3DFrame::HorizonLine(CDC* dc, int ax, int ay, int bx, int by)
     // target its pixels are at most two column spans: those DrawLine would set, without b.
     const CPen* pen = dc->GetCurrentPen();
     const bool thin = pen && pen->IsCreated() && pen->Style() == PS_SOLID && pen->Width() <= 1;
-    const int64 dx = int64(bx) - ax, dy = int64(by) - ay;
-    if (!m_bJoinLines || !thin || dx < -1 || dx > 1) {
-        FlushLines(dc);
-        dc->MoveTo(ax, ay);
-        dc->LineTo(bx, by);
+    auto span = [&](int64 x, int64 top, int64 bottom) { AddSpan(int(x), top, bottom, pen->Color()); };
+    if (m_bJoinLines && thin && platform::raster::NeighbourColumnStroke(POINT{ax, ay}, POINT{bx, by}, span))
         return;
-    }
-    const COLORREF c = pen->Color();
-    const int64 n = dy < 0 ? -dy : dy, sm = dy < 0 ? -1 : 1;
-    if (dx == 0) {
-        if (n > 0)
-            AddSpan(ax, ay, ay + sm * (n - 1), c);
-    } else if (n <= 1) {
-        AddSpan(ax, ay, ay, c);
-    } else {
-        // A steep step stays in a's column while (2i + n) / 2n rounds down to 0, i.e. for the
-        // first ceil(n / 2) rows, and takes the rest in b's.
-        const int64 k = (n + 1) / 2;
-        AddSpan(ax, ay, ay + sm * (k - 1), c);
-        AddSpan(bx, ay + sm * k, ay + sm * (n - 1), c);
-    }
+    FlushLines(dc);
+    dc->MoveTo(ax, ay);
+    dc->LineTo(bx, by);
 }
 
 void CFFT3DFrame::AddSpan(int x, int64 a, int64 b, COLORREF color)

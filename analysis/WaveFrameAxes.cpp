@@ -199,24 +199,9 @@ void CWaveFrame::DrawPolylineOf(CDC* dc, const float* values, int count, double 
     auto spanTo = [&](POINT b) {
         const POINT a = spanAt;
         spanAt = b;
-        const int64 dy = int64(b.y) - a.y;
-        const int n = int(dy < 0 ? -dy : dy);
-        const int sm = dy < 0 ? -1 : 1;
-        if (b.x == a.x) {
-            if (n > 0)
-                cover(a.x, a.y, b.y - sm);
-        } else if (int64(b.x) - a.x == 1) {
-            // A steep stroke stays in a's column for its first half, as the line steps it.
-            if (n >= 2) {
-                const int k = (n + 1) / 2;
-                cover(a.x, a.y, a.y + sm * (k - 1));
-                cover(b.x, a.y + sm * k, b.y - sm);
-            } else {
-                cover(a.x, a.y, a.y);
-            }
-        } else {
+        auto span = [&](int64 x, int64 y0, int64 y1) { cover(int(x), int(y0), int(y1)); };
+        if (!platform::raster::NeighbourColumnStroke(a, b, span))
             spans = false;
-        }
     };
     auto moveTo = [&](int x, int y) {
         if (!joined) {

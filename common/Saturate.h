@@ -3,9 +3,20 @@
 // read from files; these helpers give a defined result instead.
 #pragma once
 
+#include <cmath>
+
 // The value truncated toward zero as a cast would, clamped into [lo, hi] (lo <= hi); NaN gives
-// nanValue.
-int SaturateToInt(double value, int lo, int hi, int nanValue);
+// nanValue. Inline: the frames round a few values for every pixel column.
+inline int SaturateToInt(double value, int lo, int hi, int nanValue)
+{
+    if (std::isnan(value))
+        return nanValue;
+    if (value <= double(lo))
+        return lo;
+    if (value >= double(hi))
+        return hi;
+    return int(value);
+}
 // The value truncated toward zero, clamped into int's range; NaN gives nanValue.
 int SaturateToInt(double value, int nanValue = 0);
 
@@ -13,4 +24,7 @@ int SaturateToInt(double value, int nanValue = 0);
 // [-kPixelLimit, kPixelLimit] so that a few pixels more or less still fit in an int; NaN gives
 // nanValue.
 constexpr int kPixelLimit = 1 << 28;
-int PixelFromDouble(double value, int nanValue);
+inline int PixelFromDouble(double value, int nanValue)
+{
+    return SaturateToInt(value + 0.5, -kPixelLimit, kPixelLimit, nanValue);
+}

@@ -234,32 +234,14 @@ void ForEachColumnRun(const POINT* pts, const int* counts, const std::uint32_t* 
         hi = y1;
         colour = v;
     };
-    auto steps = [&](i64 px, i64 y0, i64 sm, i64 first, i64 last) {
-        if (first > last)
-            return;
-        const i64 a = y0 + sm * first, b = y0 + sm * last;
-        run(px, std::min(a, b), std::max(a, b));
-    };
     const POINT* p = pts;
     for (int r = 0; r < runs; p += std::max(0, counts[r]), ++r) {
         v = rgb[r] | 0xFF000000u;
         for (int i = 0; i + 1 < counts[r]; ++i) {
             const POINT a{p[i].x - origin.x, p[i].y - origin.y};
             const POINT b{p[i + 1].x - origin.x, p[i + 1].y - origin.y};
-            const i64 dx = i64(b.x) - a.x, dy = i64(b.y) - a.y;
-            const i64 n = dy < 0 ? -dy : dy;
-            const i64 sm = dy < 0 ? -1 : 1;
-            if (dx == 0 && n > 0) {
-                steps(a.x, a.y, sm, 0, n - 1);  // without the end pixel
-            } else if ((dx == 1 || dx == -1) && n >= 2) {
-                // One column over a steep run: step i stays in a's column while (2i + n) / 2n
-                // rounds down to 0, i.e. for i below ceil(n / 2), as DrawLine steps it.
-                const i64 k = (n + 1) / 2;
-                steps(a.x, a.y, sm, 0, k - 1);
-                steps(b.x, a.y, sm, k, n - 1);
-            } else {
+            if (!NeighbourColumnStroke(a, b, run))
                 VisitLine(a, b, 0, w - 1, 0, h - 1, [&](i64 px, i64 py) { run(px, py, py); });
-            }
         }
     }
     flush();

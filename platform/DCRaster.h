@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,36 @@ struct ColumnSpan {
 }  // namespace platform
 
 namespace platform::raster {
+
+// The pixels DrawLine sets for a thin stroke from a to b (b left out) when b lies in a's pixel
+// column or in one beside it: at most two column spans, each given to span(x, top, bottom) as
+// std::int64_t with top <= bottom, in the order the line steps them. A steep stroke to the next
+// column stays in a's column while (2i + n) / 2n rounds down to 0, i.e. for its first ceil(n / 2)
+// rows. false, with nothing given, for a stroke across more columns.
+template <class Span>
+bool NeighbourColumnStroke(POINT a, POINT b, Span&& span)
+{
+    using i64 = std::int64_t;
+    const i64 dx = i64(b.x) - a.x, dy = i64(b.y) - a.y;
+    if (dx < -1 || dx > 1)
+        return false;
+    const i64 n = dy < 0 ? -dy : dy, sm = dy < 0 ? -1 : 1;
+    auto rows = [&](i64 x, i64 first, i64 last) {  // the line's steps first..last
+        const i64 p = a.y + sm * first, q = a.y + sm * last;
+        span(x, std::min(p, q), std::max(p, q));
+    };
+    if (dx == 0) {
+        if (n > 0)
+            rows(a.x, 0, n - 1);
+    } else if (n < 2) {
+        rows(a.x, 0, 0);
+    } else {
+        const i64 k = (n + 1) / 2;
+        rows(a.x, 0, k - 1);
+        rows(b.x, k, n - 1);
+    }
+    return true;
+}
 
 // The mix mode rop (R2_BLACK..R2_WHITE) of pen colour p and destination d, both 0xFFRRGGBB;
 // the result keeps alpha 0xFF.
