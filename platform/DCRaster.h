@@ -119,6 +119,8 @@ public:
 
 private:
     void Set(int x, int y, std::uint8_t value);
+    // Set for the pixels x0..x1 of row y, all inside the box.
+    void SetRun(int y, int x0, int x1, std::uint8_t value);
     QRect m_box;
     std::vector<std::uint8_t> m_mask;
 };
