@@ -161,6 +161,25 @@ std::vector<ColumnRun>& SliceRuns()
     return runs;
 }
 
+// The places of a slice's points and the pens of their levels, kept for the thread's next slice.
+struct SlicePath {
+    std::vector<POINT> points;
+    std::vector<CPen*> pens;
+    void Resize(size_t n)
+    {
+        if (points.size() < n) {
+            points.resize(n);
+            pens.resize(n);
+        }
+    }
+};
+
+SlicePath& SlicePoints()
+{
+    thread_local SlicePath path;
+    return path;
+}
+
 // columns[i] = PixelFromDouble(axis[i] * scale + offset, 0) for every shown bin, without a
 // branch: NaN gives 0, values beyond the pixel range its ends.
 void BinColumns(const double* axis, int count, double scale, double offset, int* columns)
@@ -196,6 +215,63 @@ inline int SaturatedInt(double v)
     if (v >= double(std::numeric_limits<int>::max()))
         return std::numeric_limits<int>::max();
     return int(v);
+}
+
+// Walks the segment from (x0, y0) to (x1, y1) through the floating horizon: the pieces on or
+// above it go to line(ax, ay, bx, by), each within one pixel column or between two neighbouring
+// ones, and the horizon rises to them. Only the frame's own columns take part; the horizon has
+// an entry for each of them.
+template <class Line>
+void WalkHorizon(std::vector<int>& horizon, const RECT& frame, int x0, int y0, int x1, int y1,
+                 Line&& line)
+{
+    const int columns = std::min<int>(int(frame.right), int(horizon.size()));
+    auto inside = [&](int x) { return x >= frame.left && x < columns; };
+    if (x0 == x1) {
+        if (!inside(x0))
+            return;
+        int& h = horizon[size_t(x0)];
+        const bool v0 = y0 <= h, v1 = y1 <= h;
+        if (v0 && v1) {
+            line(x0, y0, x0, y1);
+            h = std::min(y0, y1);
+        } else if (v0) {
+            line(x0, h, x0, y0);
+            h = y0;
+        } else if (v1) {
+            line(x0, h, x0, y1);
+            h = y1;
+        }
+        return;
+    }
+    const int dir = x1 > x0 ? 1 : -1;
+    // One step ends at y1 itself: y0 + (x1 - x0) * (y1 - y0) / (x1 - x0) is exact then.
+    const bool oneStep = x1 - x0 == dir;
+    const double slope = oneStep ? 0.0 : double(y1 - y0) / double(x1 - x0);
+    int xp = x0, yp = y0;
+    for (int x = x0 + dir;; x += dir) {
+        const int y = oneStep ? SaturatedInt(double(y1) + 0.5)
+                              : SaturatedInt(y0 + (x - x0) * slope + 0.5);
+        if (inside(xp) && inside(x)) {
+            int& hp = horizon[size_t(xp)];
+            int& hq = horizon[size_t(x)];
+            const bool pVisible = yp <= hp, qVisible = y <= hq;
+            if (qVisible && pVisible) {
+                line(xp, yp, x, y);
+                hq = y;
+                hp = yp;
+            } else if (hq <= y && pVisible) {
+                line(xp, yp, x, hq);
+            } else if (qVisible && hp <= yp) {
+                line(x, y, xp, hp);
+                hq = y;
+            }
+        }
+        xp = x;
+        yp = y;
+        if (x == x1)
+            break;
+    }
 }
 
 }  // namespace
@@ -327,52 +403,42 @@ int CFFT3DFrame::HorizonAt(int x) const
 
 void CFFT3DFrame::DrawHorizonSegment(CDC* dc, int x0, int y0, int x1, int y1)
 {
-    // Only the frame's own columns take part; the horizon has an entry for each of them.
-    auto inside = [this](int x) {
-        return x >= m_rcFrame.left && x < m_rcFrame.right && x < int(m_horizon.size());
-    };
-    auto line = [this, dc](int ax, int ay, int bx, int by) { HorizonLine(dc, ax, ay, bx, by); };
-    if (x0 == x1) {
-        if (!inside(x0))
-            return;
-        int& h = m_horizon[size_t(x0)];
-        const bool v0 = y0 <= h, v1 = y1 <= h;
-        if (v0 && v1) {
-            line(x0, y0, x0, y1);
-            h = std::min(y0, y1);
-        } else if (v0) {
-            line(x0, h, x0, y0);
-            h = y0;
-        } else if (v1) {
-            line(x0, h, x0, y1);
-            h = y1;
+    WalkHorizon(m_horizon, m_rcFrame, x0, y0, x1, y1,
+                [this, dc](int ax, int ay, int bx, int by) { HorizonLine(dc, ax, ay, bx, by); });
+}
+
+void CFFT3DFrame::DrawHorizonPath(CDC* dc, POINT start, const POINT* points, CPen* const* pens,
+                                  int count, CPen** current)
+{
+    // On a raster target every piece of a thin pen is at most two column spans (the pieces join
+    // neighbouring columns), so they go straight to the spans in the pen's colour; the DC's pen
+    // is left as it is, as the spans keep their own colours.
+    bool spans = m_bJoinLines;
+    for (int k = 0; spans && k < count; ++k) {
+        const CPen* pen = pens[k];
+        spans = (k > 0 && pen == pens[k - 1]) ||
+                (pen && pen->IsCreated() && pen->Style() == PS_SOLID && pen->Width() <= 1);
+    }
+    POINT at = start;
+    if (!spans) {
+        for (int k = 0; k < count; ++k) {
+            if (pens[k] != *current) {
+                dc->SelectObject(pens[k]);
+                *current = pens[k];
+            }
+            DrawHorizonSegment(dc, at.x, at.y, points[k].x, points[k].y);
+            at = points[k];
         }
         return;
     }
-    const int dir = x1 > x0 ? 1 : -1;
-    const double slope = double(y1 - y0) / double(x1 - x0);
-    int xp = x0, yp = y0;
-    for (int x = x0 + dir;; x += dir) {
-        const int y = SaturatedInt(y0 + (x - x0) * slope + 0.5);
-        if (inside(xp) && inside(x)) {
-            int& hp = m_horizon[size_t(xp)];
-            int& hq = m_horizon[size_t(x)];
-            const bool pVisible = yp <= hp, qVisible = y <= hq;
-            if (qVisible && pVisible) {
-                line(xp, yp, x, y);
-                hq = y;
-                hp = yp;
-            } else if (hq <= y && pVisible) {
-                line(xp, yp, x, hq);
-            } else if (qVisible && hp <= yp) {
-                line(x, y, xp, hp);
-                hq = y;
-            }
-        }
-        xp = x;
-        yp = y;
-        if (x == x1)
-            break;
+    for (int k = 0; k < count; ++k) {
+        const COLORREF color = pens[k]->Color();
+        auto span = [&](int64 x, int64 top, int64 bottom) { AddSpan(int(x), top, bottom, color); };
+        WalkHorizon(m_horizon, m_rcFrame, at.x, at.y, points[k].x, points[k].y,
+                    [&](int ax, int ay, int bx, int by) {
+                        platform::raster::NeighbourColumnStroke(POINT{ax, ay}, POINT{bx, by}, span);
+                    });
+        at = points[k];
     }
 }
 
@@ -522,15 +588,18 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
             lastX = column[i];
             start = i + 1;
         }
-        for (const ColumnRun& r : runs) {
-            const int x = column[r.bin];
-            const double u = axis[r.bin];
+        // Then the points' places and pens, and the pieces between them.
+        SlicePath& path = SlicePoints();
+        const int points = int(runs.size());
+        path.Resize(size_t(points));
+        for (int k = 0; k < points; ++k) {
+            const ColumnRun& r = runs[size_t(k)];
             const float m = std::clamp(r.level, m_fYMin, m_fYMax);
-            const int y = Round(u * m_dYScale + m_dYOffset + (m - min) * lift);
-            SelectLevelPen(dc, m, &current);
-            DrawHorizonSegment(dc, run.x, run.y, x, y);
-            run = POINT{x, y};
+            const int y = Round(axis[r.bin] * m_dYScale + m_dYOffset + (m - min) * lift);
+            path.points[size_t(k)] = POINT{column[r.bin], y};
+            path.pens[size_t(k)] = PenForLevel(m);
         }
+        DrawHorizonPath(dc, run, path.points.data(), path.pens.data(), points, &current);
         if (back.x == front.x && back.x >= m_rcFrame.left && back.x < m_rcFrame.right) {
             const float m = std::clamp(peak.Level(shown, 0, count - 1), m_fYMin, m_fYMax);
             const int peakY = Round(AxisOfBin(m_nLast) * m_dYScale + m_dYOffset + (m - min) * lift);
@@ -665,17 +734,20 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
             colX = column[i];
             start = i;
         }
-        POINT cur{column[0], LevelPixel(runs[0].level, ya, yTop)};
-        SelectLevelPen(dc, runs[0].level, &current);
-        DrawHorizonSegment(dc, xLeft, ya, cur.x, cur.y);
-        for (size_t k = 1; k < runs.size(); ++k) {
-            const float level = runs[k].level;
-            const POINT next{column[runs[k].bin], LevelPixel(level, ya, yTop)};
-            SelectLevelPen(dc, level, &current);
-            DrawHorizonSegment(dc, cur.x, cur.y, next.x, next.y);
-            cur = next;
+        // Then the points' places and pens, and the pieces from the floor at xLeft through the
+        // points and down to the floor at xRight in the last point's pen.
+        SlicePath& path = SlicePoints();
+        const int points = int(runs.size());
+        path.Resize(size_t(points) + 1);
+        for (int k = 0; k < points; ++k) {
+            const ColumnRun& r = runs[size_t(k)];
+            path.points[size_t(k)] = POINT{column[r.bin], LevelPixel(r.level, ya, yTop)};
+            path.pens[size_t(k)] = PenForLevel(r.level);
         }
-        DrawHorizonSegment(dc, cur.x, cur.y, xRight, ya);
+        path.points[size_t(points)] = POINT{xRight, ya};
+        path.pens[size_t(points)] = path.pens[size_t(points) - 1];
+        DrawHorizonPath(dc, POINT{xLeft, ya}, path.points.data(), path.pens.data(), points + 1,
+                        &current);
     }
     FlushLines(dc);
     dc->SelectObject(old);
