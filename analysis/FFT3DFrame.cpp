@@ -148,26 +148,18 @@ private:
     const FastDecibel& m_decibels = Decibels();
 };
 
-// A point of a slice's curve: the bin that places it and the level of its run of bins.
-struct ColumnRun {
-    int bin;
-    float level;
-};
-
-// The points of the slice being drawn, kept for the thread's next slice.
-std::vector<ColumnRun>& SliceRuns()
-{
-    thread_local std::vector<ColumnRun> runs;
-    return runs;
-}
-
-// The places of a slice's points and the pens of their levels, kept for the thread's next slice.
+// A slice's points: the bin that places each, the level of its run of bins, its place and the
+// pen of its level; kept for the thread's next slice.
 struct SlicePath {
+    std::vector<int> bins;
+    std::vector<float> levels;
     std::vector<POINT> points;
     std::vector<CPen*> pens;
     void Resize(size_t n)
     {
         if (points.size() < n) {
+            bins.resize(n);
+            levels.resize(n);
             points.resize(n);
             pens.resize(n);
         }
@@ -576,27 +568,30 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
         m_binX.resize(size_t(std::max(count, 1)));
         BinColumns(axis, count, m_dXScale, m_dXOffset, m_binX.data());
         const int* column = m_binX.data();
-        // The runs' levels first, in a pass of their own: each is independent of the others,
-        // so the processor overlaps them, which it cannot between the drawing's steps.
-        std::vector<ColumnRun>& runs = SliceRuns();
-        runs.clear();
-        int start = 0, lastX = back.x;
-        for (int i = 0; i < count; ++i) {
-            if (column[i] == lastX)
-                continue;
-            runs.push_back(ColumnRun{i, peak.Level(shown, start, i)});
+        // The bins that end the runs first, without a branch per bin (whether a bin starts a
+        // new column follows no pattern the processor could guess); then the runs' levels, in
+        // a pass of their own: each is independent of the others, so the processor overlaps
+        // them, which it cannot between the drawing's steps.
+        SlicePath& path = SlicePoints();
+        path.Resize(size_t(count) + 1);
+        int* ends = path.bins.data();
+        int points = 0;
+        for (int i = 0, lastX = back.x; i < count; ++i) {
+            ends[points] = i;
+            points += column[i] != lastX ? 1 : 0;
             lastX = column[i];
-            start = i + 1;
+        }
+        float* level = path.levels.data();
+        for (int k = 0, start = 0; k < points; ++k) {
+            level[k] = peak.Level(shown, start, ends[k]);
+            start = ends[k] + 1;
         }
         // Then the points' places and pens, and the pieces between them.
-        SlicePath& path = SlicePoints();
-        const int points = int(runs.size());
-        path.Resize(size_t(points));
         for (int k = 0; k < points; ++k) {
-            const ColumnRun& r = runs[size_t(k)];
-            const float m = std::clamp(r.level, m_fYMin, m_fYMax);
-            const int y = Round(axis[r.bin] * m_dYScale + m_dYOffset + (m - min) * lift);
-            path.points[size_t(k)] = POINT{column[r.bin], y};
+            const int bin = ends[k];
+            const float m = std::clamp(level[k], m_fYMin, m_fYMax);
+            const int y = Round(axis[bin] * m_dYScale + m_dYOffset + (m - min) * lift);
+            path.points[size_t(k)] = POINT{column[bin], y};
             path.pens[size_t(k)] = PenForLevel(m);
         }
         DrawHorizonPath(dc, run, path.points.data(), path.pens.data(), points, &current);
@@ -722,27 +717,27 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
         m_binX.resize(size_t(count));
         BinColumns(axis, count, m_dXScale, m_dXOffset, m_binX.data());
         const int* column = m_binX.data();
-        // The points' levels first, in a pass of their own (see DrawSliceAlongDepth).
-        std::vector<ColumnRun>& runs = SliceRuns();
-        runs.clear();
-        runs.push_back(ColumnRun{0, peak.Level(shown, 0, 0)});
-        int colX = column[0], start = 0;
-        for (int i = 1; i < count; ++i) {
-            if (column[i] == colX)
-                continue;
-            runs.push_back(ColumnRun{i, peak.Level(shown, start, i - 1)});
+        // The points first, in passes of their own (see DrawSliceAlongDepth): the first bin,
+        // then each bin that starts a new column, at the highest level of the column before it.
+        SlicePath& path = SlicePoints();
+        path.Resize(size_t(count) + 1);
+        int* starts = path.bins.data();
+        starts[0] = 0;
+        int points = 1;
+        for (int i = 1, colX = column[0]; i < count; ++i) {
+            starts[points] = i;
+            points += column[i] != colX ? 1 : 0;
             colX = column[i];
-            start = i;
         }
+        float* level = path.levels.data();
+        level[0] = peak.Level(shown, 0, 0);
+        for (int k = 1; k < points; ++k)
+            level[k] = peak.Level(shown, starts[k - 1], starts[k] - 1);
         // Then the points' places and pens, and the pieces from the floor at xLeft through the
         // points and down to the floor at xRight in the last point's pen.
-        SlicePath& path = SlicePoints();
-        const int points = int(runs.size());
-        path.Resize(size_t(points) + 1);
         for (int k = 0; k < points; ++k) {
-            const ColumnRun& r = runs[size_t(k)];
-            path.points[size_t(k)] = POINT{column[r.bin], LevelPixel(r.level, ya, yTop)};
-            path.pens[size_t(k)] = PenForLevel(r.level);
+            path.points[size_t(k)] = POINT{column[starts[k]], LevelPixel(level[k], ya, yTop)};
+            path.pens[size_t(k)] = PenForLevel(level[k]);
         }
         path.points[size_t(points)] = POINT{xRight, ya};
         path.pens[size_t(points)] = path.pens[size_t(points) - 1];
