@@ -237,13 +237,13 @@ void WalkHorizon(std::vector<int>& horizon, const RECT& frame, int x0, int y0, i
         return;
     }
     const int dir = x1 > x0 ? 1 : -1;
-    // One step ends at y1 itself: y0 + (x1 - x0) * (y1 - y0) / (x1 - x0) is exact then.
+    // One step ends at y1 + 0.5 rounded towards zero, as y0 + (x1 - x0) * (y1 - y0) / (x1 - x0)
+    // is y1 exactly: y1, or y1 + 1 above the top.
     const bool oneStep = x1 - x0 == dir;
     const double slope = oneStep ? 0.0 : double(y1 - y0) / double(x1 - x0);
     int xp = x0, yp = y0;
     for (int x = x0 + dir;; x += dir) {
-        const int y = oneStep ? SaturatedInt(double(y1) + 0.5)
-                              : SaturatedInt(y0 + (x - x0) * slope + 0.5);
+        const int y = oneStep ? y1 + (y1 < 0 ? 1 : 0) : SaturatedInt(y0 + (x - x0) * slope + 0.5);
         if (inside(xp) && inside(x)) {
             int& hp = horizon[size_t(xp)];
             int& hq = horizon[size_t(x)];
@@ -404,32 +404,36 @@ void CFFT3DFrame::DrawHorizonPath(CDC* dc, POINT start, const POINT* points, CPe
 {
     // On a raster target every piece of a thin pen is at most two column spans (the pieces join
     // neighbouring columns), so they go straight to the spans in the pen's colour; the DC's pen
-    // is left as it is, as the spans keep their own colours.
-    bool spans = m_bJoinLines;
-    for (int k = 0; spans && k < count; ++k) {
-        const CPen* pen = pens[k];
-        spans = (k > 0 && pen == pens[k - 1]) ||
-                (pen && pen->IsCreated() && pen->Style() == PS_SOLID && pen->Width() <= 1);
-    }
+    // is left as it is, as the spans keep their own colours. Other pieces are drawn as
+    // DrawHorizonSegment draws them, with their pen selected.
     POINT at = start;
-    if (!spans) {
-        for (int k = 0; k < count; ++k) {
-            if (pens[k] != *current) {
-                dc->SelectObject(pens[k]);
-                *current = pens[k];
+    const CPen* last = nullptr;
+    bool spans = false;
+    COLORREF color = 0;
+    for (int k = 0; k < count; ++k) {
+        CPen* pen = pens[k];
+        if (pen != last) {
+            last = pen;
+            spans = m_bJoinLines && pen && pen->IsCreated() && pen->Style() == PS_SOLID &&
+                    pen->Width() <= 1;
+            color = spans ? pen->Color() : 0;
+        }
+        if (spans) {
+            auto span = [&](int64 x, int64 top, int64 bottom) {
+                AddSpan(int(x), top, bottom, color);
+            };
+            WalkHorizon(m_horizon, m_rcFrame, at.x, at.y, points[k].x, points[k].y,
+                        [&](int ax, int ay, int bx, int by) {
+                            platform::raster::NeighbourColumnStroke(POINT{ax, ay}, POINT{bx, by},
+                                                                    span);
+                        });
+        } else {
+            if (pen != *current) {
+                dc->SelectObject(pen);
+                *current = pen;
             }
             DrawHorizonSegment(dc, at.x, at.y, points[k].x, points[k].y);
-            at = points[k];
         }
-        return;
-    }
-    for (int k = 0; k < count; ++k) {
-        const COLORREF color = pens[k]->Color();
-        auto span = [&](int64 x, int64 top, int64 bottom) { AddSpan(int(x), top, bottom, color); };
-        WalkHorizon(m_horizon, m_rcFrame, at.x, at.y, points[k].x, points[k].y,
-                    [&](int ax, int ay, int bx, int by) {
-                        platform::raster::NeighbourColumnStroke(POINT{ax, ay}, POINT{bx, by}, span);
-                    });
         at = points[k];
     }
 }
