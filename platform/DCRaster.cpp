@@ -480,12 +480,15 @@ void Coverage::SetRect(const QRect& r, std::uint8_t value)
         SetRun(y, c.left(), c.right(), value);
 }
 
-void Coverage::FillPolygon(const POINT* pts, int n)
+namespace {
+
+// The polygon's interior by the alternate rule within box: run(y, x0, x1) for each run of the
+// pixels whose centres lie inside (left and top edges in, right and bottom edges out).
+template <class Run>
+void ForEachInteriorRun(const POINT* pts, int n, const QRect& box, Run&& run)
 {
-    if (m_box.isEmpty() || n < 3)
-        return;
     std::vector<double> xs;
-    for (int y = m_box.top(); y <= m_box.bottom(); ++y) {
+    for (int y = box.top(); y <= box.bottom(); ++y) {
         const double yc = y + 0.5;
         xs.clear();
         for (int i = 0; i < n; ++i) {
@@ -503,12 +506,31 @@ void Coverage::FillPolygon(const POINT* pts, int n)
             // Pixels whose centre x + 0.5 lies in [xs[k], xs[k+1]).
             const double from = std::ceil(xs[k] - 0.5);
             const double to = std::ceil(xs[k + 1] - 0.5) - 1;
-            const double x0 = std::max<double>(from, m_box.left());
-            const double x1 = std::min<double>(to, m_box.right());
+            const double x0 = std::max<double>(from, box.left());
+            const double x1 = std::min<double>(to, box.right());
             if (x0 <= x1)
-                SetRun(y, int(x0), int(x1), Brush);
+                run(y, int(x0), int(x1));
         }
     }
+}
+
+}  // namespace
+
+void Coverage::FillPolygon(const POINT* pts, int n)
+{
+    if (m_box.isEmpty() || n < 3)
+        return;
+    ForEachInteriorRun(pts, n, m_box, [this](int y, int x0, int x1) { SetRun(y, x0, x1, Brush); });
+}
+
+void FillPolygonCopy(QImage& img, const QRect& bounds, const POINT* pts, int n, std::uint32_t rgb)
+{
+    const QRect box = bounds.intersected(img.rect());
+    if (box.isEmpty() || n < 3)
+        return;
+    ForEachInteriorRun(pts, n, box, [&](int y, int x0, int x1) {
+        FillPixels(Row(img, y) + x0, size_t(x1 - x0 + 1), rgb | 0xFF000000u);
+    });
 }
 
 void Coverage::AddLine(POINT a, POINT b, int width)
