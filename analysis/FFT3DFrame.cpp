@@ -148,17 +148,28 @@ private:
     const FastDecibel& m_decibels = Decibels();
 };
 
-// A point of a slice's curve: the bin that places it and the level of its run of bins.
-struct ColumnRun {
-    int bin;
-    float level;
+// A slice's points: the bin that places each, the level of its run of bins, its place and the
+// pen of its level; kept for the thread's next slice.
+struct SlicePath {
+    std::vector<int> bins;
+    std::vector<float> levels;
+    std::vector<POINT> points;
+    std::vector<CPen*> pens;
+    void Resize(size_t n)
+    {
+        if (points.size() < n) {
+            bins.resize(n);
+            levels.resize(n);
+            points.resize(n);
+            pens.resize(n);
+        }
+    }
 };
 
-// The points of the slice being drawn, kept for the thread's next slice.
-std::vector<ColumnRun>& SliceRuns()
+SlicePath& SlicePoints()
 {
-    thread_local std::vector<ColumnRun> runs;
-    return runs;
+    thread_local SlicePath path;
+    return path;
 }
 
 // columns[i] = PixelFromDouble(axis[i] * scale + offset, 0) for every shown bin, without a
@@ -196,6 +207,63 @@ inline int SaturatedInt(double v)
     if (v >= double(std::numeric_limits<int>::max()))
         return std::numeric_limits<int>::max();
     return int(v);
+}
+
+// Walks the segment from (x0, y0) to (x1, y1) through the floating horizon: the pieces on or
+// above it go to line(ax, ay, bx, by), each within one pixel column or between two neighbouring
+// ones, and the horizon rises to them. Only the frame's own columns take part; the horizon has
+// an entry for each of them.
+template <class Line>
+void WalkHorizon(std::vector<int>& horizon, const RECT& frame, int x0, int y0, int x1, int y1,
+                 Line&& line)
+{
+    const int columns = std::min<int>(int(frame.right), int(horizon.size()));
+    auto inside = [&](int x) { return x >= frame.left && x < columns; };
+    if (x0 == x1) {
+        if (!inside(x0))
+            return;
+        int& h = horizon[size_t(x0)];
+        const bool v0 = y0 <= h, v1 = y1 <= h;
+        if (v0 && v1) {
+            line(x0, y0, x0, y1);
+            h = std::min(y0, y1);
+        } else if (v0) {
+            line(x0, h, x0, y0);
+            h = y0;
+        } else if (v1) {
+            line(x0, h, x0, y1);
+            h = y1;
+        }
+        return;
+    }
+    const int dir = x1 > x0 ? 1 : -1;
+    // One step ends at y1 + 0.5 rounded towards zero, as y0 + (x1 - x0) * (y1 - y0) / (x1 - x0)
+    // is y1 exactly: y1, or y1 + 1 above the top.
+    const bool oneStep = x1 - x0 == dir;
+    const double slope = oneStep ? 0.0 : double(y1 - y0) / double(x1 - x0);
+    int xp = x0, yp = y0;
+    for (int x = x0 + dir;; x += dir) {
+        const int y = oneStep ? y1 + (y1 < 0 ? 1 : 0) : SaturatedInt(y0 + (x - x0) * slope + 0.5);
+        if (inside(xp) && inside(x)) {
+            int& hp = horizon[size_t(xp)];
+            int& hq = horizon[size_t(x)];
+            const bool pVisible = yp <= hp, qVisible = y <= hq;
+            if (qVisible && pVisible) {
+                line(xp, yp, x, y);
+                hq = y;
+                hp = yp;
+            } else if (hq <= y && pVisible) {
+                line(xp, yp, x, hq);
+            } else if (qVisible && hp <= yp) {
+                line(x, y, xp, hp);
+                hq = y;
+            }
+        }
+        xp = x;
+        yp = y;
+        if (x == x1)
+            break;
+    }
 }
 
 }  // namespace
@@ -327,52 +395,46 @@ int CFFT3DFrame::HorizonAt(int x) const
 
 void CFFT3DFrame::DrawHorizonSegment(CDC* dc, int x0, int y0, int x1, int y1)
 {
-    // Only the frame's own columns take part; the horizon has an entry for each of them.
-    auto inside = [this](int x) {
-        return x >= m_rcFrame.left && x < m_rcFrame.right && x < int(m_horizon.size());
-    };
-    auto line = [this, dc](int ax, int ay, int bx, int by) { HorizonLine(dc, ax, ay, bx, by); };
-    if (x0 == x1) {
-        if (!inside(x0))
-            return;
-        int& h = m_horizon[size_t(x0)];
-        const bool v0 = y0 <= h, v1 = y1 <= h;
-        if (v0 && v1) {
-            line(x0, y0, x0, y1);
-            h = std::min(y0, y1);
-        } else if (v0) {
-            line(x0, h, x0, y0);
-            h = y0;
-        } else if (v1) {
-            line(x0, h, x0, y1);
-            h = y1;
+    WalkHorizon(m_horizon, m_rcFrame, x0, y0, x1, y1,
+                [this, dc](int ax, int ay, int bx, int by) { HorizonLine(dc, ax, ay, bx, by); });
+}
+
+void CFFT3DFrame::DrawHorizonPath(CDC* dc, POINT start, const POINT* points, CPen* const* pens,
+                                  int count, CPen** current)
+{
+    // On a raster target every piece of a thin pen is at most two column spans (the pieces join
+    // neighbouring columns), so they go straight to the spans in the pen's colour; the DC's pen
+    // is left as it is, as the spans keep their own colours. Other pieces are drawn as
+    // DrawHorizonSegment draws them, with their pen selected.
+    POINT at = start;
+    const CPen* last = nullptr;
+    bool spans = false;
+    COLORREF color = 0;
+    for (int k = 0; k < count; ++k) {
+        CPen* pen = pens[k];
+        if (pen != last) {
+            last = pen;
+            spans = m_bJoinLines && pen && pen->IsCreated() && pen->Style() == PS_SOLID &&
+                    pen->Width() <= 1;
+            color = spans ? pen->Color() : 0;
         }
-        return;
-    }
-    const int dir = x1 > x0 ? 1 : -1;
-    const double slope = double(y1 - y0) / double(x1 - x0);
-    int xp = x0, yp = y0;
-    for (int x = x0 + dir;; x += dir) {
-        const int y = SaturatedInt(y0 + (x - x0) * slope + 0.5);
-        if (inside(xp) && inside(x)) {
-            int& hp = m_horizon[size_t(xp)];
-            int& hq = m_horizon[size_t(x)];
-            const bool pVisible = yp <= hp, qVisible = y <= hq;
-            if (qVisible && pVisible) {
-                line(xp, yp, x, y);
-                hq = y;
-                hp = yp;
-            } else if (hq <= y && pVisible) {
-                line(xp, yp, x, hq);
-            } else if (qVisible && hp <= yp) {
-                line(x, y, xp, hp);
-                hq = y;
+        if (spans) {
+            auto span = [&](int64 x, int64 top, int64 bottom) {
+                AddSpan(int(x), top, bottom, color);
+            };
+            WalkHorizon(m_horizon, m_rcFrame, at.x, at.y, points[k].x, points[k].y,
+                        [&](int ax, int ay, int bx, int by) {
+                            platform::raster::NeighbourColumnStroke(POINT{ax, ay}, POINT{bx, by},
+                                                                    span);
+                        });
+        } else {
+            if (pen != *current) {
+                dc->SelectObject(pen);
+                *current = pen;
             }
+            DrawHorizonSegment(dc, at.x, at.y, points[k].x, points[k].y);
         }
-        xp = x;
-        yp = y;
-        if (x == x1)
-            break;
+        at = points[k];
     }
 }
 
@@ -510,27 +572,33 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
         m_binX.resize(size_t(std::max(count, 1)));
         BinColumns(axis, count, m_dXScale, m_dXOffset, m_binX.data());
         const int* column = m_binX.data();
-        // The runs' levels first, in a pass of their own: each is independent of the others,
-        // so the processor overlaps them, which it cannot between the drawing's steps.
-        std::vector<ColumnRun>& runs = SliceRuns();
-        runs.clear();
-        int start = 0, lastX = back.x;
-        for (int i = 0; i < count; ++i) {
-            if (column[i] == lastX)
-                continue;
-            runs.push_back(ColumnRun{i, peak.Level(shown, start, i)});
+        // The bins that end the runs first, without a branch per bin (whether a bin starts a
+        // new column follows no pattern the processor could guess); then the runs' levels, in
+        // a pass of their own: each is independent of the others, so the processor overlaps
+        // them, which it cannot between the drawing's steps.
+        SlicePath& path = SlicePoints();
+        path.Resize(size_t(count) + 1);
+        int* ends = path.bins.data();
+        int points = 0;
+        for (int i = 0, lastX = back.x; i < count; ++i) {
+            ends[points] = i;
+            points += column[i] != lastX ? 1 : 0;
             lastX = column[i];
-            start = i + 1;
         }
-        for (const ColumnRun& r : runs) {
-            const int x = column[r.bin];
-            const double u = axis[r.bin];
-            const float m = std::clamp(r.level, m_fYMin, m_fYMax);
-            const int y = Round(u * m_dYScale + m_dYOffset + (m - min) * lift);
-            SelectLevelPen(dc, m, &current);
-            DrawHorizonSegment(dc, run.x, run.y, x, y);
-            run = POINT{x, y};
+        float* level = path.levels.data();
+        for (int k = 0, start = 0; k < points; ++k) {
+            level[k] = peak.Level(shown, start, ends[k]);
+            start = ends[k] + 1;
         }
+        // Then the points' places and pens, and the pieces between them.
+        for (int k = 0; k < points; ++k) {
+            const int bin = ends[k];
+            const float m = std::clamp(level[k], m_fYMin, m_fYMax);
+            const int y = Round(axis[bin] * m_dYScale + m_dYOffset + (m - min) * lift);
+            path.points[size_t(k)] = POINT{column[bin], y};
+            path.pens[size_t(k)] = PenForLevel(m);
+        }
+        DrawHorizonPath(dc, run, path.points.data(), path.pens.data(), points, &current);
         if (back.x == front.x && back.x >= m_rcFrame.left && back.x < m_rcFrame.right) {
             const float m = std::clamp(peak.Level(shown, 0, count - 1), m_fYMin, m_fYMax);
             const int peakY = Round(AxisOfBin(m_nLast) * m_dYScale + m_dYOffset + (m - min) * lift);
@@ -653,29 +721,32 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
         m_binX.resize(size_t(count));
         BinColumns(axis, count, m_dXScale, m_dXOffset, m_binX.data());
         const int* column = m_binX.data();
-        // The points' levels first, in a pass of their own (see DrawSliceAlongDepth).
-        std::vector<ColumnRun>& runs = SliceRuns();
-        runs.clear();
-        runs.push_back(ColumnRun{0, peak.Level(shown, 0, 0)});
-        int colX = column[0], start = 0;
-        for (int i = 1; i < count; ++i) {
-            if (column[i] == colX)
-                continue;
-            runs.push_back(ColumnRun{i, peak.Level(shown, start, i - 1)});
+        // The points first, in passes of their own (see DrawSliceAlongDepth): the first bin,
+        // then each bin that starts a new column, at the highest level of the column before it.
+        SlicePath& path = SlicePoints();
+        path.Resize(size_t(count) + 1);
+        int* starts = path.bins.data();
+        starts[0] = 0;
+        int points = 1;
+        for (int i = 1, colX = column[0]; i < count; ++i) {
+            starts[points] = i;
+            points += column[i] != colX ? 1 : 0;
             colX = column[i];
-            start = i;
         }
-        POINT cur{column[0], LevelPixel(runs[0].level, ya, yTop)};
-        SelectLevelPen(dc, runs[0].level, &current);
-        DrawHorizonSegment(dc, xLeft, ya, cur.x, cur.y);
-        for (size_t k = 1; k < runs.size(); ++k) {
-            const float level = runs[k].level;
-            const POINT next{column[runs[k].bin], LevelPixel(level, ya, yTop)};
-            SelectLevelPen(dc, level, &current);
-            DrawHorizonSegment(dc, cur.x, cur.y, next.x, next.y);
-            cur = next;
+        float* level = path.levels.data();
+        level[0] = peak.Level(shown, 0, 0);
+        for (int k = 1; k < points; ++k)
+            level[k] = peak.Level(shown, starts[k - 1], starts[k] - 1);
+        // Then the points' places and pens, and the pieces from the floor at xLeft through the
+        // points and down to the floor at xRight in the last point's pen.
+        for (int k = 0; k < points; ++k) {
+            path.points[size_t(k)] = POINT{column[starts[k]], LevelPixel(level[k], ya, yTop)};
+            path.pens[size_t(k)] = PenForLevel(level[k]);
         }
-        DrawHorizonSegment(dc, cur.x, cur.y, xRight, ya);
+        path.points[size_t(points)] = POINT{xRight, ya};
+        path.pens[size_t(points)] = path.pens[size_t(points) - 1];
+        DrawHorizonPath(dc, POINT{xLeft, ya}, path.points.data(), path.pens.data(), points + 1,
+                        &current);
     }
     FlushLines(dc);
     dc->SelectObject(old);

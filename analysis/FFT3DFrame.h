@@ -96,6 +96,11 @@ public:
     int HorizonAt(int x) const;
     // One segment through the horizon; columns outside the frame are neither drawn nor stored.
     void DrawHorizonSegment(CDC* dc, int x0, int y0, int x1, int y1);
+    // The segments from start through points[0..count-1] in turn, the one to points[k] in
+    // pens[k], as DrawHorizonSegment draws each with that pen selected; *current is the DC's
+    // pen, before and after.
+    void DrawHorizonPath(CDC* dc, POINT start, const POINT* points, CPen* const* pens, int count,
+                         CPen** current);
     // Direction 0: the slice whose frequency axis runs from back to front (levels[bin]).
     void DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, POINT front, int top);
     // Direction 1: the slice along the floor from xLeft to xRight at floor y yFloor.

@@ -832,15 +832,27 @@ BOOL CDC::Polygon(const POINT* points, int count)
         const int y0 = clampI(t - m, 0, img->height()), y1 = clampI(b + m, -1, img->height() - 1);
         if (x0 > x1 || y0 > y1)
             return TRUE;
-        platform::raster::Coverage cov(*img, QRect(QPoint(x0, y0), QPoint(x1, y1)));
-        if (brush)
-            cov.FillPolygon(pts, count);
-        if (pen)
-            for (int i = 0; i < count; ++i)
-                cov.AddLine(pts[i], pts[(i + 1) % count], m_pen.width);
-        cov.Apply(*img, platform::ColorRefToQRgb(m_pen.color),
-                  platform::ColorRefToQRgb(m_brush.color), m_rop2);
-        r.Changed(QRect(QPoint(x0, y0), QPoint(x1, y1)));
+        const QRect box(QPoint(x0, y0), QPoint(x1, y1));
+        const std::uint32_t penRgb = platform::ColorRefToQRgb(m_pen.color);
+        const std::uint32_t brushRgb = platform::ColorRefToQRgb(m_brush.color);
+        if (m_rop2 == R2_COPYPEN) {
+            // The interior, then the outline over it.
+            if (brush)
+                platform::raster::FillPolygonCopy(*img, box, pts, count, brushRgb);
+            if (pen)
+                for (int i = 0; i < count; ++i)
+                    platform::raster::DrawLine(*img, pts[i], pts[(i + 1) % count], m_pen.width,
+                                               penRgb, R2_COPYPEN);
+        } else {
+            platform::raster::Coverage cov(*img, box);
+            if (brush)
+                cov.FillPolygon(pts, count);
+            if (pen)
+                for (int i = 0; i < count; ++i)
+                    cov.AddLine(pts[i], pts[(i + 1) % count], m_pen.width);
+            cov.Apply(*img, penRgb, brushRgb, m_rop2);
+        }
+        r.Changed(box);
     } else if (m_painter && m_rop2 != R2_NOP) {
         QPolygon poly;
         for (int i = 0; i < count; ++i)

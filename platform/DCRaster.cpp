@@ -419,6 +419,30 @@ void DrawColumnSpans(QImage& img, const ColumnSpan* spans, int count, POINT orig
     }
 }
 
+namespace {
+
+// The end of the run of bytes equal to m[from] that starts at from, at most to.
+int RunEnd(const std::uint8_t* m, int from, int to)
+{
+    const std::uint8_t v = m[from];
+    int i = from + 1;
+#if defined(__SSE2__)
+    const __m128i q = _mm_set1_epi8(char(v));
+    for (; i + 16 <= to; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
+        const __m128i e = _mm_cmpeq_epi8(b, q);
+        const int other = ~_mm_movemask_epi8(e) & 0xFFFF;
+        if (other)
+            return i + __builtin_ctz(unsigned(other));
+    }
+#endif
+    while (i < to && m[i] == v)
+        ++i;
+    return i;
+}
+
+}  // namespace
+
 Coverage::Coverage(const QImage& img, const QRect& bounds)
     : m_box(bounds.intersected(img.rect()))
 {
@@ -433,20 +457,38 @@ void Coverage::Set(int x, int y, std::uint8_t value)
     m = std::max(m, value);
 }
 
+void Coverage::SetRun(int y, int x0, int x1, std::uint8_t value)
+{
+    std::uint8_t* m =
+        m_mask.data() + size_t(y - m_box.top()) * size_t(m_box.width()) + size_t(x0 - m_box.left());
+    size_t n = size_t(x1 - x0 + 1);
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi8(char(value));
+    for (; n >= 16; n -= 16, m += 16) {
+        __m128i* q = reinterpret_cast<__m128i*>(m);
+        _mm_storeu_si128(q, _mm_max_epu8(_mm_loadu_si128(q), v));
+    }
+#endif
+    for (; n > 0; --n, ++m)
+        *m = std::max(*m, value);
+}
+
 void Coverage::SetRect(const QRect& r, std::uint8_t value)
 {
     const QRect c = r.intersected(m_box);
-    for (int y = c.top(); y <= c.bottom(); ++y)
-        for (int x = c.left(); x <= c.right(); ++x)
-            Set(x, y, value);
+    for (int y = c.top(); !c.isEmpty() && y <= c.bottom(); ++y)
+        SetRun(y, c.left(), c.right(), value);
 }
 
-void Coverage::FillPolygon(const POINT* pts, int n)
+namespace {
+
+// The polygon's interior by the alternate rule within box: run(y, x0, x1) for each run of the
+// pixels whose centres lie inside (left and top edges in, right and bottom edges out).
+template <class Run>
+void ForEachInteriorRun(const POINT* pts, int n, const QRect& box, Run&& run)
 {
-    if (m_box.isEmpty() || n < 3)
-        return;
     std::vector<double> xs;
-    for (int y = m_box.top(); y <= m_box.bottom(); ++y) {
+    for (int y = box.top(); y <= box.bottom(); ++y) {
         const double yc = y + 0.5;
         xs.clear();
         for (int i = 0; i < n; ++i) {
@@ -464,12 +506,31 @@ void Coverage::FillPolygon(const POINT* pts, int n)
             // Pixels whose centre x + 0.5 lies in [xs[k], xs[k+1]).
             const double from = std::ceil(xs[k] - 0.5);
             const double to = std::ceil(xs[k + 1] - 0.5) - 1;
-            const double x0 = std::max<double>(from, m_box.left());
-            const double x1 = std::min<double>(to, m_box.right());
-            for (int x = int(x0); x0 <= x1 && x <= int(x1); ++x)
-                Set(x, y, Brush);
+            const double x0 = std::max<double>(from, box.left());
+            const double x1 = std::min<double>(to, box.right());
+            if (x0 <= x1)
+                run(y, int(x0), int(x1));
         }
     }
+}
+
+}  // namespace
+
+void Coverage::FillPolygon(const POINT* pts, int n)
+{
+    if (m_box.isEmpty() || n < 3)
+        return;
+    ForEachInteriorRun(pts, n, m_box, [this](int y, int x0, int x1) { SetRun(y, x0, x1, Brush); });
+}
+
+void FillPolygonCopy(QImage& img, const QRect& bounds, const POINT* pts, int n, std::uint32_t rgb)
+{
+    const QRect box = bounds.intersected(img.rect());
+    if (box.isEmpty() || n < 3)
+        return;
+    ForEachInteriorRun(pts, n, box, [&](int y, int x0, int x1) {
+        FillPixels(Row(img, y) + x0, size_t(x1 - x0 + 1), rgb | 0xFF000000u);
+    });
 }
 
 void Coverage::AddLine(POINT a, POINT b, int width)
@@ -491,14 +552,23 @@ void Coverage::Apply(QImage& img, std::uint32_t penRgb, std::uint32_t brushRgb, 
 {
     if (m_box.isEmpty())
         return;
+    // Each row as runs of one coverage: a copy fills a run, another mode mixes its pixels.
+    const int w = m_box.width();
     for (int y = m_box.top(); y <= m_box.bottom(); ++y) {
-        const std::uint8_t* m = &m_mask[size_t(y - m_box.top()) * size_t(m_box.width())];
+        const std::uint8_t* m = &m_mask[size_t(y - m_box.top()) * size_t(w)];
         std::uint32_t* row = Row(img, y) + m_box.left();
-        for (int i = 0; i < m_box.width(); ++i) {
-            if (m[i] == Pen)
-                row[i] = Rop2(rop, penRgb, row[i]);
-            else if (m[i] == Brush)
-                row[i] = Rop2(rop, brushRgb, row[i]);
+        for (int i = 0; i < w;) {
+            const std::uint8_t v = m[i];
+            const int end = RunEnd(m, i, w);
+            if (v == Pen || v == Brush) {
+                const std::uint32_t p = v == Pen ? penRgb : brushRgb;
+                if (rop == 13)  // R2_COPYPEN
+                    FillPixels(row + i, size_t(end - i), p | 0xFF000000u);
+                else
+                    for (int k = i; k < end; ++k)
+                        row[k] = Rop2(rop, p, row[k]);
+            }
+            i = end;
         }
     }
 }

@@ -119,10 +119,16 @@ public:
 
 private:
     void Set(int x, int y, std::uint8_t value);
+    // Set for the pixels x0..x1 of row y, all inside the box.
+    void SetRun(int y, int x0, int x1, std::uint8_t value);
     QRect m_box;
     std::vector<std::uint8_t> m_mask;
 };
 
+// The interior Coverage::FillPolygon gives, within bounds, filled with rgb as a copy. A copy of
+// a filled shape needs no coverage: its outline drawn afterwards takes the place of the interior
+// where both cover a pixel, and every covered pixel ends as it would with one change each.
+void FillPolygonCopy(QImage& img, const QRect& bounds, const POINT* pts, int n, std::uint32_t rgb);
 // Fills r (clipped) with rgb as a copy.
 void Fill(QImage& img, const QRect& r, std::uint32_t rgb);
 // Sets the n pixels from p to v, several pixels a store (a plain loop of pixel stores is not

@@ -99,6 +99,10 @@ TEST_F(WaterfallTest, HorizonDrawsOnlyWhatLiesAboveItAndRaisesIt)
         {"vertical bottom", 12, 70, 12, 20, {12, 50, 12, 20}, {50, 50, 20, 50, 50}},
         {"vertical none", 12, 60, 12, 70, {}, {50, 50, 50, 50, 50}},
         {"right to left", 12, 44, 10, 40, {12, 44, 11, 42, 11, 42, 10, 40}, {40, 42, 44, 50, 50}},
+        {"one step", 12, 44, 13, 30, {12, 44, 13, 30}, {50, 50, 44, 30, 50}},
+        // Above the top the step's end is rounded as every other: y + 0.5 towards zero.
+        {"one step above the top", 10, -5, 11, -7, {10, -5, 11, -6}, {-5, -6, 50, 50, 50}},
+        {"one step back above the top", 11, -2, 10, -9, {11, -2, 10, -8}, {-8, -2, 50, 50, 50}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 // Pixel checks of the raster device context on a bitmap, and the other DC kinds.
 #include "platform/DC.h"
+#include "platform/DCRaster.h"
 #include "platform/RecordingDC.h"
 #include "platform/ScreenSurface.h"
 
@@ -584,6 +585,92 @@ TEST(DCShapes, PolygonFillsByTheAlternateRuleAndCoversItsOutline)
     EXPECT_EQ(c.at(20, 20), 0xFFFFFFu);   // the centre is outside by the alternate rule
     EXPECT_EQ(c.at(38, 13), 0x0000FFu);   // vertices are on the outline
     EXPECT_EQ(c.at(8, 36), 0x0000FFu);
+}
+
+namespace {
+
+// What a polygon changes, pixel by pixel: the outline's pixels (those DrawLine sets for each
+// edge) in the pen's colour, the other pixels whose centres lie inside by the alternate rule in
+// the brush's, each mixed once with the pixel under it.
+QImage PolygonPixelByPixel(const QImage& before, const POINT* pts, int n, const CPen& pen,
+                           const CBrush* brush, int rop)
+{
+    QImage outline(before.size(), QImage::Format_RGB32);
+    outline.fill(0u);
+    for (int i = 0; pen.Style() != PS_NULL && i < n; ++i)
+        platform::raster::DrawLine(outline, pts[i], pts[(i + 1) % n], pen.Width(), 0xFFFFFFu,
+                                   R2_COPYPEN);
+    QImage out = before.copy();
+    for (int y = 0; y < out.height(); ++y) {
+        const double yc = y + 0.5;
+        std::vector<double> xs;
+        for (int i = 0; i < n; ++i) {
+            const POINT& p = pts[i];
+            const POINT& q = pts[(i + 1) % n];
+            if (p.y != q.y && yc >= std::min(p.y, q.y) && yc < std::max(p.y, q.y))
+                xs.push_back(p.x + (yc - p.y) * (double(q.x) - p.x) / (double(q.y) - p.y));
+        }
+        std::sort(xs.begin(), xs.end());
+        for (int x = 0; x < out.width(); ++x) {
+            bool inside = false;
+            for (size_t k = 0; k + 1 < xs.size(); k += 2)
+                inside = inside ||
+                         (x >= std::ceil(xs[k] - 0.5) && x <= std::ceil(xs[k + 1] - 0.5) - 1);
+            const bool onOutline = (outline.pixel(x, y) & 0xFFFFFFu) != 0;
+            if (!onOutline && !(inside && brush))
+                continue;
+            const COLORREF c = onOutline ? pen.Color() : brush->Color();
+            out.setPixel(x, y, platform::raster::Rop2(rop, ColorRefToQRgb(c), out.pixel(x, y)));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(DCShapes, PolygonsInEveryModeChangeWhatTheyCoverPixelByPixel)
+{
+    // Wide shapes (rows of many pixels of one kind), thin ones, shapes partly outside the
+    // bitmap, a self-crossing star and a shape of no area.
+    const std::vector<std::vector<POINT>> shapes = {
+        {{3, 2}, {60, 2}, {66, 30}, {66, 37}, {9, 37}, {3, 9}},
+        {{-20, -5}, {90, 4}, {40, 60}},
+        {{35, 1}, {67, 36}, {2, 13}, {68, 13}, {8, 36}},
+        {{10, 10}, {11, 30}, {12, 10}},
+        {{5, 5}, {50, 5}, {50, 5}, {5, 5}},
+        {{1, 20}, {69, 21}, {69, 23}, {1, 22}},
+    };
+    CBrush brush(RGB(0x90, 0x21, 0xEE));
+    int compared = 0;
+    for (const auto& shape : shapes) {
+        for (int width : {-1, 0, 3}) {  // -1: no pen
+            for (const bool filled : {true, false}) {
+                for (int rop = R2_BLACK; rop <= R2_WHITE; ++rop) {
+                    Canvas c(70, 40);
+                    const QImage before = c.img().copy();
+                    CPen pen(width < 0 ? PS_NULL : PS_SOLID, std::max(width, 0),
+                             RGB(0x35, 0xC0, 0x7A));
+                    CBrush none;
+                    none.CreateNullBrush();
+                    c.dc.SelectObject(&pen);
+                    c.dc.SelectObject(filled ? &brush : &none);
+                    c.dc.SetROP2(rop);
+                    c.dc.Polygon(shape.data(), int(shape.size()));
+                    // An inverting mode leaves a shape of no area alone.
+                    const bool noArea = &shape == &shapes[4];
+                    const bool inverting = rop == R2_NOT || rop == R2_XORPEN || rop == R2_NOTXORPEN;
+                    if (noArea && inverting)
+                        continue;
+                    const QImage want = PolygonPixelByPixel(before, shape.data(), int(shape.size()),
+                                                            pen, filled ? &brush : nullptr, rop);
+                    ++compared;
+                    ASSERT_EQ(c.img(), want) << "shape " << (&shape - shapes.data()) << " width "
+                                             << width << " filled " << filled << " rop " << rop;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 500);
 }
 
 TEST(DCBlit, BitBltCopiesExactlyAndClips)
