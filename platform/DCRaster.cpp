@@ -118,6 +118,21 @@ void DrawLine(QImage& img, POINT a, POINT b, int width, std::uint32_t rgb, int r
         const i64 w = img.width(), h = img.height();
         uchar* bits = img.bits();
         const qsizetype bpl = img.bytesPerLine();
+        if (a.y == b.y && a.x != b.x) {
+            // A row (the grid's lines): the pixels from a towards b, b left out, in one go.
+            const i64 x0 = std::max<i64>(a.x < b.x ? i64(a.x) : i64(b.x) + 1, 0);
+            const i64 x1 = std::min<i64>(a.x < b.x ? i64(b.x) - 1 : i64(a.x), w - 1);
+            if (a.y < 0 || a.y >= h || x0 > x1)
+                return;
+            std::uint32_t* row = reinterpret_cast<std::uint32_t*>(bits + i64(a.y) * bpl);
+            if (rop == 13) {
+                FillPixels(row + x0, size_t(x1 - x0 + 1), rgb | 0xFF000000u);
+                return;
+            }
+            for (i64 x = x0; x <= x1; ++x)
+                row[x] = Rop2(rop, rgb, row[x]);
+            return;
+        }
         if (rop == 13) {  // R2_COPYPEN, the curves' mode: one store per pixel
             const std::uint32_t v = rgb | 0xFF000000u;
             VisitLine(a, b, 0, w - 1, 0, h - 1, [&](i64 x, i64 y) {
