@@ -133,6 +133,25 @@ void DrawLine(QImage& img, POINT a, POINT b, int width, std::uint32_t rgb, int r
                 row[x] = Rop2(rop, rgb, row[x]);
             return;
         }
+        if (a.x == b.x && a.y != b.y) {
+            // A column (the grid's lines across the axis): a row apart from pixel to pixel.
+            const i64 y0 = std::max<i64>(a.y < b.y ? i64(a.y) : i64(b.y) + 1, 0);
+            const i64 y1 = std::min<i64>(a.y < b.y ? i64(b.y) - 1 : i64(a.y), h - 1);
+            if (a.x < 0 || a.x >= w || y0 > y1)
+                return;
+            uchar* q = bits + y0 * bpl + i64(a.x) * 4;
+            if (rop == 13) {
+                const std::uint32_t v = rgb | 0xFF000000u;
+                for (i64 y = y0; y <= y1; ++y, q += bpl)
+                    *reinterpret_cast<std::uint32_t*>(q) = v;
+                return;
+            }
+            for (i64 y = y0; y <= y1; ++y, q += bpl) {
+                std::uint32_t& p = *reinterpret_cast<std::uint32_t*>(q);
+                p = Rop2(rop, rgb, p);
+            }
+            return;
+        }
         if (rop == 13) {  // R2_COPYPEN, the curves' mode: one store per pixel
             const std::uint32_t v = rgb | 0xFF000000u;
             VisitLine(a, b, 0, w - 1, 0, h - 1, [&](i64 x, i64 y) {

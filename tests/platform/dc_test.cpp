@@ -176,18 +176,21 @@ TEST(DCLine, APolylineDrawsExactlyThePixelsOfItsSegmentsDrawnOneByOne)
     }
 }
 
-// A line along a row is written a row at a time: the pixels it sets are those of the stepped
-// copy polyline, in either direction, at the image's edges and clipped, under a copy and under
-// a mix mode that reads the pixels it changes.
-TEST(DCLine, RowsSetThePixelsOfTheSteppedPolyline)
+// Lines along a row or a column are written without stepping: the pixels they set are those of
+// the stepped copy polyline, in either direction, at the image's edges and clipped, under a copy
+// and under a mix mode that reads the pixels it changes.
+TEST(DCLine, RowsAndColumnsSetThePixelsOfTheSteppedPolyline)
 {
     struct Case { POINT a, b; };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {{2, 5}, {30, 5}}, {{30, 5}, {2, 5}}, {{0, 0}, {40, 0}}, {{39, 29}, {-1, 29}},
         {{-15, 12}, {12, 12}}, {{35, 7}, {80, 7}}, {{12, 7}, {13, 7}}, {{13, 7}, {12, 7}},
         {{-50, 3}, {-2, 3}}, {{45, 3}, {41, 3}}, {{5, -1}, {20, -1}}, {{5, 30}, {20, 30}},
         {{INT_MIN, 10}, {INT_MAX, 10}}, {{INT_MAX, 11}, {INT_MIN, 11}}, {{9, 9}, {9, 9}},
     };
+    // The same lines turned into columns (the canvas is 40 wide and 30 high).
+    for (size_t i = 0, n = cases.size(); i < n; ++i)
+        cases.push_back({{cases[i].a.y, cases[i].a.x}, {cases[i].b.y, cases[i].b.x}});
     for (const Case& k : cases) {
         for (int clipped = 0; clipped < 3; ++clipped) {
             SCOPED_TRACE(testing::Message() << k.a.x << "," << k.a.y << " to " << k.b.x << ","
