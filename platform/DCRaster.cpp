@@ -75,6 +75,45 @@ void VisitLine(POINT a, POINT b, i64 xlo, i64 xhi, i64 ylo, i64 yhi, F&& f)
     }
 }
 
+// The pixels VisitLine visits, in the same order, as span(x, y0, y1) for rows y0..y1 of column x:
+// a steep line's steps that stay in one column (a whole run of them, found from the rounding's
+// arithmetic rather than step by step) and every other line's pixels one by one.
+template <class Span>
+void VisitLineColumns(POINT a, POINT b, i64 xlo, i64 xhi, i64 ylo, i64 yhi, Span&& span)
+{
+    const i64 dx = i64(b.x) - a.x;
+    const i64 dy = i64(b.y) - a.y;
+    const i64 adx = dx < 0 ? -dx : dx;
+    const i64 n = dy < 0 ? -dy : dy;
+    if (adx >= n || n > (i64(1) << 30)) {
+        VisitLine(a, b, xlo, xhi, ylo, yhi, [&](i64 x, i64 y) { span(x, y, y); });
+        return;
+    }
+    // Step i is row a.y + sm * i in column a.x + sq * off(i), off(i) = floor((2 i adx + n) / 2n):
+    // the steps of column offset j start at ceil(n (2j - 1) / (2 adx)).
+    const i64 sm = dy < 0 ? -1 : 1, sq = dx < 0 ? -1 : 1;
+    i64 i0 = sm > 0 ? ylo - a.y : a.y - yhi;
+    i64 i1 = sm > 0 ? yhi - a.y : a.y - ylo;
+    i0 = std::max<i64>(i0, 0);
+    i1 = std::min<i64>(i1, n - 1);
+    if (i0 > i1)
+        return;
+    auto startOf = [&](i64 j) {  // the first step of column offset j (j >= 1, adx > 0)
+        const i64 num = n * (2 * j - 1), den = 2 * adx;
+        return (num + den - 1) / den;
+    };
+    i64 j = (2 * i0 * adx + n) / (2 * n);
+    for (i64 i = i0; i <= i1; ++j) {
+        const i64 last = adx == 0 ? i1 : std::min(i1, startOf(j + 1) - 1);
+        const i64 x = a.x + sq * j;
+        if (x >= xlo && x <= xhi) {
+            const i64 p = a.y + sm * i, q = a.y + sm * last;
+            span(x, std::min(p, q), std::max(p, q));
+        }
+        i = last + 1;
+    }
+}
+
 // The pixels of a wide line inside box, as one span per row: the union of width x width
 // squares centred on the pixels of the thin line. Consecutive thin-line pixels are neighbours,
 // so the union is one run in every row.
@@ -275,7 +314,7 @@ void ForEachColumnRun(const POINT* pts, const int* counts, const std::uint32_t* 
             const POINT a{p[i].x - origin.x, p[i].y - origin.y};
             const POINT b{p[i + 1].x - origin.x, p[i + 1].y - origin.y};
             if (!NeighbourColumnStroke(a, b, run))
-                VisitLine(a, b, 0, w - 1, 0, h - 1, [&](i64 px, i64 py) { run(px, py, py); });
+                VisitLineColumns(a, b, 0, w - 1, 0, h - 1, run);
         }
     }
     flush();

@@ -223,6 +223,34 @@ TEST(DCLine, RowsAndColumnsSetThePixelsOfTheSteppedPolyline)
     }
 }
 
+// Steep strokes across several columns go to the copy polylines a column's steps at a time: every
+// slope of every sign, starting inside, on the edges and outside the canvas, gives the pixels the
+// stepped line gives.
+TEST(DCLine, SteepStrokesAcrossColumnsSetThePixelsOfTheSteppedLine)
+{
+    CPen pen(PS_SOLID, 0, RGB(10, 200, 30));
+    const POINT starts[] = {{20, 15}, {0, 0}, {39, 29}, {-7, 12}, {45, -6}, {18, -40}};
+    for (const POINT a : starts) {
+        for (int dy = 3; dy <= 45; dy += 7) {
+            for (int dx = 2; dx < dy; dx += 3) {
+                for (int sign = 0; sign < 4; ++sign) {
+                    const POINT b{a.x + (sign & 1 ? -dx : dx), a.y + (sign & 2 ? -dy : dy)};
+                    SCOPED_TRACE(testing::Message() << a.x << "," << a.y << " to " << b.x << "," << b.y);
+                    for (int clipped = 0; clipped < 3; ++clipped) {
+                        Canvas joined, single;
+                        Prepare(joined, single, &pen, R2_COPYPEN, clipped);
+                        const POINT p[2] = {a, b};
+                        joined.dc.Polyline(p, 2);
+                        single.dc.MoveTo(a);
+                        single.dc.LineTo(b);
+                        EXPECT_TRUE(joined.img() == single.img()) << "clipped " << clipped;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(DCLine, PolylineRunsDrawWhatEachRunsPenAndPolylineDrawInTurn)
 {
     // Runs that touch (one starts where the one before ends), that overlap in other colours,
