@@ -249,11 +249,7 @@ void CFFT2DFrame::DrawCurve(CDC* dc, const float* values, const BinRule& rule, d
         const int begin = c.runs[r].second;
         const int end = r + 1 < runs ? c.runs[r + 1].second : last + 1;
         x = c.runs[r].first;
-        high = low = values[begin];
-        for (int i = begin + 1; i < end; ++i) {
-            high = std::max(high, values[i]);
-            low = std::min(low, values[i]);
-        }
+        RangeExtremes(values, begin, end - 1, &high, &low);
         close();
     }
     if (join) {

@@ -1,7 +1,11 @@
 #include "common/LevelHelpers.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 double ToDecibel(double value, double reference)
 {
@@ -17,6 +21,40 @@ void ToDecibelRange(float* values, int first, int last, double reference)
 {
     for (int i = first; i <= last; ++i)
         values[i] = float(ToDecibel(double(values[i]), reference));
+}
+
+void RangeExtremes(const float* values, int first, int last, float* high, float* low)
+{
+    float h = values[first], l = h;
+    int i = first + 1;
+#if defined(__SSE2__)
+    if (last - i + 1 >= 8) {
+        // maxps(v, h) is v > h ? v : h, as std::max(h, v): a NaN v leaves h as it was.
+        __m128 h0 = _mm_set1_ps(h), h1 = h0, l0 = h0, l1 = h0;
+        for (; i + 7 <= last; i += 8) {
+            const __m128 a = _mm_loadu_ps(values + i), b = _mm_loadu_ps(values + i + 4);
+            h0 = _mm_max_ps(a, h0);
+            h1 = _mm_max_ps(b, h1);
+            l0 = _mm_min_ps(a, l0);
+            l1 = _mm_min_ps(b, l1);
+        }
+        h0 = _mm_max_ps(h1, h0);
+        l0 = _mm_min_ps(l1, l0);
+        alignas(16) float hs[4], ls[4];
+        _mm_store_ps(hs, h0);
+        _mm_store_ps(ls, l0);
+        for (int k = 0; k < 4; ++k) {
+            h = std::max(h, hs[k]);
+            l = std::min(l, ls[k]);
+        }
+    }
+#endif
+    for (; i <= last; ++i) {
+        h = std::max(h, values[i]);
+        l = std::min(l, values[i]);
+    }
+    *high = h;
+    *low = l;
 }
 
 double FromDecibel(double level, double reference)

@@ -9,6 +9,12 @@ double ToDecibel(double value, double reference);
 // values[first..last] each replaced by float(ToDecibel(value, reference)), in one call.
 void ToDecibelRange(float* values, int first, int last, double reference);
 
+// The highest and lowest of values[first..last] (first <= last) as the folds
+// high = max(high, v) and low = min(low, v) from values[first] give them: a NaN after the first
+// value is passed over, a NaN first value is kept. Of equal values the sign of a zero may be
+// that of another of them. Four values a step where the processor allows.
+void RangeExtremes(const float* values, int first, int last, float* high, float* low);
+
 // reference * 10^(level / 20).
 double FromDecibel(double level, double reference);
 

@@ -75,6 +75,45 @@ void VisitLine(POINT a, POINT b, i64 xlo, i64 xhi, i64 ylo, i64 yhi, F&& f)
     }
 }
 
+// The pixels VisitLine visits, in the same order, as span(x, y0, y1) for rows y0..y1 of column x:
+// a steep line's steps that stay in one column (a whole run of them, found from the rounding's
+// arithmetic rather than step by step) and every other line's pixels one by one.
+template <class Span>
+void VisitLineColumns(POINT a, POINT b, i64 xlo, i64 xhi, i64 ylo, i64 yhi, Span&& span)
+{
+    const i64 dx = i64(b.x) - a.x;
+    const i64 dy = i64(b.y) - a.y;
+    const i64 adx = dx < 0 ? -dx : dx;
+    const i64 n = dy < 0 ? -dy : dy;
+    if (adx >= n || n > (i64(1) << 30)) {
+        VisitLine(a, b, xlo, xhi, ylo, yhi, [&](i64 x, i64 y) { span(x, y, y); });
+        return;
+    }
+    // Step i is row a.y + sm * i in column a.x + sq * off(i), off(i) = floor((2 i adx + n) / 2n):
+    // the steps of column offset j start at ceil(n (2j - 1) / (2 adx)).
+    const i64 sm = dy < 0 ? -1 : 1, sq = dx < 0 ? -1 : 1;
+    i64 i0 = sm > 0 ? ylo - a.y : a.y - yhi;
+    i64 i1 = sm > 0 ? yhi - a.y : a.y - ylo;
+    i0 = std::max<i64>(i0, 0);
+    i1 = std::min<i64>(i1, n - 1);
+    if (i0 > i1)
+        return;
+    auto startOf = [&](i64 j) {  // the first step of column offset j (j >= 1, adx > 0)
+        const i64 num = n * (2 * j - 1), den = 2 * adx;
+        return (num + den - 1) / den;
+    };
+    i64 j = (2 * i0 * adx + n) / (2 * n);
+    for (i64 i = i0; i <= i1; ++j) {
+        const i64 last = adx == 0 ? i1 : std::min(i1, startOf(j + 1) - 1);
+        const i64 x = a.x + sq * j;
+        if (x >= xlo && x <= xhi) {
+            const i64 p = a.y + sm * i, q = a.y + sm * last;
+            span(x, std::min(p, q), std::max(p, q));
+        }
+        i = last + 1;
+    }
+}
+
 // The pixels of a wide line inside box, as one span per row: the union of width x width
 // squares centred on the pixels of the thin line. Consecutive thin-line pixels are neighbours,
 // so the union is one run in every row.
@@ -118,6 +157,40 @@ void DrawLine(QImage& img, POINT a, POINT b, int width, std::uint32_t rgb, int r
         const i64 w = img.width(), h = img.height();
         uchar* bits = img.bits();
         const qsizetype bpl = img.bytesPerLine();
+        if (a.y == b.y && a.x != b.x) {
+            // A row (the grid's lines): the pixels from a towards b, b left out, in one go.
+            const i64 x0 = std::max<i64>(a.x < b.x ? i64(a.x) : i64(b.x) + 1, 0);
+            const i64 x1 = std::min<i64>(a.x < b.x ? i64(b.x) - 1 : i64(a.x), w - 1);
+            if (a.y < 0 || a.y >= h || x0 > x1)
+                return;
+            std::uint32_t* row = reinterpret_cast<std::uint32_t*>(bits + i64(a.y) * bpl);
+            if (rop == 13) {
+                FillPixels(row + x0, size_t(x1 - x0 + 1), rgb | 0xFF000000u);
+                return;
+            }
+            for (i64 x = x0; x <= x1; ++x)
+                row[x] = Rop2(rop, rgb, row[x]);
+            return;
+        }
+        if (a.x == b.x && a.y != b.y) {
+            // A column (the grid's lines across the axis): a row apart from pixel to pixel.
+            const i64 y0 = std::max<i64>(a.y < b.y ? i64(a.y) : i64(b.y) + 1, 0);
+            const i64 y1 = std::min<i64>(a.y < b.y ? i64(b.y) - 1 : i64(a.y), h - 1);
+            if (a.x < 0 || a.x >= w || y0 > y1)
+                return;
+            uchar* q = bits + y0 * bpl + i64(a.x) * 4;
+            if (rop == 13) {
+                const std::uint32_t v = rgb | 0xFF000000u;
+                for (i64 y = y0; y <= y1; ++y, q += bpl)
+                    *reinterpret_cast<std::uint32_t*>(q) = v;
+                return;
+            }
+            for (i64 y = y0; y <= y1; ++y, q += bpl) {
+                std::uint32_t& p = *reinterpret_cast<std::uint32_t*>(q);
+                p = Rop2(rop, rgb, p);
+            }
+            return;
+        }
         if (rop == 13) {  // R2_COPYPEN, the curves' mode: one store per pixel
             const std::uint32_t v = rgb | 0xFF000000u;
             VisitLine(a, b, 0, w - 1, 0, h - 1, [&](i64 x, i64 y) {
@@ -241,7 +314,7 @@ void ForEachColumnRun(const POINT* pts, const int* counts, const std::uint32_t* 
             const POINT a{p[i].x - origin.x, p[i].y - origin.y};
             const POINT b{p[i + 1].x - origin.x, p[i + 1].y - origin.y};
             if (!NeighbourColumnStroke(a, b, run))
-                VisitLine(a, b, 0, w - 1, 0, h - 1, [&](i64 px, i64 py) { run(px, py, py); });
+                VisitLineColumns(a, b, 0, w - 1, 0, h - 1, run);
         }
     }
     flush();
@@ -357,8 +430,10 @@ void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
 
     // 4. The pieces, which cover no pixel twice, a band of rows at a time across the image: a
     //    column's piece steps a whole row (a page of memory at full-HD widths) per pixel, and a
-    //    band keeps the pages of its rows at hand for every piece that crosses it.
-    constexpr i64 kBand = 16;
+    //    band keeps the pages of its rows at hand for every piece that crosses it. Bands of 32
+    //    rows (a quarter of a megabyte at full-HD widths) break the tall pieces of a dense curve
+    //    half as often as bands of 16 and wrote the pane's curves about a tenth faster.
+    constexpr i64 kBand = 32;
     const i64 bands = (h + kBand - 1) / kBand;
     // Now the pieces by the band of their first row.
     StableOrderByKey(pieces, bands, [](const Run& r) { return r.lo / kBand; }, firstOf, order);

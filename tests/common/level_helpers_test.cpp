@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -78,4 +79,41 @@ TEST(LevelHelpers, RemoveDcOffsetAndFreqToBin)
     };
     for (const Case& c : cases)
         EXPECT_NEAR(FreqToBin(c.frequency, c.n, c.rate), c.bin, 1e-9) << c.frequency;
+}
+
+// The extremes of a range against the plain folds, for ranges shorter and longer than a step of
+// eight, with NaNs first, inside and last, and ranges that do not start at an aligned place.
+TEST(LevelHelpers, RangeExtremesAreThoseOfThePlainFolds)
+{
+    const float nan = std::nanf("");
+    std::vector<float> v(80);
+    unsigned seed = 7;
+    for (float& x : v) {
+        seed = seed * 1103515245u + 12345u;
+        x = float(int((seed >> 8) & 0xFFFF) - 32768) / 256.0f;
+    }
+    struct Case { int first, last; std::vector<int> nans; };
+    const Case cases[] = {
+        {0, 0, {}}, {3, 4, {}}, {1, 8, {}}, {5, 12, {}}, {2, 17, {}}, {0, 79, {}}, {7, 70, {}},
+        {0, 79, {0}}, {4, 40, {4}}, {4, 40, {5, 23, 40}}, {1, 9, {9}}, {0, 79, {8, 12, 13, 79}},
+        {6, 6, {6}}, {10, 30, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> w = v;
+        for (int i : c.nans)
+            w[size_t(i)] = nan;
+        float high = w[size_t(c.first)], low = high;
+        for (int i = c.first + 1; i <= c.last; ++i) {
+            high = std::max(high, w[size_t(i)]);
+            low = std::min(low, w[size_t(i)]);
+        }
+        float gotHigh = 0, gotLow = 0;
+        RangeExtremes(w.data(), c.first, c.last, &gotHigh, &gotLow);
+        if (std::isnan(high)) {
+            EXPECT_TRUE(std::isnan(gotHigh) && std::isnan(gotLow)) << c.first << ".." << c.last;
+        } else {
+            EXPECT_EQ(gotHigh, high) << c.first << ".." << c.last;
+            EXPECT_EQ(gotLow, low) << c.first << ".." << c.last;
+        }
+    }
 }

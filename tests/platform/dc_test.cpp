@@ -177,6 +177,81 @@ TEST(DCLine, APolylineDrawsExactlyThePixelsOfItsSegmentsDrawnOneByOne)
     }
 }
 
+// Lines along a row or a column are written without stepping: the pixels they set are those of
+// the stepped copy polyline, in either direction, at the image's edges and clipped, under a copy
+// and under a mix mode that reads the pixels it changes.
+TEST(DCLine, RowsAndColumnsSetThePixelsOfTheSteppedPolyline)
+{
+    struct Case { POINT a, b; };
+    std::vector<Case> cases = {
+        {{2, 5}, {30, 5}}, {{30, 5}, {2, 5}}, {{0, 0}, {40, 0}}, {{39, 29}, {-1, 29}},
+        {{-15, 12}, {12, 12}}, {{35, 7}, {80, 7}}, {{12, 7}, {13, 7}}, {{13, 7}, {12, 7}},
+        {{-50, 3}, {-2, 3}}, {{45, 3}, {41, 3}}, {{5, -1}, {20, -1}}, {{5, 30}, {20, 30}},
+        {{INT_MIN, 10}, {INT_MAX, 10}}, {{INT_MAX, 11}, {INT_MIN, 11}}, {{9, 9}, {9, 9}},
+    };
+    // The same lines turned into columns (the canvas is 40 wide and 30 high).
+    for (size_t i = 0, n = cases.size(); i < n; ++i)
+        cases.push_back({{cases[i].a.y, cases[i].a.x}, {cases[i].b.y, cases[i].b.x}});
+    for (const Case& k : cases) {
+        for (int clipped = 0; clipped < 3; ++clipped) {
+            SCOPED_TRACE(testing::Message() << k.a.x << "," << k.a.y << " to " << k.b.x << ","
+                                            << k.b.y << " clipped " << clipped);
+            CPen pen(PS_SOLID, 0, RGB(10, 200, 30));
+            const POINT p[2] = {k.a, k.b};
+            Canvas row, stepped;
+            Prepare(row, stepped, &pen, R2_COPYPEN, clipped);
+            row.dc.MoveTo(k.a);
+            row.dc.LineTo(k.b);
+            stepped.dc.Polyline(p, 2);
+            EXPECT_TRUE(row.img() == stepped.img());
+
+            // Under XOR exactly the pixels the copy changed are changed, each once.
+            Canvas plain(40, 30, false), xored;
+            CPen black(PS_SOLID, 0, 0x000000);
+            Prepare(plain, xored, &black, R2_COPYPEN, clipped);
+            const QImage white = plain.img().copy(), pattern = xored.img().copy();
+            plain.dc.Polyline(p, 2);
+            const auto drawn = plain.Changed(white);
+            CPen pen2(PS_SOLID, 0, RGB(0xFF, 0x0F, 0xF0));
+            xored.dc.SelectObject(&pen2);
+            xored.dc.SetROP2(R2_XORPEN);
+            xored.dc.MoveTo(k.a);
+            xored.dc.LineTo(k.b);
+            EXPECT_EQ(xored.Changed(pattern), drawn);
+            for (const auto& [x, y] : drawn)
+                EXPECT_EQ(xored.img().pixel(x, y), (pattern.pixel(x, y) ^ ColorRefToQRgb(RGB(0xFF, 0x0F, 0xF0))) | 0xFF000000u);
+        }
+    }
+}
+
+// Steep strokes across several columns go to the copy polylines a column's steps at a time: every
+// slope of every sign, starting inside, on the edges and outside the canvas, gives the pixels the
+// stepped line gives.
+TEST(DCLine, SteepStrokesAcrossColumnsSetThePixelsOfTheSteppedLine)
+{
+    CPen pen(PS_SOLID, 0, RGB(10, 200, 30));
+    const POINT starts[] = {{20, 15}, {0, 0}, {39, 29}, {-7, 12}, {45, -6}, {18, -40}};
+    for (const POINT a : starts) {
+        for (int dy = 3; dy <= 45; dy += 7) {
+            for (int dx = 2; dx < dy; dx += 3) {
+                for (int sign = 0; sign < 4; ++sign) {
+                    const POINT b{a.x + (sign & 1 ? -dx : dx), a.y + (sign & 2 ? -dy : dy)};
+                    SCOPED_TRACE(testing::Message() << a.x << "," << a.y << " to " << b.x << "," << b.y);
+                    for (int clipped = 0; clipped < 3; ++clipped) {
+                        Canvas joined, single;
+                        Prepare(joined, single, &pen, R2_COPYPEN, clipped);
+                        const POINT p[2] = {a, b};
+                        joined.dc.Polyline(p, 2);
+                        single.dc.MoveTo(a);
+                        single.dc.LineTo(b);
+                        EXPECT_TRUE(joined.img() == single.img()) << "clipped " << clipped;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(DCLine, PolylineRunsDrawWhatEachRunsPenAndPolylineDrawInTurn)
 {
     // Runs that touch (one starts where the one before ends), that overlap in other colours,
