@@ -982,7 +982,10 @@ struct TextLayout {
     bool glyphsExact = false;  // false: draw with a painter (the runs could not stand for it)
 };
 
-TextLayout& LayoutOf(const QString& fontKey, const QFont& font, const QString& text)
+// With measured, the advance and the cell are taken as well; a layout only drawn from (the
+// raster form of a font, whose cell the DC's own font gives) needs neither, and a text met for
+// the first time (a readout, a live time label) is shaped once less.
+TextLayout& LayoutOf(const QString& fontKey, const QFont& font, const QString& text, bool measured = true)
 {
     static thread_local QHash<QString, TextLayout>* layouts = nullptr;
     if (!layouts)
@@ -998,10 +1001,12 @@ TextLayout& LayoutOf(const QString& fontKey, const QFont& font, const QString& t
     if (layouts->size() >= 4096)
         layouts->clear();  // readouts change every pass: a bound, not a history
     TextLayout layout;
-    const QFontMetrics fm(font);
-    layout.advance = fm.horizontalAdvance(text);
-    layout.ascent = fm.ascent();
-    layout.cell = fm.ascent() + fm.descent();
+    if (measured) {
+        const QFontMetrics fm(font);
+        layout.advance = fm.horizontalAdvance(text);
+        layout.ascent = fm.ascent();
+        layout.cell = fm.ascent() + fm.descent();
+    }
     layout.exactAscent = QFontMetricsF(font).ascent();
     layout.drawing.setText(text);
     layout.drawing.setTextFormat(Qt::PlainText);
@@ -1139,7 +1144,7 @@ BOOL CDC::TextOut(int x, int y, const std::string& text)
             return TRUE;
         if (m_bkMode == OPAQUE)
             platform::raster::Fill(*img, r.At(cell), platform::ColorRefToQRgb(m_bkColor));
-        TextLayout& layout = LayoutOf(m_rasterFontKey, m_rasterFont, s);
+        TextLayout& layout = LayoutOf(m_rasterFontKey, m_rasterFont, s, false);
         if (layout.glyphAscent != ascent)
             MakeGlyphRuns(layout, m_rasterFont, width, height, ascent);
         const QRgb rgb = platform::ColorRefToQRgb(m_textColor);
