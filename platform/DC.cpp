@@ -4,7 +4,9 @@
 #include "platform/ScreenSurface.h"
 
 #include <QBuffer>
+#include <QByteArray>
 #include <QFontMetrics>
+#include <QHash>
 #include <QStaticText>
 #include <QPaintDevice>
 #include <QPainter>
@@ -18,7 +20,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 using platform::DCKind;
@@ -992,21 +993,22 @@ struct TextLayout {
 // being converted to a QString. The drawing form is given its text when first drawn (Drawing).
 TextLayout& LayoutOf(const std::string& fontKey, const QFont& font, const std::string& text, bool measured = true)
 {
-    static thread_local std::unordered_map<std::string, TextLayout>* layouts = nullptr;
+    static thread_local QHash<QByteArray, TextLayout>* layouts = nullptr;
     if (!layouts)
-        layouts = new std::unordered_map<std::string, TextLayout>;  // never destroyed: see the stock objects
+        layouts = new QHash<QByteArray, TextLayout>;  // never destroyed: see the stock objects
     static thread_local std::string key;
     key.assign(fontKey);
     key += '\x1F';
     key += text;
-    auto it = layouts->find(key);
+    // Looked up through a view of the bytes; only a new text's key is copied.
+    auto it = layouts->find(QByteArray::fromRawData(key.data(), qsizetype(key.size())));
     if (it == layouts->end()) {
         if (layouts->size() >= 4096)
             layouts->clear();  // readouts change every pass: a bound, not a history
-        it = layouts->emplace(key, TextLayout{}).first;
-        it->second.exactAscent = QFontMetricsF(font).ascent();
+        it = layouts->insert(QByteArray(key.data(), qsizetype(key.size())), TextLayout{});
+        it->exactAscent = QFontMetricsF(font).ascent();
     }
-    TextLayout& layout = it->second;
+    TextLayout& layout = it.value();
     if (measured && !layout.measured) {
         const QFontMetrics fm(font);
         layout.advance = fm.horizontalAdvance(QString::fromStdString(text));
