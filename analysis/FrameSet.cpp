@@ -118,6 +118,7 @@ BOOL CFrameSet::Init()
     m_bAverageStarted[0] = m_bAverageStarted[1] = 0;
     m_nAverageIndex[0] = m_nAverageIndex[1] = 0;
     m_bSpecInDB = 0;
+    m_bPeakLevelsKept[0] = m_bPeakLevelsKept[1] = 0;
     m_nWindowLen = 0;
     m_nRunMode = 0;
     m_nSliceStep = 1;

@@ -372,9 +372,17 @@ public:
     int m_nFreqZoomDepth = 0;
     // 12. the data position of the analysed block
     int64 m_llBlockPos = 0;
-    // 13. spectrum stores; m_pSpec3D[0] is also the scratch array of the peak search; the holds'
-    // and averaging settings are FFTDetailSettings; nMeasureTime is kept for the profile only
+    // 13. spectrum stores; m_pSpec3D[ch] is also the array the peak search takes the channel's
+    // levels in dB into; the holds' and averaging settings are FFTDetailSettings; nMeasureTime
+    // is kept for the profile only
     float* m_pSpec3D[2] = {nullptr, nullptr};
+    // The levels in m_pSpec3D[ch] are those of m_pSpectrum[ch] as it is, in dB of
+    // m_dPeakLevelsRef[ch] (m_nPeakLevelsCount[ch] points): the spectrum's own conversion to dB
+    // copies them instead of taking every logarithm again. Cleared by whatever else writes the
+    // spectrum store.
+    int m_bPeakLevelsKept[2] = {0, 0};
+    double m_dPeakLevelsRef[2] = {0.0, 0.0};
+    int m_nPeakLevelsCount[2] = {0, 0};
     float m_fSpectrumSum[2] = {0.0f, 0.0f};
     int64 m_tPeakHoldStart = 0;
     int64 m_tAverageHoldStart = 0;

@@ -169,11 +169,19 @@ void CFrameSet::TakeSpectra()
     // 1. The spectra in dB, once per computation however often they are drawn.
     if (m_bSpecInDB == 0 && m_bNeedSpectrum == 1 && YDsp == 1) {
         m_bSpecInDB = 1;
-        for (int ch = 0; ch < 2; ++ch)
-            if (m_pSpectrum[ch])
+        for (int ch = 0; ch < 2; ++ch) {
+            if (!m_pSpectrum[ch])
+                continue;
+            // The peak search took the same levels of the same spectrum: the same values.
+            if (m_bPeakLevelsKept[ch] && m_pSpec3D[ch] && m_dPeakLevelsRef[ch] == DBConst[ch] &&
+                m_nPeakLevelsCount[ch] == m_nSpecPoints && m_nSpecPoints > 0)
+                std::memcpy(m_pSpectrum[ch], m_pSpec3D[ch], size_t(m_nSpecPoints) * sizeof(float));
+            else
                 for (int i = 0; i < m_nSpecPoints; ++i)
                     m_pSpectrum[ch][i] = float(ToDecibel(m_pSpectrum[ch][i], DBConst[ch]));
+        }
     }
+    m_bPeakLevelsKept[0] = m_bPeakLevelsKept[1] = 0;
     // 2. The 3-D and map frames' copy.
     for (int ch = 0; ch < 2; ++ch)
         if (m_pSpec3D[ch] && m_pSpectrum[ch] && m_nSpecPoints > 0)

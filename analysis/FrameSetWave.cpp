@@ -70,4 +70,5 @@ void CFrameSet::CalcWavelet(int ch)
     if (ch < 0 || ch > 1 || !m_pBlock[ch] || !m_pSpectrum[ch] || m_nBlockLen <= 0)
         return;
     m_wavelet.Transform(m_pBlock[ch], m_nBlockLen, 1, Wavelet, m_pSpectrum[ch]);
+    m_bPeakLevelsKept[ch] = 0;
 }

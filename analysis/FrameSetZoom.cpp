@@ -105,6 +105,7 @@ BOOL CFrameSet::AnalyseSelection()
         if (!source || !m_pSpectrum[ch])
             return FALSE;
         std::memmove(m_pSpectrum[ch], source + first, sizeof(float) * size_t(last - first + 1));
+        m_bPeakLevelsKept[ch] = 0;
     }
     m_nSelPoints = last - first + 1;
     // Index 0 of the waveform window lies at the shown window's start, that of a block at the

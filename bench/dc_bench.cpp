@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -98,6 +99,30 @@ void BM_TextOutLabel(benchmark::State& s)
         v.dc.TextOut(200, 300, "-12.5 dB 周波数");
 }
 BENCHMARK(BM_TextOutLabel);
+
+// A live time axis: each label is placed by its box and written, and every pass brings labels
+// never written before (the block's time moves on), in the face and size of the axes.
+void BM_TextOutNewAxisLabel(benchmark::State& s)
+{
+    View v;
+    LOGFONTW lf;
+    lf.lfHeight = -12;
+    SetFaceName(lf, "ＭＳ Ｐゴシック");
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    v.dc.SelectObject(&font);
+    v.dc.SetTextAlign(TA_CENTER | TA_TOP);
+    long long n = 0;
+    char text[32];
+    for (auto _ : s) {
+        std::snprintf(text, sizeof text, "%lld.%02lld", 1000 + n / 100, n % 100);
+        ++n;
+        const RECT box = v.dc.GetTextBox(300, 400, text);
+        benchmark::DoNotOptimize(box);
+        v.dc.TextOut(300, 400, text);
+    }
+}
+BENCHMARK(BM_TextOutNewAxisLabel);
 
 void BM_ScrollLivePane(benchmark::State& s)
 {

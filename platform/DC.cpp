@@ -4,6 +4,7 @@
 #include "platform/ScreenSurface.h"
 
 #include <QBuffer>
+#include <QByteArray>
 #include <QFontMetrics>
 #include <QHash>
 #include <QStaticText>
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 using platform::DCKind;
@@ -483,8 +485,8 @@ CFont* CDC::SelectObject(CFont* font)
     m_rasterFont = m_font;
     m_rasterFont.setStyleStrategy(
         QFont::StyleStrategy(m_rasterFont.styleStrategy() | QFont::NoAntialias));
-    m_fontKey = m_font.key();
-    m_rasterFontKey = m_rasterFont.key();
+    m_fontKey = m_font.key().toStdString();
+    m_rasterFontKey = m_rasterFont.key().toStdString();
     return old;
 }
 
@@ -978,6 +980,8 @@ namespace {
 // font's full description, so a changed font (face, size, DPI) never finds an old layout. One
 // store per thread: a layout is not shared between threads.
 struct TextLayout {
+    bool measured = false;  // advance, ascent and cell are taken
+    bool drawingSet = false;  // drawing holds the text
     int advance = 0;
     int ascent = 0;
     int cell = 0;
@@ -994,51 +998,70 @@ struct TextLayout {
     bool glyphsExact = false;  // false: draw with a painter (the runs could not stand for it)
 };
 
-TextLayout& LayoutOf(const QString& fontKey, const QFont& font, const QString& text)
+// With measured, the advance and the cell are taken as well; a layout only drawn from (the
+// raster form of a font, whose cell the DC's own font gives) needs neither, and a text met for
+// the first time (a readout, a live time label) is shaped once less.
+// The texts are looked up by their UTF-8 bytes, so that a text drawn again is found without
+// being converted to a QString. The drawing form is given its text when first drawn (Drawing).
+TextLayout& LayoutOf(const std::string& fontKey, const QFont& font, const std::string& text, bool measured = true)
 {
-    static thread_local QHash<QString, TextLayout>* layouts = nullptr;
+    static thread_local QHash<QByteArray, TextLayout>* layouts = nullptr;
     if (!layouts)
-        layouts = new QHash<QString, TextLayout>;  // never destroyed: see the stock objects
-    static thread_local QString key;
-    key.clear();
-    key += fontKey;
-    key += QChar(0x1F);
+        layouts = new QHash<QByteArray, TextLayout>;  // never destroyed: see the stock objects
+    static thread_local std::string key;
+    key.assign(fontKey);
+    key += '\x1F';
     key += text;
-    auto it = layouts->find(key);
-    if (it != layouts->end())
-        return it.value();
-    if (layouts->size() >= 4096)
-        layouts->clear();  // readouts change every pass: a bound, not a history
-    TextLayout layout;
-    const QFontMetrics fm(font);
-    layout.advance = fm.horizontalAdvance(text);
-    layout.ascent = fm.ascent();
-    layout.cell = fm.ascent() + fm.descent();
-    layout.exactAscent = QFontMetricsF(font).ascent();
-    layout.drawing.setText(text);
-    layout.drawing.setTextFormat(Qt::PlainText);
-    layout.drawing.setPerformanceHint(QStaticText::AggressiveCaching);
-    return layouts->insert(key, std::move(layout)).value();
+    // Looked up through a view of the bytes; only a new text's key is copied.
+    auto it = layouts->find(QByteArray::fromRawData(key.data(), qsizetype(key.size())));
+    if (it == layouts->end()) {
+        if (layouts->size() >= 4096)
+            layouts->clear();  // readouts change every pass: a bound, not a history
+        it = layouts->insert(QByteArray(key.data(), qsizetype(key.size())), TextLayout{});
+        it->exactAscent = QFontMetricsF(font).ascent();
+    }
+    TextLayout& layout = it.value();
+    if (measured && !layout.measured) {
+        const QFontMetrics fm(font);
+        layout.advance = fm.horizontalAdvance(QString::fromStdString(text));
+        layout.ascent = fm.ascent();
+        layout.cell = fm.ascent() + fm.descent();
+        layout.measured = true;
+    }
+    return layout;
+}
+
+// The layout's drawing form, given text (the layout's own) on first use.
+QStaticText& Drawing(TextLayout& layout, const std::string& text)
+{
+    if (!layout.drawingSet) {
+        layout.drawing.setText(QString::fromStdString(text));
+        layout.drawing.setTextFormat(Qt::PlainText);
+        layout.drawing.setPerformanceHint(QStaticText::AggressiveCaching);
+        layout.drawingSet = true;
+    }
+    return layout.drawing;
 }
 
 // Draws layout's text with its top left at (left, top + ascent - exactAscent) of img, as a copy
 // in rgb, without antialiasing.
-void PaintText(QImage& img, const QFont& font, TextLayout& layout, double left, double top,
-               int ascent, QRgb rgb)
+void PaintText(QImage& img, const QFont& font, TextLayout& layout, const std::string& text,
+               double left, double top, int ascent, QRgb rgb)
 {
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, false);
     p.setFont(font);
     p.setPen(QColor::fromRgb(rgb));
-    p.drawStaticText(QPointF(left, top + ascent - layout.exactAscent), layout.drawing);
+    p.drawStaticText(QPointF(left, top + ascent - layout.exactAscent), Drawing(layout, text));
 }
 
 // Makes layout's glyph runs for the cell ascent: the text drawn once in white on black into an
 // image of its cell with a margin of the cell's height on every side (the part a window asks to
 // repaint). Runs stand for the painter only when every pixel came out black or white and no
 // glyph reached the margin's outer edge; otherwise the painter keeps drawing the text.
-void MakeGlyphRuns(TextLayout& layout, const QFont& font, int width, int height, int ascent)
+void MakeGlyphRuns(TextLayout& layout, const QFont& font, const std::string& text, int width,
+                   int height, int ascent)
 {
     layout.glyphs.clear();
     layout.glyphAscent = ascent;
@@ -1077,7 +1100,7 @@ void MakeGlyphRuns(TextLayout& layout, const QFont& font, int width, int height,
                                      0xFF000000u);
     c->painter.setClipRect(QRect(0, 0, cw, ch));
     c->painter.setFont(font);
-    c->painter.drawStaticText(QPointF(m, m + ascent - layout.exactAscent), layout.drawing);
+    c->painter.drawStaticText(QPointF(m, m + ascent - layout.exactAscent), Drawing(layout, text));
     for (int y = 0; y < ch; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(canvas->constScanLine(y));
         int start = -1;
@@ -1104,15 +1127,14 @@ void MakeGlyphRuns(TextLayout& layout, const QFont& font, int width, int height,
 void CDC::TextCell(const std::string& text, int* left, int* top, int* width, int* height,
                    int* ascent, int x, int y) const
 {
-    const QString s = QString::fromStdString(text);
     int adv = 0, asc = 0, cell = 0;
     if (m_painter && m_painter->device()) {
         const QFontMetrics fm(m_font, m_painter->device());
-        adv = fm.horizontalAdvance(s);
+        adv = fm.horizontalAdvance(QString::fromStdString(text));
         asc = fm.ascent();
         cell = fm.ascent() + fm.descent();
     } else {
-        const TextLayout& layout = LayoutOf(m_fontKey, m_font, s);
+        const TextLayout& layout = LayoutOf(m_fontKey, m_font, text);
         adv = layout.advance;
         asc = layout.ascent;
         cell = layout.cell;
@@ -1142,7 +1164,6 @@ BOOL CDC::TextOut(int x, int y, const std::string& text)
         return TRUE;
     int left, top, width, height, ascent;
     TextCell(text, &left, &top, &width, &height, &ascent, x, y);
-    const QString s = QString::fromStdString(text);
     const QRect cell(left, top, width, height);
     if (IsRaster()) {
         RasterAccess r(*this);
@@ -1151,9 +1172,9 @@ BOOL CDC::TextOut(int x, int y, const std::string& text)
             return TRUE;
         if (m_bkMode == OPAQUE)
             platform::raster::Fill(*img, r.At(cell), platform::ColorRefToQRgb(m_bkColor));
-        TextLayout& layout = LayoutOf(m_rasterFontKey, m_rasterFont, s);
+        TextLayout& layout = LayoutOf(m_rasterFontKey, m_rasterFont, text, false);
         if (layout.glyphAscent != ascent)
-            MakeGlyphRuns(layout, m_rasterFont, width, height, ascent);
+            MakeGlyphRuns(layout, m_rasterFont, text, width, height, ascent);
         const QRgb rgb = platform::ColorRefToQRgb(m_textColor);
         const QRect local = r.At(cell);
         if (layout.glyphsExact) {
@@ -1172,7 +1193,7 @@ BOOL CDC::TextOut(int x, int y, const std::string& text)
                 }
             }
         } else {
-            PaintText(*img, m_rasterFont, layout, local.left(), local.top(), ascent, rgb);
+            PaintText(*img, m_rasterFont, layout, text, local.left(), local.top(), ascent, rgb);
         }
         // Glyphs may reach past their cell (italics, accents, bearings): a margin of the cell's
         // height on every side covers them.
@@ -1182,7 +1203,7 @@ BOOL CDC::TextOut(int x, int y, const std::string& text)
             m_painter->fillRect(cell, platform::ColorRefToQColor(m_bkColor));
         m_painter->setFont(m_font);
         m_painter->setPen(platform::ColorRefToQColor(m_textColor));
-        m_painter->drawText(QPoint(left, top + ascent), s);
+        m_painter->drawText(QPoint(left, top + ascent), QString::fromStdString(text));
     }
     return TRUE;
 }

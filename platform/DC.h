@@ -423,8 +423,8 @@ private:
     // The selected font as raster targets draw it (without antialiasing), and the keys of both
     // forms, made once per selection: text layouts are looked up by them on every text call.
     QFont m_rasterFont;
-    QString m_fontKey;
-    QString m_rasterFontKey;
+    std::string m_fontKey;  // UTF-8, as the layouts are looked up
+    std::string m_rasterFontKey;
     CBitmap* m_pBitmap = nullptr;
     bool m_hasClip = false;
     RECT m_clip{0, 0, 0, 0};

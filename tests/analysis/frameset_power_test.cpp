@@ -1,8 +1,10 @@
 // Spectrum analysis: running and moving averages, the hold timers, the peak list with its
-// harmonic marks, and a waveform selection's spectrum.
+// harmonic marks, a waveform selection's spectrum, and the spectra taken to dB.
 #include "FrameSetFixture.h"
+#include "common/LevelHelpers.h"
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -227,5 +229,53 @@ TEST(PeakHarmonics, MarksOnlyPeaksInsideTheToleranceWindow)
         EXPECT_EQ(peaks[0].order, 1);
         EXPECT_EQ(peaks[1].order, c.order);
         EXPECT_EQ(peaks[1].base, c.order == 1 ? 1 : 0);
+    }
+}
+
+// The spectra taken to dB for the panes and holds are the levels of each channel's spectrum as it
+// is then, against its own reference: the levels the peak search took are used only while they
+// are still those of the same spectrum in the same reference.
+TEST_F(FrameSetTest, SpectraInDecibelsAreThoseOfTheSpectraAsTheyAreWhenTaken)
+{
+    struct Case {
+        const char* name;
+        // What happens between the peak search of both channels and the conversion.
+        std::function<void(CFrameSet&)> between;
+    };
+    const Case cases[] = {
+        {"straight after the peak search", [](CFrameSet&) {}},
+        {"a channel's reference changed", [](CFrameSet& set) { set.SetCalibration(1, 0.125, 1.0, 94.0, 2e-3); }},
+        {"a wavelet written over the spectrum", [](CFrameSet& set) { set.CalcWavelet(0); }},
+        {"only the first channel searched again", [](CFrameSet& set) {
+             for (int i = 0; i < set.m_nSpecPoints; ++i)
+                 set.m_pSpectrum[0][i] = 0.25f + 1e-3f * float(i);
+             set.CalcPeakList(0);
+         }},
+    };
+    CFrameSet& set = Started();
+    set.m_bNeedSpectrum = 1;
+    set.YDsp = 1;
+    set.m_nSpecPoints = 256;
+    set.m_nBlockLen = 256;
+    for (int i = 0; i < 256; ++i)
+        set.m_pBlock[0][i] = float(std::sin(0.05 * i));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set.SetCalibration(1, 0.125, 1.0, 94.0, 1e-5);
+        set.m_bSpecInDB = 0;
+        for (int ch = 0; ch < 2; ++ch) {
+            for (int i = 0; i < set.m_nSpecPoints; ++i)
+                set.m_pSpectrum[ch][i] = float(ch + 1) * 1e-3f * float(i % 17 + 1);
+            set.CalcPeakList(ch);
+        }
+        c.between(set);
+        const std::vector<float> linear0(set.m_pSpectrum[0], set.m_pSpectrum[0] + 256);
+        const std::vector<float> linear1(set.m_pSpectrum[1], set.m_pSpectrum[1] + 256);
+        set.TakeSpectraWithoutPass();
+        ASSERT_EQ(set.m_bSpecInDB, 1);
+        for (int i = 0; i < 256; ++i) {
+            ASSERT_EQ(set.m_pSpectrum[0][i], float(ToDecibel(linear0[i], set.DBConst[0]))) << "channel 1 at " << i;
+            ASSERT_EQ(set.m_pSpectrum[1][i], float(ToDecibel(linear1[i], set.DBConst[1]))) << "channel 2 at " << i;
+        }
     }
 }
