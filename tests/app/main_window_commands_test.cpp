@@ -452,6 +452,20 @@ TEST(Icons, EveryIconRenders)
     }
 }
 
+// The window takes the program's icon once it has painted (the window system's copy of it is
+// drawn at several sizes, which the first picture need not wait for).
+TEST_F(CommandStatesTest, TheShownWindowHasTheProgramsIcon)
+{
+    ShowWindow();
+    Settle();
+    const QIcon program = platform::SvgIcon(QString::fromStdString(res::ProgramIcon()));
+    for (const QSize size : {QSize(16, 16), QSize(64, 64)}) {
+        const QImage shown = Frame().windowIcon().pixmap(size).toImage();
+        ASSERT_FALSE(shown.isNull()) << size.width();
+        EXPECT_EQ(shown, program.pixmap(size).toImage()) << size.width();
+    }
+}
+
 TEST(Icons, EachIconsPicturesAreThoseOfQtsSvgEngine)
 {
     struct Case {
