@@ -26,6 +26,7 @@
 #include <QUrl>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace mainframe_test;
 using namespace res::cmd;
@@ -328,6 +329,30 @@ TEST_F(CommandStatesTest, TheRecentListIsNewestFirstWithoutRepeatsOrTheRecording
     CloseWindow();
     OpenWindow();
     EXPECT_EQ(Frame().GetDocument().m_recent.Files(), (std::vector<std::string>{files[0], files[1]}));
+}
+
+// Opening the file that already heads the recent list leaves the profile's file as it was (it
+// would otherwise be written anew, a new file renamed over the old); another file rewrites it.
+TEST_F(CommandStatesTest, ReopeningTheNewestRecentFileLeavesTheProfileAlone)
+{
+    const std::string a = WriteTone("a.wav", 2, 0.5), b = WriteTone("b.wav", 2, 0.5);
+    ASSERT_TRUE(Frame().OpenDocumentFile(b));
+    ASSERT_TRUE(Frame().OpenDocumentFile(a));
+    platform::FlushProfile();
+    const std::string profile = platform::ProfileFile();
+    const auto identity = [&profile] {
+        struct stat st{};
+        EXPECT_EQ(stat(profile.c_str(), &st), 0);
+        return st.st_ino;
+    };
+    const auto first = identity();
+    ASSERT_TRUE(Frame().OpenDocumentFile(a));
+    platform::FlushProfile();
+    EXPECT_EQ(identity(), first);
+    ASSERT_TRUE(Frame().OpenDocumentFile(b));
+    platform::FlushProfile();
+    EXPECT_NE(identity(), first);
+    EXPECT_EQ(Frame().GetDocument().m_recent.Files(), (std::vector<std::string>{b, a}));
 }
 
 // A saved range becomes the current file, titled and described in the status line but not entered
