@@ -23,14 +23,17 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QToolBar>
 
 using namespace res::cmd;
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
-    setWindowIcon(platform::SvgIcon(QString::fromStdString(res::ProgramIcon())));
     m_view = new CQuorvelView(this);
+    // The window system's copy of the icon is drawn at four sizes when the icon is set, work
+    // the first picture need not wait for.
+    m_view->installEventFilter(this);
     setCentralWidget(m_view);
     m_doc = std::make_unique<CQuorvelDoc>(m_view->m_obj, this);
     m_helpFilter = new CHelpKeyFilter(&m_view->m_obj, this);  // F1, Shift+F1
@@ -304,6 +307,17 @@ bool CMainFrame::event(QEvent* event)
         statusBar()->showMessage(m_strStatusLine);
     }
     return true;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::Paint) {
+        m_view->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            setWindowIcon(platform::SvgIcon(QString::fromStdString(res::ProgramIcon())));
+        });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::dropEvent(QDropEvent* event)

@@ -80,6 +80,8 @@ protected:
     // A status tip (a menu item or tool bar button under the pointer) shows over the status line
     // and, when it ends, gives the line back: the file's description or the last count.
     bool event(QEvent* event) override;
+    // The view's first paint: the program's icon is given to the window once it has painted.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void DocumentPathChanged(BOOL bOpened) override;

@@ -27,7 +27,8 @@ void CRecentFileList::WriteList() const
 
 void CRecentFileList::Add(const std::string& path)
 {
-    Remove(path);
+    // Written once, as it ends: a file already first leaves the profile as it was.
+    Drop(path);
     m_files.insert(m_files.begin(), path);
     if (int(m_files.size()) > kSize)
         m_files.resize(kSize);
@@ -36,12 +37,18 @@ void CRecentFileList::Add(const std::string& path)
 
 void CRecentFileList::Remove(const std::string& path)
 {
+    if (Drop(path))
+        WriteList();
+}
+
+bool CRecentFileList::Drop(const std::string& path)
+{
     const auto same = [&path](const std::string& f) { return f == path || platform::IsSameFile(f, path); };
     const auto end = std::remove_if(m_files.begin(), m_files.end(), same);
     if (end == m_files.end())
-        return;
+        return false;
     m_files.erase(end, m_files.end());
-    WriteList();
+    return true;
 }
 
 CQuorvelDoc::CQuorvelDoc(IDocumentOwner& owner, IListener* pListener) : m_pOwner(&owner), m_pListener(pListener)

@@ -23,6 +23,7 @@ public:
     const std::vector<std::string>& Files() const { return m_files; }
 
 private:
+    bool Drop(const std::string& path);  // from the list only; FALSE when it was not there
     std::vector<std::string> m_files;
 };
 

@@ -1,6 +1,7 @@
 #include "app/MainFrm.h"
 #include "app/QuitSignals.h"
 #include "app/QuorvelApp.h"
+#include "platform/AppStyle.h"
 #include "platform/AudioDevice.h"
 #include "platform/AudioSim.h"
 #include "platform/EventLoop.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     app::InstallQuitSignals();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Marvolet"));
+    platform::InstallAppStyle();
     res::RegisterStrings();
     platform::SetMessageBoxCaption("Marvolet");
     platform::EnsureDesktopEntry(QCoreApplication::applicationFilePath().toStdString());

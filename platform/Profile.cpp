@@ -44,6 +44,15 @@ QString Key(const char* section, const char* key)
     return QString::fromUtf8(section) + "/" + QString::fromUtf8(key);
 }
 
+// Whether key holds text already. Writing it again would change nothing, yet QSettings would
+// write the whole file anew (through a lock file, each synced to disk) on the next event-loop
+// turn.
+bool Holds(const QString& key, const QString& text)
+{
+    const QVariant v = Settings().value(key);
+    return v.isValid() && Text(v) == text;
+}
+
 }  // namespace
 
 namespace platform {
@@ -85,7 +94,9 @@ int GetProfileInt(const char* section, const char* key, int defaultValue)
 BOOL WriteProfileInt(const char* section, const char* key, int value)
 {
     std::lock_guard<std::recursive_mutex> lock(g_profileLock);
-    Settings().setValue(Key(section, key), value);
+    const QString k = Key(section, key);
+    if (!Holds(k, QString::number(value)))
+        Settings().setValue(k, value);
     return Settings().status() == QSettings::NoError ? TRUE : FALSE;
 }
 
@@ -101,6 +112,9 @@ std::string GetProfileString(const char* section, const char* key, const std::st
 BOOL WriteProfileString(const char* section, const char* key, const std::string& value)
 {
     std::lock_guard<std::recursive_mutex> lock(g_profileLock);
-    Settings().setValue(Key(section, key), QString::fromStdString(value));
+    const QString k = Key(section, key);
+    const QString text = QString::fromStdString(value);
+    if (!Holds(k, text))
+        Settings().setValue(k, text);
     return Settings().status() == QSettings::NoError ? TRUE : FALSE;
 }

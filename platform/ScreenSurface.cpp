@@ -1,5 +1,7 @@
 #include "platform/ScreenSurface.h"
 
+#include "platform/core/ZeroedPages.h"
+
 #include <QMetaObject>
 #include <QPainter>
 #include <QWidget>
@@ -10,6 +12,30 @@
 #include <utility>
 
 namespace platform {
+
+namespace {
+
+// An RGB32 image of size on a zeroed block of its own, on huge pages from a megabyte on: a
+// surface is written whole as soon as it is made (its white fill), and that on ordinary pages
+// takes a page fault for every 4 KiB. The block goes with the last image that shares it.
+QImage SurfaceImage(const QSize& size)
+{
+    constexpr qsizetype kHugeFrom = qsizetype(1) << 20;
+    const qsizetype bytesPerLine = qsizetype(std::max(0, size.width())) * 4;
+    const qsizetype bytes = bytesPerLine * std::max(0, size.height());
+    if (bytes < kHugeFrom || bytes / 4 / std::max(1, size.width()) != size.height())
+        return QImage(size, QImage::Format_RGB32);
+    auto* pages = new ZeroedPages;
+    if (!pages->Allocate(std::size_t(bytes), true)) {
+        delete pages;
+        return QImage(size, QImage::Format_RGB32);
+    }
+    return QImage(
+        static_cast<uchar*>(pages->Data()), size.width(), size.height(), bytesPerLine, QImage::Format_RGB32,
+        [](void* block) { delete static_cast<ZeroedPages*>(block); }, pages);
+}
+
+}  // namespace
 
 ScreenSurface::ScreenSurface(QWidget* owner) : m_owner(owner) {}
 
@@ -25,7 +51,7 @@ void ScreenSurface::Resize(const QSize& logicalSize, double devicePixelRatio)
     m_dpr = devicePixelRatio;
     if (device == m_image.size())
         return;
-    QImage next(device, QImage::Format_RGB32);
+    QImage next = SurfaceImage(device);
     if (next.isNull() && !device.isEmpty())
         return;  // out of memory: keep the old surface
     next.fill(0xFFFFFFFFu);

@@ -26,6 +26,7 @@
 #include <QUrl>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace mainframe_test;
 using namespace res::cmd;
@@ -330,6 +331,30 @@ TEST_F(CommandStatesTest, TheRecentListIsNewestFirstWithoutRepeatsOrTheRecording
     EXPECT_EQ(Frame().GetDocument().m_recent.Files(), (std::vector<std::string>{files[0], files[1]}));
 }
 
+// Opening the file that already heads the recent list leaves the profile's file as it was (it
+// would otherwise be written anew, a new file renamed over the old); another file rewrites it.
+TEST_F(CommandStatesTest, ReopeningTheNewestRecentFileLeavesTheProfileAlone)
+{
+    const std::string a = WriteTone("a.wav", 2, 0.5), b = WriteTone("b.wav", 2, 0.5);
+    ASSERT_TRUE(Frame().OpenDocumentFile(b));
+    ASSERT_TRUE(Frame().OpenDocumentFile(a));
+    platform::FlushProfile();
+    const std::string profile = platform::ProfileFile();
+    const auto identity = [&profile] {
+        struct stat st{};
+        EXPECT_EQ(stat(profile.c_str(), &st), 0);
+        return st.st_ino;
+    };
+    const auto first = identity();
+    ASSERT_TRUE(Frame().OpenDocumentFile(a));
+    platform::FlushProfile();
+    EXPECT_EQ(identity(), first);
+    ASSERT_TRUE(Frame().OpenDocumentFile(b));
+    platform::FlushProfile();
+    EXPECT_NE(identity(), first);
+    EXPECT_EQ(Frame().GetDocument().m_recent.Files(), (std::vector<std::string>{b, a}));
+}
+
 // A saved range becomes the current file, titled and described in the status line but not entered
 // in the recent-file list.
 TEST_F(CommandStatesTest, ASavedRangeStaysOutOfTheRecentList)
@@ -449,6 +474,20 @@ TEST(Icons, EveryIconRenders)
             for (int x = 0; x < image.width(); ++x)
                 painted += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
         EXPECT_GT(painted, 10) << path;
+    }
+}
+
+// The window takes the program's icon once it has painted (the window system's copy of it is
+// drawn at several sizes, which the first picture need not wait for).
+TEST_F(CommandStatesTest, TheShownWindowHasTheProgramsIcon)
+{
+    ShowWindow();
+    Settle();
+    const QIcon program = platform::SvgIcon(QString::fromStdString(res::ProgramIcon()));
+    for (const QSize size : {QSize(16, 16), QSize(64, 64)}) {
+        const QImage shown = Frame().windowIcon().pixmap(size).toImage();
+        ASSERT_FALSE(shown.isNull()) << size.width();
+        EXPECT_EQ(shown, program.pixmap(size).toImage()) << size.width();
     }
 }
 

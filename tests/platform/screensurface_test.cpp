@@ -139,6 +139,52 @@ TEST(ScreenSurface, DrawingThreadDrawsUnderTheLockAndAsksForARepaintWithoutBlock
     EXPECT_EQ(owner.paints, paints);
 }
 
+// A resize keeps the old picture at the top left and makes the new parts white, from a small
+// surface to one of several megabytes and back; a copy of the image taken before keeps its
+// pixels after the surface has moved on and is gone.
+TEST(ScreenSurface, AResizeKeepsThePictureWhitensTheRestAndACopyOutlivesTheSurface)
+{
+    struct Case {
+        QSize from, to;
+        double dpr;
+    };
+    const Case cases[] = {
+        {{60, 40}, {900, 499}, 1.0},    // the program's first window, past a megabyte
+        {{900, 499}, {1300, 1000}, 1.0},
+        {{1300, 1000}, {70, 30}, 1.0},
+        {{640, 480}, {700, 500}, 2.0},  // scaled: 1400 x 1000 device pixels
+    };
+    const auto mark = [](int x, int y) { return qRgb(x & 0xFF, y & 0xFF, 77); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from.width() << " x " << c.from.height() << " to " << c.to.width()
+                                        << " x " << c.to.height() << " at " << c.dpr);
+        QImage before;
+        QImage after;
+        {
+            platform::ScreenSurface surface;
+            surface.Resize(c.from, c.dpr);
+            platform::DrawLocker lock(surface.DrawLock());
+            QImage& img = surface.Image();
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    img.setPixel(x, y, mark(x, y));
+            before = img;
+            surface.Resize(c.to, c.dpr);
+            after = surface.Image();
+            ASSERT_EQ(after.size(), c.to * c.dpr);
+        }
+        for (int y = 0; y < after.height(); ++y) {
+            for (int x = 0; x < after.width(); ++x) {
+                const bool old = x < before.width() && y < before.height();
+                ASSERT_EQ(after.pixel(x, y), old ? mark(x, y) : qRgb(255, 255, 255)) << "at " << x << "," << y;
+            }
+        }
+        for (int y = 0; y < before.height(); y += 7)
+            for (int x = 0; x < before.width(); x += 5)
+                ASSERT_EQ(before.pixel(x, y), mark(x, y)) << "copy at " << x << "," << y;
+    }
+}
+
 // A repaint copies the exposed part of the picture, scaled to the logical size, leaves what
 // lies outside it alone and paints white only where the picture does not reach.
 TEST(ScreenSurface, PaintCopiesTheExposedPartAndWhitensOnlyWhatThePictureMisses)
