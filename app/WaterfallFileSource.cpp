@@ -1,11 +1,11 @@
 #include "app/WaterfallFileSource.h"
 #include "audio/WaveWnd.h"
 #include "audio/core/WaveConvert.h"
+#include "audio/core/WaveFile.h"
 #include "ui/CommonUi.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -32,8 +32,9 @@ int CWaterfallFileSource::ReadFilteredBlock(int64 pos, float* ch0, float* ch1)
     // as whole; a slice of that silence would stand out as a step at the end of the picture,
     // so only the bytes that hold data count.
     const int64 left = std::max<int64>(0, m_wave->m_llDataLength - pos);
-    const int block =
-        m_file.IsOpen() ? ReadBlockFromKeptFile(pos) : m_wave->ReadBlock(m_wave->m_strFile, pos);
+    const int block = m_file.IsOpen() ? ReadWaveBlock(m_file, m_wave->m_llDataOffset, m_wave->m_llDataLength, pos,
+                                                      BlockBytes(), m_wave->m_pBlockBuf, CWaveWnd::kBlockBufBytes)
+                                      : m_wave->ReadBlock(m_wave->m_strFile, pos);
     const int bytes = int(std::min<int64>(block, left));
     const int frames =
         bytes > 0 ? PcmToFloat(m_wave->m_wfx, m_wave->m_pBlockBuf, bytes, ch0, ch1, FALSE) : 0;
@@ -52,26 +53,6 @@ void CWaterfallFileSource::BeginReads()
 }
 
 void CWaterfallFileSource::EndReads() { m_file.Close(); }
-
-int CWaterfallFileSource::ReadBlockFromKeptFile(int64 pos)
-{
-    // As CWaveWnd::ReadBlock: the block's bytes that lie in the data, the rest of the block
-    // silent, and the whole buffer silent with 0 for a block wholly outside the data.
-    BYTE* buf = m_wave->m_pBlockBuf;
-    if (!buf)
-        return 0;
-    const int block = std::clamp(BlockBytes(), 0, int(CWaveWnd::kBlockBufBytes));
-    const int64 n = pos < 0 || block <= 0
-                        ? 0
-                        : std::max<int64>(0, std::min<int64>(block, m_wave->m_llDataLength - pos));
-    if (n <= 0) {
-        std::memset(buf, 0, size_t(CWaveWnd::kBlockBufBytes));
-        return 0;
-    }
-    const size_t got = m_file.ReadAt(m_wave->m_llDataOffset + pos, buf, size_t(n));
-    std::memset(buf + got, 0, size_t(block) - got);
-    return block;
-}
 
 int CWaterfallFileSource::TimeToBytes(double seconds, int divisor) const
 {

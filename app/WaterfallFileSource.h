@@ -31,8 +31,6 @@ public:
     void EndReads() override;
 
 private:
-    // The audio window's block reader's result for the block at pos, read from the kept file.
-    int ReadBlockFromKeptFile(int64 pos);
     CWaveWnd* m_wave;
     CRawFile m_file;
     std::function<int(double, int)> m_timeToBytes;

@@ -548,12 +548,21 @@ int64 Readable(int64 dataLength, int64 pos, int64 count)
 int ReadWaveBlock(const std::string& path, int64 llDataOffset, int64 llDataLength, int64 llPos,
                   int nBlockBytes, BYTE* pBuf, int nBufBytes)
 {
+    // The file is opened only when the block holds data.
+    CRawFile file;
+    if (pBuf && nBufBytes > 0 && Readable(llDataLength, llPos, std::clamp(nBlockBytes, 0, nBufBytes)) > 0)
+        file.Open(path, CRawFile::modeRead);
+    return ReadWaveBlock(file, llDataOffset, llDataLength, llPos, nBlockBytes, pBuf, nBufBytes);
+}
+
+int ReadWaveBlock(CRawFile& file, int64 llDataOffset, int64 llDataLength, int64 llPos,
+                  int nBlockBytes, BYTE* pBuf, int nBufBytes)
+{
     if (!pBuf || nBufBytes <= 0)
         return 0;
     const int block = std::clamp(nBlockBytes, 0, nBufBytes);
     const int64 n = Readable(llDataLength, llPos, block);
-    CRawFile file;
-    if (n <= 0 || !file.Open(path, CRawFile::modeRead)) {
+    if (n <= 0 || !file.IsOpen()) {
         std::memset(pBuf, 0, std::size_t(nBufBytes));
         return 0;
     }

@@ -97,6 +97,10 @@ WaveCheckResult OpenDataFile(CRawFile& file, const std::string& path, const WAVE
 // the block's byte count, or 0 with the whole buffer zeroed when nothing could be read.
 int ReadWaveBlock(const std::string& path, int64 llDataOffset, int64 llDataLength, int64 llPos,
                   int nBlockBytes, BYTE* pBuf, int nBufBytes);
+// The same from file, already open for reading (a reader of many blocks keeps it open); a file
+// that is not open reads as one that could not be opened.
+int ReadWaveBlock(CRawFile& file, int64 llDataOffset, int64 llDataLength, int64 llPos,
+                  int nBlockBytes, BYTE* pBuf, int nBufBytes);
 // Reads nCount bytes (limited to nBufBytes) from data position llPos; unread bytes of the
 // count are zeroed. Returns the bytes actually read.
 int ReadWaveBytes(const std::string& path, int64 llDataOffset, int64 llDataLength, int64 llPos,
