@@ -496,6 +496,9 @@ private:
     void SetAnalysisPosFromFrame(int64 position) override { m_llAnalysisPos = position; }
     void SetSliceStepFromFrame(int step) override { m_nSliceStep = step; }
     BOOL AllocateStores();
+    // The array the peak search takes channel ch's levels in dB into: its copy for the 3-D
+    // frames, or channel 0's where it has none.
+    float* PeakLevels(int ch) const { return m_pSpec3D[ch] ? m_pSpec3D[ch] : m_pSpec3D[0]; }
     float* m_pStoreBlock = nullptr;  // the block every store above but the waveform window is a slice of
     platform::ZeroedPages m_waveWindowPages;  // both channels' waveform windows, on huge pages
     // The frame under point by the hit tests (which keep kind and channel while captured).

@@ -88,7 +88,7 @@ void CFrameSet::CalcPeakList(int ch)
     MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     // The peaks are picked on the levels in dB, in the channel's copy for the 3-D frames, which
     // the spectrum's conversion to dB takes them from (and writes again before a pass reads it).
-    float* levels = m_pSpec3D[ch] ? m_pSpec3D[ch] : m_pSpec3D[0];
+    float* levels = PeakLevels(ch);
     spectrum::LevelsInDecibels(m_pSpectrum[ch], m_nSpecPoints, DBConst[ch], levels);
     m_bPeakLevelsKept[ch] = levels == m_pSpec3D[ch] ? 1 : 0;
     m_bPeakLevelsKept[1 - ch] = m_bPeakLevelsKept[1 - ch] && levels != m_pSpec3D[1 - ch];
@@ -103,8 +103,7 @@ int CFrameSet::PickPeaks(int ch)
 {
     MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     const int maxCount = std::clamp(NoOfPeak, 0, FRAME_MAX_PEAKS);
-    return PickBestPeaks(maxCount, m_peaks[ch], m_pSpec3D[ch] ? m_pSpec3D[ch] : m_pSpec3D[0], 0,
-                         m_nSpecPoints - 1, PeakLevel);
+    return PickBestPeaks(maxCount, m_peaks[ch], PeakLevels(ch), 0, m_nSpecPoints - 1, PeakLevel);
 }
 
 int CFrameSet::PickBestPeaks(int maxCount, PeakEntry* list, const float* values, int from, int to,
