@@ -23,6 +23,20 @@ struct View {
     }
 };
 
+// The view with the axes' face at a height (pixels) selected, aligned as given.
+struct TextView : View {
+    CFont font;
+    TextView(int height, UINT align)
+    {
+        LOGFONTW lf;
+        lf.lfHeight = -height;
+        SetFaceName(lf, "ＭＳ Ｐゴシック");
+        font.CreateFontIndirect(&lf);
+        dc.SelectObject(&font);
+        dc.SetTextAlign(align);
+    }
+};
+
 void BM_PolylineWaveform(benchmark::State& s)
 {
     View v;
@@ -87,14 +101,7 @@ BENCHMARK(BM_XorSelectionBand);
 
 void BM_TextOutLabel(benchmark::State& s)
 {
-    View v;
-    LOGFONTW lf;
-    lf.lfHeight = -13;
-    SetFaceName(lf, "ＭＳ Ｐゴシック");
-    CFont font;
-    font.CreateFontIndirect(&lf);
-    v.dc.SelectObject(&font);
-    v.dc.SetTextAlign(TA_RIGHT | TA_BASELINE);
+    TextView v(13, TA_RIGHT | TA_BASELINE);
     for (auto _ : s)
         v.dc.TextOut(200, 300, "-12.5 dB 周波数");
 }
@@ -104,14 +111,7 @@ BENCHMARK(BM_TextOutLabel);
 // never written before (the block's time moves on), in the face and size of the axes.
 void BM_TextOutNewAxisLabel(benchmark::State& s)
 {
-    View v;
-    LOGFONTW lf;
-    lf.lfHeight = -12;
-    SetFaceName(lf, "ＭＳ Ｐゴシック");
-    CFont font;
-    font.CreateFontIndirect(&lf);
-    v.dc.SelectObject(&font);
-    v.dc.SetTextAlign(TA_CENTER | TA_TOP);
+    TextView v(12, TA_CENTER | TA_TOP);
     long long n = 0;
     char text[32];
     for (auto _ : s) {
