@@ -27,6 +27,8 @@ packages=(
   procps xvfb xauth
   # scripts/measure-live-cpu.sh: xdotool turns monitoring on through the menu; perf samples it.
   xdotool linux-perf
+  # .ci/run (scripts/ci-fresh-root.sh): the fresh Debian root the tests run in.
+  debootstrap
 )
 
 missing=()
