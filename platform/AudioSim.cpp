@@ -54,6 +54,14 @@ SimState& State()
     return state;
 }
 
+// std::lround for |x| below 2^52, without the library call: the part after the point is exact.
+long RoundHalfAway(double x)
+{
+    const double whole = std::trunc(x);
+    const double part = x - whole;
+    return long(whole) + (part >= 0.5 ? 1 : part <= -0.5 ? -1 : 0);
+}
+
 // The integer a sample value in [-1, 1] (clamped) becomes: rises with v.
 long QuantizeSample(int bits, double v)
 {
@@ -61,6 +69,15 @@ long QuantizeSample(int bits, double v)
     if (bits == 8)
         return 128 + std::lround(v * 127.0);
     return std::lround(v * (bits == 16 ? 32767.0 : 8388607.0));
+}
+
+// The same for a finite v, without the library's rounding call.
+long QuantizeFinite(int bits, double v)
+{
+    v = std::clamp(v, -1.0, 1.0);
+    if (bits == 8)
+        return 128 + RoundHalfAway(v * 127.0);
+    return RoundHalfAway(v * (bits == 16 ? 32767.0 : 8388607.0));
 }
 
 void StoreSample(BYTE* p, int bits, long s)
@@ -280,8 +297,8 @@ private:
             BYTE* p = out + c * bps;
             for (std::int64_t i = 0; i < frames; ++i, p += m_wfx.nBlockAlign) {
                 const double v = amp * s;
-                const long low = QuantizeSample(bits, v - bound);
-                const long sample = low == QuantizeSample(bits, v + bound)
+                const long low = QuantizeFinite(bits, v - bound);
+                const long sample = low == QuantizeFinite(bits, v + bound)
                                         ? low
                                         : QuantizeSample(bits, amp * std::sin(phase(m_sourceFrame + i)));
                 StoreSample(p, bits, sample);
