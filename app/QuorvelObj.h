@@ -17,6 +17,7 @@
 #include "common/WinTypes.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,6 +141,9 @@ public:
     int DrawOwedPass();
     void FinishOwedPass();
     bool m_bPassOwed = false;
+    // Wakes the event loop when an owed pass is due (the idle hook then draws it); one timer
+    // for the whole run, stopped when a pass starts earlier.
+    QTimer m_passTimer;
     int64 m_llLastPassMs = -1;  // platform::Clock() when the last live pass started, -1 none
     // Reads the block at the current position, analyses it and draws pane (-1 all) at once.
     void AnalyzeAndDraw(CDC* dc, int pane);

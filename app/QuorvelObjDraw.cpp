@@ -139,6 +139,7 @@ int CQuorvelObj::LivePassIntervalMs() const
 void CQuorvelObj::StartLivePass()
 {
     m_bPassOwed = false;
+    m_passTimer.stop();
     m_llLastPassMs = std::max<int64>(0, platform::Clock().MonotonicMs());
     StartBackgroundDraw(nullptr);
 }
@@ -151,8 +152,14 @@ void CQuorvelObj::OwePass()
     // The idle hook runs when the loop is about to wait; an event at the time the pass is due
     // makes sure it runs then, even when no buffer comes.
     const int64 wait = m_llLastPassMs + LivePassIntervalMs() - platform::Clock().MonotonicMs();
-    if (m_pView)
-        QTimer::singleShot(int(std::clamp<int64>(wait, 0, 1000)), m_pView, [] {});
+    if (!m_pView)
+        return;
+    if (!m_passTimer.isSingleShot()) {
+        // The timeout itself does nothing: the loop it wakes runs the idle hook.
+        m_passTimer.setSingleShot(true);
+        m_passTimer.setTimerType(Qt::PreciseTimer);
+    }
+    m_passTimer.start(int(std::clamp<int64>(wait, 0, 1000)));
 }
 
 int CQuorvelObj::DrawOwedPass()
@@ -192,6 +199,7 @@ void CQuorvelObj::UpdateIdleHook()
     if (!running) {
         // The next device's first block is drawn at once.
         m_bPassOwed = false;
+        m_passTimer.stop();
         m_llLastPassMs = -1;
     }
     if (running) {

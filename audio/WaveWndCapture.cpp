@@ -45,6 +45,12 @@ BOOL CWaveWnd::PrepareCapture(const char* pszRingError)
         AfxMessageBox(pszRingError, MB_OK);
         return FALSE;
     }
+    // Each ring takes its whole lap (and the buffer that passes its end) now: grown buffer by
+    // buffer it was copied and cleared anew every few buffers of the first lap. Without that
+    // much memory it still grows as the buffers come.
+    const int64 bufferFrames = m_nBuf[kBufBytes] / std::max<int>(1, m_wfx.nBlockAlign);
+    for (CVMemFile& ring : m_rings)
+        ring.Grow(int64(kRingBytes) + bufferFrames * int64(sizeof(float)));
     if (!m_fileFilter.Open(m_strTempFilter, platform::File::modeCreate | platform::File::modeReadWrite)) {
         AfxMessageBox(kMsgRecordStart, MB_OK);
         return FALSE;

@@ -115,9 +115,9 @@ void CWaveWnd::WriteFilteredRing(int nFrames, const float* pCh1, const float* pC
     const int bytes = FloatToPcm(m_wfx, std::min(nFrames, kFilterPcmBytes / std::max<int>(1, m_wfx.nBlockAlign)),
                                  pCh1, pCh2, m_pFilterPcm);
     // A write that fails leaves a short file, whose missing bytes play as silence; the
-    // capture goes on.
-    if (m_fileFilter.IsOpen() && m_fileFilter.Seek(m_nFilterWritePos, platform::File::begin) >= 0)
-        m_fileFilter.Write(m_pFilterPcm, std::size_t(bytes));
+    // capture goes on. One positioned write a buffer: the file's position is nobody's.
+    if (m_fileFilter.IsOpen())
+        m_fileFilter.WriteAt(m_nFilterWritePos, m_pFilterPcm, std::size_t(bytes));
     m_nFilterWritePos += bytes;
     if (m_nFilterWritePos > kFilterPcmBytes) {
         m_nFilterRingLen = m_nFilterWritePos;
@@ -188,8 +188,8 @@ int CWaveWnd::ReadFilteredRing(int nBuffer)
     auto readAt = [this](int pos, BYTE* dst, int count, BOOL behind) {
         const int limit = behind ? m_nFilterRingLen : m_nFilterWritePos;
         const int n = std::clamp(limit - pos, 0, count);
-        if (n > 0 && m_fileFilter.IsOpen() && m_fileFilter.Seek(pos, platform::File::begin) >= 0)
-            m_fileFilter.Read(dst, std::size_t(n));
+        if (n > 0 && m_fileFilter.IsOpen())
+            m_fileFilter.ReadAt(pos, dst, std::size_t(n));
     };
     if (m_nFilterReadPos + bufBytes > m_nFilterRingLen) {
         const int tail = m_nFilterRingLen - m_nFilterReadPos;

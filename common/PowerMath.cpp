@@ -3,8 +3,15 @@
 #include "common/LevelHelpers.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define MARVOLET_DB_X86 1
+#include <immintrin.h>
+#endif
 
 namespace spectrum {
 
@@ -82,9 +89,103 @@ void MovingAverage(float* const* stores, int storeCount, int depth, float* spect
     }
 }
 
+namespace {
+
+#if MARVOLET_DB_X86
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// float(ToDecibel(spectrum[i], reference)) four at a time. The logarithm is worked out here
+// (the reduction and polynomial of the classic fdlibm log, well within 2^-50 of the true value)
+// instead of by a library call per value; each result is then kept only when every double
+// within 2^-40 of it (relative) becomes the same float, so that the library's value, which lies
+// that close, gives that float too. A lane that fails the test, or whose value is not a
+// positive normal number, takes the library's path: the floats are the same bit for bit.
+int LevelsInDecibelsVec(const float* spectrum, int n, double reference, float* values)
+{
+    const bool divide = reference != 0.0;
+    const __m256d ref = _mm256_set1_pd(reference);
+    const __m256d lowest = _mm256_set1_pd(DBL_MIN), highest = _mm256_set1_pd(DBL_MAX);
+    const __m256i offset = _mm256_set1_epi64x(0x3ff0000000000000LL - 0x3fe6a09e00000000LL);
+    const __m256i mantissa = _mm256_set1_epi64x(0x000fffffffffffffLL);
+    const __m256i reduced = _mm256_set1_epi64x(0x3fe6a09e00000000LL);
+    const __m256i twoTo52 = _mm256_set1_epi64x(0x4330000000000000LL);
+    const __m256d exponentBias = _mm256_set1_pd(4503599627370496.0 + 1023.0);  // 2^52 + 1023
+    const __m256d one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0), half = _mm256_set1_pd(0.5);
+    const __m256d lg1 = _mm256_set1_pd(6.666666666666735130e-01), lg2 = _mm256_set1_pd(3.999999999940941908e-01),
+                  lg3 = _mm256_set1_pd(2.857142874366239149e-01), lg4 = _mm256_set1_pd(2.222219843214978396e-01),
+                  lg5 = _mm256_set1_pd(1.818357216161805012e-01), lg6 = _mm256_set1_pd(1.531383769920937332e-01),
+                  lg7 = _mm256_set1_pd(1.479819860511658591e-01);
+    const __m256d ln2Hi = _mm256_set1_pd(6.93147180369123816490e-01), ln2Lo = _mm256_set1_pd(1.90821492927058770002e-10);
+    const __m256d toDecibel = _mm256_set1_pd(20.0 / 2.30258509299404568402);  // 20 / ln 10
+    const __m256d margin = _mm256_set1_pd(0x1p-40);
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m256d r = _mm256_cvtps_pd(_mm_loadu_ps(spectrum + i));
+        if (divide)
+            r = _mm256_div_pd(r, ref);
+        // r = 2^k m with m in [sqrt(1/2), sqrt(2)); f = m - 1
+        const __m256i u = _mm256_add_epi64(_mm256_castpd_si256(r), offset);
+        const __m256d k = _mm256_sub_pd(
+            _mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(u, 52), twoTo52)), exponentBias);
+        const __m256d m = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_and_si256(u, mantissa), reduced));
+        const __m256d f = _mm256_sub_pd(m, one);
+        const __m256d hfsq = _mm256_mul_pd(half, _mm256_mul_pd(f, f));
+        const __m256d sv = _mm256_div_pd(f, _mm256_add_pd(two, f));
+        const __m256d z = _mm256_mul_pd(sv, sv);
+        const __m256d w = _mm256_mul_pd(z, z);
+        const __m256d t1 = _mm256_mul_pd(
+            w, _mm256_add_pd(lg2, _mm256_mul_pd(w, _mm256_add_pd(lg4, _mm256_mul_pd(w, lg6)))));
+        const __m256d t2 = _mm256_mul_pd(
+            z, _mm256_add_pd(lg1, _mm256_mul_pd(w, _mm256_add_pd(lg3, _mm256_mul_pd(w, _mm256_add_pd(lg5, _mm256_mul_pd(w, lg7)))))));
+        const __m256d rr = _mm256_add_pd(t2, t1);
+        // log r = s (hfsq + R) + k ln2_lo - hfsq + f + k ln2_hi
+        __m256d lg = _mm256_mul_pd(sv, _mm256_add_pd(hfsq, rr));
+        lg = _mm256_add_pd(lg, _mm256_mul_pd(k, ln2Lo));
+        lg = _mm256_sub_pd(lg, hfsq);
+        lg = _mm256_add_pd(lg, f);
+        lg = _mm256_add_pd(lg, _mm256_mul_pd(k, ln2Hi));
+        const __m256d a = _mm256_mul_pd(lg, toDecibel);
+        const __m256d e = _mm256_mul_pd(_mm256_and_pd(a, absMask), margin);
+        const __m128 fa = _mm256_cvtpd_ps(a);
+        const __m128 lo = _mm256_cvtpd_ps(_mm256_sub_pd(a, e));
+        const __m128 hi = _mm256_cvtpd_ps(_mm256_add_pd(a, e));
+        const __m256d normal = _mm256_and_pd(_mm256_cmp_pd(r, lowest, _CMP_GE_OQ), _mm256_cmp_pd(r, highest, _CMP_LE_OQ));
+        const __m128 same = _mm_and_ps(_mm_cmpeq_ps(lo, fa), _mm_cmpeq_ps(hi, fa));
+        const int good = _mm_movemask_ps(same) & _mm256_movemask_pd(normal);
+        if (good == 0xF) {
+            _mm_storeu_ps(values + i, fa);
+            continue;
+        }
+        alignas(16) float out[4];
+        _mm_store_ps(out, fa);
+        for (int j = 0; j < 4; ++j)
+            if (!(good & (1 << j)))
+                out[j] = float(ToDecibel(spectrum[i + j], reference));
+        std::memcpy(values + i, out, sizeof out);
+    }
+    return i;
+}
+
+#pragma GCC pop_options
+#endif
+
+bool g_levelsScalar = false;
+
+}  // namespace
+
+void ForceScalarLevels(bool scalar) { g_levelsScalar = scalar; }
+
 void LevelsInDecibels(const float* spectrum, int n, double reference, float* values)
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if MARVOLET_DB_X86
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && !g_levelsScalar && n > 0)
+        i = LevelsInDecibelsVec(spectrum, n, reference, values);
+#endif
+    for (; i < n; ++i)
         values[i] = float(ToDecibel(spectrum[i], reference));
 }
 

@@ -31,7 +31,11 @@ void MovingAverage(float* const* stores, int storeCount, int depth, float* spect
 
 // --- the peak list ---------------------------------------------------------------------------------
 // values[i] = the level of spectrum[i] in dB against reference, for i in [0, n).
+// Where the processor has AVX2 the levels are taken four at a time, the same floats bit for bit
+// as one ToDecibel call each; values may be spectrum itself.
 void LevelsInDecibels(const float* spectrum, int n, double reference, float* values);
+// Tests and benchmarks: true makes LevelsInDecibels call ToDecibel for every value.
+void ForceScalarLevels(bool scalar);
 // The at most maxCount (clamped to [0, PEAK_LIST_MAX]) highest peaks of values[from..to] above
 // threshold (FindPeaks), highest first, into list; returns their number. Each entry's level is
 // the value at its bin.

@@ -54,22 +54,42 @@ SimState& State()
     return state;
 }
 
-void WriteSample(BYTE* p, int bits, double v)
+// std::lround for |x| below 2^52, without the library call: the part after the point is exact.
+long RoundHalfAway(double x)
+{
+    const double whole = std::trunc(x);
+    const double part = x - whole;
+    return long(whole) + (part >= 0.5 ? 1 : part <= -0.5 ? -1 : 0);
+}
+
+// The integer a sample value in [-1, 1] (clamped) becomes: rises with v.
+long QuantizeSample(int bits, double v)
 {
     v = std::clamp(v, -1.0, 1.0);
-    if (bits == 8) {
-        p[0] = BYTE(128 + std::lround(v * 127.0));
-    } else if (bits == 16) {
-        const long s = std::lround(v * 32767.0);
-        p[0] = BYTE(s & 0xFF);
-        p[1] = BYTE((s >> 8) & 0xFF);
-    } else {
-        const long s = std::lround(v * 8388607.0);
-        p[0] = BYTE(s & 0xFF);
-        p[1] = BYTE((s >> 8) & 0xFF);
-        p[2] = BYTE((s >> 16) & 0xFF);
-    }
+    if (bits == 8)
+        return 128 + std::lround(v * 127.0);
+    return std::lround(v * (bits == 16 ? 32767.0 : 8388607.0));
 }
+
+// The same for a finite v, without the library's rounding call.
+long QuantizeFinite(int bits, double v)
+{
+    v = std::clamp(v, -1.0, 1.0);
+    if (bits == 8)
+        return 128 + RoundHalfAway(v * 127.0);
+    return RoundHalfAway(v * (bits == 16 ? 32767.0 : 8388607.0));
+}
+
+void StoreSample(BYTE* p, int bits, long s)
+{
+    p[0] = BYTE(s & 0xFF);
+    if (bits >= 16)
+        p[1] = BYTE((s >> 8) & 0xFF);
+    if (bits == 24)
+        p[2] = BYTE((s >> 16) & 0xFF);
+}
+
+void WriteSample(BYTE* p, int bits, double v) { StoreSample(p, bits, QuantizeSample(bits, v)); }
 
 class SimDevice;
 std::vector<SimDevice*> g_simDevices;
@@ -254,8 +274,49 @@ private:
         sink.bytes.insert(sink.bytes.end(), m_scratch.begin(), m_scratch.end());
     }
 
+    // The tone's samples, the same bytes as amp * sin(2 pi f n / rate) rendered one by one: the
+    // sine comes from a rotation started at the stretch's first frame, and a sample is taken
+    // from it when every value within its error bound becomes the same integer; the few that
+    // lie that close to a rounding step are worked out with the sine itself.
+    void RenderTone(BYTE* out, std::int64_t frames)
+    {
+        const int bits = m_wfx.wBitsPerSample;
+        const int bps = bits / 8;
+        const double rate = double(m_wfx.nSamplesPerSec);
+        for (int c = 0; c < m_wfx.nChannels; ++c) {
+            const double f = m_source.freq[c], amp = m_source.amp[c];
+            const auto phase = [&](std::int64_t n) { return 2.0 * kPi * f * double(n) / rate; };
+            const double step = 2.0 * kPi * f / rate;
+            const double sinStep = std::sin(step), cosStep = std::cos(step);
+            double s = std::sin(phase(m_sourceFrame)), co = std::cos(phase(m_sourceFrame));
+            // The phases' rounding (a few units in the last place of the largest phase, and of
+            // each step), the rotation's own rounding per step, and the product with amp.
+            const double largest = std::max(std::fabs(phase(m_sourceFrame)), std::fabs(phase(m_sourceFrame + frames)));
+            const double bound = std::fabs(amp) * ((4.0 * largest + double(frames) * std::fabs(step)) * 0x1p-52 +
+                                                   double(frames + 4) * 0x1p-48 + 0x1p-50);
+            BYTE* p = out + c * bps;
+            for (std::int64_t i = 0; i < frames; ++i, p += m_wfx.nBlockAlign) {
+                const double v = amp * s;
+                const long low = QuantizeFinite(bits, v - bound);
+                const long sample = low == QuantizeFinite(bits, v + bound)
+                                        ? low
+                                        : QuantizeSample(bits, amp * std::sin(phase(m_sourceFrame + i)));
+                StoreSample(p, bits, sample);
+                const double next = s * cosStep + co * sinStep;
+                co = co * cosStep - s * sinStep;
+                s = next;
+            }
+        }
+        m_sourceFrame += frames;
+    }
+
     void Render(BYTE* out, std::int64_t frames)
     {
+        if (m_source.kind == AudioSimSource::Tone && std::isfinite(m_source.freq[0]) && std::isfinite(m_source.freq[1]) &&
+            std::isfinite(m_source.amp[0]) && std::isfinite(m_source.amp[1]) && m_wfx.nChannels <= 2) {
+            RenderTone(out, frames);
+            return;
+        }
         const int ch = m_wfx.nChannels;
         const int bits = m_wfx.wBitsPerSample;
         const int bps = bits / 8;

@@ -16,6 +16,7 @@
 #include "tests/support/WaveWriter.h"
 
 #include <QApplication>
+#include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -551,6 +552,97 @@ TEST_F(PumpTest, BuffersFasterThanTheScreenDrawOncePerRefreshAndTheHoldsTakeEver
         // The last picture shows the last block with the holds of all twelve.
         EXPECT_TRUE(crowded.picture == spaced.picture);
     }
+}
+
+TEST_F(PumpTest, AnOwedPassIsDrawnWhenDueByTheEventLoopAloneWithOneKeptTimer)
+{
+    platform::ManualClock clock(1000000, 1000000);
+    platform::ScopedSeam clockSeam(platform::SetClock, &clock);
+    m_view->show();
+    QApplication::processEvents();
+    CWaveWnd& w = Obj().m_wave;
+    CFrameSet& f = Frames();
+    SetBlockFrames(256);
+    ASSERT_TRUE(w.m_rings[0].Open());
+    ASSERT_TRUE(w.m_rings[1].Open());
+    w.m_bMonitoring = 1;
+    Obj().UpdateIdleHook();
+    const int interval = Obj().LivePassIntervalMs();
+    QTimer* const timer = &Obj().m_passTimer;
+    const auto buffer = [&](int b) {
+        for (int ch = 0; ch < 2; ++ch)
+            Append(ch, Ramp(float(100 * b + ch), 256));
+    };
+    // Lets the event loop wait until its idle hook has started a pass, with nothing to wake it
+    // but the program's own timers (and a guard of seconds against a pass that never comes):
+    // no OnIdle call here.
+    const auto passByTheLoop = [&](int passes) {
+        QEventLoop loop;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        guard.start(3000);
+        // After the idle hook, which was connected first.
+        const QMetaObject::Connection seen = QObject::connect(
+            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
+                if (f.m_nPasses != passes || f.DrawThreadBusy())
+                    loop.quit();
+            });
+        loop.exec();
+        QObject::disconnect(seen);
+        f.WaitDrawThread();
+        return f.m_nPasses - passes;
+    };
+    buffer(0);
+    ASSERT_EQ(Obj().OnIdle(), 1);
+    f.WaitDrawThread();
+    ASSERT_FALSE(Obj().m_bPassOwed);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // A buffer before the pass is due: analysed, the picture owed, the one timer set for
+        // the moment the pass is due.
+        clock.Advance(1);
+        buffer(2 * round + 1);
+        const int passes = f.m_nPasses, analyses = Obj().m_nAnalyses;
+        ASSERT_EQ(Obj().OnIdle(), 1);
+        EXPECT_EQ(Obj().m_nAnalyses, analyses + 1);
+        EXPECT_EQ(f.m_nPasses, passes);
+        ASSERT_TRUE(Obj().m_bPassOwed);
+        EXPECT_TRUE(timer->isActive());
+        EXPECT_TRUE(timer->isSingleShot());
+        EXPECT_LE(timer->remainingTime(), interval - 1);
+        // A second buffer in the same refresh keeps the timer as it was set.
+        buffer(2 * round + 2);
+        const int remaining = timer->remainingTime();
+        ASSERT_EQ(Obj().OnIdle(), 1);
+        EXPECT_LE(timer->remainingTime(), remaining);
+        // No buffer comes any more: the timer's wake-up alone draws the owed picture once due.
+        clock.Advance(interval);
+        EXPECT_EQ(passByTheLoop(passes), 1);
+        EXPECT_FALSE(Obj().m_bPassOwed);
+        EXPECT_FALSE(timer->isActive());
+        EXPECT_EQ(f.m_llAnalysisPos, w.m_llCaptured);
+    }
+    // A pass started by a new block before the timer is due stops the timer.
+    clock.Advance(1);
+    buffer(9);
+    ASSERT_EQ(Obj().OnIdle(), 1);
+    ASSERT_TRUE(timer->isActive());
+    clock.Advance(interval);
+    buffer(10);
+    ASSERT_EQ(Obj().OnIdle(), 1);
+    f.WaitDrawThread();
+    EXPECT_FALSE(Obj().m_bPassOwed);
+    EXPECT_FALSE(timer->isActive());
+    // The device's end leaves no timer running.
+    clock.Advance(1);
+    buffer(11);
+    ASSERT_EQ(Obj().OnIdle(), 1);
+    ASSERT_TRUE(timer->isActive());
+    f.WaitDrawThread();
+    w.m_bMonitoring = 0;
+    Obj().UpdateIdleHook();
+    EXPECT_FALSE(timer->isActive());
 }
 
 TEST_F(PumpTest, DrawRulesPerDeviceState)

@@ -7,6 +7,7 @@
 #include "ui/CommonUi.h"
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 
 using namespace wavewnd_test;
@@ -91,6 +92,63 @@ TEST_F(CaptureTest, TheRingsHoldTheConvertedSamplesAndWrapAfterPassingTheirLengt
     Wave().StopMonitor();
     EXPECT_FALSE(Wave().m_rings[0].IsOpen());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(RecordPath())));  // never touched
+}
+
+namespace {
+
+int g_ringReallocs = 0;
+
+void* CountingRealloc(void* block, size_t, size_t newSize)
+{
+    ++g_ringReallocs;
+    return std::realloc(block, newSize);
+}
+
+}  // namespace
+
+TEST_F(CaptureTest, TheRingsTakeTheirWholeLapAtTheStartAndAreNotReallocatedWhileBuffersCome)
+{
+    struct Case {
+        int rate, bits, stereo;
+    };
+    for (const Case c : {Case{44100, 16, 1}, Case{192000, 24, 1}, Case{11025, 8, 0}}) {
+        SCOPED_TRACE(c.rate);
+        const std::vector<BYTE> source = Pattern(8 << 20);  // more than a lap of every format
+        ASSERT_TRUE(OpenIn(c.rate, c.bits, c.stereo, source));
+        for (CVMemFile& ring : Wave().m_rings)
+            ring.SetReallocator(&CountingRealloc);
+        g_ringReallocs = 0;
+        const int64 before = Wave().m_llCaptured;  // a monitor start does not count from 0
+        ASSERT_TRUE(Wave().StartMonitor());
+        const int atStart = g_ringReallocs;
+        EXPECT_LE(atStart, 4);  // per ring the first block and its one growth
+        const int bufferBytes = Wave().m_nBuf[CWaveWnd::kBufBytes];
+        const int floatBytes = bufferBytes / Wave().m_wfx.nBlockAlign * int(sizeof(float));
+        for (const CVMemFile& ring : Wave().m_rings)
+            EXPECT_GT(ring.GetCapacity(), CWaveWnd::kRingBytes + floatBytes);
+        // Past the end of the first lap and into the second.
+        int buffers = 0;
+        while (!Wave().m_bRingWrapped[0] && buffers < 100000) {
+            Buffers(50);
+            buffers += 50;
+        }
+        Buffers(3);
+        EXPECT_EQ(Wave().m_bRingWrapped[0], 1);
+        EXPECT_EQ(Wave().m_bRingWrapped[1], 1);
+        EXPECT_EQ(g_ringReallocs, atStart);
+        EXPECT_EQ(Wave().m_llCaptured - before, int64(buffers + 3) * bufferBytes);
+        // The newest buffer is where the capture left it: the first samples of the third
+        // buffer of the new lap, converted.
+        std::vector<float> ch1(size_t(floatBytes / 4)), ch2(ch1.size()), ring(ch1.size());
+        const int64 at = Wave().m_llCaptured - before - bufferBytes;
+        PcmToFloat(Wave().m_wfx, source.data() + at, bufferBytes, ch1.data(), ch2.data(), TRUE);
+        Wave().m_rings[0].Seek(Wave().m_nRingWritePos[0] - floatBytes, 0);
+        ASSERT_EQ(Wave().m_rings[0].Read(ring.data(), floatBytes), floatBytes);
+        EXPECT_EQ(std::memcmp(ring.data(), ch1.data(), size_t(floatBytes)), 0);
+        Wave().StopMonitor();
+        for (CVMemFile& ring : Wave().m_rings)
+            ring.SetReallocator(nullptr);
+    }
 }
 
 TEST_F(CaptureTest, PauseMovesTheRingsButNotTheFile)

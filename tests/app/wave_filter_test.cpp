@@ -219,6 +219,77 @@ TEST_F(FilterTest, TheFilteredMonitorPlaysTheFilteredInputEightBuffersBehind)
     EXPECT_TRUE(m_boxes.Log().empty());
 }
 
+namespace {
+
+// The scripted file I/O that also counts the calls that move or use a file's position.
+class CountingFileIO : public platform::ScriptedFileIO {
+public:
+    int seeks = 0, writes = 0, positionedWrites = 0;
+    off_t Seek(int fd, off_t offset, int whence) override
+    {
+        ++seeks;
+        return ScriptedFileIO::Seek(fd, offset, whence);
+    }
+    ssize_t Write(int fd, const void* buffer, std::size_t count) override
+    {
+        ++writes;
+        return ScriptedFileIO::Write(fd, buffer, count);
+    }
+    ssize_t WriteAt(int fd, const void* buffer, std::size_t count, off_t offset) override
+    {
+        ++positionedWrites;
+        return ScriptedFileIO::WriteAt(fd, buffer, count, offset);
+    }
+};
+
+}  // namespace
+
+TEST_F(FilterTest, TheMonitorFileHoldsEveryBufferAsWrittenWhileTheCaptureRunsWithOneWriteABuffer)
+{
+    struct Case {
+        int rate, bits, stereo, buffers;
+    };
+    // 2048 and 12288 bytes a buffer: past the lap's end (2,304,000 bytes) and into the next.
+    for (const Case c : {Case{44100, 16, 1, 1130}, Case{192000, 24, 1, 192}}) {
+        SCOPED_TRACE(c.rate);
+        const std::vector<BYTE> source = Pattern(std::size_t(3) << 20, 5);
+        ASSERT_TRUE(OpenIn(c.rate, c.bits, c.stereo, source));
+        ASSERT_TRUE(Wave().StartMonitor());
+        const int B = BufBytes();
+        CountingFileIO io;
+        {
+            platform::ScopedSeam seam(platform::SetFileIO, &io);
+            Buffers(c.buffers);
+        }
+        ASSERT_EQ(Wave().m_bFilterWrapped, 1);
+        const int lap = Wave().m_nFilterRingLen;
+        ASSERT_EQ(lap % B, 0);
+        const int lapBuffers = lap / B;
+        ASSERT_LT(lapBuffers, c.buffers);
+        // Each buffer once, at its place, without a seek; nothing else was written.
+        EXPECT_EQ(io.positionedWrites, c.buffers);
+        EXPECT_EQ(io.seeks, 0);
+        EXPECT_EQ(io.writes, 0);
+        // The file as a crash now would leave it (still open, never closed or flushed): the
+        // new lap's buffers, then the rest of the old lap, each the buffer taken to floats and
+        // back to PCM.
+        const std::vector<BYTE> file = ReadAll(Wave().m_strTempFilter);
+        ASSERT_EQ(file.size(), std::size_t(lap));
+        std::vector<float> ch1(static_cast<std::size_t>(B)), ch2(static_cast<std::size_t>(B));
+        std::vector<BYTE> pcm(static_cast<std::size_t>(B));
+        for (int b = 0; b < c.buffers; ++b) {
+            const int frames = PcmToFloat(Wave().m_wfx, source.data() + std::size_t(b) * B, B, ch1.data(), ch2.data(), TRUE);
+            ASSERT_EQ(FloatToPcm(Wave().m_wfx, frames, ch1.data(), ch2.data(), pcm.data()), B);
+            if (b + lapBuffers < c.buffers)
+                continue;  // overwritten by the new lap
+            const std::size_t at = std::size_t(b < lapBuffers ? b : b - lapBuffers) * B;
+            ASSERT_TRUE(std::equal(pcm.begin(), pcm.end(), file.begin() + std::ptrdiff_t(at))) << "buffer " << b;
+        }
+        Wave().StopMonitor();
+    }
+    EXPECT_TRUE(m_boxes.Log().empty());
+}
+
 TEST_F(FilterTest, AMonitorStartedThreeBuffersAfterAWrapReadsFiveBuffersBeforeTheLapsEnd)
 {
     const int B = 12288;

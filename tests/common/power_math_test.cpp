@@ -3,10 +3,15 @@
 // with its averaging weight.
 #include "common/PowerMath.h"
 
+#include "common/LevelHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -261,4 +266,73 @@ TEST(PowerMath, TransferFunctionOfOneBlockAndItsAveragingWeight)
     for (const Weight& w : weights)
         EXPECT_EQ(spectrum::TransferAverages(w.blocks, w.unbounded, w.depth), w.averages)
             << w.blocks << " blocks, unbounded " << w.unbounded << ", depth " << w.depth;
+}
+
+namespace {
+
+// Each value as one ToDecibel call gives it.
+std::vector<float> DecibelsOneByOne(const std::vector<float>& in, double reference)
+{
+    std::vector<float> out(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i)
+        out[i] = float(ToDecibel(in[i], reference));
+    return out;
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+TEST(PowerMath, LevelsInDecibelsAreTheFloatsOfOneToDecibelCallEach)
+{
+    // Every exponent of float with many mantissas, values right around 1 (levels near 0 dB,
+    // where a float is finest), round numbers, and the values the library path must take:
+    // zero, negatives, subnormals, infinities, NaN.
+    std::vector<float> in;
+    std::uint32_t x = 12345;
+    const auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    for (int i = 0; i < 1 << 21; ++i) {
+        float v;
+        const std::uint32_t bits = next() & 0x7fffffffu;
+        std::memcpy(&v, &bits, sizeof v);
+        in.push_back(v);
+    }
+    for (int i = -4096; i <= 4096; ++i)
+        in.push_back(std::nextafter(1.0f, i < 0 ? 0.0f : 2.0f) + float(i) * 1e-7f);
+    for (float v : {1.0f, 10.0f, 100.0f, 0.1f, 1e-8f, 32768.0f, 0.0f, -0.0f, -1.0f, -1e-20f, 1e-45f, 1e-40f,
+                    FLT_MIN, FLT_MAX, HUGE_VALF, -HUGE_VALF, std::nanf("")})
+        in.push_back(v);
+    for (int i = 0; i < 1 << 16; ++i)  // spectrum-like magnitudes
+        in.push_back(float(std::ldexp(double(next() % 1000000) + 1.0, -int(next() % 60))));
+    struct Case {
+        const char* name;
+        double reference;
+    };
+    for (const Case c : {Case{"no reference", 0.0}, Case{"1", 1.0}, Case{"32768", 32768.0},
+                         Case{"1e-5", 1e-5}, Case{"1e300", 1e300}, Case{"a subnormal", 1e-310},
+                         Case{"negative", -3.5}}) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> expected = DecibelsOneByOne(in, c.reference);
+        std::vector<float> got(in.size() + 1);
+        for (int n : {int(in.size()), 1, 3, 4, 7, 4097}) {
+            std::fill(got.begin(), got.end(), 0.5f);
+            spectrum::LevelsInDecibels(in.data(), n, c.reference, got.data());
+            int wrong = 0;
+            for (int i = 0; i < n; ++i)
+                if (!SameBits(got[std::size_t(i)], expected[std::size_t(i)]) && wrong++ < 5)
+                    ADD_FAILURE() << "value " << in[std::size_t(i)] << ": " << got[std::size_t(i)] << " instead of "
+                                  << expected[std::size_t(i)];
+            EXPECT_EQ(wrong, 0) << n << " values";
+            EXPECT_TRUE(SameBits(got[std::size_t(n)], 0.5f));  // nothing written past n
+        }
+        // In place.
+        std::vector<float> inPlace = in;
+        spectrum::LevelsInDecibels(inPlace.data(), int(inPlace.size()), c.reference, inPlace.data());
+        EXPECT_TRUE(std::equal(inPlace.begin(), inPlace.end(), expected.begin(), SameBits));
+    }
 }

@@ -193,6 +193,63 @@ TEST_F(AudioSimTest, SourcesRenderInEveryBitDepth)
     }
 }
 
+TEST_F(AudioSimTest, EveryToneSampleIsTheSineOfItsFrameRoundedOnceInEveryFormat)
+{
+    // The model: each sample from its own sine call, clamped to full scale and rounded.
+    const auto model = [](int bits, double amp, double f, double rate, std::int64_t n) {
+        const double v = std::clamp(amp * std::sin(2.0 * 3.14159265358979323846 * f * double(n) / rate), -1.0, 1.0);
+        return bits == 8 ? 128 + std::lround(v * 127.0) : std::lround(v * (bits == 16 ? 32767.0 : 8388607.0));
+    };
+    struct Case {
+        const char* name;
+        WAVEFORMATEX wfx;
+        AudioSimSource src;
+        int frames;
+    };
+    const Case cases[] = {
+        {"the program's tone", Pcm(44100, 16, 2), AudioSim::ProgramDefault(), 1 << 21},
+        {"24-bit, over a long stretch", Pcm(192000, 24, 2), AudioSimSource::MakeTone(19999.7, 0.999, 997.3, -0.8), 1 << 22},
+        {"8-bit mono", Pcm(11025, 8, 1), AudioSimSource::MakeTone(440.0, 0.9, 0, 0), 1 << 19},
+        {"clipped", Pcm(48000, 24, 2), AudioSimSource::MakeTone(1000.0, 1.5, 0.0, 0.5), 1 << 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioSim::SetSource(0, c.src);
+        Recorder r;
+        r.requeue = true;
+        const int bufferFrames = 4096;
+        auto d = OpenIn(c.wfx, &r, 4, DWORD(bufferFrames * c.wfx.nBlockAlign));
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(d->AddBuffer(i), AUDIO_OK);
+        ASSERT_EQ(d->Start(), AUDIO_OK);
+        for (int done = 0; done < c.frames; done += 3001) {  // steps that split the buffers
+            AudioSim::AdvanceFrames(std::min(3001, c.frames - done));
+            AudioSim::RunUntilQuiet();
+        }
+        const std::vector<BYTE> all = r.Bytes();
+        ASSERT_EQ(all.size(), std::size_t(c.frames / bufferFrames) * bufferFrames * c.wfx.nBlockAlign);
+        const int bits = c.wfx.wBitsPerSample, bps = bits / 8, channels = c.wfx.nChannels;
+        int wrong = 0;
+        for (std::size_t n = 0; n < all.size() / c.wfx.nBlockAlign; ++n) {
+            for (int ch = 0; ch < channels; ++ch) {
+                const BYTE* p = &all[n * c.wfx.nBlockAlign + std::size_t(ch * bps)];
+                long v = p[0];
+                if (bits == 16)
+                    v = long(std::int16_t(p[0] | (p[1] << 8)));
+                else if (bits == 24)
+                    v = long(std::int32_t((p[0] << 8) | (p[1] << 16) | (std::uint32_t(p[2]) << 24)) >> 8);
+                const long expected = model(bits, c.src.amp[ch], c.src.freq[ch], double(c.wfx.nSamplesPerSec), std::int64_t(n));
+                if (v != expected && wrong++ < 5)
+                    ADD_FAILURE() << "frame " << n << " channel " << ch << ": " << v << " instead of " << expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(d->Reset(), AUDIO_OK);
+        AudioSim::RunUntilQuiet();
+        EXPECT_EQ(d->Close(), AUDIO_OK);
+    }
+}
+
 TEST_F(AudioSimTest, OverrunDropsFramesAndCountsThem)
 {
     AudioSim::SetSource(0, AudioSimSource::MakeTone(1000.0, 0.5, 1000.0, 0.5));
