@@ -350,8 +350,9 @@ BOOL CWaveFrame::ColumnSpansOf(CDC* dc, const float* values, int count, int firs
         // and the rows it leaves in the next.
         const int stay = n >= 2 ? yLow + step * (half - 1) : yLow;
         const int over = yLow + step * half, until = yNext - step;
-        tops[k] = std::min({inTop, yIn, yHigh, yLow, stay});
-        bottoms[k] = std::max({inBottom, yIn, yHigh, yLow, stay});
+        // Pairwise: a list of them went through memory.
+        tops[k] = std::min(std::min(std::min(inTop, yIn), std::min(yHigh, yLow)), stay);
+        bottoms[k] = std::max(std::max(std::max(inBottom, yIn), std::max(yHigh, yLow)), stay);
         inTop = n >= 2 ? std::min(over, until) : INT_MAX;
         inBottom = n >= 2 ? std::max(over, until) : INT_MIN;
         start = next;
