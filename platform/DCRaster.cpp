@@ -476,12 +476,19 @@ void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottom
         if (tops[i] > bottoms[i])
             *hi = -1;
     };
-    SpanBatch batch(img);
+    // A span straight down its column: a curve's spans join their neighbours' rows, so the rows
+    // a column touches are still at hand for the next; a band of rows across a batch of spans,
+    // which visits every span in every band, cost more than it saved.
+    auto write = [&](i64 x, i64 lo, i64 hi) {
+        uchar* p = bits + lo * bpl + x * 4;
+        for (i64 y = lo; y <= hi; ++y, p += bpl)
+            *reinterpret_cast<std::uint32_t*>(p) = v;
+    };
     auto column = [&](i64 i) {
         i64 lo, hi;
         rows(i, &lo, &hi);
         if (lo <= hi)
-            batch.Add(x0 + i, lo, hi, v);
+            write(x0 + i, lo, hi);
     };
     i64 i = from;
 #if defined(__SSE2__)
@@ -489,8 +496,8 @@ void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottom
     // pixels takes the place of up to four a row apart from each other. The rows that every
     // span of the four covers are stored whole, the others through the mask of the spans that
     // cover them (the pixels of the rest are stored as they were). Spans that lie apart (a
-    // curve that jumps from column to column) would store many rows for few pixels: they go
-    // through the batch one by one.
+    // curve that jumps from column to column) would store many rows for few pixels: they are
+    // written one by one.
     constexpr int kGroup = 4;
     const __m128i colour = _mm_set1_epi32(int(v));
     for (; i + kGroup <= to; i += kGroup) {
@@ -517,7 +524,7 @@ void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottom
         if (2 * (groupHi - groupLo + 1) > pixels) {
             for (int k = 0; k < kGroup; ++k)
                 if (lo[k] <= hi[k])
-                    batch.Add(x0 + i + k, lo[k], hi[k], v);
+                    write(x0 + i + k, lo[k], hi[k]);
             continue;
         }
         if (allLo > allHi) {  // no row that all four cover
