@@ -285,6 +285,11 @@ protected:
     void DrawPolylineOf(CDC* dc, const float* values, int count, double xScale, double xOffset,
                         double yScale, double yOffset, int top, int bottom, COLORREF colour,
                         int decimate);
+    // DrawPolylineOf's curve with fewer columns than values as one span per column on a raster
+    // target in copy mode; FALSE, with nothing drawn, when a stroke goes across columns.
+    BOOL ColumnSpansOf(CDC* dc, const float* values, int count, int first, int last, double xScale,
+                       double xOffset, double yScale, double yOffset, int rowLo, int rowHi,
+                       int nanRow);
     // Folds count values into *high and *low (the larger and the smaller, NaN values skipped).
     static void ColumnExtremes(const float* values, int count, float* high, float* low);
     // Runs body into memDC with a bitmap of m_rcFrame.right x m_rcFrame.bottom selected and
@@ -340,6 +345,16 @@ private:
     std::vector<POINT> m_polyline;
     // The column spans of the last curve drawn as spans (first and last row of each column).
     std::vector<int> m_spanTops, m_spanBottoms;
+    // Where each column's indexes end under the last mapping drawn as spans: the curves of one
+    // pass (a spectrum's three) and of the passes after it mostly share their mapping.
+    struct ColumnEnds {
+        double xScale = 0.0, xOffset = 0.0;
+        int first = 0, last = -1;
+        int column = 0;          // the first index's column
+        bool apart = false;      // a column lies two or more right of the one before
+        std::vector<int> ends;   // the index after each column's last, last + 1 for the last
+    } m_columnEnds;
+    const ColumnEnds& ColumnEndsOf(int first, int last, double xScale, double xOffset);
 };
 
 template <class Body>

@@ -6,6 +6,7 @@
 #include "analysis/FrameSetSupport.h"
 #include "analysis/WaveFrame.h"
 #include "common/LocalTime.h"
+#include "common/PixelColumns.h"
 #include "common/Saturate.h"
 #include "ui/DrawHelpers.h"
 
@@ -13,6 +14,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -142,9 +146,9 @@ void CWaveFrame::DrawPolylineOf(CDC* dc, const float* values, int count, double 
         return;
     const int left = m_rcPlot.left;
     auto px = [&](int i) { return PixelFromDouble(i * xScale + xOffset, left); };
+    const int rowLo = std::min(top, bottom), rowHi = std::max(top, bottom);
     auto py = [&](float v) {
-        return std::clamp(PixelFromDouble(v * yScale + yOffset, bottom), std::min(top, bottom),
-                          std::max(top, bottom));
+        return std::clamp(PixelFromDouble(v * yScale + yOffset, bottom), rowLo, rowHi);
     };
     // Every value is read, however many fall on one column, so that no peak between two pixels
     // is lost. With many values per column (the waveform of a long window) each column's run of
@@ -152,124 +156,63 @@ void CWaveFrame::DrawPolylineOf(CDC* dc, const float* values, int count, double 
     (void)decimate;  // every value is read either way
     const bool runs = xScale > 0.0 && xScale < 1.0 && std::isfinite(xScale) &&
                       std::isfinite(xOffset);
-    // The first index from `from` on that lies right of column c (last + 1 when none does).
-    auto runEnd = [&](int c, int from) {
-        double guess = std::ceil((c + 0.5 - xOffset) / xScale);
-        guess = std::clamp(guess, double(from), double(last) + 1.0);
-        int j = int(guess);
-        while (j > from && px(j - 1) > c)
-            --j;
-        while (j <= last && px(j) <= c)
-            ++j;
-        return j;
-    };
     ScopedPen pen(dc, 0, colour);
     // On a raster target in copy mode the column strokes go out as one polyline (the same
     // pixels: each stroke starts where the one before ended, inside the column's run, and the
     // pixels written twice are written with the same colour); elsewhere as lines.
     const bool joined = dc->WritesPixels() && dc->GetROP2() == R2_COPYPEN;
+    // With many values a column on such a target the strokes only go down a column or over to
+    // the next one, and their pixels go straight into one span per column: the pixels the
+    // polyline through the same points draws, written in one go.
+    if (runs && joined && ColumnSpansOf(dc, values, count, first, last, xScale, xOffset, yScale, yOffset,
+                                        rowLo, rowHi, bottom))
+        return;
+    CPixelColumnWalk walk(xScale, xOffset);
     std::vector<POINT>& path = m_polyline;
     path.clear();
-    // With many values a column the strokes only go down a column or over to the next one, and
-    // their pixels are gathered straight into one span per column: the pixels the polyline
-    // through the same points draws (each stroke without its end pixel), written in one go.
-    // A stroke of another shape (none is expected) sends the whole curve back to the polyline.
-    const int spanFirst = px(first);
-    const int spanColumns = runs && joined ? px(last) - spanFirst + 1 : 0;
-    bool spans = spanColumns > 0;
-    POINT spanAt{0, 0};  // where the path stands
-    bool spanStarted = false;
-    if (spans) {
-        m_spanTops.assign(size_t(spanColumns), INT_MAX);
-        m_spanBottoms.assign(size_t(spanColumns), INT_MIN);
-    }
-    int* const tops = m_spanTops.data();
-    int* const bottoms = m_spanBottoms.data();
-    auto cover = [&](int x, int y0, int y1) {
-        const int64 i = int64(x) - spanFirst;
-        if (i < 0 || i >= spanColumns) {
-            spans = false;
-            return;
-        }
-        if (y0 > y1)
-            std::swap(y0, y1);
-        tops[i] = std::min(tops[i], y0);
-        bottoms[i] = std::max(bottoms[i], y1);
-    };
-    auto spanTo = [&](POINT b) {
-        const POINT a = spanAt;
-        spanAt = b;
-        auto span = [&](int64 x, int64 y0, int64 y1) { cover(int(x), int(y0), int(y1)); };
-        if (!platform::raster::NeighbourColumnStroke(a, b, span))
-            spans = false;
-    };
     auto moveTo = [&](int x, int y) {
-        if (!joined) {
+        if (!joined)
             dc->MoveTo(x, y);
-        } else if (spans) {
-            if (!spanStarted) {
-                spanAt = POINT{x, y};
-                spanStarted = true;
-            } else if (spanAt.x != x || spanAt.y != y) {
-                spanTo(POINT{x, y});
-            }
-        } else if (path.empty() || path.back().x != x || path.back().y != y) {
+        else if (path.empty() || path.back().x != x || path.back().y != y)
             path.push_back(POINT{x, y});
-        }
     };
     auto lineTo = [&](int x, int y) {
         if (!joined)
             dc->LineTo(x, y);
-        else if (spans)
-            spanTo(POINT{x, y});
         else
             path.push_back(POINT{x, y});
     };
-    // The curve's strokes, gathered as spans or as a polyline (a second time as a polyline when
-    // the spans give up).
-    auto strokes = [&] {
-        int columnX = px(first);
-        float high = values[first];
-        float low = high;
-        moveTo(columnX, py(high));
-        for (int i = first + 1; i <= last; ++i) {
-            if (runs) {
-                const int end = runEnd(columnX, i);
-                ColumnExtremes(values + i, end - i, &high, &low);
-                i = end;
-                if (i > last)
-                    break;
-            }
-            const float v = values[i];
-            const int x = px(i);
-            if (x != columnX) {
-                moveTo(columnX, py(high));
-                if (high != low)
-                    lineTo(columnX, py(low));
-                lineTo(x, py(v));
-                high = low = v;
-                columnX = x;
-            } else {
-                high = std::max(high, v);
-                low = std::min(low, v);
-            }
+    int columnX = px(first);
+    float high = values[first];
+    float low = high;
+    moveTo(columnX, py(high));
+    for (int i = first + 1; i <= last; ++i) {
+        if (runs) {
+            const int end = walk.End(columnX, i, last);
+            ColumnExtremes(values + i, end - i, &high, &low);
+            i = end;
+            if (i > last)
+                break;
         }
-        // The last column's own extremes; there and back, as a line leaves out its end pixel.
-        if (high != low) {
+        const float v = values[i];
+        const int x = px(i);
+        if (x != columnX) {
             moveTo(columnX, py(high));
-            lineTo(columnX, py(low));
-            lineTo(columnX, py(high));
+            if (high != low)
+                lineTo(columnX, py(low));
+            lineTo(x, py(v));
+            high = low = v;
+            columnX = x;
+        } else {
+            high = std::max(high, v);
+            low = std::min(low, v);
         }
-    };
-    strokes();
-    if (spanColumns > 0 && spans) {
-        dc->ColumnSpans(spanFirst, m_spanTops.data(), m_spanBottoms.data(), spanColumns);
-        dc->MoveTo(spanAt);
-        return;
     }
-    if (spanColumns > 0) {
-        path.clear();
-        strokes();  // the spans gave up: the polyline after all
+    // The last column's own extremes; there and back, as a line leaves out its end pixel.
+    if (high != low) {
+        moveTo(columnX, py(high));
+        lineTo(columnX, py(low));
+        lineTo(columnX, py(high));
     }
     if (joined && !path.empty()) {
         if (path.size() > 1)
@@ -278,34 +221,205 @@ void CWaveFrame::DrawPolylineOf(CDC* dc, const float* values, int count, double 
     }
 }
 
+const CWaveFrame::ColumnEnds& CWaveFrame::ColumnEndsOf(int first, int last, double xScale,
+                                                       double xOffset)
+{
+    ColumnEnds& e = m_columnEnds;
+    if (e.first == first && e.last == last && e.xScale == xScale && e.xOffset == xOffset)
+        return e;
+    e.last = -1;  // unusable while being filled
+    e.ends.clear();
+    e.apart = false;
+    CPixelColumnWalk walk(xScale, xOffset);
+    e.column = walk.Column(first);
+    for (int c = e.column, i = first + 1;; ++c) {
+        const int end = walk.End(c, i, last);
+        e.ends.push_back(end);
+        if (end > last)
+            break;
+        if (walk.Column(end) != c + 1) {
+            e.apart = true;
+            break;
+        }
+        i = end + 1;
+    }
+    e.xScale = xScale;
+    e.xOffset = xOffset;
+    e.first = first;
+    e.last = last;
+    return e;
+}
+
+namespace {
+
+// The larger and the smaller of start and the n values at v, by the rule high = max(high, x),
+// low = min(low, x) (a NaN value changes nothing, a NaN start stays). readable: how many values
+// from v on may be read, n or more.
+inline void FoldColumn(const float* v, int n, int readable, float start, float* high, float* low)
+{
+#if defined(__SSE2__)
+    // Lanes that all start at start agree on the result whatever the order, and a value read
+    // twice or a lane that keeps start changes nothing: the last values are read as one block
+    // of four, and fewer than four as a block whose other lanes keep start.
+    const __m128 s = _mm_set1_ps(start);
+    __m128 hi = s, lo = s;
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128 x = _mm_loadu_ps(v + k);
+        hi = _mm_max_ps(x, hi);  // x > hi ? x : hi
+        lo = _mm_min_ps(x, lo);  // x < lo ? x : lo
+    }
+    if (k < n) {
+        __m128 x;
+        if (n >= 4) {
+            x = _mm_loadu_ps(v + n - 4);
+        } else if (readable >= 4) {
+            const __m128 keep = _mm_castsi128_ps(
+                _mm_cmpgt_epi32(_mm_set1_epi32(n), _mm_setr_epi32(0, 1, 2, 3)));
+            x = _mm_or_ps(_mm_and_ps(keep, _mm_loadu_ps(v)), _mm_andnot_ps(keep, s));
+        } else {
+            alignas(16) float lanes[4] = {start, start, start, start};
+            for (int j = 0; j < n; ++j)
+                lanes[j] = v[j];
+            x = _mm_load_ps(lanes);
+        }
+        hi = _mm_max_ps(x, hi);
+        lo = _mm_min_ps(x, lo);
+    }
+    hi = _mm_max_ps(_mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 0, 3, 2)), hi);
+    lo = _mm_min_ps(_mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 0, 3, 2)), lo);
+    hi = _mm_max_ps(_mm_shuffle_ps(hi, hi, _MM_SHUFFLE(2, 3, 0, 1)), hi);
+    lo = _mm_min_ps(_mm_shuffle_ps(lo, lo, _MM_SHUFFLE(2, 3, 0, 1)), lo);
+    *high = _mm_cvtss_f32(hi);
+    *low = _mm_cvtss_f32(lo);
+#else
+    (void)readable;
+    float hi = start, lo = start;
+    for (int j = 0; j < n; ++j) {
+        hi = hi < v[j] ? v[j] : hi;
+        lo = v[j] < lo ? v[j] : lo;
+    }
+    *high = hi;
+    *low = lo;
+#endif
+}
+
+}  // namespace
+
+BOOL CWaveFrame::ColumnSpansOf(CDC* dc, const float* values, int count, int first, int last,
+                               double xScale, double xOffset, double yScale, double yOffset,
+                               int rowLo, int rowHi, int nanRow)
+{
+    // The strokes, column by column: from the row the column was entered at (yIn) up or down
+    // to its high, down or up to its low, and over to the next column's first value, each
+    // without its end pixel. In a column the three rows and the rows between them are drawn,
+    // and a stroke over to the next column leaves the first ceil(n / 2) of its n steps (as the
+    // line rounds them) in this column and the rest in the next, whose rows up to its own first
+    // value they join. The last column goes to its high, to its low and back to its high when
+    // the two differ, and is not entered otherwise.
+    const ColumnEnds& e = ColumnEndsOf(first, last, xScale, xOffset);
+    if (e.apart)
+        return FALSE;  // a stroke across columns: the polyline draws it
+    auto py = [&](float v) {
+        return std::clamp(PixelFromDouble(v * yScale + yOffset, nanRow), rowLo, rowHi);
+    };
+    const int spanFirst = e.column;
+    const int columns = int(e.ends.size());
+    m_spanTops.resize(size_t(columns));
+    m_spanBottoms.resize(size_t(columns));
+    int* const tops = m_spanTops.data();
+    int* const bottoms = m_spanBottoms.data();
+    const int* const ends = e.ends.data();
+    float start = values[first];
+    int yIn = py(start);
+    int inTop = INT_MAX, inBottom = INT_MIN;  // rows the stroke from the column before left here
+    int i = first + 1;
+    for (int k = 0; k + 1 < columns; ++k) {
+        const int end = ends[k];
+        float high, low;
+        FoldColumn(values + i, end - i, count - i, start, &high, &low);
+        const int yHigh = py(high);
+        const int yLow = py(low);  // the high's row when the two are equal
+        const float next = values[end];
+        const int yNext = py(next);
+        const int d = yNext - yLow;
+        const int n = d < 0 ? -d : d;
+        const int step = d < 0 ? -1 : 1;
+        const int half = (n + 1) / 2;
+        // The stroke's last row in this column (its first when it has fewer than two steps)
+        // and the rows it leaves in the next.
+        const int stay = n >= 2 ? yLow + step * (half - 1) : yLow;
+        const int over = yLow + step * half, until = yNext - step;
+        // Pairwise: a list of them went through memory.
+        tops[k] = std::min(std::min(std::min(inTop, yIn), std::min(yHigh, yLow)), stay);
+        bottoms[k] = std::max(std::max(std::max(inBottom, yIn), std::max(yHigh, yLow)), stay);
+        inTop = n >= 2 ? std::min(over, until) : INT_MAX;
+        inBottom = n >= 2 ? std::max(over, until) : INT_MIN;
+        start = next;
+        yIn = yNext;
+        i = end + 1;
+    }
+    // The last column.
+    float high, low;
+    FoldColumn(values + i, last + 1 - i, last + 1 - i, start, &high, &low);
+    int t = inTop, b = inBottom;
+    POINT at{spanFirst + columns - 1, yIn};  // where the strokes end
+    if (high != low) {
+        const int yHigh = py(high), yLow = py(low);
+        if (yHigh != yLow) {
+            t = std::min({t, yIn, yHigh, yLow});
+            b = std::max({b, yIn, yHigh, yLow});
+        } else if (yIn != yHigh) {  // to the high only, its row left out
+            const int toward = yIn < yHigh ? yHigh - 1 : yHigh + 1;
+            t = std::min({t, yIn, toward});
+            b = std::max({b, yIn, toward});
+        }
+        at.y = yHigh;
+    }
+    tops[columns - 1] = t;
+    bottoms[columns - 1] = b;
+    dc->ColumnSpans(spanFirst, tops, bottoms, columns);
+    dc->MoveTo(at);
+    return TRUE;
+}
+
 void CWaveFrame::ColumnExtremes(const float* values, int count, float* high, float* low)
 {
-    // Eight lanes that each follow the rule high = max(high, v), low = min(low, v) (a NaN value
-    // changes nothing, a NaN start stays); the lanes then agree on the same result.
-    constexpr int kLanes = 8;
-    float hi[kLanes], lo[kLanes];
-    for (int k = 0; k < kLanes; ++k) {
-        hi[k] = *high;
-        lo[k] = *low;
-    }
-    int i = 0;
-    for (; i + kLanes <= count; i += kLanes)
-        for (int k = 0; k < kLanes; ++k) {
-            const float v = values[i + k];
-            hi[k] = hi[k] < v ? v : hi[k];
-            lo[k] = v < lo[k] ? v : lo[k];
+    // Every lane follows the rule high = max(high, v), low = min(low, v) from the same start (a
+    // NaN value changes nothing, a NaN start stays), so the lanes agree on the same result
+    // whatever the order; a value read twice changes nothing either, so the last four values
+    // of a count that is not a multiple of four are read as one block.
+#if defined(__SSE2__)
+    if (count >= 4) {
+        __m128 hi = _mm_set1_ps(*high), lo = _mm_set1_ps(*low);
+        int i = 0;
+        for (; i + 4 <= count; i += 4) {
+            const __m128 v = _mm_loadu_ps(values + i);
+            hi = _mm_max_ps(v, hi);  // v > hi ? v : hi
+            lo = _mm_min_ps(v, lo);  // v < lo ? v : lo
         }
-    for (; i < count; ++i) {
+        if (i < count) {
+            const __m128 v = _mm_loadu_ps(values + count - 4);
+            hi = _mm_max_ps(v, hi);
+            lo = _mm_min_ps(v, lo);
+        }
+        hi = _mm_max_ps(_mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 0, 3, 2)), hi);
+        lo = _mm_min_ps(_mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 0, 3, 2)), lo);
+        hi = _mm_max_ps(_mm_shuffle_ps(hi, hi, _MM_SHUFFLE(2, 3, 0, 1)), hi);
+        lo = _mm_min_ps(_mm_shuffle_ps(lo, lo, _MM_SHUFFLE(2, 3, 0, 1)), lo);
+        *high = _mm_cvtss_f32(hi);
+        *low = _mm_cvtss_f32(lo);
+        return;
+    }
+#endif
+    float hi = *high, lo = *low;
+    for (int i = 0; i < count; ++i) {
         const float v = values[i];
-        hi[0] = hi[0] < v ? v : hi[0];
-        lo[0] = v < lo[0] ? v : lo[0];
+        hi = hi < v ? v : hi;
+        lo = v < lo ? v : lo;
     }
-    for (int k = 1; k < kLanes; ++k) {
-        hi[0] = hi[0] < hi[k] ? hi[k] : hi[0];
-        lo[0] = lo[k] < lo[0] ? lo[k] : lo[0];
-    }
-    *high = hi[0];
-    *low = lo[0];
+    *high = hi;
+    *low = lo;
 }
 
 void CWaveFrame::CalcTickStep(double max, double min, double* step, double* first)

@@ -3,7 +3,8 @@
 // samples per channel, both channels in the single layout on a 1920 x 1080 view. The pane is
 // both frames' Draw through the memory DC onto the view's surface; the reference is a min/max
 // over every window sample per plot column, one vertical line per column, drawn by the same
-// memory DC and copied the same way. Goal: pane / reference <= 2.
+// memory DC and copied the same way. Goal: pane / reference <= 2. Besides, the curves of one live
+// pass's waveform and spectrum panes.
 #include "analysis/FrameSet.h"
 #include "bench/BenchMain.h"
 #include "platform/DC.h"
@@ -110,6 +111,83 @@ void BM_WavePaneReference(benchmark::State& state)
     pane.mem.SelectObject(old);
 }
 BENCHMARK(BM_WavePaneReference)->Unit(benchmark::kMillisecond);
+
+// One live pass's curves of a pane as the monitor draws them about 30 times a second on a
+// 1600 x 1000 view: the waveform of a 4096-sample block over 640 columns (arg: 1000 Hz at -6 dB
+// or 440 Hz at -12 dB, the simulated card's tones, at 48 kHz), and the spectrum's three curves
+// of 2048 bins (hold, average and spectrum in dB) over the same columns.
+struct LiveCurves {
+    CFrameSet set;
+    CDC dc;
+    CBitmap bitmap;
+    CWaveFrame frame;
+    std::vector<float> values;
+    static constexpr int kLeft = 60, kTop = 20, kColumns = 640, kRows = 380;
+
+    LiveCurves()
+    {
+        dc.CreateCompatibleDC(nullptr);
+        bitmap.CreateCompatibleBitmap(&dc, 1600, 1000);
+        dc.SelectObject(&bitmap);
+        frame.Init(&set);
+        frame.m_rcPlot = RECT{kLeft, kTop, kLeft + kColumns, kTop + kRows};
+    }
+    void Use(std::vector<float> v)
+    {
+        values = std::move(v);
+        frame.SetData(int(values.size()), values.data());
+        frame.SetRange(0.0f, float(values.size() - 1));
+    }
+    // The curve of values drawn from level hi at the top to lo at the bottom.
+    void Draw(const float* v, float hi, float lo, COLORREF colour)
+    {
+        const double xScale = double(kColumns) / double(values.size() - 1);
+        const double yScale = -kRows / double(hi - lo);
+        frame.DrawPolyline(&dc, v, xScale, kLeft, yScale, kTop - hi * yScale, kTop, kTop + kRows,
+                           colour, 0);
+    }
+};
+
+void BM_LiveWaveCurve(benchmark::State& state)
+{
+    LiveCurves live;
+    const double freq = state.range(0) ? 440.0 : 1000.0;
+    const double amp = std::pow(10.0, (state.range(0) ? -12.0 : -6.0) / 20.0);
+    std::vector<float> v(4096);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = float(amp * std::sin(2.0 * 3.14159265358979 * freq * double(i) / 48000.0));
+    live.Use(std::move(v));
+    for (auto _ : state)
+        live.Draw(live.values.data(), 1.0f, -1.0f, 0x00FF00);
+}
+BENCHMARK(BM_LiveWaveCurve)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_LiveSpectrumCurves(benchmark::State& state)
+{
+    LiveCurves live;
+    const int bins = 2048;
+    std::vector<float> spectrum(bins), hold(bins), average(bins);
+    unsigned noise = 12345u;
+    auto uniform = [&] {
+        noise = noise * 1664525u + 1013904223u;
+        return float(noise >> 8) / float(1u << 24);
+    };
+    for (int i = 0; i < bins; ++i) {
+        // A tone's peak over the floor of a 16-bit block, which varies from bin to bin.
+        const double d = (i - 42.7) / 1.5;
+        const float peak = float(-6.0 - 20.0 * d * d);
+        spectrum[size_t(i)] = std::max(peak, -110.0f + 20.0f * uniform());
+        average[size_t(i)] = std::max(peak, -100.0f + 6.0f * uniform());
+        hold[size_t(i)] = std::max(peak, -94.0f + 8.0f * uniform());
+    }
+    live.Use(spectrum);
+    for (auto _ : state) {
+        live.Draw(hold.data(), 0.0f, -120.0f, 0x0000FF);
+        live.Draw(average.data(), 0.0f, -120.0f, 0x00FFFF);
+        live.Draw(live.values.data(), 0.0f, -120.0f, 0x00FF00);
+    }
+}
+BENCHMARK(BM_LiveSpectrumCurves)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

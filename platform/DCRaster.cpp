@@ -467,13 +467,95 @@ void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottom
     const std::uint32_t v = rgb | 0xFF000000u;
     const i64 x0 = i64(firstX) - origin.x;
     const i64 from = std::max<i64>(0, -x0), to = std::min<i64>(columns, w - x0);
-    SpanBatch batch(img);
-    for (i64 i = from; i < to; ++i) {
-        const i64 lo = std::max<i64>(i64(tops[i]) - origin.y, 0);
-        const i64 hi = std::min<i64>(i64(bottoms[i]) - origin.y, h - 1);
-        if (tops[i] <= bottoms[i] && lo <= hi)
-            batch.Add(x0 + i, lo, hi, v);
+    uchar* const bits = img.bits();
+    const qsizetype bpl = img.bytesPerLine();
+    // Span i's rows inside the image, lo > hi when it has none.
+    auto rows = [&](i64 i, i64* lo, i64* hi) {
+        *lo = std::max<i64>(i64(tops[i]) - origin.y, 0);
+        *hi = std::min<i64>(i64(bottoms[i]) - origin.y, h - 1);
+        if (tops[i] > bottoms[i])
+            *hi = -1;
+    };
+    // A span straight down its column: a curve's spans join their neighbours' rows, so the rows
+    // a column touches are still at hand for the next; a band of rows across a batch of spans,
+    // which visits every span in every band, cost more than it saved.
+    auto write = [&](i64 x, i64 lo, i64 hi) {
+        uchar* p = bits + lo * bpl + x * 4;
+        for (i64 y = lo; y <= hi; ++y, p += bpl)
+            *reinterpret_cast<std::uint32_t*>(p) = v;
+    };
+    auto column = [&](i64 i) {
+        i64 lo, hi;
+        rows(i, &lo, &hi);
+        if (lo <= hi)
+            write(x0 + i, lo, hi);
+    };
+    i64 i = from;
+#if defined(__SSE2__)
+    // Four neighbouring columns a row at a time where their spans overlap: one store of four
+    // pixels takes the place of up to four a row apart from each other. The rows that every
+    // span of the four covers are stored whole, the others through the mask of the spans that
+    // cover them (the pixels of the rest are stored as they were). Spans that lie apart (a
+    // curve that jumps from column to column) would store many rows for few pixels: they are
+    // written one by one.
+    constexpr int kGroup = 4;
+    const __m128i colour = _mm_set1_epi32(int(v));
+    for (; i + kGroup <= to; i += kGroup) {
+        alignas(16) std::int32_t lo[kGroup], hi[kGroup];
+        i64 groupLo = h, groupHi = -1, allLo = 0, allHi = h - 1, pixels = 0;
+        for (int k = 0; k < kGroup; ++k) {
+            i64 a, b;
+            rows(i + k, &a, &b);
+            if (a > b) {
+                a = h;  // no row of the image lies in a..b
+                b = -1;
+            } else {
+                pixels += b - a + 1;
+            }
+            lo[k] = std::int32_t(a);
+            hi[k] = std::int32_t(b);
+            groupLo = std::min(groupLo, a);
+            groupHi = std::max(groupHi, b);
+            allLo = std::max(allLo, a);
+            allHi = std::min(allHi, b);
+        }
+        if (groupLo > groupHi)
+            continue;
+        if (2 * (groupHi - groupLo + 1) > pixels) {
+            for (int k = 0; k < kGroup; ++k)
+                if (lo[k] <= hi[k])
+                    write(x0 + i + k, lo[k], hi[k]);
+            continue;
+        }
+        if (allLo > allHi) {  // no row that all four cover
+            allLo = groupHi + 1;
+            allHi = groupHi;
+        }
+        const __m128i los = _mm_load_si128(reinterpret_cast<const __m128i*>(lo));
+        const __m128i his = _mm_load_si128(reinterpret_cast<const __m128i*>(hi));
+        uchar* const base = bits + (x0 + i) * 4;
+        auto masked = [&](i64 y0, i64 y1) {
+            uchar* p = base + y0 * bpl;
+            for (i64 y = y0; y <= y1; ++y, p += bpl) {
+                const __m128i row = _mm_set1_epi32(std::int32_t(y));
+                // The lanes whose span leaves row y out.
+                const __m128i out =
+                    _mm_or_si128(_mm_cmpgt_epi32(los, row), _mm_cmpgt_epi32(row, his));
+                __m128i* q = reinterpret_cast<__m128i*>(p);
+                const __m128i old = _mm_loadu_si128(q);
+                _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(out, old),
+                                                 _mm_andnot_si128(out, colour)));
+            }
+        };
+        masked(groupLo, allLo - 1);
+        uchar* p = base + allLo * bpl;
+        for (i64 y = allLo; y <= allHi; ++y, p += bpl)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), colour);
+        masked(allHi + 1, groupHi);
     }
+#endif
+    for (; i < to; ++i)
+        column(i);
 }
 
 void DrawColumnSpans(QImage& img, const ColumnSpan* spans, int count, POINT origin)

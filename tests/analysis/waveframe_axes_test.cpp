@@ -2,12 +2,15 @@
 // time and y axes (as recorded drawing) and the min/max polyline (as pixels).
 #include "FrameTestSupport.h"
 #include "analysis/FFT3DFrame.h"
+#include "common/Saturate.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -594,6 +597,213 @@ TEST_F(PolylineTest, ARasterCurveHasThePixelsOfItsStrokesDrawnAsLines)
             }
         EXPECT_GT(traced, 100);
     }
+}
+
+// The curve's strokes as they were drawn before the columns were walked by steps: each column's
+// run found by a search from the mapping's inverse, its values folded one by one. stroke(x0, y0,
+// x1, y1) gets every stroke in turn (a move when x0 == x1 == INT_MIN); the model for the walk
+// and the spans written from it.
+template <class Stroke>
+void ModelStrokes(const float* values, int count, int rangeFirst, int rangeLast, int left,
+                  double xScale, double xOffset, double yScale, double yOffset, int top,
+                  int bottom, Stroke&& stroke)
+{
+    const int first = std::max(rangeFirst, 0);
+    const int last = std::min(rangeLast, count - 1);
+    if (first > last)
+        return;
+    auto px = [&](int i) { return PixelFromDouble(i * xScale + xOffset, left); };
+    auto py = [&](float v) {
+        return std::clamp(PixelFromDouble(v * yScale + yOffset, bottom), std::min(top, bottom),
+                          std::max(top, bottom));
+    };
+    const bool runs = xScale > 0.0 && xScale < 1.0 && std::isfinite(xScale) &&
+                      std::isfinite(xOffset);
+    auto runEnd = [&](int c, int from) {
+        double guess = std::ceil((c + 0.5 - xOffset) / xScale);
+        guess = std::clamp(guess, double(from), double(last) + 1.0);
+        int j = int(guess);
+        while (j > from && px(j - 1) > c)
+            --j;
+        while (j <= last && px(j) <= c)
+            ++j;
+        return j;
+    };
+    POINT at{0, 0};
+    auto moveTo = [&](int x, int y) {
+        at = POINT{x, y};
+        stroke(INT_MIN, INT_MIN, x, y);
+    };
+    auto lineTo = [&](int x, int y) {
+        stroke(at.x, at.y, x, y);
+        at = POINT{x, y};
+    };
+    int columnX = px(first);
+    float high = values[first];
+    float low = high;
+    moveTo(columnX, py(high));
+    for (int i = first + 1; i <= last; ++i) {
+        if (runs) {
+            const int end = runEnd(columnX, i);
+            for (int j = i; j < end; ++j) {
+                high = high < values[j] ? values[j] : high;
+                low = values[j] < low ? values[j] : low;
+            }
+            i = end;
+            if (i > last)
+                break;
+        }
+        const float v = values[i];
+        const int x = px(i);
+        if (x != columnX) {
+            moveTo(columnX, py(high));
+            if (high != low)
+                lineTo(columnX, py(low));
+            lineTo(x, py(v));
+            high = low = v;
+            columnX = x;
+        } else {
+            high = std::max(high, v);
+            low = std::min(low, v);
+        }
+    }
+    if (high != low) {
+        moveTo(columnX, py(high));
+        lineTo(columnX, py(low));
+        lineTo(columnX, py(high));
+    }
+}
+
+TEST_F(PolylineTest, TheCurveIsTheOneTheSearchedColumnsGave)
+{
+    // Many and few values a column, scales near 1, boundaries on half pixels, columns left of
+    // the canvas and of 0, far beyond the pixel limit, huge, infinite and NaN values, a NaN
+    // first value, a range reaching past the data, a single value, an infinite y scale, more
+    // columns than values. The raster target's pixels and end position, and the strokes a
+    // recording target receives, are those of the model's strokes.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    enum Shape { Tone, Noise, Wild, NanEvery7, NanFirst };
+    struct Case {
+        const char* name;
+        Shape shape;
+        int count, first, last;
+        double xScale, xOffset, yScale, yOffset;
+    } cases[] = {
+        {"a live block", Tone, 4096, 0, 4095, 640.0 / 4095.0, 30.0, -110.0, 130.0},
+        {"a spectrum in dB", Noise, 2048, 0, 2047, 640.0 / 2047.0, 30.0, -2.0, 10.0},
+        {"thousands a column", Tone, 200000, 0, 199999, 640.0 / 199999.0, 30.5, -110.0, 130.0},
+        {"just under one a column", Noise, 700, 0, 699, 0.9, 3.0, -2.0, 10.0},
+        {"a scale next to 1", Tone, 650, 0, 649, std::nextafter(1.0, 0.0), 0.5, -110.0, 130.0},
+        {"half-pixel boundaries", Noise, 2400, 0, 2399, 0.25, 0.5, -2.0, 10.0},
+        {"half-pixel boundaries, a zoomed part", Tone, 9000, 3001, 5999, 0.125, -374.625, 110.0, 130.0},
+        {"columns left of the canvas and of 0", Noise, 3000, 0, 2999, 0.3, -100.25, -2.0, 10.0},
+        {"far right of the pixel limit", Tone, 3000, 0, 2999, 0.5, 3.0e8, -110.0, 130.0},
+        {"across the pixel limit", Tone, 3000, 0, 2999, 0.5, double(kPixelLimit) - 700.3, -110.0, 130.0},
+        {"huge and infinite values", Wild, 3000, 0, 2999, 640.0 / 2999.0, 30.0, -1e10, 130.0},
+        {"NaN values", NanEvery7, 3000, 0, 2999, 640.0 / 2999.0, 30.0, -110.0, 130.0},
+        {"a NaN first value", NanFirst, 3000, 0, 2999, 640.0 / 2999.0, 30.0, -110.0, 130.0},
+        {"a range past the data", Tone, 3000, -50, 3100, 640.0 / 3150.0, 40.0, -110.0, 130.0},
+        {"one value", Tone, 3000, 5, 5, 0.5, 40.0, -110.0, 130.0},
+        {"one NaN value", NanFirst, 3000, 0, 0, 0.5, 40.0, -110.0, 130.0},
+        {"two columns", Noise, 3000, 10, 13, 0.5, 40.0, -2.0, 10.0},
+        {"an infinite y scale", Tone, 3000, 0, 2999, 640.0 / 2999.0, 30.0, kInf, 130.0},
+        {"more columns than values", Tone, 300, 0, 299, 2.0, 30.0, -110.0, 130.0},
+    };
+    constexpr int kTop = 10, kBottom = 250, kWidth = 700, kHeight = 261;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> v(size_t(c.count));
+        unsigned noise = 7u;
+        for (int i = 0; i < c.count; ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            const float u = float(noise >> 8) / float(1u << 24);
+            const float tone = float(std::sin(i * 0.13) * 0.8 + 0.15 * std::sin(i * 2.9));
+            switch (c.shape) {
+            case Tone: v[size_t(i)] = tone; break;
+            case Noise: v[size_t(i)] = -100.0f * u - (i % 97 < 3 ? 0.0f : 20.0f * u); break;
+            case Wild: {
+                const float wild[] = {1e30f, -1e30f, inf, -inf, 3e38f, -3e38f, 0.0f, 1e-30f};
+                v[size_t(i)] = i % 5 == 0 ? wild[(noise >> 4) % 8] : tone * 1e-8f;
+                break;
+            }
+            case NanEvery7: v[size_t(i)] = i % 7 == 3 ? nan : tone; break;
+            case NanFirst: v[size_t(i)] = i == 0 ? nan : tone; break;
+            }
+        }
+        auto draw = [&](CDC* dc) {
+            f = Make<CWaveFrame>();
+            f->m_rcPlot = RECT{30, kTop, 670, kBottom};
+            f->SetData(c.count, v.data());
+            f->m_nFirst = c.first;
+            f->m_nLast = c.last;
+            dc->MoveTo(-7, -7);
+            f->DrawPolyline(dc, v.data(), c.xScale, c.xOffset, c.yScale, c.yOffset, kTop, kBottom,
+                            kTrace, 0);
+        };
+        // The model's strokes, as lines and as a list.
+        Canvas model(kWidth, kHeight);
+        CPen pen(PS_SOLID, 0, kTrace);
+        model.dc.SelectObject(&pen);
+        model.dc.MoveTo(-7, -7);
+        std::vector<std::vector<int>> strokes;
+        ModelStrokes(v.data(), c.count, c.first, c.last, 30, c.xScale, c.xOffset, c.yScale,
+                     c.yOffset, kTop, kBottom, [&](int x0, int y0, int x1, int y1) {
+                         if (x0 == INT_MIN) {
+                             model.dc.MoveTo(x1, y1);
+                             return;
+                         }
+                         model.dc.LineTo(x1, y1);
+                         strokes.push_back({x0, y0, x1, y1});
+                     });
+        Canvas drawn(kWidth, kHeight);
+        draw(&drawn.dc);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                ASSERT_EQ(drawn.At(x, y), model.At(x, y)) << "at " << x << "," << y;
+        EXPECT_EQ(drawn.dc.GetCurrentPosition().x, model.dc.GetCurrentPosition().x);
+        EXPECT_EQ(drawn.dc.GetCurrentPosition().y, model.dc.GetCurrentPosition().y);
+        MetricsDC recorded(8, 16);
+        draw(&recorded);
+        std::vector<std::vector<int>> lines;
+        for (const DCRecord& r : recorded.Of(DCRecord::Op::Line))
+            lines.push_back({r.points[0].x, r.points[0].y, r.points[1].x, r.points[1].y});
+        EXPECT_EQ(lines, strokes);
+    }
+}
+
+struct Extremes : CWaveFrame {
+    using CWaveFrame::ColumnExtremes;
+};
+
+TEST_F(PolylineTest, AColumnsExtremesAreItsLargestAndSmallestValuesWithNanSkipped)
+{
+    // Folded from a start over counts around the four-value blocks, with the extremes at every
+    // place of the run, NaN values skipped and a NaN start kept.
+    const float nan = std::nanf("");
+    for (int count = 0; count <= 13; ++count)
+        for (int at = 0; at < std::max(count, 1); ++at) {
+            SCOPED_TRACE(testing::Message() << count << " values, extreme at " << at);
+            std::vector<float> v(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i)
+                v[size_t(i)] = i % 3 == 1 ? nan : float(i % 4) - 1.5f;
+            if (count > 0) {
+                v[size_t(at)] = 9.0f;
+                v[size_t(count - 1 - at)] = -9.0f;
+            }
+            float high = 0.25f, low = 0.25f;
+            Extremes::ColumnExtremes(v.data(), count, &high, &low);
+            float wantHigh = 0.25f, wantLow = 0.25f;
+            for (const float x : v) {
+                wantHigh = wantHigh < x ? x : wantHigh;
+                wantLow = x < wantLow ? x : wantLow;
+            }
+            EXPECT_EQ(high, wantHigh);
+            EXPECT_EQ(low, wantLow);
+            float nanHigh = nan, nanLow = nan;
+            Extremes::ColumnExtremes(v.data(), count, &nanHigh, &nanLow);
+            EXPECT_TRUE(std::isnan(nanHigh));
+            EXPECT_TRUE(std::isnan(nanLow));
+        }
 }
 
 TEST_F(PolylineTest, NothingOutsideTheDataIsRead)

@@ -394,6 +394,85 @@ TEST(DCLine, ColumnSpansDrawWhatALineOfEachSpansColourDrawsInTurn)
     }
 }
 
+TEST(DCLine, ColumnSpansWrittenAFewColumnsAtATimeSetThePixelsAWriterOfOnePixelSets)
+{
+    // Runs of neighbouring spans that overlap (written a row at a time across columns), lie
+    // apart, are empty or upside down among the others, reach far past the image, one pixel
+    // long; counts that are no multiple of a group, and the whole placed so that the image cuts
+    // it at each edge in turn. The pixels around the spans keep their pattern.
+    unsigned seed = 11;
+    auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(n));
+    };
+    const int w = 37, h = 29;
+    struct Placement {
+        int x, originX, originY;
+    } placements[] = {{0, 0, 0}, {-5, 0, 0}, {20, 0, 0}, {3, 0, -8}, {3, 0, 9}, {3, -4, 3},
+                      {1, 6, 0}, {-40, 0, 0}, {40, 0, 0}};
+    for (int columns : {1, 2, 3, 4, 5, 7, 8, 9, 13, 36, 41}) {
+        for (int kind = 0; kind < 4; ++kind) {
+            std::vector<int> tops(static_cast<size_t>(columns)), bottoms(static_cast<size_t>(columns));
+            for (int i = 0; i < columns; ++i) {
+                int t = 0, b = 0;
+                switch (kind) {
+                case 0:  // a curve: each span overlaps the one before
+                    t = 8 + next(6) - 3 + (i % 9);
+                    b = t + next(12);
+                    break;
+                case 1:  // spans apart from their neighbours
+                    t = (i % 2) ? 1 + next(4) : 20 + next(5);
+                    b = t + next(3);
+                    break;
+                case 2: {  // any of it: empty, upside down, one pixel, far past the edges
+                    const int pick = next(6);
+                    t = pick == 0 ? 5 : pick == 1 ? INT_MIN / 2 : pick == 2 ? 12 : next(h);
+                    b = pick == 0 ? 4 : pick == 1 ? INT_MAX / 2 : pick == 2 ? 12 : t + next(h);
+                    if (pick == 5)
+                        std::swap(t, b);
+                    break;
+                }
+                default:  // the whole height and more
+                    t = -3 - next(3);
+                    b = h + next(3);
+                    break;
+                }
+                tops[size_t(i)] = t;
+                bottoms[size_t(i)] = b;
+            }
+            for (const Placement& at : placements) {
+                SCOPED_TRACE(testing::Message() << columns << " columns, kind " << kind << " at "
+                                                << at.x << " origin " << at.originX << ","
+                                                << at.originY);
+                QImage written(w, h, QImage::Format_RGB32), single(w, h, QImage::Format_RGB32);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        written.setPixel(x, y, qRgb(x * 6, y * 8, (x * y) & 0xFF));
+                single = written.copy();
+                const QRgb colour = qRgb(10, 220, 30);
+                platform::raster::FillColumnSpans(written, at.x, tops.data(), bottoms.data(),
+                                                  columns, colour,
+                                                  POINT{at.originX, at.originY});
+                for (int i = 0; i < columns; ++i) {
+                    const int x = at.x + i - at.originX;
+                    for (int64_t y = int64_t(tops[size_t(i)]) - at.originY;
+                         y <= int64_t(bottoms[size_t(i)]) - at.originY; ++y) {
+                        if (y >= h)
+                            break;
+                        if (x >= 0 && x < w && y >= 0)
+                            single.setPixel(x, int(y), colour);
+                        if (y < -h)
+                            y = -h;  // the rows far above the image skipped
+                    }
+                }
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        ASSERT_EQ(written.pixel(x, y), single.pixel(x, y)) << "at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(DCLine, OverlappingCurvesWrittenOnceGiveThePixelsOfTheCurvesDrawnInTurn)
 {
     // Curves of column extremes as the spectrum draws them (each column's highest then lowest
