@@ -119,7 +119,8 @@ BOOL CFont::CreateFontIndirect(const LOGFONTW* lf)
     if (!lf)
         return FALSE;
     m_lf = *lf;
-    m_qfont = platform::MakeQFont(m_lf);
+    m_forms = platform::MakeFontForms(m_lf);
+    m_qfont = m_forms->font;
     m_created = true;
     return TRUE;
 }
@@ -481,12 +482,11 @@ CFont* CDC::SelectObject(CFont* font)
         return nullptr;
     CFont* old = m_pFont;
     m_pFont = font;
-    m_font = font->GetQFont();
-    m_rasterFont = m_font;
-    m_rasterFont.setStyleStrategy(
-        QFont::StyleStrategy(m_rasterFont.styleStrategy() | QFont::NoAntialias));
-    m_fontKey = m_font.key().toStdString();
-    m_rasterFontKey = m_rasterFont.key().toStdString();
+    const platform::FontForms& forms = *font->Forms();
+    m_font = forms.font;
+    m_rasterFont = forms.raster;
+    m_fontKey = forms.key;
+    m_rasterFontKey = forms.rasterKey;
     return old;
 }
 

@@ -193,10 +193,13 @@ public:
     // Copies the record the font was made from; returns its size in bytes, 0 when not created.
     int GetLogFont(LOGFONTW* lf) const;
     const QFont& GetQFont() const { return m_qfont; }
+    // The font's forms for drawing (none when not created).
+    const std::shared_ptr<const platform::FontForms>& Forms() const { return m_forms; }
 
 private:
     LOGFONTW m_lf;
     QFont m_qfont;
+    std::shared_ptr<const platform::FontForms> m_forms;
 };
 
 class CBitmap : public CGdiObject {
@@ -421,7 +424,8 @@ private:
     CFont* m_pFont = nullptr;
     QFont m_font;
     // The selected font as raster targets draw it (without antialiasing), and the keys of both
-    // forms, made once per selection: text layouts are looked up by them on every text call.
+    // forms, made once per font record (platform::FontForms): text layouts are looked up by
+    // them on every text call.
     QFont m_rasterFont;
     std::string m_fontKey;  // UTF-8, as the layouts are looked up
     std::string m_rasterFontKey;
