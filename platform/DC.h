@@ -338,6 +338,10 @@ public:
     virtual RECT GetTextBox(int x, int y, const std::string& text) const;
     // Metrics of the selected font; FALSE on a DC without attribute context.
     virtual BOOL GetTextMetrics(TEXTMETRIC* tm) const;
+    // TRUE when a raster target writes text composed from its characters' own glyph pixels and
+    // advances, which the selected font has been found to add up to the whole text's; FALSE
+    // when it writes the text from a layout of the whole text (or is no raster target).
+    BOOL ComposesText(const std::string& text) const;
 
     // Exact pixel copy from src (SRCCOPY), or a fill with BLACKNESS / WHITENESS.
     virtual BOOL BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc,
