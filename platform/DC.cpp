@@ -1028,6 +1028,9 @@ struct FontFacts {
     int ascent = 0;
     int cell = 0;
     double exactAscent = 0.0;  // of the raster form, where its glyphs stand in their cell
+    // GetTextMetrics's figures, taken on first use (a pass asks for them for every pane).
+    bool widthsSet = false;
+    int leading = 0, averageWidth = 0, maxWidth = 0;
     struct Phase {
         std::int8_t state = 0;  // 0 not yet drawn, 1 runs made, -1 not composable
         std::vector<GlyphRun> runs;  // relative to the whole pixel the glyph starts in
@@ -1478,17 +1481,34 @@ BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const
     // A picture measures its fonts on the device it records into, as it draws them.
     if (!tm || m_kind == DCKind::None)
         return FALSE;
-    const QFontMetrics fm = (m_painter && m_painter->device())
-                                ? QFontMetrics(m_font, m_painter->device())
-                                : FactsOf(m_fontKey, m_font, m_rasterFont).metrics;
-    tm->tmAscent = fm.ascent();
-    tm->tmDescent = fm.descent();
-    tm->tmHeight = fm.ascent() + fm.descent();
+    int leading, averageWidth, maxWidth;
+    if (m_painter && m_painter->device()) {
+        const QFontMetrics fm(m_font, m_painter->device());
+        tm->tmAscent = fm.ascent();
+        tm->tmDescent = fm.descent();
+        leading = fm.leading();
+        averageWidth = fm.averageCharWidth();
+        maxWidth = fm.maxWidth();
+    } else {
+        FontFacts& facts = FactsOf(m_fontKey, m_font, m_rasterFont);
+        if (!facts.widthsSet) {
+            facts.leading = facts.metrics.leading();
+            facts.averageWidth = facts.metrics.averageCharWidth();
+            facts.maxWidth = facts.metrics.maxWidth();
+            facts.widthsSet = true;
+        }
+        tm->tmAscent = facts.ascent;
+        tm->tmDescent = facts.cell - facts.ascent;
+        leading = facts.leading;
+        averageWidth = facts.averageWidth;
+        maxWidth = facts.maxWidth;
+    }
+    tm->tmHeight = tm->tmAscent + tm->tmDescent;
     const int em = m_font.pixelSize();
     tm->tmInternalLeading = em > 0 ? std::max(0, tm->tmHeight - em) : 0;
-    tm->tmExternalLeading = std::max(0, fm.leading());
-    tm->tmAveCharWidth = fm.averageCharWidth();
-    tm->tmMaxCharWidth = fm.maxWidth();
+    tm->tmExternalLeading = std::max(0, leading);
+    tm->tmAveCharWidth = averageWidth;
+    tm->tmMaxCharWidth = maxWidth;
     tm->tmWeight = m_font.weight();
     return TRUE;
 }
