@@ -124,6 +124,57 @@ void BM_TextOutNewAxisLabel(benchmark::State& s)
 }
 BENCHMARK(BM_TextOutNewAxisLabel);
 
+// A pass's live time axis under a waveform: the labels of a tenth of a second's ticks over the
+// shown second, each boxed and written as the axis writes them, the shown time a thirtieth of a
+// second later each pass, in the program's default face and size for the axes.
+void BM_TextOutLiveTimeAxis(benchmark::State& s)
+{
+    TextView v(13, TA_CENTER | TA_TOP);
+    long long pass = 0;
+    char text[32];
+    for (auto _ : s) {
+        const double t0 = 100.0 + double(pass++) / 30.0;
+        const RECT blank = v.dc.GetTextBox(0, 0, " ");
+        benchmark::DoNotOptimize(blank);
+        for (int k = 0; k < 10; ++k) {
+            std::snprintf(text, sizeof text, "%.2f", t0 + k * 0.1);
+            const int x = 100 + k * 140;
+            const RECT box = v.dc.GetTextBox(x, 700, text);
+            benchmark::DoNotOptimize(box);
+            v.dc.TextOut(x, 700, text);
+        }
+    }
+    s.SetItemsProcessed(s.iterations() * 10);
+}
+BENCHMARK(BM_TextOutLiveTimeAxis);
+
+// The header's two level texts of a pass, each in a font made from the header's record and
+// selected for it, opaque, the levels changing every pass.
+void BM_TextOutHeaderLevels(benchmark::State& s)
+{
+    View v;
+    v.dc.SetBkMode(OPAQUE);
+    v.dc.SetTextAlign(TA_LEFT | TA_TOP);
+    LOGFONTW lf;
+    lf.lfHeight = -40;
+    SetFaceName(lf, "ＭＳ Ｐゴシック");
+    long long pass = 0;
+    char text[32];
+    for (auto _ : s) {
+        for (int ch = 0; ch < 2; ++ch) {
+            CFont font;
+            font.CreateFontIndirect(&lf);
+            CFont* old = v.dc.SelectObject(&font);
+            std::snprintf(text, sizeof text, "Ch%d   %.1f dB", ch + 1,
+                          40.0 + double((pass * 7 + ch * 13) % 400) / 10.0);
+            v.dc.TextOut(60 + ch * 800, 4, text);
+            v.dc.SelectObject(old);
+        }
+        ++pass;
+    }
+}
+BENCHMARK(BM_TextOutHeaderLevels);
+
 void BM_ScrollLivePane(benchmark::State& s)
 {
     View v;

@@ -193,10 +193,13 @@ public:
     // Copies the record the font was made from; returns its size in bytes, 0 when not created.
     int GetLogFont(LOGFONTW* lf) const;
     const QFont& GetQFont() const { return m_qfont; }
+    // The font's forms for drawing (none when not created).
+    const std::shared_ptr<const platform::FontForms>& Forms() const { return m_forms; }
 
 private:
     LOGFONTW m_lf;
     QFont m_qfont;
+    std::shared_ptr<const platform::FontForms> m_forms;
 };
 
 class CBitmap : public CGdiObject {
@@ -335,6 +338,10 @@ public:
     virtual RECT GetTextBox(int x, int y, const std::string& text) const;
     // Metrics of the selected font; FALSE on a DC without attribute context.
     virtual BOOL GetTextMetrics(TEXTMETRIC* tm) const;
+    // TRUE when a raster target writes text composed from its characters' own glyph pixels and
+    // advances, which the selected font has been found to add up to the whole text's; FALSE
+    // when it writes the text from a layout of the whole text (or is no raster target).
+    BOOL ComposesText(const std::string& text) const;
 
     // Exact pixel copy from src (SRCCOPY), or a fill with BLACKNESS / WHITENESS.
     virtual BOOL BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc,
@@ -421,7 +428,8 @@ private:
     CFont* m_pFont = nullptr;
     QFont m_font;
     // The selected font as raster targets draw it (without antialiasing), and the keys of both
-    // forms, made once per selection: text layouts are looked up by them on every text call.
+    // forms, made once per font record (platform::FontForms): text layouts are looked up by
+    // them on every text call.
     QFont m_rasterFont;
     std::string m_fontKey;  // UTF-8, as the layouts are looked up
     std::string m_rasterFontKey;

@@ -115,7 +115,9 @@ QFont MakeQFontUncached(const LOGFONTW& lf);
 
 }  // namespace
 
-QFont MakeQFont(const LOGFONTW& lf)
+QFont MakeQFont(const LOGFONTW& lf) { return MakeFontForms(lf)->font; }
+
+std::shared_ptr<const FontForms> MakeFontForms(const LOGFONTW& lf)
 {
     // Matching a cell height measures the font several times; a drawing pass asks for the same
     // few records again and again, so each record's font is kept. The key holds every field
@@ -123,18 +125,25 @@ QFont MakeQFont(const LOGFONTW& lf)
     // entry and never finds a stale font. One store per thread: copies of one QFont share data
     // that Qt updates as it draws, so no cached font is handed to two threads. The store is
     // never destroyed, so that no font outlives Qt's font caches at exit.
-    static thread_local QHash<QByteArray, QFont>* cache = nullptr;
+    using Store = QHash<QByteArray, std::shared_ptr<const FontForms>>;
+    static thread_local Store* cache = nullptr;
     if (!cache)
-        cache = new QHash<QByteArray, QFont>;
+        cache = new Store;
     const QByteArray key = FontKey(lf);
     auto it = cache->constFind(key);
     if (it != cache->constEnd())
         return it.value();
-    QFont f = MakeQFontUncached(lf);
+    auto forms = std::make_shared<FontForms>();
+    forms->font = MakeQFontUncached(lf);
+    forms->raster = forms->font;
+    forms->raster.setStyleStrategy(
+        QFont::StyleStrategy(forms->raster.styleStrategy() | QFont::NoAntialias));
+    forms->key = forms->font.key().toStdString();
+    forms->rasterKey = forms->raster.key().toStdString();
     if (cache->size() >= 256)
         cache->clear();  // a bound against records that never repeat
-    cache->insert(key, f);
-    return f;
+    cache->insert(key, forms);
+    return forms;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "common/WinTypes.h"
 
 #include <QFont>
+#include <memory>
 #include <string>
 
 // Character sets and weights of the font record (only recorded; the mapping ignores the set).
@@ -52,5 +53,17 @@ QString JapaneseFamilyFor(const QString& face);
 // ignored. A positive height (a cell height) is matched by the largest pixel size whose ascent
 // plus descent does not exceed it.
 QFont MakeQFont(const LOGFONTW& lf);
+
+// The forms a device context needs of a record's font: the font, the same font drawn without
+// antialiasing (as raster targets draw it) and the keys of both as UTF-8. Made once per record
+// and thread and shared by every CFont made from it, so that selecting a font neither builds its
+// keys again nor makes Qt look its engine up again for a fresh copy of the raster form.
+struct FontForms {
+    QFont font;
+    QFont raster;
+    std::string key;
+    std::string rasterKey;
+};
+std::shared_ptr<const FontForms> MakeFontForms(const LOGFONTW& lf);
 
 }  // namespace platform
