@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QRegion>
 #include <QSize>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -41,8 +42,18 @@ public:
     // Pixels per inch of the surface: the design value 96 times the device pixel ratio.
     int Dpi() const;
 
-    // The pixels; only with the drawing lock held.
+    // The pixels; only with the drawing lock held. Whoever writes them other than through a
+    // window DC or a surface part (which note their writes themselves) calls NoteWrite.
     QImage& Image() { return m_image; }
+
+    // Keeping pixels between passes: a drawing that keeps a copy of a part of the surface asks
+    // for the part's write mark after its own drawing, and the copy still holds when the mark
+    // is the same before it draws again. Every write through a window DC notes the part it
+    // changed, every surface part notes its whole rectangle when it is made, and a resize
+    // changes every mark. Marks are numbers never handed out before by any surface, so that a
+    // mark of one surface never matches on another. Only with the drawing lock held.
+    std::uint64_t WriteMark(const QRect& part);
+    void NoteWrite(const QRect& part);
 
     // Copies the surface to painter (the view's paint), scaled to the logical size, under the
     // drawing lock. Parts of exposed that the surface does not cover are painted white.
@@ -59,7 +70,7 @@ public:
     // the least join into their bounding box when there would be more), and the repaint copies
     // only those, not the pixels between panes or strips that were not drawn.
     void RequestRepaint(const QRect& changed);
-    static constexpr int kMaxDirtyParts = 8;
+    static constexpr int kMaxDirtyParts = 48;
     // The owner is going away: no repaint is requested from now on.
     void DetachOwner();
     // While held, the parts asked for are only joined; the repaint of all of them is asked for
@@ -77,6 +88,13 @@ private:
     void AddDirty(const QRect& part);  // with m_ownerLock held
     mutable std::recursive_mutex m_lock;
     QImage m_image;
+    // The parts asked for with WriteMark and the mark of each (the last write that reached it);
+    // guarded by m_lock.
+    struct Watch {
+        QRect part;
+        std::uint64_t mark;
+    };
+    std::vector<Watch> m_watches;
     double m_dpr = 1.0;
     mutable std::mutex m_ownerLock;
     QWidget* m_owner = nullptr;
