@@ -84,6 +84,11 @@ void ScreenSurface::Resize(const QSize& logicalSize, double devicePixelRatio)
     if (device == m_image.size())
         return;
     m_watches.clear();  // every part asked for again gets a new mark
+    {
+        std::lock_guard<std::mutex> owner(m_ownerLock);
+        m_dirtyLimit = std::size_t(
+            std::clamp(device.height() / kRowsPerDirtyPart, kMaxDirtyParts, kMaxDirtyPartsTall));
+    }
     QImage next = SurfaceImage(device);
     if (next.isNull() && !device.isEmpty())
         return;  // out of memory: keep the old surface
@@ -174,7 +179,7 @@ void ScreenSurface::AddDirty(const QRect& part)
                   m_dirty.end());
     m_dirty.push_back(part);
     const auto area = [](const QRect& r) { return std::int64_t(r.width()) * std::int64_t(r.height()); };
-    while (m_dirty.size() > std::size_t(kMaxDirtyParts)) {
+    while (m_dirty.size() > m_dirtyLimit) {
         // The two whose bounding box adds the fewest pixels not asked for become that box
         // (panes side by side, the cells of one strip).
         std::size_t bi = 0, bj = 1;

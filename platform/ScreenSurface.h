@@ -66,11 +66,15 @@ public:
     // blocks, coalesces requests.
     void RequestRepaint();
     // The same for the part of the surface that changed (device pixels). Parts asked for before
-    // the repaint runs are kept as a few rectangles (at most kMaxDirtyParts: the two that waste
-    // the least join into their bounding box when there would be more), and the repaint copies
-    // only those, not the pixels between panes or strips that were not drawn.
+    // the repaint runs are kept as a few rectangles (at most kMaxDirtyParts, or one for every
+    // kRowsPerDirtyPart rows of a taller surface up to kMaxDirtyPartsTall: the two that waste the
+    // least join into their bounding box when there would be more), and the repaint copies only
+    // those, not the pixels between panes or strips that were not drawn. A tall surface keeps
+    // more, so that the bands of rows a live pass changed in each pane stay apart.
     void RequestRepaint(const QRect& changed);
-    static constexpr int kMaxDirtyParts = 48;
+    static constexpr int kMaxDirtyParts = 8;
+    static constexpr int kRowsPerDirtyPart = 16;
+    static constexpr int kMaxDirtyPartsTall = 64;
     // The owner is going away: no repaint is requested from now on.
     void DetachOwner();
     // While held, the parts asked for are only joined; the repaint of all of them is asked for
@@ -102,6 +106,7 @@ private:
     // m_ownerLock.
     std::vector<QRect> m_dirty;
     bool m_repaintPending = false;  // guarded by m_ownerLock
+    std::size_t m_dirtyLimit = kMaxDirtyParts;  // guarded by m_ownerLock
     int m_holds = 0;                // guarded by m_ownerLock
 };
 
