@@ -160,7 +160,7 @@ protected:
     Screen m_live, m_fresh;
 };
 
-// Pass after pass with changing data, then a new scale, a cursor and a fill written into the
+// Pass after pass with changing data, then a new scale, a new grid colour, a cursor and a fill written into the
 // boxes between passes, a surface part made over a pane, and a new size.
 TEST_F(PlotBackdropTest, LivePassesShowWhatAFreshSurfaceShows)
 {
@@ -191,6 +191,13 @@ TEST_F(PlotBackdropTest, LivePassesShowWhatAFreshSurfaceShows)
         ComparePass("a new scale", graph);
         Feed(n++);
         ComparePass("the pass after the new scale", graph);
+        for (Screen* s : {&m_live, &m_fresh}) {
+            s->set->WaitDrawThread();
+            s->set->FrameColor = 0x4080C0;  // the box's outline and the grid
+            s->set->SetupFrames(1);
+        }
+        Feed(n++);
+        ComparePass("a new grid colour", graph);
 
         // A cross-hair inverted into every pane, as a pointer handler draws it.
         m_live.client.SetROP2(R2_NOT);
