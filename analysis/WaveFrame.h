@@ -52,9 +52,8 @@ constexpr int kMaxTicks = 1000;
 // it: the backdrop, which stays the same from one live pass to the next. During a pass the box
 // and its grid lines are gathered as a list instead of drawn; Flush then compares the list with
 // the one of the pass before and, when that and the frame, the surface and its writes are the
-// same, only puts back what the last pass drew over it: the list drawn again under the clip of
-// each band of rows the last pass drew in. Else it draws the list whole and keeps it. What the
-// pass draws over the backdrop afterwards is
+// same, only puts back from a kept copy of the backdrop what the last pass drew over it. Else it
+// draws the list and keeps a new copy. What the pass draws over the backdrop afterwards is
 // recorded (bands of rows, each with its columns) for the next pass to put back, and the pass
 // asks for a repaint of the margins and of what changed only.
 //
@@ -98,9 +97,9 @@ public:
     // (surface coordinates) appended; FALSE when the backdrop was not used this pass (repaint
     // the whole frame). The surface's write mark is read for the next pass.
     bool Close(CDC* dc, std::vector<QRect>& repaint);
-    // The kept backdrop no longer holds (the next pass draws it anew).
+    // The kept copy no longer holds (the next pass draws the backdrop anew).
     void Forget() { m_kept = false; }
-    // What the last Flush did, for tests: only the parts drawn over were put back.
+    // What the last Flush did, for tests: the backdrop was put back from the kept copy.
     bool Reused() const { return m_reused; }
 
 private:
@@ -114,12 +113,13 @@ private:
     QRect m_plot;                    // the box of this pass (surface coordinates)
     std::vector<Op> m_ops;
     // The kept backdrop: its list, frame, surface size, write mark after the pass that kept it,
-    // and (m_damage until the next Flush) what the pass since drew over it.
+    // pixels, and what the passes since drew over it.
     bool m_kept = false;
     std::vector<Op> m_keptOps;
     RECT m_keptFrame{0, 0, 0, 0};
     QSize m_keptSurfaceSize;
     std::uint64_t m_keptMark = 0;
+    QImage m_pixels;
     platform::DamageBands m_damage;    // this pass's, from the Flush on
     platform::DamageBands m_restored;  // what the Flush put back
     platform::DamageBands* m_oldRecorder = nullptr;

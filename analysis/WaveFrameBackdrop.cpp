@@ -1,6 +1,5 @@
 // The kept backdrop of a pane drawn in place: the plot box and its grid lines gathered, compared
-// with the last pass's, put back where the last pass drew over it or drawn whole, and what the
-// pass draws over it recorded.
+// with the last pass's, restored or drawn, and what the pass draws over it recorded.
 #include "analysis/WaveFrame.h"
 
 #include "platform/ScreenSurface.h"
@@ -135,28 +134,31 @@ void CPlotBackdrop::Flush(CDC* dc)
         return;
     }
     const QSize surfaceSize = m_surface->Size();
+    const QRect local = m_plot.translated(-frame.topLeft());  // the box in the part
     const bool same = m_kept && m_ops == m_keptOps && std::memcmp(&m_frame, &m_keptFrame, sizeof m_frame) == 0 &&
-                      surfaceSize == m_keptSurfaceSize && m_markBefore == m_keptMark;
+                      surfaceSize == m_keptSurfaceSize && m_markBefore == m_keptMark &&
+                      m_pixels.size() == m_plot.size();
     if (same) {
         // The surface holds the backdrop but where the last pass drew: that is put back.
         m_restored = m_damage;
         std::vector<QRect> parts;
         m_restored.AppendRects(parts);
-        // The list drawn again under the clip of each part writes there the pixels it wrote when
-        // it was drawn whole (a copy of them kept would have to be read as well).
+        const qsizetype bpl = part->bytesPerLine();
         for (const QRect& r : parts) {
             const QRect in = r.intersected(m_plot);
-            dc->IntersectClipRect(in.left(), in.top(), in.right() + 1, in.bottom() + 1);
-            DrawOps(dc);
-            dc->SelectClipRgn(nullptr);
+            for (int y = in.top(); y <= in.bottom(); ++y)
+                std::memcpy(part->bits() + qsizetype(y - frame.top()) * bpl + qsizetype(in.left() - frame.left()) * 4,
+                            m_pixels.constScanLine(y - m_plot.top()) + qsizetype(in.left() - m_plot.left()) * 4,
+                            size_t(in.width()) * 4);
         }
         m_reused = true;
     } else {
         DrawOps(dc);
+        m_pixels = part->copy(local);
         m_keptOps = m_ops;
         m_keptFrame = m_frame;
         m_keptSurfaceSize = surfaceSize;
-        m_kept = true;
+        m_kept = !m_pixels.isNull();
         m_restored.Reset(QRect());
     }
     m_damage.Reset(m_plot);
