@@ -10,6 +10,8 @@
 #include "ui/DrawHelpers.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <cmath>
 
 using namespace framedraw;
@@ -335,8 +337,10 @@ namespace {
 // The labels stay inside the frame; the unit has its own row below them.
 class FreqLabelWriter {
 public:
-    FreqLabelWriter(CDC* dc, const RECT& plot, const RECT& frame, int charHeight, COLORREF line)
-        : m_dc(dc), m_plot(plot), m_ch(charHeight), m_pen(dc, 0, line),
+    // grid draws a grid line (the frame's GridLine).
+    template <class Grid>
+    FreqLabelWriter(CDC* dc, const RECT& plot, const RECT& frame, int charHeight, COLORREF line, Grid&& grid)
+        : m_dc(dc), m_plot(plot), m_ch(charHeight), m_grid(std::forward<Grid>(grid)), m_pen(dc, 0, line),
           m_labels(Centred(dc), Around(frame, plot))
     {
     }
@@ -346,7 +350,7 @@ public:
     }
     // Writes text at x unless it overlaps a label written before; TRUE when written.
     bool Label(int x, const std::string& text) { return m_labels.Write(x, m_plot.bottom + 1, text); }
-    void Grid(int x) { DrawLine(m_dc, x, m_plot.top, x, m_plot.bottom); }
+    void Grid(int x) { m_grid(x, m_plot.top, x, m_plot.bottom); }
 
 private:
     // The frame, widened to the plot where the frame has not been placed around it.
@@ -365,6 +369,7 @@ private:
     CDC* m_dc;
     RECT m_plot;
     int m_ch;
+    std::function<void(int, int, int, int)> m_grid;
     ScopedPen m_pen;
     framedraw::AxisLabels m_labels;
 };
@@ -380,7 +385,8 @@ int LocalPixel(double v, double a, double b, const RECT& plot)
 
 void CFFT2DFrame::DrawFreqLabelsLinear(CDC* dc, double fLow, double fHigh)
 {
-    FreqLabelWriter out(dc, m_rcPlot, m_rcFrame, m_nCharHeight, LineColor(dc));
+    FreqLabelWriter out(dc, m_rcPlot, m_rcFrame, m_nCharHeight, LineColor(dc),
+                        [this, dc](int x1, int y1, int x2, int y2) { GridLine(dc, x1, y1, x2, y2); });
     double a = fLow, b = fHigh;
     if (a == b) {
         a -= 1.0;
@@ -399,7 +405,8 @@ void CFFT2DFrame::DrawFreqLabelsLinear(CDC* dc, double fLow, double fHigh)
 
 void CFFT2DFrame::DrawFreqLabelsLog(CDC* dc, double fLow, double fHigh)
 {
-    FreqLabelWriter out(dc, m_rcPlot, m_rcFrame, m_nCharHeight, LineColor(dc));
+    FreqLabelWriter out(dc, m_rcPlot, m_rcFrame, m_nCharHeight, LineColor(dc),
+                        [this, dc](int x1, int y1, int x2, int y2) { GridLine(dc, x1, y1, x2, y2); });
     if (fLow == 0.0)
         fLow = 1.0;
     if (fHigh == 0.0)
@@ -424,7 +431,8 @@ void CFFT2DFrame::DrawFreqLabelsLog(CDC* dc, double fLow, double fHigh)
 
 void CFFT2DFrame::DrawFreqLabelsBand(CDC* dc, double fLow, double fHigh)
 {
-    FreqLabelWriter out(dc, m_rcPlot, m_rcFrame, m_nCharHeight, LineColor(dc));
+    FreqLabelWriter out(dc, m_rcPlot, m_rcFrame, m_nCharHeight, LineColor(dc),
+                        [this, dc](int x1, int y1, int x2, int y2) { GridLine(dc, x1, y1, x2, y2); });
     auto limit = [](double f) { return std::clamp(f, 0.0, kTableEnd); };
     if (fLow == 0.0)
         fLow = 1.0;

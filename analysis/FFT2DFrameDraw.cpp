@@ -17,7 +17,7 @@ BOOL CFFT2DFrame::Draw(CDC* target, CDC* memDC)
 {
     m_bCrossDrawn = 0;  // a fresh picture holds no cursor
     m_bHarmonicDrawn = 0;
-    return DrawBuffered(target, memDC, [this](CDC* dc) { return DrawGraph(dc); });
+    return DrawBuffered(target, memDC, [this](CDC* dc) { return DrawGraph(dc); }, true);
 }
 
 BOOL CFFT2DFrame::DrawGraph(CDC* dc)
@@ -29,6 +29,7 @@ BOOL CFFT2DFrame::DrawGraph(CDC* dc)
     if (!plot)
         return FALSE;
     DrawAxes(dc, IndexToFreq(m_nFirst), IndexToFreq(m_nLast));
+    FlushBackdrop(dc);
     if (!m_pData)
         return FALSE;
 

@@ -376,6 +376,35 @@ BOOL CFrameSet::DrawFrame(CDC* dc, CDC* memDC, int kind, int x1, int y1, int x2,
 
 void CFrameSet::DrawHeader(CDC* dc, int left, int top, int right, int bottom, int ch, BOOL withDate)
 {
+    // On an unclipped window the strip is drawn in place through a part of the surface of its
+    // own: what it writes is the strip and nothing else (its texts' repaints would reach past
+    // it into the panes' plot boxes, which keep their backdrops while nothing writes there).
+    RECT clip;
+    platform::ScreenSurface* surface = dc->GetSurface();
+    if (surface && !dc->GetClipRect(&clip) && right > left && bottom > top) {
+        CBitmap part;
+        if (part.CreateSurfacePart(dc, RECT{left, top, right, bottom})) {
+            CDC strip;
+            strip.CreateCompatibleDC(dc);
+            CBitmap* old = strip.SelectObject(&part);
+            if (old) {
+                strip.SelectObject(dc->GetCurrentFont());
+                strip.SetTextColor(dc->GetTextColor());
+                strip.SetBkColor(dc->GetBkColor());
+                strip.SetBkMode(dc->GetBkMode());
+                strip.SetTextAlign(dc->GetTextAlign());
+                DrawHeader(&strip, left, top, right, bottom, ch, withDate);
+                strip.SelectObject(old);
+                // The state the strip's drawing leaves, as if drawn on dc.
+                dc->SetBkColor(strip.GetBkColor());
+                dc->SetBkMode(strip.GetBkMode());
+                dc->SetTextColor(strip.GetTextColor());
+                dc->SetTextAlign(strip.GetTextAlign());
+                surface->RequestRepaint(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+                return;
+            }
+        }
+    }
     if (!dc->IsPrinting()) {
         const RECT rc{left, top, right, bottom};
         dc->FillSolidRect(&rc, AppColor);

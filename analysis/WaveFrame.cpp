@@ -3,6 +3,7 @@
 #include "analysis/FrameContext.h"
 #include "analysis/FrameSetSupport.h"
 #include "common/Saturate.h"
+#include "platform/ScreenSurface.h"
 #include "ui/CommonUi.h"
 
 #include <algorithm>
@@ -78,18 +79,28 @@ BOOL CWaveFrame::SetRange(float a, float b)
     return TRUE;
 }
 
-BOOL CWaveFrame::BeginBuffer(CDC* target, CDC* memDC)
+BOOL CWaveFrame::BeginBuffer(CDC* target, CDC* memDC, bool keepBackdrop)
 {
     if (!memDC || !target || m_rcFrame.right <= 0 || m_rcFrame.bottom <= 0)
         return FALSE;
     // A pane that lies wholly on an unclipped window draws on the window's surface in place: its
     // picture would be copied there unchanged anyway, and the copy back (EndBuffer) costs nothing.
     RECT clip;
-    if (!target->GetClipRect(&clip) && m_inPlace.CreateSurfacePart(target, m_rcFrame)) {
-        m_pBufferOld = memDC->SelectObject(&m_inPlace);
-        if (m_pBufferOld)
-            return TRUE;
-        m_inPlace.DeleteObject();
+    platform::ScreenSurface* surface = target->GetSurface();
+    if (!target->GetClipRect(&clip) && surface) {
+        // The write mark is read before the part is made, under the lock the part then holds.
+        platform::DrawLocker lock(surface->DrawLock());
+        if (keepBackdrop)
+            m_backdrop.Open(memDC, surface, m_rcFrame);
+        if (m_inPlace.CreateSurfacePart(target, m_rcFrame)) {
+            m_pBufferOld = memDC->SelectObject(&m_inPlace);
+            if (m_pBufferOld)
+                return TRUE;
+            m_inPlace.DeleteObject();
+        }
+        std::vector<QRect> none;
+        m_backdrop.Close(memDC, none);  // not drawn in place after all
+        m_backdrop.Forget();
     }
     // The frame draws at its own coordinates, so the bitmap reaches from the origin to the frame's
     // far corner; the frame set's panes share one (it grows to the largest reach).
@@ -114,6 +125,16 @@ BOOL CWaveFrame::BeginBuffer(CDC* target, CDC* memDC)
 
 void CWaveFrame::EndBuffer(CDC* target, CDC* memDC)
 {
+    m_repaintParts.clear();
+    if (m_backdrop.Close(memDC, m_repaintParts)) {
+        // Drawn in place over a kept backdrop: only what changed is shown anew.
+        for (const QRect& part : m_repaintParts)
+            target->GetSurface()->RequestRepaint(part);
+        memDC->SelectObject(m_pBufferOld);
+        m_pBufferOld = nullptr;
+        m_inPlace.DeleteObject();
+        return;
+    }
     target->BitBlt(m_rcFrame.left, m_rcFrame.top, m_rcFrame.right - m_rcFrame.left,
                    m_rcFrame.bottom - m_rcFrame.top, memDC, m_rcFrame.left, m_rcFrame.top, SRCCOPY);
     memDC->SelectObject(m_pBufferOld);

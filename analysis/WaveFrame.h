@@ -13,6 +13,9 @@
 #include "common/WinTypes.h"
 #include "platform/DC.h"
 
+#include <QImage>
+#include <QRect>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,83 @@ enum : int {
 
 // Tick loops stop after this many ticks, whatever the step.
 constexpr int kMaxTicks = 1000;
+
+// The plot box of a pane that draws on the window's surface in place and the grid lines inside
+// it: the backdrop, which stays the same from one live pass to the next. During a pass the box
+// and its grid lines are gathered as a list instead of drawn; Flush then compares the list with
+// the one of the pass before and, when that and the frame, the surface and its writes are the
+// same, only puts back from a kept copy of the backdrop what the last pass drew over it. Else it
+// draws the list and keeps a new copy. What the pass draws over the backdrop afterwards is
+// recorded (bands of rows, each with its columns) for the next pass to put back, and the pass
+// asks for a repaint of the margins and of what changed only.
+//
+// The list is drawn later than it would be drawn at once, so only what lies inside the box goes
+// into it, and nothing else may write into the box between the box and the Flush (the labels
+// lie outside it); a drawing that must write there earlier calls Flush first.
+class CPlotBackdrop {
+public:
+    // One operation of the list: the box (outline with the pen, inside with the brush) or a line
+    // from (rc.left, rc.top) to (rc.right, rc.bottom) with the pen.
+    struct Op {
+        bool box = false;
+        RECT rc{0, 0, 0, 0};
+        int penStyle = PS_SOLID;
+        int penWidth = 0;
+        COLORREF pen = 0;
+        COLORREF brush = 0;
+        bool brushNull = false;
+        bool operator==(const Op& o) const
+        {
+            return box == o.box && rc.left == o.rc.left && rc.top == o.rc.top &&
+                   rc.right == o.rc.right && rc.bottom == o.rc.bottom && penStyle == o.penStyle &&
+                   penWidth == o.penWidth && pen == o.pen && brush == o.brush &&
+                   brushNull == o.brushNull;
+        }
+    };
+    // A pass on dc, a memory DC with part frame of surface selected (the bitmap of
+    // CBitmap::CreateSurfacePart); called before the part is made, with the drawing lock held.
+    void Open(CDC* dc, platform::ScreenSurface* surface, const RECT& frame);
+    // Gathering for dc: the box was not drawn yet.
+    bool Gathering(const CDC* dc) const { return m_dc && m_dc == dc && !m_flushed; }
+    // The box plot with dc's pen and brush; FALSE (draw it at once) unless gathering.
+    bool Box(CDC* dc, const RECT& plot);
+    // A line from (x1, y1) to (x2, y2) with dc's pen; FALSE when it was not taken into the list
+    // (the caller draws it). A line that would reach into the box but cannot wait flushes first.
+    // A line taken leaves the current position where drawing it would have.
+    bool Line(CDC* dc, int x1, int y1, int x2, int y2);
+    // The backdrop on the surface: restored or drawn; what dc draws from now on is damage.
+    void Flush(CDC* dc);
+    // The end of the pass on dc (after Flush, when it was not called): the parts to repaint
+    // (surface coordinates) appended; FALSE when the backdrop was not used this pass (repaint
+    // the whole frame). The surface's write mark is read for the next pass.
+    bool Close(CDC* dc, std::vector<QRect>& repaint);
+    // The kept copy no longer holds (the next pass draws the backdrop anew).
+    void Forget() { m_kept = false; }
+    // What the last Flush did, for tests: the backdrop was put back from the kept copy.
+    bool Reused() const { return m_reused; }
+
+private:
+    void DrawOps(CDC* dc) const;
+    CDC* m_dc = nullptr;
+    platform::ScreenSurface* m_surface = nullptr;
+    bool m_flushed = false;
+    bool m_reused = false;
+    std::uint64_t m_markBefore = 0;  // the write mark of the kept box when the pass began
+    RECT m_frame{0, 0, 0, 0};
+    QRect m_plot;                    // the box of this pass (surface coordinates)
+    std::vector<Op> m_ops;
+    // The kept backdrop: its list, frame, surface size, write mark after the pass that kept it,
+    // pixels, and what the passes since drew over it.
+    bool m_kept = false;
+    std::vector<Op> m_keptOps;
+    RECT m_keptFrame{0, 0, 0, 0};
+    QSize m_keptSurfaceSize;
+    std::uint64_t m_keptMark = 0;
+    QImage m_pixels;
+    platform::DamageBands m_damage;    // this pass's, from the Flush on
+    platform::DamageBands m_restored;  // what the Flush put back
+    platform::DamageBands* m_oldRecorder = nullptr;
+};
 
 class CWaveFrame {
 public:
@@ -295,10 +375,24 @@ protected:
     // Runs body into memDC with a bitmap of m_rcFrame.right x m_rcFrame.bottom selected and
     // copies m_rcFrame to target; without memDC (or when no bitmap can be made) body draws into
     // target. Returns body's result.
+    // With keepBackdrop, a pane drawn in place keeps its plot box and grid between passes
+    // (m_backdrop): for a drawing that gathers them through DrawPlotArea and GridLine and calls
+    // FlushBackdrop before it draws anything else into the box.
     template <class Body>
-    BOOL DrawBuffered(CDC* target, CDC* memDC, Body&& body);
-    BOOL BeginBuffer(CDC* target, CDC* memDC);
+    BOOL DrawBuffered(CDC* target, CDC* memDC, Body&& body, bool keepBackdrop = false);
+    BOOL BeginBuffer(CDC* target, CDC* memDC, bool keepBackdrop = false);
     void EndBuffer(CDC* target, CDC* memDC);
+    // A grid line inside the plot box: part of the backdrop while it is gathered, else drawn.
+    void GridLine(CDC* dc, int x1, int y1, int x2, int y2);
+    // Whatever writes into the plot box other than the backdrop before the curves (the play
+    // position's line) puts the backdrop there first.
+    void FlushBackdrop(CDC* dc) { m_backdrop.Flush(dc); }
+
+public:
+    // The backdrop of the pane drawn in place, for tests.
+    const CPlotBackdrop& Backdrop() const { return m_backdrop; }
+
+protected:
 
     // What the drawing reads of the audio window.
     AudioWindowState AudioState() const;
@@ -341,6 +435,10 @@ private:
     CBitmap* m_pBufferOld = nullptr;
     // The pane's part of the window's surface while the pane draws there in place.
     CBitmap m_inPlace;
+    // The plot box and grid of the pane drawn in place, kept between passes.
+    CPlotBackdrop m_backdrop;
+    // The parts of the surface a pass drawn in place asks to repaint.
+    std::vector<QRect> m_repaintParts;
     // The points of the last polyline drawn, kept so that a pass allocates none.
     std::vector<POINT> m_polyline;
     // The column spans of the last curve drawn as spans (first and last row of each column).
@@ -358,9 +456,9 @@ private:
 };
 
 template <class Body>
-BOOL CWaveFrame::DrawBuffered(CDC* target, CDC* memDC, Body&& body)
+BOOL CWaveFrame::DrawBuffered(CDC* target, CDC* memDC, Body&& body, bool keepBackdrop)
 {
-    if (!BeginBuffer(target, memDC))
+    if (!BeginBuffer(target, memDC, keepBackdrop))
         return body(target);
     const BOOL result = body(memDC);
     EndBuffer(target, memDC);

@@ -112,7 +112,8 @@ BOOL CWaveFrame::DrawPlotArea(CDC* dc, int spectrumFlag)
         ScopedPen pen(dc, 0, LineColor(dc));
         CBrush brush(dc->IsPrinting() ? 0xFFFFFF : m_crPlot);
         CBrush* oldBrush = dc->SelectObject(&brush);
-        dc->Rectangle(&m_rcPlot);
+        if (!m_backdrop.Box(dc, m_rcPlot))
+            dc->Rectangle(&m_rcPlot);
         if (oldBrush)
             dc->SelectObject(oldBrush);
     }
@@ -123,6 +124,12 @@ BOOL CWaveFrame::DrawPlotArea(CDC* dc, int spectrumFlag)
         m_fYMin = lo;
     }
     return TRUE;
+}
+
+void CWaveFrame::GridLine(CDC* dc, int x1, int y1, int x2, int y2)
+{
+    if (!m_backdrop.Line(dc, x1, y1, x2, y2))
+        DrawLine(dc, x1, y1, x2, y2);
 }
 
 void CWaveFrame::DrawPolyline(CDC* dc, const float* values, double xScale, double xOffset,
@@ -591,7 +598,7 @@ BOOL CWaveFrame::DrawTimeAxis(CDC* dc, int left, int top, int right, int bottom)
             const int x = PixelFromDouble(t * m_dTimeScale + m_dTimeOffset, left);
             FormatTimeLabel(label, t / 1000.0, t0 / 1000.0, t1 / 1000.0, 0, step / 1000.0);
             if (labels.Write(x, labelY, label))
-                DrawLine(dc, x, top, x, bottom);
+                GridLine(dc, x, top, x, bottom);
         });
     }
 
@@ -603,6 +610,7 @@ BOOL CWaveFrame::DrawTimeAxis(CDC* dc, int left, int top, int right, int bottom)
                                           m_dTimeOffset,
                                       left);
         if (!audio.bRepeatPlay) {
+            FlushBackdrop(dc);  // the play position lies over the box
             ScopedPen pen(dc, 2, m_crCursor);
             DrawLine(dc, x, top, x, bottom);
         }
@@ -673,7 +681,7 @@ void CWaveFrame::DrawYAxis(CDC* dc, int left, int right, int top, int bottom, in
             labels.Write(textX, baseline, label);
         }
         if (grid)
-            DrawLine(dc, left, y, right, y);
+            GridLine(dc, left, y, right, y);
         else if (rightSide)
             DrawLine(dc, right, y, right + m_nCharWidth / 2, y);
         else

@@ -110,7 +110,7 @@ BOOL CWaveFrame::Draw(CDC* target, CDC* memDC)
     // During a repeat play the play line inverts what is on screen: no double buffering.
     if (!memDC || AudioState().bRepeatPlay)
         return DrawGraph(target);
-    return DrawBuffered(target, memDC, [this](CDC* dc) { return DrawGraph(dc); });
+    return DrawBuffered(target, memDC, [this](CDC* dc) { return DrawGraph(dc); }, true);
 }
 
 BOOL CWaveFrame::DrawGraph(CDC* dc)
@@ -149,6 +149,7 @@ BOOL CWaveFrame::DrawGraph(CDC* dc)
     if (!plot)
         return FALSE;
     DrawAxes(dc);
+    FlushBackdrop(dc);
     if (!m_pData)
         return FALSE;
     // A single shown index is widened for the mapping only; the polyline reads inside the data.

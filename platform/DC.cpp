@@ -170,6 +170,8 @@ BOOL CBitmap::CreateSurfacePart(CDC* dc, const RECT& rect)
     if (surface.isNull() || surface.format() != QImage::Format_RGB32 || rect.right > surface.width() ||
         rect.bottom > surface.height())
         return FALSE;
+    // Whoever holds the part may draw anywhere in it.
+    dc->m_surface->NoteWrite(QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1)));
     const qsizetype bpl = surface.bytesPerLine();
     uchar* origin = surface.bits() + qsizetype(rect.top) * bpl + qsizetype(rect.left) * 4;
     part->view = QImage(origin, rect.right - rect.left, rect.bottom - rect.top, bpl, QImage::Format_RGB32);
@@ -239,16 +241,22 @@ public:
     int Dy() const { return m_dy; }
     ~RasterAccess()
     {
-        if (m_img && !m_changed.isEmpty() && m_dc.m_kind == DCKind::Window)
+        if (m_img && !m_changed.isEmpty() && m_dc.m_kind == DCKind::Window) {
+            m_dc.m_surface->NoteWrite(m_changed);
             m_dc.m_surface->RequestRepaint(m_changed);
+        }
     }
     QImage* Image() { return m_img; }
     // The pixels inside part (coordinates of Image()) may have changed; the repaint asks for
     // no more than that part of the surface.
     void Changed(const QRect& part)
     {
-        if (m_img)
-            m_changed |= part.intersected(m_img->rect()).translated(m_dx, m_dy);
+        if (!m_img)
+            return;
+        const QRect changed = part.intersected(m_img->rect()).translated(m_dx, m_dy);
+        m_changed |= changed;
+        if (m_dc.m_damage)
+            m_dc.m_damage->Add(changed);
     }
     // The whole image may have changed.
     void Changed() { Changed(m_img ? m_img->rect() : QRect()); }
@@ -580,6 +588,76 @@ QPen MakeQPen(int style, int width, COLORREF color)
 
 }  // namespace
 
+// ---- damage ----
+
+namespace platform {
+
+void DamageBands::Reset(const QRect& area)
+{
+    m_area = area;
+    const int bands = area.isEmpty() ? 0 : (area.height() + kBandRows - 1) / kBandRows;
+    m_left.assign(size_t(bands), INT_MAX);
+    m_right.assign(size_t(bands), INT_MIN);
+    m_damaged = 0;
+}
+
+void DamageBands::AddRows(int top, int bottom, int left, int right)
+{
+    const int first = (top - m_area.top()) / kBandRows;
+    const int last = (bottom - m_area.top()) / kBandRows;
+    for (int b = first; b <= last; ++b) {
+        int& l = m_left[size_t(b)];
+        int& r = m_right[size_t(b)];
+        if (l > r)
+            ++m_damaged;
+        l = std::min(l, left);
+        r = std::max(r, right);
+    }
+}
+
+void DamageBands::Add(const QRect& part)
+{
+    const QRect p = part.intersected(m_area);
+    if (!p.isEmpty())
+        AddRows(p.top(), p.bottom(), p.left(), p.right());
+}
+
+void DamageBands::AddColumns(int x, const int* tops, const int* bottoms, int columns)
+{
+    if (m_area.isEmpty())
+        return;
+    const std::int64_t from = std::max<std::int64_t>(0, std::int64_t(m_area.left()) - x);
+    const std::int64_t to = std::min<std::int64_t>(columns, std::int64_t(m_area.right()) - x + 1);
+    for (std::int64_t i = from; i < to; ++i) {
+        const int t = std::max(tops[i], m_area.top());
+        const int b = std::min(bottoms[i], m_area.bottom());
+        if (t <= b)
+            AddRows(t, b, int(x + i), int(x + i));
+    }
+}
+
+void DamageBands::AddLines(const POINT* points, int count, int penWidth)
+{
+    if (m_area.isEmpty())
+        return;
+    if (count == 1)
+        Add(LinesBox(points, 1, penWidth, m_area));
+    for (int i = 0; i + 1 < count; ++i)
+        Add(LinesBox(points + i, 2, penWidth, m_area));
+}
+
+void DamageBands::AppendRects(std::vector<QRect>& out) const
+{
+    for (size_t b = 0; b < m_left.size(); ++b)
+        if (m_left[b] <= m_right[b]) {
+            const int top = m_area.top() + int(b) * kBandRows;
+            out.push_back(QRect(QPoint(m_left[b], top),
+                                QPoint(m_right[b], std::min(top + kBandRows - 1, m_area.bottom()))));
+        }
+}
+
+}  // namespace platform
+
 void CDC::DrawVectorLine(POINT a, POINT b)
 {
     if (!m_painter || m_rop2 == R2_NOP || m_pen.style == PS_NULL)
@@ -628,6 +706,8 @@ BOOL CDC::Polyline(const POINT* points, int count)
                     platform::raster::DrawLine(*img, r.At(points[i]), r.At(points[i + 1]),
                                                m_pen.width, c, m_rop2);
             }
+            if (m_damage)
+                m_damage->AddLines(points, count, m_pen.width);
             if (m_kind != DCKind::Window)
                 return TRUE;  // only a surface asks for a repaint of what changed
             const QRect box = LinesBox(points, count, m_pen.width,
@@ -656,6 +736,8 @@ BOOL CDC::ColumnSpans(int x, const int* tops, const int* bottoms, int columns)
             platform::raster::FillColumnSpans(*img, x, tops, bottoms, columns,
                                               platform::ColorRefToQRgb(m_pen.color),
                                               POINT{r.Dx(), r.Dy()});
+            if (m_damage)
+                m_damage->AddColumns(x, tops, bottoms, columns);
             if (m_kind != DCKind::Window)
                 return TRUE;  // only a surface asks for a repaint of what changed
             int top = INT_MAX, bottom = INT_MIN;
@@ -732,7 +814,17 @@ BOOL CDC::PolylineRuns(const POINT* points, const int* counts, CPen* const* pens
                                                m_rop2);
             }
             drawGroup(runs);
-            if (total > 0) {
+            if (total > 0 && m_damage) {
+                const POINT* q = points;
+                PenState width = m_pen;
+                for (int i = 0; i < runs; q += std::max(0, counts[i]), ++i) {
+                    if (pens[i] && pens[i]->IsCreated())
+                        width.width = pens[i]->Width();
+                    if (counts[i] >= 2)
+                        m_damage->AddLines(q, counts[i], width.width);
+                }
+            }
+            if (total > 0 && m_kind == DCKind::Window) {
                 const QRect box =
                     LinesBox(points, total, widest, img->rect().translated(r.Dx(), r.Dy()));
                 r.Changed(box.translated(-r.Dx(), -r.Dy()));
@@ -762,6 +854,9 @@ BOOL CDC::ColumnSpans(const platform::ColumnSpan* spans, int count)
         RasterAccess r(*this);
         if (QImage* img = r.Image()) {
             platform::raster::DrawColumnSpans(*img, spans, count, POINT{r.Dx(), r.Dy()});
+            if (m_damage)
+                for (int i = 0; i < count; ++i)
+                    m_damage->AddColumns(spans[i].x, &spans[i].top, &spans[i].bottom, 1);
             if (m_kind != DCKind::Window)
                 return TRUE;  // only a surface asks for a repaint of what changed
             int l = spans[0].x, t = spans[0].top, rt = l, b = spans[0].bottom;

@@ -15,8 +15,10 @@
 #include <QFont>
 #include <QImage>
 #include <QRgb>
+#include <QRect>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QPainter;
 class QPrinter;
@@ -45,6 +47,33 @@ constexpr COLORREF QRgbToColorRef(QRgb c)
 }
 inline QColor ColorRefToQColor(COLORREF c) { return QColor::fromRgb(ColorRefToQRgb(c)); }
 inline COLORREF QColorToColorRef(const QColor& c) { return QRgbToColorRef(c.rgb()); }
+
+// What a memory DC drew over a part of a surface, kept as bands of kBandRows rows with the
+// columns each band's drawing reached (so that a narrow peak leaves the rest of its band out).
+// Coordinates are those of the surface; anything outside the area is not kept.
+class DamageBands {
+public:
+    static constexpr int kBandRows = 16;
+    // Starts over, with nothing damaged, for area.
+    void Reset(const QRect& area);
+    const QRect& Area() const { return m_area; }
+    bool IsEmpty() const { return m_damaged == 0; }
+    // The pixels of part may have changed.
+    void Add(const QRect& part);
+    // Column x + i changed from row tops[i] to bottoms[i] (none where tops[i] > bottoms[i]).
+    void AddColumns(int x, const int* tops, const int* bottoms, int columns);
+    // Lines of the given pen width went through the points, each segment in turn.
+    void AddLines(const POINT* points, int count, int penWidth);
+    // Each damaged band as one rectangle, top to bottom; a band reaches from its leftmost to its
+    // rightmost damaged column.
+    void AppendRects(std::vector<QRect>& out) const;
+
+private:
+    void AddRows(int top, int bottom, int left, int right);  // inside the area, inclusive
+    QRect m_area;
+    std::vector<int> m_left, m_right;  // per band; left > right when the band is clean
+    int m_damaged = 0;
+};
 
 }  // namespace platform
 
@@ -373,6 +402,15 @@ public:
     // The font the DC draws with (the selected font's).
     const QFont& CurrentQFont() const { return m_font; }
 
+    // From now on every primitive that writes pixels adds what it may have changed to damage
+    // (null: to nothing); returns the recorder set before. Raster targets only.
+    platform::DamageBands* SetDamageRecorder(platform::DamageBands* damage)
+    {
+        platform::DamageBands* old = m_damage;
+        m_damage = damage;
+        return old;
+    }
+
 protected:
     // Pen and brush values in effect (copied when selected).
     struct PenState {
@@ -434,6 +472,7 @@ private:
     std::string m_fontKey;  // UTF-8, as the layouts are looked up
     std::string m_rasterFontKey;
     CBitmap* m_pBitmap = nullptr;
+    platform::DamageBands* m_damage = nullptr;
     bool m_hasClip = false;
     RECT m_clip{0, 0, 0, 0};
 };

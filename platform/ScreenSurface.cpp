@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -35,7 +36,38 @@ QImage SurfaceImage(const QSize& size)
         [](void* block) { delete static_cast<ZeroedPages*>(block); }, pages);
 }
 
+// Write marks, shared by every surface.
+std::atomic<std::uint64_t> g_marks{0};
+
+std::uint64_t NextMark() { return ++g_marks; }
+
+// Parts watched at most; the oldest goes first (its keeper then draws anew).
+constexpr std::size_t kMaxWatches = 32;
+
 }  // namespace
+
+std::uint64_t ScreenSurface::WriteMark(const QRect& part)
+{
+    DrawLocker lock(m_lock);
+    for (const Watch& w : m_watches)
+        if (w.part == part)
+            return w.mark;
+    if (m_watches.size() >= kMaxWatches)
+        m_watches.erase(m_watches.begin());
+    m_watches.push_back(Watch{part, NextMark()});
+    return m_watches.back().mark;
+}
+
+void ScreenSurface::NoteWrite(const QRect& part)
+{
+    DrawLocker lock(m_lock);
+    if (m_watches.empty() || part.isEmpty())
+        return;
+    const std::uint64_t mark = NextMark();
+    for (Watch& w : m_watches)
+        if (w.part.intersects(part))
+            w.mark = mark;
+}
 
 ScreenSurface::ScreenSurface(QWidget* owner) : m_owner(owner) {}
 
@@ -51,6 +83,12 @@ void ScreenSurface::Resize(const QSize& logicalSize, double devicePixelRatio)
     m_dpr = devicePixelRatio;
     if (device == m_image.size())
         return;
+    m_watches.clear();  // every part asked for again gets a new mark
+    {
+        std::lock_guard<std::mutex> owner(m_ownerLock);
+        m_dirtyLimit = std::size_t(
+            std::clamp(device.height() / kRowsPerDirtyPart, kMaxDirtyParts, kMaxDirtyPartsTall));
+    }
     QImage next = SurfaceImage(device);
     if (next.isNull() && !device.isEmpty())
         return;  // out of memory: keep the old surface
@@ -141,7 +179,7 @@ void ScreenSurface::AddDirty(const QRect& part)
                   m_dirty.end());
     m_dirty.push_back(part);
     const auto area = [](const QRect& r) { return std::int64_t(r.width()) * std::int64_t(r.height()); };
-    while (m_dirty.size() > std::size_t(kMaxDirtyParts)) {
+    while (m_dirty.size() > m_dirtyLimit) {
         // The two whose bounding box adds the fewest pixels not asked for become that box
         // (panes side by side, the cells of one strip).
         std::size_t bi = 0, bj = 1;

@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QRegion>
 #include <QSize>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -41,8 +42,18 @@ public:
     // Pixels per inch of the surface: the design value 96 times the device pixel ratio.
     int Dpi() const;
 
-    // The pixels; only with the drawing lock held.
+    // The pixels; only with the drawing lock held. Whoever writes them other than through a
+    // window DC or a surface part (which note their writes themselves) calls NoteWrite.
     QImage& Image() { return m_image; }
+
+    // Keeping pixels between passes: a drawing that keeps a copy of a part of the surface asks
+    // for the part's write mark after its own drawing, and the copy still holds when the mark
+    // is the same before it draws again. Every write through a window DC notes the part it
+    // changed, every surface part notes its whole rectangle when it is made, and a resize
+    // changes every mark. Marks are numbers never handed out before by any surface, so that a
+    // mark of one surface never matches on another. Only with the drawing lock held.
+    std::uint64_t WriteMark(const QRect& part);
+    void NoteWrite(const QRect& part);
 
     // Copies the surface to painter (the view's paint), scaled to the logical size, under the
     // drawing lock. Parts of exposed that the surface does not cover are painted white.
@@ -55,11 +66,15 @@ public:
     // blocks, coalesces requests.
     void RequestRepaint();
     // The same for the part of the surface that changed (device pixels). Parts asked for before
-    // the repaint runs are kept as a few rectangles (at most kMaxDirtyParts: the two that waste
-    // the least join into their bounding box when there would be more), and the repaint copies
-    // only those, not the pixels between panes or strips that were not drawn.
+    // the repaint runs are kept as a few rectangles (at most kMaxDirtyParts, or one for every
+    // kRowsPerDirtyPart rows of a taller surface up to kMaxDirtyPartsTall: the two that waste the
+    // least join into their bounding box when there would be more), and the repaint copies only
+    // those, not the pixels between panes or strips that were not drawn. A tall surface keeps
+    // more, so that the bands of rows a live pass changed in each pane stay apart.
     void RequestRepaint(const QRect& changed);
     static constexpr int kMaxDirtyParts = 8;
+    static constexpr int kRowsPerDirtyPart = 16;
+    static constexpr int kMaxDirtyPartsTall = 64;
     // The owner is going away: no repaint is requested from now on.
     void DetachOwner();
     // While held, the parts asked for are only joined; the repaint of all of them is asked for
@@ -77,6 +92,13 @@ private:
     void AddDirty(const QRect& part);  // with m_ownerLock held
     mutable std::recursive_mutex m_lock;
     QImage m_image;
+    // The parts asked for with WriteMark and the mark of each (the last write that reached it);
+    // guarded by m_lock.
+    struct Watch {
+        QRect part;
+        std::uint64_t mark;
+    };
+    std::vector<Watch> m_watches;
     double m_dpr = 1.0;
     mutable std::mutex m_ownerLock;
     QWidget* m_owner = nullptr;
@@ -84,6 +106,7 @@ private:
     // m_ownerLock.
     std::vector<QRect> m_dirty;
     bool m_repaintPending = false;  // guarded by m_ownerLock
+    std::size_t m_dirtyLimit = kMaxDirtyParts;  // guarded by m_ownerLock
     int m_holds = 0;                // guarded by m_ownerLock
 };
 

@@ -1,0 +1,282 @@
+// Panes drawn on the window's surface in place keep their plot box and grid between live passes
+// and put back only what the last pass drew over them: pass by pass the picture is the one the
+// same pass draws on a fresh surface, through changes of data, scale and size and after writes
+// into the box between passes; and the repaint a pass asks for covers every pixel it changed.
+#include "FrameSetFixture.h"
+#include "analysis/WaveFrame.h"
+#include "platform/DC.h"
+#include "platform/ScreenSurface.h"
+#include "ui/DrawHelpers.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <cmath>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+class QuietOwner : public IFrameSetOwner {
+public:
+    BOOL FileLoaded() override { return FALSE; }
+    int ReadWaveBytes(int64, int count, BYTE* buf) override
+    {
+        for (int i = 0; i < count; ++i)
+            buf[i] = 0;
+        return 0;
+    }
+    void FilterFromReset(float*, float*, int) override {}
+    float ChannelLevel(int) override { return -20.0f; }
+    void DrawPassEnded() override {}
+};
+
+// One frame set drawing on one surface.
+struct Screen {
+    std::unique_ptr<CFrameSet> set;
+    std::shared_ptr<platform::ScreenSurface> surface;
+    CDC client;
+    QuietOwner owner;
+
+    void Surface(QWidget* view, int w, int h)
+    {
+        surface = std::make_shared<platform::ScreenSurface>(view);
+        surface->Resize(QSize(w, h), 1.0);
+        client.CreateWindowDC(surface);
+        set->m_pClientDC = &client;
+        set->m_dcMem.CreateCompatibleDC(&client);
+    }
+    QImage Image() const
+    {
+        platform::DrawLocker lock(surface->DrawLock());
+        return surface->Image().copy();
+    }
+};
+
+// The pixels where two pictures differ, and the first of them.
+std::string Differences(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return "sizes differ";
+    int n = 0;
+    QPoint first;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y) && n++ == 0)
+                first = QPoint(x, y);
+    if (n == 0)
+        return "";
+    std::ostringstream s;
+    s << n << " pixels differ, the first at " << first.x() << "," << first.y();
+    return s.str();
+}
+
+struct LiveCase {
+    int frameMode, chMode, marks, logAxis;
+};
+constexpr LiveCase kLiveCases[] = {
+    {1, 2, 1, 1}, {2, 2, 1, 0}, {1, 0, 0, 1}, {2, 0, 1, 1},
+};
+
+}  // namespace
+
+class PlotBackdropTest : public FrameSetTest {
+protected:
+    void SetUp() override
+    {
+        FrameSetTest::SetUp();
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    void TearDown() override
+    {
+        for (Screen* s : {&m_live, &m_fresh})
+            if (s->set) {
+                s->set->WaitDrawThread();
+                s->set->m_pClientDC = nullptr;
+                s->set->Exit();
+                s->set.reset();
+            }
+        FrameSetTest::TearDown();
+    }
+    void Start(Screen& s, const LiveCase& c)
+    {
+        s.set = std::make_unique<CFrameSet>();
+        s.set->SetOwner(&m_format, nullptr, nullptr);
+        ASSERT_TRUE(s.set->Init());
+        s.set->SetDrawOwner(&s.owner);
+        CFrameSet& set = *s.set;
+        set.m_nFrameMode = c.frameMode;
+        set.m_nChMode = c.chMode;
+        set.m_nFrameKind[0] = FRAME_WAVE;
+        set.m_nFrameKind[1] = FRAME_FFT2D;
+        set.bHoldFlag = c.marks;
+        set.bHoldFlag2 = c.marks;
+        set.PeakPick = c.marks;
+        set.m_nAverageCount = c.marks;
+        set.XDsp = c.logAxis;
+        set.UpdateAnalysisFlags();
+        set.m_nRunMode = 1;  // monitoring
+        set.m_nBlockLen = 1024;
+        set.m_nBlockFirst = 0;
+        set.m_nBlockLast = 1023;
+    }
+    // The block of pass n (amplitude scaled by loud), analysed, in both frame sets.
+    void Feed(int n, double loud = 1.0)
+    {
+        for (Screen* s : {&m_live, &m_fresh}) {
+            CFrameSet& set = *s->set;
+            for (int i = 0; i < 1024; ++i) {
+                set.m_pBlock[0][i] = float(loud * (3000.0 * std::sin(0.3 * i + 0.7 * n) +
+                                                   (500.0 + 90.0 * n) * std::sin(0.05 * i)));
+                set.m_pBlock[1][i] = float(loud * 1800.0 * std::cos((0.02 + 0.01 * n) * i));
+            }
+            set.m_llAnalysisPos = int64(n) * 4096;
+            for (int ch = 0; ch < 2; ++ch) {
+                EXPECT_GT(set.CalcSpectrum(ch), 0);
+                set.CalcPeakList(ch);
+            }
+        }
+    }
+    // The pass drawn on the live surface and, on a surface of its own, by the other frame set.
+    void ComparePass(const char* what, const RECT& graph)
+    {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(m_live.set->DrawNow(nullptr, &m_view, graph, m_format, -1));
+        m_fresh.Surface(nullptr, m_live.surface->Size().width(), m_live.surface->Size().height());
+        ASSERT_TRUE(m_fresh.set->DrawNow(nullptr, &m_view, graph, m_format, -1));
+        EXPECT_EQ(Differences(m_live.Image(), m_fresh.Image()), "");
+    }
+    // How many of the live panes put their backdrop back instead of drawing it.
+    int Reused() const
+    {
+        int n = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int kind : {FRAME_WAVE, FRAME_FFT2D})
+                n += m_live.set->m_pFrames[ch][kind]->Backdrop().Reused() ? 1 : 0;
+        return n;
+    }
+
+    QWidget m_view;
+    Screen m_live, m_fresh;
+};
+
+// Pass after pass with changing data, then a new scale, a new grid colour, a cursor and a fill written into the
+// boxes between passes, a surface part made over a pane, and a new size.
+TEST_F(PlotBackdropTest, LivePassesShowWhatAFreshSurfaceShows)
+{
+    constexpr int W = 900, H = 560;
+    const RECT graph{0, 0, W, H};
+    for (const LiveCase& c : kLiveCases) {
+        SCOPED_TRACE(testing::Message() << "frame mode " << c.frameMode << " ch mode " << c.chMode
+                                        << " marks " << c.marks << " log " << c.logAxis);
+        Start(m_live, c);
+        Start(m_fresh, c);
+        m_live.Surface(nullptr, W, H);
+        int n = 0;
+        for (; n < 4; ++n) {
+            Feed(n);
+            ComparePass("changing data", graph);
+        }
+        EXPECT_GT(Reused(), 0) << "no pane kept its backdrop";
+
+        Feed(n++, 0.05);
+        ComparePass("a quiet trace", graph);
+        for (Screen* s : {&m_live, &m_fresh}) {
+            s->set->Wave16Max = 8000.0;
+            s->set->Wave16Min = -8000.0;
+            s->set->LogMax = 90.0;
+            s->set->LogMin = -30.0;
+        }
+        Feed(n++);
+        ComparePass("a new scale", graph);
+        Feed(n++);
+        ComparePass("the pass after the new scale", graph);
+        for (Screen* s : {&m_live, &m_fresh}) {
+            s->set->WaitDrawThread();
+            s->set->FrameColor = 0x4080C0;  // the box's outline and the grid
+            s->set->SetupFrames(1);
+        }
+        Feed(n++);
+        ComparePass("a new grid colour", graph);
+
+        // A cross-hair inverted into every pane, as a pointer handler draws it.
+        m_live.client.SetROP2(R2_NOT);
+        for (int x = 60; x < W; x += 220)
+            DrawLine(&m_live.client, x, 0, x, H);
+        DrawLine(&m_live.client, 0, H / 3, W, H / 3);
+        m_live.client.SetROP2(R2_COPYPEN);
+        Feed(n++);
+        ComparePass("after a cursor", graph);
+
+        const RECT blot{W / 3, H / 4, W / 3 + 40, H / 4 + 30};
+        m_live.client.FillSolidRect(&blot, 0x3050F0);
+        const RECT blot2{W / 2 + 100, 3 * H / 4, W / 2 + 130, 3 * H / 4 + 10};
+        m_live.client.FillSolidRect(&blot2, 0x3050F0);
+        Feed(n++);
+        ComparePass("after a fill from outside", graph);
+
+        {
+            // Another drawing in place over the first pane's box.
+            CBitmap part;
+            ASSERT_TRUE(part.CreateSurfacePart(&m_live.client, RECT{40, 40, 300, 200}));
+            CDC mem;
+            mem.CreateCompatibleDC(&m_live.client);
+            CBitmap* old = mem.SelectObject(&part);
+            mem.FillSolidRect(100, 100, 50, 50, 0x00FF00);
+            mem.SelectObject(old);
+        }
+        Feed(n++);
+        ComparePass("after a surface part drawn over a pane", graph);
+
+        m_live.surface->Resize(QSize(W + 60, H + 40), 1.0);
+        const RECT bigger{0, 0, W + 60, H + 40};
+        Feed(n++);
+        ComparePass("after a resize", bigger);
+        Feed(n++);
+        ComparePass("the pass after the resize", bigger);
+        EXPECT_GT(Reused(), 0) << "no pane kept its backdrop after the resize";
+
+        TearDown();
+    }
+}
+
+// The repaint a live pass asks for covers every pixel the pass changed, and for a quiet trace
+// over a kept backdrop it is much smaller than the panes.
+TEST_F(PlotBackdropTest, ARepaintCoversWhatThePassChangedAndLittleMore)
+{
+    constexpr int W = 1000, H = 640;
+    const RECT graph{0, 0, W, H};
+    for (const LiveCase& c : kLiveCases) {
+        SCOPED_TRACE(testing::Message() << "frame mode " << c.frameMode << " ch mode " << c.chMode
+                                        << " marks " << c.marks << " log " << c.logAxis);
+        Start(m_live, c);
+        Start(m_fresh, c);
+        m_live.Surface(&m_view, W, H);
+        for (int n = 0; n < 6; ++n) {
+            Feed(n, n < 3 ? 1.0 : 0.0);
+            QApplication::processEvents();  // the repaint of the pass before
+            ASSERT_TRUE(m_live.surface->PendingRepaint().isEmpty());
+            const QImage before = m_live.Image();
+            ASSERT_TRUE(m_live.set->DrawNow(nullptr, &m_view, graph, m_format, -1));
+            const QImage after = m_live.Image();
+            const QRegion asked = m_live.surface->PendingRepaint();
+            int missed = 0;
+            QPoint first;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    if (before.pixel(x, y) != after.pixel(x, y) && !asked.contains(QPoint(x, y)) &&
+                        missed++ == 0)
+                        first = QPoint(x, y);
+            EXPECT_EQ(missed, 0) << "pass " << n << ": changed pixels not repainted, the first at "
+                                 << first.x() << "," << first.y();
+            if (n >= 4 && !c.marks) {  // holds and averages keep the loud passes' curves
+                std::int64_t area = 0;
+                for (const QRect& r : asked)
+                    area += std::int64_t(r.width()) * r.height();
+                EXPECT_LT(area, std::int64_t(W) * H / 2) << "pass " << n << " of a quiet trace";
+            }
+        }
+        QApplication::processEvents();
+        TearDown();
+    }
+}

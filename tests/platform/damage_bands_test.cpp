@@ -1,0 +1,122 @@
+// The damage a memory DC records over a part of a surface, in bands of rows with their columns,
+// and the write marks by which a kept copy of a part of a surface knows it still holds.
+#include "platform/DC.h"
+#include "platform/ScreenSurface.h"
+
+#include <QImage>
+#include <QRegion>
+#include <functional>
+#include <memory>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+std::vector<QRect> Bands(const platform::DamageBands& d)
+{
+    std::vector<QRect> out;
+    d.AppendRects(out);
+    return out;
+}
+
+}  // namespace
+
+// Each primitive drawn on a memory DC over a surface part adds the bands it reached, with the
+// columns it reached in each; pixels outside the recorder's area are not kept, and every pixel
+// the drawing changed lies in a band.
+TEST(DamageBands, PrimitivesAddTheBandsAndColumnsTheyReach)
+{
+    constexpr int B = platform::DamageBands::kBandRows;
+    platform::ScreenSurface surface;
+    surface.Resize(QSize(400, 300), 1.0);
+    CDC window;
+    window.CreateWindowDC(std::shared_ptr<platform::ScreenSurface>(&surface, [](auto*) {}));
+    const QRect area(50, 40, 300, 200);  // a plot box
+    struct Case {
+        const char* what;
+        std::function<void(CDC&)> draw;
+        std::vector<QRect> want;
+    } cases[] = {
+        {"a spike of column spans in the top band and a floor",
+         [](CDC& dc) {
+             int tops[3] = {41, 200, 230}, bottoms[3] = {50, 239, 235};
+             dc.ColumnSpans(100, tops, bottoms, 3);
+         },
+         {QRect(100, 40, 1, B), QRect(101, 40 + 10 * B, 1, B), QRect(101, 40 + 11 * B, 2, B),
+          QRect(101, 40 + 12 * B, 2, 200 - 12 * B)}},
+        {"a level line, clipped to the area (with the margin of its pen)",
+         [](CDC& dc) { dc.MoveTo(0, 70); dc.LineTo(399, 70); },
+         {QRect(50, 40 + B, 300, B), QRect(50, 40 + 2 * B, 300, B)}},
+        {"a filled rectangle across two bands",
+         [](CDC& dc) { dc.FillSolidRect(200, 40 + B - 2, 10, 4, 0x0000FF); },
+         {QRect(200, 40, 10, B), QRect(200, 40 + B, 10, B)}},
+        {"nothing outside the area", [](CDC& dc) { dc.FillSolidRect(0, 0, 40, 30, 0x0000FF); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            platform::DrawLocker lock(surface.DrawLock());
+            surface.Image().fill(0xFFFFFFFFu);
+        }
+        CBitmap part;
+        ASSERT_TRUE(part.CreateSurfacePart(&window, RECT{0, 0, 400, 300}));
+        CDC mem;
+        mem.CreateCompatibleDC(&window);
+        mem.SelectObject(&part);
+        platform::DamageBands damage;
+        damage.Reset(area);
+        mem.SetDamageRecorder(&damage);
+        c.draw(mem);
+        const std::vector<QRect> got = Bands(damage);
+        ASSERT_EQ(got.size(), c.want.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got[i], c.want[i]) << "band " << i;
+        QRegion covered;
+        for (const QRect& r : got)
+            covered += r;
+        const QImage& img = *part.GetImage();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (img.pixel(x, y) != 0xFFFFFFFFu) {
+                    ASSERT_TRUE(covered.contains(QPoint(x, y))) << x << "," << y;
+                }
+            }
+        mem.SetDamageRecorder(nullptr);
+        mem.SelectObject(static_cast<CBitmap*>(nullptr));
+    }
+}
+
+// A part's write mark stays while nothing writes there: writes beside it, reads and repaints
+// leave it; a window DC's write into it, a surface part made over it and a resize change it.
+TEST(ScreenSurface, AWriteMarkChangesWithEveryWriteThatReachesItsPart)
+{
+    platform::ScreenSurface surface;
+    surface.Resize(QSize(300, 200), 1.0);
+    auto shared = std::shared_ptr<platform::ScreenSurface>(&surface, [](auto*) {});
+    CDC window;
+    window.CreateWindowDC(shared);
+    const QRect box(100, 50, 100, 80);
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool changes;
+    } cases[] = {
+        {"a fill beside it", [&] { window.FillSolidRect(0, 0, 100, 50, 0xFF); }, false},
+        {"a part beside it", [&] { CBitmap p; p.CreateSurfacePart(&window, RECT{0, 150, 300, 200}); }, false},
+        {"a fill into it", [&] { window.FillSolidRect(190, 120, 20, 20, 0xFF); }, true},
+        {"a line through it", [&] { window.MoveTo(0, 60); window.LineTo(300, 60); }, true},
+        {"a part over it", [&] { CBitmap p; p.CreateSurfacePart(&window, RECT{150, 100, 160, 110}); }, true},
+        {"a resize", [&] { surface.Resize(QSize(320, 200), 1.0); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::DrawLocker lock(surface.DrawLock());
+        const std::uint64_t before = surface.WriteMark(box);
+        c.act();
+        EXPECT_EQ(surface.WriteMark(box) != before, c.changes);
+    }
+    platform::ScreenSurface other;
+    other.Resize(QSize(300, 200), 1.0);
+    platform::DrawLocker lock(other.DrawLock());
+    EXPECT_NE(other.WriteMark(box), surface.WriteMark(box)) << "marks of two surfaces";
+}
