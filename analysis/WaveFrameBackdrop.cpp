@@ -138,11 +138,21 @@ void CPlotBackdrop::Flush(CDC* dc)
     const bool same = m_kept && m_ops == m_keptOps && std::memcmp(&m_frame, &m_keptFrame, sizeof m_frame) == 0 &&
                       surfaceSize == m_keptSurfaceSize && m_markBefore == m_keptMark &&
                       m_pixels.size() == m_plot.size();
+    std::vector<QRect> parts;
+    std::int64_t drawnOver = 0;
     if (same) {
+        m_damage.AppendRects(parts);
+        for (const QRect& r : parts)
+            drawnOver += Area(r.intersected(m_plot));
+    }
+    if (same && 2 * drawnOver > Area(m_plot)) {
+        // The last pass drew over most of the box: drawing the same backdrop again writes each
+        // pixel once, where a copy back would read and write it. The kept pixels stay valid.
+        DrawOps(dc);
+        m_restored.Reset(QRect());
+    } else if (same) {
         // The surface holds the backdrop but where the last pass drew: that is put back.
         m_restored = m_damage;
-        std::vector<QRect> parts;
-        m_restored.AppendRects(parts);
         const qsizetype bpl = part->bytesPerLine();
         for (const QRect& r : parts) {
             const QRect in = r.intersected(m_plot);
