@@ -90,7 +90,9 @@ BOOL CWaveFrame::BeginBuffer(CDC* target, CDC* memDC, bool keepBackdrop)
     if (!target->GetClipRect(&clip) && surface) {
         // The write mark is read before the part is made, under the lock the part then holds.
         platform::DrawLocker lock(surface->DrawLock());
-        if (keepBackdrop)
+        // Only the passes of a running device (input or playback) come often enough for the kept
+        // backdrop to pay: a still file's pane is drawn when something changed, mostly whole.
+        if (keepBackdrop && m_pContext && m_pContext->RunMode() != 0)
             m_backdrop.Open(memDC, surface, m_rcFrame);
         if (m_inPlace.CreateSurfacePart(target, m_rcFrame)) {
             m_pBufferOld = memDC->SelectObject(&m_inPlace);

@@ -375,7 +375,7 @@ protected:
     // Runs body into memDC with a bitmap of m_rcFrame.right x m_rcFrame.bottom selected and
     // copies m_rcFrame to target; without memDC (or when no bitmap can be made) body draws into
     // target. Returns body's result.
-    // With keepBackdrop, a pane drawn in place keeps its plot box and grid between passes
+    // With keepBackdrop, a pane drawn in place keeps its plot box and grid between live passes
     // (m_backdrop): for a drawing that gathers them through DrawPlotArea and GridLine and calls
     // FlushBackdrop before it draws anything else into the box.
     template <class Body>
