@@ -6,6 +6,7 @@
 #include "analysis/FrameSetSupport.h"
 #include "common/LevelHelpers.h"
 #include "common/LocalTime.h"
+#include "common/PowerMath.h"
 #include "platform/DC.h"
 #include "platform/ScreenSurface.h"
 
@@ -177,8 +178,7 @@ void CFrameSet::TakeSpectra()
                 m_nPeakLevelsCount[ch] == m_nSpecPoints && m_nSpecPoints > 0)
                 std::memcpy(m_pSpectrum[ch], m_pSpec3D[ch], size_t(m_nSpecPoints) * sizeof(float));
             else
-                for (int i = 0; i < m_nSpecPoints; ++i)
-                    m_pSpectrum[ch][i] = float(ToDecibel(m_pSpectrum[ch][i], DBConst[ch]));
+                spectrum::LevelsInDecibels(m_pSpectrum[ch], m_nSpecPoints, DBConst[ch], m_pSpectrum[ch]);
         }
     }
     m_bPeakLevelsKept[0] = m_bPeakLevelsKept[1] = 0;

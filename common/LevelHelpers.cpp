@@ -1,5 +1,7 @@
 #include "common/LevelHelpers.h"
 
+#include "common/PowerMath.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -19,8 +21,8 @@ double ToDecibel(double value, double reference)
 
 void ToDecibelRange(float* values, int first, int last, double reference)
 {
-    for (int i = first; i <= last; ++i)
-        values[i] = float(ToDecibel(double(values[i]), reference));
+    if (first <= last)
+        spectrum::LevelsInDecibels(values + first, last - first + 1, reference, values + first);
 }
 
 void RangeExtremes(const float* values, int first, int last, float* high, float* low)
