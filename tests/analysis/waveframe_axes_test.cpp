@@ -3,6 +3,7 @@
 #include "FrameTestSupport.h"
 #include "analysis/FFT3DFrame.h"
 #include "common/Saturate.h"
+#include "tests/support/ColumnSearch.h"
 
 #include <algorithm>
 #include <climits>
@@ -619,16 +620,7 @@ void ModelStrokes(const float* values, int count, int rangeFirst, int rangeLast,
     };
     const bool runs = xScale > 0.0 && xScale < 1.0 && std::isfinite(xScale) &&
                       std::isfinite(xOffset);
-    auto runEnd = [&](int c, int from) {
-        double guess = std::ceil((c + 0.5 - xOffset) / xScale);
-        guess = std::clamp(guess, double(from), double(last) + 1.0);
-        int j = int(guess);
-        while (j > from && px(j - 1) > c)
-            --j;
-        while (j <= last && px(j) <= c)
-            ++j;
-        return j;
-    };
+    auto runEnd = [&](int c, int from) { return SearchedColumnEnd(xScale, xOffset, c, from, last); };
     POINT at{0, 0};
     auto moveTo = [&](int x, int y) {
         at = POINT{x, y};

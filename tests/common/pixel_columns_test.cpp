@@ -1,6 +1,7 @@
 // The column walk of a curve with fewer columns than values against the search it replaced: a
 // guess from the mapping's inverse for every column, moved until the mapping itself agrees.
 #include "common/PixelColumns.h"
+#include "tests/support/ColumnSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +12,9 @@
 
 namespace {
 
-// The search the curves used before: the first index from `from` on right of column c.
 int SearchedEnd(double scale, double offset, int c, int from, int last)
 {
-    auto px = [&](int i) { return PixelFromDouble(i * scale + offset, INT_MIN); };
-    double guess = std::ceil((c + 0.5 - offset) / scale);
-    guess = std::clamp(guess, double(from), double(last) + 1.0);
-    int j = int(guess);
-    while (j > from && px(j - 1) > c)
-        --j;
-    while (j <= last && px(j) <= c)
-        ++j;
-    return j;
+    return SearchedColumnEnd(scale, offset, c, from, last);
 }
 
 struct Mapping {
