@@ -170,6 +170,9 @@ public:
 
     // --- waveform window and wavelet levels ----------------------------------------------------
     void LoadWaveWindow(int force);
+    // The waveform window's pages for the stretch LoadWaveWindow reads at the present format and
+    // zoom are laid out on a thread of their own, ahead of the first pass (after an open).
+    void PrefaultWaveWindow();
     void CalcWavelet(int ch);
 
     // --- spectrum analysis ---------------------------------------------------------------------

@@ -8,14 +8,40 @@
 #include <memory>
 #include <new>
 
+namespace {
+
+// The frames of the waveform window's stretch: the time range on whole frames, at most what the
+// window store holds.
+int64 WindowFrames(const WAVEFORMATEX& wfx, double seconds, int align)
+{
+    const double bytes = double(wfx.nAvgBytesPerSec) * seconds;
+    const int64 frames = bytes > 0.0 ? int64(bytes) / align : 0;
+    return std::min<int64>(frames, FRAME_STORE_FLOATS);
+}
+
+}  // namespace
+
+void CFrameSet::PrefaultWaveWindow()
+{
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
+    if (!m_pWaveWindow[0])
+        return;
+    const int align = m_wfx.nBlockAlign ? m_wfx.nBlockAlign : 4;
+    const std::size_t bytes = std::size_t(WindowFrames(m_wfx, m_dWaveRange[m_nZoomDepth], align)) * sizeof(float);
+    const auto* base = reinterpret_cast<const BYTE*>(m_waveWindowPages.Data());
+    const auto offset = [base](const float* window) {
+        return std::size_t(reinterpret_cast<const BYTE*>(window) - base);
+    };
+    if (m_pWaveWindow[1])
+        m_waveWindowPages.Prefault({{offset(m_pWaveWindow[0]), bytes}, {offset(m_pWaveWindow[1]), bytes}});
+    else
+        m_waveWindowPages.Prefault({{offset(m_pWaveWindow[0]), bytes}});
+}
+
 void CFrameSet::LoadWaveWindow(int force)
 {
-    // The time range in bytes, on whole frames and at most what the window store holds.
     const int align = m_wfx.nBlockAlign ? m_wfx.nBlockAlign : 4;
-    const double bytes = double(m_wfx.nAvgBytesPerSec) * m_dWaveRange[m_nZoomDepth];
-    int64 frames = bytes > 0.0 ? int64(bytes) / align : 0;
-    frames = std::min<int64>(frames, FRAME_STORE_FLOATS);
-    const int len = int(frames * align);
+    const int len = int(WindowFrames(m_wfx, m_dWaveRange[m_nZoomDepth], align) * align);
 
     if (GetWaveFrame() == 0) {
         m_llDispStart = m_llAnalysisPos;

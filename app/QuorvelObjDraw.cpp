@@ -349,6 +349,9 @@ void CQuorvelObj::ResetAfterOpen()
     m_frames.SetDispRange(-1, -1);
     m_frames.SetOverlayMode(0);
     m_frames.ClearOverlays();
+    // The first pass writes the file's stretch into the waveform window: its pages are cleared
+    // meanwhile, while the window is still being laid out and shown.
+    m_frames.PrefaultWaveWindow();
     ResetMeters();
 }
 

@@ -1,6 +1,9 @@
 #include "platform/core/ZeroedPages.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -46,8 +49,45 @@ BOOL ZeroedPages::Allocate(std::size_t bytes, bool hugePages)
     return TRUE;
 }
 
+void ZeroedPages::Prefault(std::initializer_list<Span> spans)
+{
+    WaitPrefault();
+#ifdef MADV_POPULATE_WRITE
+    if (!m_pData)
+        return;
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const std::uintptr_t page = pageSize > 0 ? std::uintptr_t(pageSize) : 4096;
+    std::vector<std::pair<std::uintptr_t, std::size_t>> ranges;
+    for (const Span& span : spans) {
+        if (span.offset >= m_nMapped || span.bytes == 0)
+            continue;
+        const std::size_t bytes = std::min(span.bytes, m_nMapped - span.offset);
+        // madvise takes whole pages from a page boundary.
+        const std::uintptr_t from = (std::uintptr_t(m_pData) + span.offset) / page * page;
+        const std::uintptr_t to = std::uintptr_t(m_pData) + span.offset + bytes;
+        ranges.emplace_back(from, std::size_t(to - from));
+    }
+    if (ranges.empty())
+        return;
+    // Only the kernel touches the pages: nothing of the block is read or written here.
+    m_prefault = std::thread([ranges = std::move(ranges)] {
+        for (const auto& [from, bytes] : ranges)
+            madvise(reinterpret_cast<void*>(from), bytes, MADV_POPULATE_WRITE);
+    });
+#else
+    (void)spans;
+#endif
+}
+
+void ZeroedPages::WaitPrefault()
+{
+    if (m_prefault.joinable())
+        m_prefault.join();
+}
+
 void ZeroedPages::Free()
 {
+    WaitPrefault();
     if (m_pData)
         munmap(m_pData, m_nMapped);
     m_pData = nullptr;
