@@ -17,6 +17,25 @@ namespace platform {
 
 namespace {
 
+// The normal picture of a file at a size: the file's proportions within the size asked for,
+// drawn on a transparent image; a null image for a file that does not parse or has no size.
+QImage DrawNormal(QSvgRenderer& renderer, const QSize& size)
+{
+    if (!renderer.isValid())
+        return QImage();
+    QSize actual = renderer.defaultSize();
+    if (!actual.isNull())
+        actual.scale(size, Qt::KeepAspectRatio);
+    if (actual.isEmpty())
+        return QImage();
+    QImage image(actual, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0x00000000);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    return image;
+}
+
 // The parsed file, shared by an engine and its copies.
 struct SvgSource {
     explicit SvgSource(const QString& file) : path(file) {}
@@ -31,7 +50,7 @@ struct SvgSource {
     QString path;
     bool parsed = false;
     QSvgRenderer renderer;
-    std::map<std::tuple<int, int, int, int>, QPixmap> pictures;  // width, height, mode, state
+    std::map<std::tuple<int, int, int>, QPixmap> pictures;  // width, height, mode
 };
 
 class SvgIconEngine final : public QIconEngine {
@@ -56,32 +75,24 @@ public:
         painter->drawPixmap(rect, pixmap(size, mode, state));
     }
 
+    // The state does not change the picture: both states share it.
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        const auto key = std::make_tuple(size.width(), size.height(), int(mode), int(state));
+        const auto key = std::make_tuple(size.width(), size.height(), int(mode));
         auto& pictures = m_source->pictures;
         if (auto it = pictures.find(key); it != pictures.end())
             return it->second;
-        QSvgRenderer& renderer = m_source->Renderer();
-        if (!renderer.isValid())
-            return QPixmap();
-        // The picture keeps the file's proportions within the size asked for.
-        QSize actual = renderer.defaultSize();
-        if (!actual.isNull())
-            actual.scale(size, Qt::KeepAspectRatio);
-        if (actual.isEmpty())
-            return QPixmap();
-        QImage image(actual, QImage::Format_ARGB32_Premultiplied);
-        image.fill(0x00000000);
-        QPainter painter(&image);
-        renderer.render(&painter);
-        painter.end();
-        QPixmap pm = QPixmap::fromImage(image);
-        // Disabled and selected pictures are the style's versions of the normal one.
-        if (mode != QIcon::Normal && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            QStyleOption option(0);
-            option.palette = QGuiApplication::palette();
-            pm = QApplication::style()->generatedIconPixmap(mode, pm, &option);
+        QPixmap pm;
+        if (mode != QIcon::Normal) {
+            // Disabled and selected pictures are the style's versions of the normal one.
+            pm = pixmap(size, QIcon::Normal, state);
+            if (!pm.isNull() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+                QStyleOption option(0);
+                option.palette = QGuiApplication::palette();
+                pm = QApplication::style()->generatedIconPixmap(mode, pm, &option);
+            }
+        } else {
+            pm = QPixmap::fromImage(DrawNormal(m_source->Renderer(), size));
         }
         pictures.emplace(key, pm);
         return pm;
