@@ -25,6 +25,8 @@ BOOL CQuorvelApp::InitInstance(const QStringList& arguments)
             return FALSE;
         break;
     }
+    // The panes are drawn while the window is being shown.
+    m_pView->DrawBeforeShow();
     m_pMainWnd->show();
     return TRUE;
 }

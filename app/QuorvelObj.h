@@ -152,6 +152,9 @@ public:
     // Draws the view's window anew / into dc.
     void Redraw();
     void DrawTo(CDC* dc);
+    // Redraw with a file's pass on the drawing thread: the caller goes on (showing the window)
+    // while it draws, and the pass asks for its repaint when it ends.
+    void DrawBeforeShow();
     // The view's client area (device pixels) changed.
     void OnSize(int width, int height);
     // A WAV file has just been opened: display state back to the start.
@@ -165,6 +168,7 @@ public:
     // Live passes run on the drawing thread; text may be drawn off the user-interface thread
     // (Qt 6 always allows it). Without it the pump draws synchronously.
     bool m_bThreadedText = true;
+    bool m_bPassInThread = false;  // AnalyzeAndDraw's pass goes to the drawing thread (DrawBeforeShow)
 
     // What the graph frames read of the audio window (installed as their reader at start-up).
 

@@ -243,7 +243,10 @@ void CQuorvelObj::AnalyzeAndDraw(CDC* dc, int pane)
     FilterFromReset(m_frames.m_pBlock[0], m_frames.m_pBlock[1], m_frames.m_nBlockLen);
     m_frames.LoadWaveWindow(1);
     RunAnalyses();
-    m_frames.DrawNow(dc, m_pView, rc, fmt, pane);
+    if (m_bPassInThread && pane == -1)
+        m_frames.DrawInThread(nullptr, m_pView, rc, fmt);  // the view's client DC, which outlives dc
+    else
+        m_frames.DrawNow(dc, m_pView, rc, fmt, pane);
     w.m_nAnalysisBytes = int(fmt.nBlockAlign) * w.m_nBuf[kBlockFrames];
 }
 
@@ -322,6 +325,13 @@ void CQuorvelObj::Redraw()
     std::unique_ptr<CDC> dc = m_pView->GetDC();
     m_frames.UpdateAnalysisFlags();
     Draw(dc.get(), 0);
+}
+
+void CQuorvelObj::DrawBeforeShow()
+{
+    m_bPassInThread = true;
+    Redraw();
+    m_bPassInThread = false;
 }
 
 void CQuorvelObj::DrawTo(CDC* dc)

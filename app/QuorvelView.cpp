@@ -3,7 +3,11 @@
 #include "platform/DC.h"
 #include "platform/ScreenSurface.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QMetaObject>
 #include <QPaintEvent>
@@ -50,10 +54,28 @@ void CQuorvelView::GetWindowRect(RECT* rc) const
     *rc = RECT{topLeft.x(), topLeft.y(), topLeft.x() + width(), topLeft.y() + height()};
 }
 
-void CQuorvelView::FitSurface() { m_surface->Resize(size(), devicePixelRatioF()); }
+namespace {
+
+// The surface's size for a view of logical size at a scale, as ScreenSurface::Resize rounds it.
+QSize DeviceSize(const QSize& logical, double ratio)
+{
+    if (!(ratio > 0.0))
+        ratio = 1.0;
+    return QSize(std::max(0, int(std::lround(logical.width() * ratio))),
+                 std::max(0, int(std::lround(logical.height() * ratio))));
+}
+
+}  // namespace
+
+void CQuorvelView::FitSurface()
+{
+    m_surface->Resize(size(), devicePixelRatioF());
+    m_fitted = m_surface->Size();
+}
 
 void CQuorvelView::Invalidate()
 {
+    m_bRedrawOwed = true;
     if (m_bRedrawPosted)
         return;
     m_bRedrawPosted = true;
@@ -61,16 +83,36 @@ void CQuorvelView::Invalidate()
         this,
         [this] {
             m_bRedrawPosted = false;
-            ++m_nRedraws;
-            m_obj.Redraw();
+            if (m_bRedrawOwed) {
+                m_bRedrawOwed = false;
+                ++m_nRedraws;
+                m_obj.Redraw();
+            }
             update();
         },
         Qt::QueuedConnection);
 }
 
+void CQuorvelView::DrawBeforeShow()
+{
+    QWidget* frame = window();
+    frame->ensurePolished();
+    if (QLayout* layout = frame->layout())
+        layout->activate();
+    m_obj.m_frames.WaitDrawThread();
+    FitSurface();
+    m_obj.OnSize(m_fitted.width(), m_fitted.height());
+    m_obj.DrawBeforeShow();
+    m_bRedrawOwed = false;
+}
+
 void CQuorvelView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // The size the surface has already (the first picture's, drawn before the window showed)
+    // changes nothing: the pass that may be drawing it need not be waited for.
+    if (DeviceSize(size(), devicePixelRatioF()) == m_fitted)
+        return;
     // The pass reads the size: the drawing thread ends first.
     m_obj.m_frames.WaitDrawThread();
     const QSize before = m_surface->Size();

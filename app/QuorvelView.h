@@ -55,6 +55,11 @@ public:
     void Invalidate();
     // Redraws requested so far that have run (tests count them).
     int RedrawsRun() const { return m_nRedraws; }
+    // The first picture of a window that is about to be shown: the window is laid out as showing
+    // it will lay it out, and the panes are drawn at the view's size on the drawing thread while
+    // the window is being shown (which takes about as long); a redraw asked for before is then
+    // owed no more. Showing it at another size draws it anew as any resize does.
+    void DrawBeforeShow();
 
     // Declared after the surface, so that it is constructed after it and destroyed before it.
 
@@ -83,7 +88,11 @@ private:
     POINT DevicePoint(const QMouseEvent* event) const;
     static UINT KeyFlags(const QMouseEvent* event);
     std::shared_ptr<platform::ScreenSurface> m_surface;
+    // The surface's size in device pixels as last fitted, on this thread: a resize to the same
+    // size need not wait for a pass that holds the surface.
+    QSize m_fitted;
     bool m_bRedrawPosted = false;
+    bool m_bRedrawOwed = false;  // asked for since the last redraw or first picture
     int m_nRedraws = 0;
 
 public:

@@ -41,13 +41,13 @@ cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 600
 
 # The drawing thread under ThreadSanitizer: the platform's thread and surface tests, the drawing
-# pass's tests, the pump, the stops and the commands during a pass and the arrow keys during a
-# playback on the demo, in a build of their own.
-tsan_targets="platform_screensurface_test analysis_frameset_draw_test app_pump_test app_stop_during_pass_test app_demo_panes_test app_held_pass_commands_test"
+# pass's tests, the pump, the stops and the commands during a pass, the arrow keys during a
+# playback on the demo and the first picture drawn while the window shows, in a build of their own.
+tsan_targets="platform_screensurface_test analysis_frameset_draw_test app_pump_test app_stop_during_pass_test app_demo_panes_test app_held_pass_commands_test app_main_window_commands_test"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARVOLET_TSAN=ON -DMARVOLET_BENCH=OFF \
       -DMARVOLET_WERROR=ON "${launcher[@]}" >/dev/null
 cmake --build build-tsan -j"$jobs" --target $tsan_targets
 export TSAN_OPTIONS="suppressions=$PWD/tests/support/tsan.supp halt_on_error=1 second_deadlock_stack=1"
 export QT_NO_GLIB=1  # Qt's own event dispatcher, not GLib's
 ctest --test-dir build-tsan -j"$jobs" --output-on-failure --timeout 600 \
-      -R '^((DrawThread|ScreenSurface|DrawTest|PumpTest|ProgramOnTheDemo|StopDuringPassTest|HeldPassCommandsTest)\.|DemoWindowTest\.PanesDuringPlayback)'
+      -R '^((DrawThread|ScreenSurface|DrawTest|PumpTest|ProgramOnTheDemo|StopDuringPassTest|HeldPassCommandsTest)\.|DemoWindowTest\.PanesDuringPlayback|CommandStatesTest\.TheFirstPicture)'

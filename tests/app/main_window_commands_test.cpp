@@ -516,3 +516,35 @@ TEST(Icons, EachIconsPicturesAreThoseOfQtsSvgEngine)
     }
     EXPECT_TRUE(platform::SvgIcon(":/icons/no-such-icon.svg").pixmap(QSize(16, 16)).isNull());
 }
+
+// At start-up the panes of the file named on the command line are drawn on the drawing thread
+// while the window is being shown: the picture is the one a redraw gives, drawn once. Shown at
+// another size than it was drawn for, the window draws it anew at that size.
+TEST_F(CommandStatesTest, TheFirstPictureDrawnWhileTheWindowShowsIsTheOneARedrawGives)
+{
+    const std::string file = WriteTone("first.wav", 2, 2.0);
+    for (const bool resized : {false, true}) {
+        SCOPED_TRACE(resized ? "shown at another size" : "shown at its size");
+        Restart();
+        Frame().resize(1000, 700);
+        ASSERT_TRUE(Frame().OpenDocumentFile(file));
+        const int redraws = View()->RedrawsRun();
+        const int passes = Set().m_nPasses;
+        View()->DrawBeforeShow();
+        if (resized)
+            Frame().resize(800, 560);
+        Frame().show();
+        Settle();
+        const QImage first = Screen();
+        EXPECT_EQ(first.size(), View()->size() * View()->devicePixelRatioF());
+        if (resized) {
+            EXPECT_GT(View()->RedrawsRun(), redraws);
+        } else {
+            EXPECT_EQ(View()->RedrawsRun(), redraws);
+            EXPECT_EQ(Set().m_nPasses, passes + 1);
+        }
+        Obj().Redraw();
+        Settle();
+        EXPECT_TRUE(Screen() == first);
+    }
+}
