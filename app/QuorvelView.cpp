@@ -3,9 +3,6 @@
 #include "platform/DC.h"
 #include "platform/ScreenSurface.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
@@ -54,19 +51,6 @@ void CQuorvelView::GetWindowRect(RECT* rc) const
     *rc = RECT{topLeft.x(), topLeft.y(), topLeft.x() + width(), topLeft.y() + height()};
 }
 
-namespace {
-
-// The surface's size for a view of logical size at a scale, as ScreenSurface::Resize rounds it.
-QSize DeviceSize(const QSize& logical, double ratio)
-{
-    if (!(ratio > 0.0))
-        ratio = 1.0;
-    return QSize(std::max(0, int(std::lround(logical.width() * ratio))),
-                 std::max(0, int(std::lround(logical.height() * ratio))));
-}
-
-}  // namespace
-
 void CQuorvelView::FitSurface()
 {
     m_surface->Resize(size(), devicePixelRatioF());
@@ -111,7 +95,7 @@ void CQuorvelView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     // The size the surface has already (the first picture's, drawn before the window showed)
     // changes nothing: the pass that may be drawing it need not be waited for.
-    if (DeviceSize(size(), devicePixelRatioF()) == m_fitted)
+    if (platform::ScreenSurface::DeviceSize(size(), devicePixelRatioF()) == m_fitted)
         return;
     // The pass reads the size: the drawing thread ends first.
     m_obj.m_frames.WaitDrawThread();

@@ -73,12 +73,19 @@ ScreenSurface::ScreenSurface(QWidget* owner) : m_owner(owner) {}
 
 ScreenSurface::~ScreenSurface() = default;
 
+QSize ScreenSurface::DeviceSize(const QSize& logicalSize, double devicePixelRatio)
+{
+    if (!(devicePixelRatio > 0.0))
+        devicePixelRatio = 1.0;
+    return QSize(std::max(0, int(std::lround(logicalSize.width() * devicePixelRatio))),
+                 std::max(0, int(std::lround(logicalSize.height() * devicePixelRatio))));
+}
+
 void ScreenSurface::Resize(const QSize& logicalSize, double devicePixelRatio)
 {
     if (!(devicePixelRatio > 0.0))
         devicePixelRatio = 1.0;
-    const QSize device(std::max(0, int(std::lround(logicalSize.width() * devicePixelRatio))),
-                       std::max(0, int(std::lround(logicalSize.height() * devicePixelRatio))));
+    const QSize device = DeviceSize(logicalSize, devicePixelRatio);
     DrawLocker lock(m_lock);
     m_dpr = devicePixelRatio;
     if (device == m_image.size())

@@ -37,6 +37,8 @@ public:
     // Makes the surface logicalSize x devicePixelRatio device pixels (nothing when unchanged).
     // The old picture stays at the top left; new parts are white.
     void Resize(const QSize& logicalSize, double devicePixelRatio);
+    // The size in device pixels that Resize gives a surface of logicalSize at that scale.
+    static QSize DeviceSize(const QSize& logicalSize, double devicePixelRatio);
     QSize Size() const;  // device pixels
     double DevicePixelRatio() const;
     // Pixels per inch of the surface: the design value 96 times the device pixel ratio.
