@@ -170,8 +170,9 @@ public:
 
     // --- waveform window and wavelet levels ----------------------------------------------------
     void LoadWaveWindow(int force);
-    // The waveform window's pages for the stretch LoadWaveWindow reads at the present format and
-    // zoom are laid out on a thread of their own, ahead of the first pass (after an open).
+    // The waveform window's pages for the stretch LoadWaveWindow writes at the present format,
+    // zoom and panes are laid out on a thread of their own, ahead of the first pass (after an
+    // open); nothing without a waveform pane.
     void PrefaultWaveWindow();
     void CalcWavelet(int ch);
 

@@ -24,7 +24,8 @@ int64 WindowFrames(const WAVEFORMATEX& wfx, double seconds, int align)
 void CFrameSet::PrefaultWaveWindow()
 {
     MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
-    if (!m_pWaveWindow[0])
+    // Without a waveform pane LoadWaveWindow writes nothing.
+    if (!m_pWaveWindow[0] || GetWaveFrame() == 0)
         return;
     const int align = m_wfx.nBlockAlign ? m_wfx.nBlockAlign : 4;
     const std::size_t bytes = std::size_t(WindowFrames(m_wfx, m_dWaveRange[m_nZoomDepth], align)) * sizeof(float);
@@ -32,10 +33,7 @@ void CFrameSet::PrefaultWaveWindow()
     const auto offset = [base](const float* window) {
         return std::size_t(reinterpret_cast<const BYTE*>(window) - base);
     };
-    if (m_pWaveWindow[1])
-        m_waveWindowPages.Prefault({{offset(m_pWaveWindow[0]), bytes}, {offset(m_pWaveWindow[1]), bytes}});
-    else
-        m_waveWindowPages.Prefault({{offset(m_pWaveWindow[0]), bytes}});
+    m_waveWindowPages.Prefault({{offset(m_pWaveWindow[0]), bytes}, {offset(m_pWaveWindow[1]), bytes}});
 }
 
 void CFrameSet::LoadWaveWindow(int force)
