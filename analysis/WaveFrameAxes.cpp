@@ -259,17 +259,18 @@ const CWaveFrame::ColumnEnds& CWaveFrame::ColumnEndsOf(int first, int last, doub
 
 namespace {
 
-// The larger and the smaller of start and the n values at v, by the rule high = max(high, x),
-// low = min(low, x) (a NaN value changes nothing, a NaN start stays). readable: how many values
-// from v on may be read, n or more.
-inline void FoldColumn(const float* v, int n, int readable, float start, float* high, float* low)
+// The larger and the smaller of the n values at v and startHigh / startLow, by the rule
+// high = max(high, x), low = min(low, x) (a NaN value changes nothing, a NaN start stays).
+// readable: how many values from v on may be read, n or more.
+inline void FoldColumn(const float* v, int n, int readable, float startHigh, float startLow, float* high,
+                       float* low)
 {
 #if defined(__SSE2__)
-    // Lanes that all start at start agree on the result whatever the order, and a value read
-    // twice or a lane that keeps start changes nothing: the last values are read as one block
-    // of four, and fewer than four as a block whose other lanes keep start.
-    const __m128 s = _mm_set1_ps(start);
-    __m128 hi = s, lo = s;
+    // Lanes that all start at the same value agree on the result whatever the order, and a value
+    // read twice or a lane that keeps its start changes nothing: the last values are read as one
+    // block of four, and fewer than four as a block whose other lanes keep the start.
+    const __m128 sh = _mm_set1_ps(startHigh), sl = _mm_set1_ps(startLow);
+    __m128 hi = sh, lo = sl;
     int k = 0;
     for (; k + 4 <= n; k += 4) {
         const __m128 x = _mm_loadu_ps(v + k);
@@ -277,21 +278,25 @@ inline void FoldColumn(const float* v, int n, int readable, float start, float* 
         lo = _mm_min_ps(x, lo);  // x < lo ? x : lo
     }
     if (k < n) {
-        __m128 x;
+        __m128 xh, xl;
         if (n >= 4) {
-            x = _mm_loadu_ps(v + n - 4);
+            xh = xl = _mm_loadu_ps(v + n - 4);
         } else if (readable >= 4) {
             const __m128 keep = _mm_castsi128_ps(
                 _mm_cmpgt_epi32(_mm_set1_epi32(n), _mm_setr_epi32(0, 1, 2, 3)));
-            x = _mm_or_ps(_mm_and_ps(keep, _mm_loadu_ps(v)), _mm_andnot_ps(keep, s));
+            const __m128 x = _mm_and_ps(keep, _mm_loadu_ps(v));
+            xh = _mm_or_ps(x, _mm_andnot_ps(keep, sh));
+            xl = _mm_or_ps(x, _mm_andnot_ps(keep, sl));
         } else {
-            alignas(16) float lanes[4] = {start, start, start, start};
+            alignas(16) float lanesHigh[4] = {startHigh, startHigh, startHigh, startHigh};
+            alignas(16) float lanesLow[4] = {startLow, startLow, startLow, startLow};
             for (int j = 0; j < n; ++j)
-                lanes[j] = v[j];
-            x = _mm_load_ps(lanes);
+                lanesHigh[j] = lanesLow[j] = v[j];
+            xh = _mm_load_ps(lanesHigh);
+            xl = _mm_load_ps(lanesLow);
         }
-        hi = _mm_max_ps(x, hi);
-        lo = _mm_min_ps(x, lo);
+        hi = _mm_max_ps(xh, hi);
+        lo = _mm_min_ps(xl, lo);
     }
     hi = _mm_max_ps(_mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 0, 3, 2)), hi);
     lo = _mm_min_ps(_mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 0, 3, 2)), lo);
@@ -301,7 +306,7 @@ inline void FoldColumn(const float* v, int n, int readable, float start, float* 
     *low = _mm_cvtss_f32(lo);
 #else
     (void)readable;
-    float hi = start, lo = start;
+    float hi = startHigh, lo = startLow;
     for (int j = 0; j < n; ++j) {
         hi = hi < v[j] ? v[j] : hi;
         lo = v[j] < lo ? v[j] : lo;
@@ -344,7 +349,7 @@ BOOL CWaveFrame::ColumnSpansOf(CDC* dc, const float* values, int count, int firs
     for (int k = 0; k + 1 < columns; ++k) {
         const int end = ends[k];
         float high, low;
-        FoldColumn(values + i, end - i, count - i, start, &high, &low);
+        FoldColumn(values + i, end - i, count - i, start, start, &high, &low);
         const int yHigh = py(high);
         const int yLow = py(low);  // the high's row when the two are equal
         const float next = values[end];
@@ -368,7 +373,7 @@ BOOL CWaveFrame::ColumnSpansOf(CDC* dc, const float* values, int count, int firs
     }
     // The last column.
     float high, low;
-    FoldColumn(values + i, last + 1 - i, last + 1 - i, start, &high, &low);
+    FoldColumn(values + i, last + 1 - i, last + 1 - i, start, start, &high, &low);
     int t = inTop, b = inBottom;
     POINT at{spanFirst + columns - 1, yIn};  // where the strokes end
     if (high != low) {
@@ -392,41 +397,7 @@ BOOL CWaveFrame::ColumnSpansOf(CDC* dc, const float* values, int count, int firs
 
 void CWaveFrame::ColumnExtremes(const float* values, int count, float* high, float* low)
 {
-    // Every lane follows the rule high = max(high, v), low = min(low, v) from the same start (a
-    // NaN value changes nothing, a NaN start stays), so the lanes agree on the same result
-    // whatever the order; a value read twice changes nothing either, so the last four values
-    // of a count that is not a multiple of four are read as one block.
-#if defined(__SSE2__)
-    if (count >= 4) {
-        __m128 hi = _mm_set1_ps(*high), lo = _mm_set1_ps(*low);
-        int i = 0;
-        for (; i + 4 <= count; i += 4) {
-            const __m128 v = _mm_loadu_ps(values + i);
-            hi = _mm_max_ps(v, hi);  // v > hi ? v : hi
-            lo = _mm_min_ps(v, lo);  // v < lo ? v : lo
-        }
-        if (i < count) {
-            const __m128 v = _mm_loadu_ps(values + count - 4);
-            hi = _mm_max_ps(v, hi);
-            lo = _mm_min_ps(v, lo);
-        }
-        hi = _mm_max_ps(_mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 0, 3, 2)), hi);
-        lo = _mm_min_ps(_mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 0, 3, 2)), lo);
-        hi = _mm_max_ps(_mm_shuffle_ps(hi, hi, _MM_SHUFFLE(2, 3, 0, 1)), hi);
-        lo = _mm_min_ps(_mm_shuffle_ps(lo, lo, _MM_SHUFFLE(2, 3, 0, 1)), lo);
-        *high = _mm_cvtss_f32(hi);
-        *low = _mm_cvtss_f32(lo);
-        return;
-    }
-#endif
-    float hi = *high, lo = *low;
-    for (int i = 0; i < count; ++i) {
-        const float v = values[i];
-        hi = hi < v ? v : hi;
-        lo = v < lo ? v : lo;
-    }
-    *high = hi;
-    *low = lo;
+    FoldColumn(values, count, count, *high, *low, high, low);
 }
 
 void CWaveFrame::CalcTickStep(double max, double min, double* step, double* first)

@@ -791,6 +791,11 @@ TEST_F(PolylineTest, AColumnsExtremesAreItsLargestAndSmallestValuesWithNanSkippe
             }
             EXPECT_EQ(high, wantHigh);
             EXPECT_EQ(low, wantLow);
+            // A column already holding a high and a low apart.
+            float apartHigh = 0.75f, apartLow = -0.75f;
+            Extremes::ColumnExtremes(v.data(), count, &apartHigh, &apartLow);
+            EXPECT_EQ(apartHigh, std::max(wantHigh, 0.75f));
+            EXPECT_EQ(apartLow, std::min(wantLow, -0.75f));
             float nanHigh = nan, nanLow = nan;
             Extremes::ColumnExtremes(v.data(), count, &nanHigh, &nanLow);
             EXPECT_TRUE(std::isnan(nanHigh));
