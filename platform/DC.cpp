@@ -598,7 +598,6 @@ void DamageBands::Reset(const QRect& area)
     const int bands = area.isEmpty() ? 0 : (area.height() + kBandRows - 1) / kBandRows;
     m_left.assign(size_t(bands), INT_MAX);
     m_right.assign(size_t(bands), INT_MIN);
-    m_damaged = 0;
 }
 
 void DamageBands::AddRows(int top, int bottom, int left, int right)
@@ -608,8 +607,6 @@ void DamageBands::AddRows(int top, int bottom, int left, int right)
     for (int b = first; b <= last; ++b) {
         int& l = m_left[size_t(b)];
         int& r = m_right[size_t(b)];
-        if (l > r)
-            ++m_damaged;
         l = std::min(l, left);
         r = std::max(r, right);
     }

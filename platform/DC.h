@@ -57,7 +57,6 @@ public:
     // Starts over, with nothing damaged, for area.
     void Reset(const QRect& area);
     const QRect& Area() const { return m_area; }
-    bool IsEmpty() const { return m_damaged == 0; }
     // The pixels of part may have changed.
     void Add(const QRect& part);
     // Column x + i changed from row tops[i] to bottoms[i] (none where tops[i] > bottoms[i]).
@@ -72,7 +71,6 @@ private:
     void AddRows(int top, int bottom, int left, int right);  // inside the area, inclusive
     QRect m_area;
     std::vector<int> m_left, m_right;  // per band; left > right when the band is clean
-    int m_damaged = 0;
 };
 
 }  // namespace platform
