@@ -1,15 +1,23 @@
-// Texts of plain characters that a raster target composes from its characters' glyph pixels:
-// for a table of fonts, every text must give a painter's pixels of the whole text, its cell and
-// its advance, and texts the font cannot compose (Japanese, pairs it kerns or joins) must keep
-// the whole text's layout.
+// The device context's texts: alignment, Japanese glyphs, the font mapping and the kept layouts,
+// and texts of plain characters that a raster target composes from its characters' glyph
+// pixels: for a table of fonts, every text must give a painter's pixels of the whole text, its
+// cell and its advance, and texts the font cannot compose (Japanese, pairs it kerns or joins)
+// must keep the whole text's layout.
 #include "platform/DC.h"
+#include "tests/support/DCCanvas.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
+
+using platform::ColorRefToQRgb;
+using testsupport::Canvas;
 
 namespace {
 
@@ -180,3 +188,281 @@ TEST_F(ComposedText, OnlyTextsTheFontAddsUpAreComposed)
 }
 
 }  // namespace
+
+// Alignment, Japanese glyphs, the font mapping and the kept layouts.
+
+TEST(DCText, AlignmentPlacesTheCellAndOpaqueFillsIt)
+{
+    LOGFONTW lf;
+    lf.lfHeight = -16;
+    SetFaceName(lf, "ＭＳ Ｐゴシック");
+    CFont font;
+    ASSERT_TRUE(font.CreateFontIndirect(&lf));
+    struct Case {
+        UINT align;
+        int wantLeftFromX;  // in units: 0 = x, 1 = x - w/2, 2 = x - w
+        int wantTop;        // 0 = y, 1 = y - height, 2 = y - ascent
+    };
+    const Case cases[] = {
+        {TA_LEFT | TA_TOP, 0, 0},     {TA_CENTER | TA_TOP, 1, 0}, {TA_RIGHT | TA_TOP, 2, 0},
+        {TA_LEFT | TA_BOTTOM, 0, 1},  {TA_RIGHT | TA_BASELINE, 2, 2},
+        {TA_CENTER | TA_BASELINE, 1, 2},
+    };
+    for (const Case& k : cases) {
+        Canvas c(300, 80, false);
+        c.dc.SelectObject(&font);
+        c.dc.SetBkMode(OPAQUE);
+        c.dc.SetBkColor(0x00FF00);
+        c.dc.SetTextColor(0x0000FF);
+        c.dc.SetTextAlign(k.align);
+        const std::string text = "Ch1 -12.5 dB";
+        const SIZE ext = c.dc.GetTextExtent(text);
+        TEXTMETRIC tm;
+        ASSERT_TRUE(c.dc.GetTextMetrics(&tm));
+        ASSERT_GT(ext.cx, 0);
+        ASSERT_EQ(ext.cy, tm.tmHeight);
+        const int x = 150, y = 40;
+        const POINT cpBefore = c.dc.GetCurrentPosition();
+        ASSERT_TRUE(c.dc.TextOut(x, y, text));
+        const int left = k.wantLeftFromX == 0 ? x : k.wantLeftFromX == 1 ? x - ext.cx / 2 : x - ext.cx;
+        const int top = k.wantTop == 0 ? y : k.wantTop == 1 ? y - tm.tmHeight : y - tm.tmAscent;
+        int minX = INT_MAX, minY = INT_MAX, maxX = -1, maxY = -1, red = 0;
+        for (int py = 0; py < 80; ++py)
+            for (int px = 0; px < 300; ++px) {
+                const COLORREF p = c.at(px, py);
+                if (p == 0xFFFFFF)
+                    continue;
+                ASSERT_TRUE(p == 0x00FF00 || p == 0x0000FF) << std::hex << p;  // no blending
+                red += p == 0x0000FF;
+                minX = std::min(minX, px), maxX = std::max(maxX, px);
+                minY = std::min(minY, py), maxY = std::max(maxY, py);
+            }
+        EXPECT_EQ(minX, left) << k.align;
+        EXPECT_EQ(maxX, left + ext.cx - 1) << k.align;
+        EXPECT_EQ(minY, top) << k.align;
+        EXPECT_EQ(maxY, top + tm.tmHeight - 1) << k.align;
+        EXPECT_GT(red, 20);
+        EXPECT_EQ(c.dc.GetCurrentPosition().x, cpBefore.x);
+    }
+
+    // Transparent: only glyph pixels change, in the text colour, also under XOR.
+    Canvas t(200, 80, false);
+    t.dc.SelectObject(&font);
+    t.dc.SetBkMode(TRANSPARENT);
+    t.dc.SetTextColor(0x0000FF);
+    t.dc.SetROP2(R2_XORPEN);
+    t.dc.TextOut(10, 10, "Hz");
+    std::set<COLORREF> seen;
+    for (int py = 0; py < 80; ++py)
+        for (int px = 0; px < 200; ++px)
+            seen.insert(t.at(px, py));
+    EXPECT_EQ(seen, (std::set<COLORREF>{0xFFFFFF, 0x0000FF}));
+}
+
+namespace {
+constexpr const char* kIpaFonts =
+    " (scripts/setup.sh installs fonts-ipafont-gothic and fonts-ipafont-mincho)";
+}  // namespace
+
+TEST(DCText, JapaneseTextRendersWithNonZeroWidthGlyphs)
+{
+    LOGFONTW lf;
+    lf.lfHeight = -13;
+    lf.lfCharSet = SHIFTJIS_CHARSET;
+    SetFaceName(lf, "ＭＳ Ｐゴシック");
+    EXPECT_EQ(GetFaceName(lf), "ＭＳ Ｐゴシック");  // the record keeps the face it was given
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    const QFont& qf = font.GetQFont();
+    EXPECT_TRUE(QFontDatabase::families(QFontDatabase::Japanese).contains(QFontInfo(qf).family()))
+        << QFontInfo(qf).family().toStdString() << kIpaFonts;
+    const QString text = QString::fromUtf8("周波数ﾌｧｲﾙの選択");
+    QFontMetrics fm(qf);
+    for (QChar ch : text) {
+        EXPECT_TRUE(fm.inFont(ch)) << int(ch.unicode());
+        EXPECT_GT(fm.horizontalAdvance(ch), 0) << int(ch.unicode());
+    }
+    Canvas c(200, 40, false);
+    c.dc.SelectObject(&font);
+    c.dc.SetBkMode(TRANSPARENT);
+    const QImage before = c.img().copy();
+    c.dc.TextOut(2, 2, text.toStdString());
+    EXPECT_GT(c.Changed(before).size(), 60u);
+    EXPECT_GT(c.dc.GetTextExtent(text.toStdString()).cx, 8 * 6);
+}
+
+TEST(DCFont, FacesThatAreNotInstalledMapToAJapaneseFamilyOfTheirKind)
+{
+    // The set-up installs the IPA fonts.
+    const struct {
+        const char* face;
+        const char* family;
+    } cases[] = {
+        {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"ＭＳ ゴシック", "IPAGothic"},
+        {"ＭＳ Ｐ明朝", "IPAPMincho"},     {"ＭＳ 明朝", "IPAMincho"},
+        {"MS UI Gothic", "IPAPGothic"},    {"", "IPAPGothic"},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(platform::JapaneseFamilyFor(QString::fromUtf8(k.face)).toStdString(), k.family)
+            << k.face << kIpaFonts;
+        LOGFONTW lf;
+        lf.lfHeight = -13;
+        SetFaceName(lf, k.face);
+        EXPECT_EQ(QFontInfo(platform::MakeQFont(lf)).family().toStdString(), k.family)
+            << k.face << kIpaFonts;
+    }
+    // The record keeps at most 31 UTF-16 units.
+    LOGFONTW lf;
+    SetFaceName(lf, std::string(40, 'a'));
+    EXPECT_EQ(GetFaceName(lf), std::string(31, 'a'));
+}
+
+TEST(DCFont, RecordHeightsMapToCharacterOrCellHeight)
+{
+    for (int h : {-13, -40, 13, 50}) {
+        LOGFONTW lf;
+        lf.lfHeight = h;
+        lf.lfWeight = FW_BOLD;
+        lf.lfItalic = 1;
+        CFont f;
+        f.CreateFontIndirect(&lf);
+        QFontMetrics fm(f.GetQFont());
+        if (h < 0) {
+            EXPECT_EQ(f.GetQFont().pixelSize(), -h);
+        } else {
+            EXPECT_LE(fm.ascent() + fm.descent(), h);
+            EXPECT_GE(fm.ascent() + fm.descent(), h - 3);
+        }
+        EXPECT_TRUE(f.GetQFont().bold());
+        EXPECT_TRUE(f.GetQFont().italic());
+    }
+    LOGFONTW damaged;
+    damaged.lfHeight = INT_MIN;
+    CFont f;
+    EXPECT_TRUE(f.CreateFontIndirect(&damaged));
+    EXPECT_GT(f.GetQFont().pixelSize(), 0);
+}
+
+TEST(DCFont, KeptFontsAndTextLayoutsFollowEveryFieldThatChoosesThem)
+{
+    // One text drawn and measured in fonts that differ in one field each, in turn with the plain
+    // font: every result must be that of the font itself, measured and drawn afresh by Qt, so
+    // no font or layout kept from an earlier drawing is used for a later one.
+    const std::string text = "-20.0 dB 100Hz";
+    const struct {
+        const char* field;
+        std::function<void(LOGFONTW&)> change;
+    } cases[] = {
+        {"none", [](LOGFONTW&) {}},
+        {"height (a size or DPI change)", [](LOGFONTW& lf) { lf.lfHeight = -26; }},
+        {"cell height", [](LOGFONTW& lf) { lf.lfHeight = 26; }},
+        {"width", [](LOGFONTW& lf) { lf.lfWidth = 14; }},
+        {"weight", [](LOGFONTW& lf) { lf.lfWeight = FW_BOLD; }},
+        {"italic", [](LOGFONTW& lf) { lf.lfItalic = 1; }},
+        {"face", [](LOGFONTW& lf) { SetFaceName(lf, "IPAMincho"); }},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& k : cases)
+            for (bool changed : {true, false}) {
+                SCOPED_TRACE(std::string(k.field) + (changed ? "" : " then plain again"));
+                LOGFONTW lf;
+                lf.lfHeight = -13;
+                SetFaceName(lf, "IPAPGothic");
+                if (changed)
+                    k.change(lf);
+                CFont font;
+                font.CreateFontIndirect(&lf);
+                const QFont& q = font.GetQFont();
+                EXPECT_EQ(q, platform::MakeQFont(lf));
+                const QFontMetrics fm(q);
+                Canvas c(400, 80, false);
+                c.dc.SelectObject(&font);
+                c.dc.SetBkMode(TRANSPARENT);
+                const SIZE size = c.dc.GetTextExtent(text);
+                EXPECT_EQ(size.cx, fm.horizontalAdvance(QString::fromStdString(text)));
+                EXPECT_EQ(size.cy, fm.ascent() + fm.descent());
+                c.dc.TextOut(2, 2, text);
+                QImage fresh(400, 80, QImage::Format_RGB32);
+                fresh.fill(0xFFFFFFFFu);
+                {
+                    QFont f = q;
+                    f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::NoAntialias));
+                    QPainter p(&fresh);
+                    p.setRenderHint(QPainter::TextAntialiasing, false);
+                    p.setFont(f);
+                    p.setPen(Qt::black);
+                    p.drawText(QPoint(2, 2 + fm.ascent()), QString::fromStdString(text));
+                }
+                EXPECT_TRUE(c.img() == fresh);
+            }
+}
+
+// A raster target writes a text it has drawn before from the glyph pixels it kept: each text of
+// the table, drawn twice on a pattern (opaque and transparent, coloured, partly outside the
+// bitmap, clipped, slanted glyphs past their cell), gives the pixels of a painter drawing it.
+TEST(DCText, TextsDrawnAgainGiveThePaintersPixels)
+{
+    struct Case {
+        const char* name;
+        const char* face;
+        int height, weight, italic;
+        std::string text;
+        int x, y, bkMode;
+        UINT align;
+        bool clip;
+    };
+    const Case cases[] = {
+        {"axis label", "IPAPGothic", -13, 400, 0, "-100", 40, 30, OPAQUE, TA_RIGHT | TA_BASELINE, false},
+        {"header, large", "IPAPGothic", -40, 400, 0, "Ch1   50.4 dB", 10, 5, OPAQUE, TA_LEFT | TA_TOP, false},
+        {"transparent title", "IPAPGothic", -16, 400, 0, "Ch2 Overall: 26.0", 150, 40, TRANSPARENT, TA_CENTER | TA_BOTTOM, false},
+        {"bold italic past its cell", "IPAPGothic", -22, 700, 1, "Wf/j", 60, 20, OPAQUE, TA_LEFT | TA_TOP, false},
+        {"Japanese", "IPAMincho", -18, 400, 0, "\xE5\x91\xA8\xE6\xB3\xA2\xE6\x95\xB0", 20, 20, OPAQUE, TA_LEFT | TA_TOP, false},
+        {"half-width katakana", "IPAPGothic", -14, 400, 0, "\xEF\xBD\xB6\xEF\xBE\x80\xEF\xBD\xB6\xEF\xBE\x85", 30, 50, TRANSPARENT, TA_LEFT | TA_BASELINE, false},
+        {"partly outside", "IPAPGothic", -20, 400, 0, "12000.0 Hz", -15, -6, OPAQUE, TA_LEFT | TA_TOP, false},
+        {"clipped", "IPAPGothic", -20, 700, 0, "WWW 2.15", 20, 20, OPAQUE, TA_LEFT | TA_TOP, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        LOGFONTW lf;
+        lf.lfHeight = k.height;
+        lf.lfWeight = k.weight;
+        lf.lfItalic = BYTE(k.italic);
+        SetFaceName(lf, k.face);
+        CFont font;
+        ASSERT_TRUE(font.CreateFontIndirect(&lf));
+        for (int round = 0; round < 2; ++round) {
+            Canvas c(200, 80, true);
+            QImage want = c.img().copy();
+            c.dc.SelectObject(&font);
+            c.dc.SetBkMode(k.bkMode);
+            c.dc.SetBkColor(0x30A0F0);
+            c.dc.SetTextColor(0x20E0FF);
+            c.dc.SetTextAlign(k.align);
+            const RECT clip{25, 22, 90, 35};
+            if (k.clip)
+                c.dc.IntersectClipRect(&clip);
+            const RECT cell = c.dc.GetTextBox(k.x, k.y, k.text);
+            c.dc.TextOut(k.x, k.y, k.text);
+            {
+                QFont f = font.GetQFont();
+                f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::NoAntialias));
+                QPainter p(&want);
+                if (k.clip)
+                    p.setClipRect(QRect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top));
+                if (k.bkMode == OPAQUE)
+                    p.fillRect(QRect(cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top),
+                               QColor::fromRgb(ColorRefToQRgb(0x30A0F0)));
+                p.setRenderHint(QPainter::TextAntialiasing, false);
+                p.setFont(f);
+                p.setPen(QColor::fromRgb(ColorRefToQRgb(0x20E0FF)));
+                p.drawText(QPoint(cell.left, cell.top + QFontMetrics(f).ascent()), QString::fromStdString(k.text));
+            }
+            int differ = 0;
+            for (int y = 0; y < 80; ++y)
+                for (int x = 0; x < 200; ++x)
+                    differ += c.img().pixel(x, y) != want.pixel(x, y);
+            EXPECT_EQ(differ, 0) << "round " << round;
+            EXPECT_NE(c.img(), Canvas(200, 80, true).img()) << "nothing drawn";
+        }
+    }
+}

@@ -1,0 +1,539 @@
+#include "platform/DC.h"
+
+#include "platform/DCAccess.h"
+#include "platform/DCRaster.h"
+#include "platform/ScreenSurface.h"
+
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+// Lines, polylines and their batched runs, column spans, polygons, rectangles and fills, and the
+// damage bands a memory DC records of them.
+
+using platform::DCKind;
+using platform::dcdetail::Inverting;
+using platform::dcdetail::Normalized;
+using platform::dcdetail::ToQRect;
+
+namespace {
+
+// The box of the pixels that lines of the given pen width through points may touch, clipped
+// to bounds; the points may lie anywhere in the int range.
+QRect LinesBox(const POINT* points, int count, int penWidth, const QRect& bounds)
+{
+    if (count <= 0)
+        return QRect();
+    std::int64_t l = points[0].x, t = points[0].y, r = l, b = t;
+    for (int i = 1; i < count; ++i) {
+        l = std::min<std::int64_t>(l, points[i].x);
+        r = std::max<std::int64_t>(r, points[i].x);
+        t = std::min<std::int64_t>(t, points[i].y);
+        b = std::max<std::int64_t>(b, points[i].y);
+    }
+    const std::int64_t m = std::max(1, penWidth) / 2 + 2;
+    l = std::max<std::int64_t>(l - m, bounds.left());
+    t = std::max<std::int64_t>(t - m, bounds.top());
+    r = std::min<std::int64_t>(r + m, bounds.right());
+    b = std::min<std::int64_t>(b + m, bounds.bottom());
+    if (l > r || t > b)
+        return QRect();
+    return QRect(QPoint(int(l), int(t)), QPoint(int(r), int(b)));
+}
+
+QPen MakeQPen(int style, int width, COLORREF color)
+{
+    if (style == PS_NULL)
+        return QPen(Qt::NoPen);
+    QPen pen(platform::ColorRefToQColor(color));
+    pen.setWidth(width <= 1 ? 0 : width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+}  // namespace
+
+// ---- damage ----
+
+namespace platform {
+
+void DamageBands::Reset(const QRect& area)
+{
+    m_area = area;
+    const int bands = area.isEmpty() ? 0 : (area.height() + kBandRows - 1) / kBandRows;
+    m_left.assign(size_t(bands), INT_MAX);
+    m_right.assign(size_t(bands), INT_MIN);
+}
+
+void DamageBands::AddRows(int top, int bottom, int left, int right)
+{
+    const int first = (top - m_area.top()) / kBandRows;
+    const int last = (bottom - m_area.top()) / kBandRows;
+    for (int b = first; b <= last; ++b) {
+        int& l = m_left[size_t(b)];
+        int& r = m_right[size_t(b)];
+        l = std::min(l, left);
+        r = std::max(r, right);
+    }
+}
+
+void DamageBands::Add(const QRect& part)
+{
+    const QRect p = part.intersected(m_area);
+    if (!p.isEmpty())
+        AddRows(p.top(), p.bottom(), p.left(), p.right());
+}
+
+void DamageBands::AddColumns(int x, const int* tops, const int* bottoms, int columns)
+{
+    if (m_area.isEmpty())
+        return;
+    const std::int64_t from = std::max<std::int64_t>(0, std::int64_t(m_area.left()) - x);
+    const std::int64_t to = std::min<std::int64_t>(columns, std::int64_t(m_area.right()) - x + 1);
+    for (std::int64_t i = from; i < to; ++i) {
+        const int t = std::max(tops[i], m_area.top());
+        const int b = std::min(bottoms[i], m_area.bottom());
+        if (t <= b)
+            AddRows(t, b, int(x + i), int(x + i));
+    }
+}
+
+void DamageBands::AddLines(const POINT* points, int count, int penWidth)
+{
+    if (m_area.isEmpty())
+        return;
+    if (count == 1)
+        Add(LinesBox(points, 1, penWidth, m_area));
+    for (int i = 0; i + 1 < count; ++i)
+        Add(LinesBox(points + i, 2, penWidth, m_area));
+}
+
+void DamageBands::AppendRects(std::vector<QRect>& out) const
+{
+    for (size_t b = 0; b < m_left.size(); ++b)
+        if (m_left[b] <= m_right[b]) {
+            const int top = m_area.top() + int(b) * kBandRows;
+            out.push_back(QRect(QPoint(m_left[b], top),
+                                QPoint(m_right[b], std::min(top + kBandRows - 1, m_area.bottom()))));
+        }
+}
+
+}  // namespace platform
+
+void CDC::DrawVectorLine(POINT a, POINT b)
+{
+    if (!m_painter || m_rop2 == R2_NOP || m_pen.style == PS_NULL)
+        return;
+    m_painter->setPen(MakeQPen(m_pen.style, m_pen.width, m_pen.color));
+    m_painter->drawLine(QPoint(a.x, a.y), QPoint(b.x, b.y));
+}
+
+BOOL CDC::LineTo(int x, int y)
+{
+    const POINT a = m_cp;
+    const POINT b{x, y};
+    m_cp = b;
+    if (m_kind == DCKind::None)
+        return FALSE;
+    if (m_pen.style == PS_NULL)
+        return TRUE;
+    if (IsRaster()) {
+        RasterAccess r(*this);
+        if (QImage* img = r.Image()) {
+            const POINT ends[2] = {r.At(a), r.At(b)};
+            platform::raster::DrawLine(*img, ends[0], ends[1], m_pen.width,
+                                       platform::ColorRefToQRgb(m_pen.color), m_rop2);
+            r.Changed(LinesBox(ends, 2, m_pen.width, img->rect()));
+        }
+    } else {
+        DrawVectorLine(a, b);
+    }
+    return TRUE;
+}
+
+BOOL CDC::Polyline(const POINT* points, int count)
+{
+    if (m_kind == DCKind::None || !points || count < 2)
+        return FALSE;
+    if (m_pen.style == PS_NULL)
+        return TRUE;
+    if (IsRaster()) {
+        RasterAccess r(*this);
+        if (QImage* img = r.Image()) {
+            const QRgb c = platform::ColorRefToQRgb(m_pen.color);
+            if (m_pen.width <= 1 && m_rop2 == R2_COPYPEN) {
+                platform::raster::DrawPolylineCopy(*img, points, count, c, r.Dx(), r.Dy());
+            } else {
+                for (int i = 0; i + 1 < count; ++i)
+                    platform::raster::DrawLine(*img, r.At(points[i]), r.At(points[i + 1]),
+                                               m_pen.width, c, m_rop2);
+            }
+            if (m_damage)
+                m_damage->AddLines(points, count, m_pen.width);
+            if (m_kind != DCKind::Window)
+                return TRUE;  // only a surface asks for a repaint of what changed
+            const QRect box = LinesBox(points, count, m_pen.width,
+                                       img->rect().translated(r.Dx(), r.Dy()));
+            r.Changed(box.translated(-r.Dx(), -r.Dy()));
+        }
+    } else if (m_painter && m_rop2 != R2_NOP) {
+        QPolygon poly;
+        for (int i = 0; i < count; ++i)
+            poly << QPoint(points[i].x, points[i].y);
+        m_painter->setPen(MakeQPen(m_pen.style, m_pen.width, m_pen.color));
+        m_painter->drawPolyline(poly);
+    }
+    return TRUE;
+}
+
+BOOL CDC::ColumnSpans(int x, const int* tops, const int* bottoms, int columns)
+{
+    if (m_kind == DCKind::None || !tops || !bottoms || columns <= 0)
+        return FALSE;
+    if (m_pen.style == PS_NULL)
+        return TRUE;
+    if (IsRaster() && m_pen.width <= 1 && m_rop2 == R2_COPYPEN) {
+        RasterAccess r(*this);
+        if (QImage* img = r.Image()) {
+            platform::raster::FillColumnSpans(*img, x, tops, bottoms, columns,
+                                              platform::ColorRefToQRgb(m_pen.color),
+                                              POINT{r.Dx(), r.Dy()});
+            if (m_damage)
+                m_damage->AddColumns(x, tops, bottoms, columns);
+            if (m_kind != DCKind::Window)
+                return TRUE;  // only a surface asks for a repaint of what changed
+            int top = INT_MAX, bottom = INT_MIN;
+            for (int i = 0; i < columns; ++i)
+                if (tops[i] <= bottoms[i]) {
+                    top = std::min(top, tops[i]);
+                    bottom = std::max(bottom, bottoms[i]);
+                }
+            if (top <= bottom)
+                r.Changed(QRect(QPoint(x, top), QPoint(x + columns - 1, bottom))
+                              .translated(-r.Dx(), -r.Dy()));
+        }
+        return TRUE;
+    }
+    const POINT cp = m_cp;
+    for (int i = 0; i < columns; ++i)
+        if (tops[i] <= bottoms[i]) {
+            MoveTo(x + i, tops[i]);
+            LineTo(x + i, bottoms[i] < INT_MAX ? bottoms[i] + 1 : bottoms[i]);
+        }
+    m_cp = cp;
+    return TRUE;
+}
+
+BOOL CDC::PolylineRuns(const POINT* points, const int* counts, CPen* const* pens, int runs,
+                       bool overlapping)
+{
+    if (m_kind == DCKind::None || !points || !counts || !pens || runs <= 0)
+        return FALSE;
+    if (IsRaster()) {
+        RasterAccess r(*this);
+        if (QImage* img = r.Image()) {
+            // Consecutive thin runs drawn as copies go to the rasteriser together, with their
+            // colours (kept for the thread's next call).
+            thread_local std::vector<std::uint32_t> colours;
+            const POINT origin{r.Dx(), r.Dy()};
+            const POINT* group = nullptr;
+            int groupStart = 0;
+            colours.clear();
+            auto drawGroup = [&](int end) {
+                if (group && end > groupStart)
+                    (overlapping ? platform::raster::DrawPolylinesCopyOnce
+                                 : platform::raster::DrawPolylinesCopy)(
+                        *img, group, counts + groupStart, colours.data(), end - groupStart, origin);
+                group = nullptr;
+                colours.clear();
+            };
+            PenState pen = m_pen;
+            int total = 0, widest = 1;
+            const POINT* p = points;
+            for (int i = 0; i < runs; p += std::max(0, counts[i]), ++i) {
+                if (pens[i] && pens[i]->IsCreated())
+                    pen = PenState{pens[i]->Style(), pens[i]->Width(), pens[i]->Color()};
+                const int n = counts[i];
+                const bool drawn = n >= 2 && pen.style != PS_NULL;
+                const bool copy = pen.width <= 1 && m_rop2 == R2_COPYPEN;
+                if (!drawn || !copy)
+                    drawGroup(i);
+                if (!drawn)
+                    continue;
+                total = int(p - points) + n;
+                widest = std::max(widest, pen.width);
+                const QRgb c = platform::ColorRefToQRgb(pen.color);
+                if (copy) {
+                    if (!group) {
+                        group = p;
+                        groupStart = i;
+                    }
+                    colours.push_back(c);
+                    continue;
+                }
+                for (int k = 0; k + 1 < n; ++k)
+                    platform::raster::DrawLine(*img, r.At(p[k]), r.At(p[k + 1]), pen.width, c,
+                                               m_rop2);
+            }
+            drawGroup(runs);
+            if (total > 0 && m_damage) {
+                const POINT* q = points;
+                PenState width = m_pen;
+                for (int i = 0; i < runs; q += std::max(0, counts[i]), ++i) {
+                    if (pens[i] && pens[i]->IsCreated())
+                        width.width = pens[i]->Width();
+                    if (counts[i] >= 2)
+                        m_damage->AddLines(q, counts[i], width.width);
+                }
+            }
+            if (total > 0 && m_kind == DCKind::Window) {
+                const QRect box =
+                    LinesBox(points, total, widest, img->rect().translated(r.Dx(), r.Dy()));
+                r.Changed(box.translated(-r.Dx(), -r.Dy()));
+            }
+            return TRUE;
+        }
+    }
+    // A DC without an image of its own (a picture, a printer, a log of the calls).
+    CPen* const before = m_pPen;
+    const PenState beforeState = m_pen;
+    const POINT* p = points;
+    for (int i = 0; i < runs; ++i) {
+        SelectObject(pens[i]);
+        Polyline(p, counts[i]);
+        p += std::max(0, counts[i]);
+    }
+    m_pPen = before;
+    m_pen = beforeState;
+    return TRUE;
+}
+
+BOOL CDC::ColumnSpans(const platform::ColumnSpan* spans, int count)
+{
+    if (m_kind == DCKind::None || !spans || count <= 0)
+        return FALSE;
+    if (IsRaster() && m_rop2 == R2_COPYPEN) {
+        RasterAccess r(*this);
+        if (QImage* img = r.Image()) {
+            platform::raster::DrawColumnSpans(*img, spans, count, POINT{r.Dx(), r.Dy()});
+            if (m_damage)
+                for (int i = 0; i < count; ++i)
+                    m_damage->AddColumns(spans[i].x, &spans[i].top, &spans[i].bottom, 1);
+            if (m_kind != DCKind::Window)
+                return TRUE;  // only a surface asks for a repaint of what changed
+            int l = spans[0].x, t = spans[0].top, rt = l, b = spans[0].bottom;
+            for (int i = 1; i < count; ++i) {
+                l = std::min(l, spans[i].x);
+                rt = std::max(rt, spans[i].x);
+                t = std::min(t, spans[i].top);
+                b = std::max(b, spans[i].bottom);
+            }
+            if (l <= rt && t <= b)
+                r.Changed(QRect(QPoint(l, t), QPoint(rt, b)).translated(-r.Dx(), -r.Dy()));
+            return TRUE;
+        }
+    }
+    CPen* const before = m_pPen;
+    const PenState beforeState = m_pen;
+    const POINT cp = m_cp;
+    for (int i = 0; i < count; ++i) {
+        const platform::ColumnSpan& s = spans[i];
+        if (s.top > s.bottom)
+            continue;
+        CPen pen(PS_SOLID, 0, s.color);
+        SelectObject(&pen);
+        MoveTo(s.x, s.top);
+        LineTo(s.x, s.bottom == INT_MAX ? s.bottom : s.bottom + 1);
+    }
+    m_pPen = before;
+    m_pen = beforeState;
+    m_cp = cp;
+    return TRUE;
+}
+
+BOOL CDC::Polygon(const POINT* points, int count)
+{
+    if (m_kind == DCKind::None || !points || count < 2)
+        return FALSE;
+    const bool pen = m_pen.style != PS_NULL;
+    const bool brush = !m_brush.null;
+    if (IsRaster()) {
+        // Inverting a shape of no area (a box with two equal corners) changes nothing, so that
+        // a selection band of zero width neither shows nor leaves a trace.
+        if (Inverting(m_rop2)) {
+            std::int64_t area2 = 0;
+            for (int i = 0; i < count; ++i) {
+                const POINT& p = points[i];
+                const POINT& q = points[(i + 1) % count];
+                area2 += std::int64_t(p.x) * q.y - std::int64_t(q.x) * p.y;
+            }
+            if (area2 == 0)
+                return TRUE;
+        }
+        RasterAccess r(*this);
+        QImage* img = r.Image();
+        if (!img)
+            return TRUE;
+        std::vector<POINT> local(points, points + count);
+        for (POINT& p : local)
+            p = r.At(p);
+        const POINT* pts = local.data();
+        std::int64_t l = pts[0].x, t = pts[0].y, rr = l, b = t;
+        for (int i = 1; i < count; ++i) {
+            l = std::min<std::int64_t>(l, pts[i].x);
+            rr = std::max<std::int64_t>(rr, pts[i].x);
+            t = std::min<std::int64_t>(t, pts[i].y);
+            b = std::max<std::int64_t>(b, pts[i].y);
+        }
+        const std::int64_t m = m_pen.width / 2 + 1;
+        auto clampI = [&](std::int64_t v, std::int64_t lo, std::int64_t hi) {
+            return int(std::clamp(v, lo, hi));
+        };
+        const int x0 = clampI(l - m, 0, img->width()), x1 = clampI(rr + m, -1, img->width() - 1);
+        const int y0 = clampI(t - m, 0, img->height()), y1 = clampI(b + m, -1, img->height() - 1);
+        if (x0 > x1 || y0 > y1)
+            return TRUE;
+        const QRect box(QPoint(x0, y0), QPoint(x1, y1));
+        const std::uint32_t penRgb = platform::ColorRefToQRgb(m_pen.color);
+        const std::uint32_t brushRgb = platform::ColorRefToQRgb(m_brush.color);
+        if (m_rop2 == R2_COPYPEN) {
+            // The interior, then the outline over it.
+            if (brush)
+                platform::raster::FillPolygonCopy(*img, box, pts, count, brushRgb);
+            if (pen)
+                for (int i = 0; i < count; ++i)
+                    platform::raster::DrawLine(*img, pts[i], pts[(i + 1) % count], m_pen.width,
+                                               penRgb, R2_COPYPEN);
+        } else {
+            platform::raster::Coverage cov(*img, box);
+            if (brush)
+                cov.FillPolygon(pts, count);
+            if (pen)
+                for (int i = 0; i < count; ++i)
+                    cov.AddLine(pts[i], pts[(i + 1) % count], m_pen.width);
+            cov.Apply(*img, penRgb, brushRgb, m_rop2);
+        }
+        r.Changed(box);
+    } else if (m_painter && m_rop2 != R2_NOP) {
+        QPolygon poly;
+        for (int i = 0; i < count; ++i)
+            poly << QPoint(points[i].x, points[i].y);
+        m_painter->setPen(MakeQPen(m_pen.style, m_pen.width, m_pen.color));
+        m_painter->setBrush(brush ? QBrush(platform::ColorRefToQColor(m_brush.color))
+                                  : QBrush(Qt::NoBrush));
+        m_painter->drawPolygon(poly, Qt::OddEvenFill);
+        m_painter->setBrush(Qt::NoBrush);
+    }
+    return TRUE;
+}
+
+BOOL CDC::Rectangle(int l, int t, int r, int b)
+{
+    if (m_kind == DCKind::None)
+        return FALSE;
+    const RECT rc = Normalized(l, t, r, b);
+    if (rc.right <= rc.left || rc.bottom <= rc.top)
+        return TRUE;
+    const bool pen = m_pen.style != PS_NULL;
+    const bool brush = !m_brush.null;
+    const QRect all = ToQRect(rc);
+    if (IsRaster()) {
+        RasterAccess ra(*this);
+        QImage* img = ra.Image();
+        if (!img)
+            return TRUE;
+        // The outline lies inside the rectangle, one pen width thick; every covered pixel is
+        // changed once, by the pen on the outline and by the brush inside. Rows are walked
+        // directly: a rectangle needs no coverage mask.
+        const QRect local = ra.At(all);
+        const QRect box = local.intersected(img->rect());
+        const int w = std::max(1, m_pen.width);
+        const int L = local.left(), T = local.top(), R = local.right(), B = local.bottom();
+        const std::uint32_t penRgb = platform::ColorRefToQRgb(m_pen.color);
+        const std::uint32_t brushRgb = platform::ColorRefToQRgb(m_brush.color);
+        const int rop = m_rop2;
+        auto span = [rop](std::uint32_t* row, int x0, int x1, std::uint32_t rgb) {
+            if (rop == R2_COPYPEN) {
+                platform::raster::FillPixels(row + x0, size_t(x1 - x0 + 1), rgb | 0xFF000000u);
+                return;
+            }
+            for (int x = x0; x <= x1; ++x)
+                row[x] = platform::raster::Rop2(rop, rgb, row[x]);
+        };
+        const int x0 = box.left(), x1 = box.right();
+        // Without a pen the outline columns are brush like the rest.
+        const int innerL = pen ? std::max(x0, L + w) : x0;
+        const int innerR = pen ? std::min(x1, R - w) : x1;
+        uchar* bits = img->bits();
+        const qsizetype bpl = img->bytesPerLine();
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(bits + y * bpl);
+            if (pen && (y <= T + w - 1 || y >= B - w + 1)) {
+                span(row, x0, x1, penRgb);
+                continue;
+            }
+            if (pen) {
+                if (x0 < innerL)
+                    span(row, x0, std::min(x1, innerL - 1), penRgb);
+                // Never over the left band again when the bands meet.
+                const int rightStart = std::max({x0, innerR + 1, innerL});
+                if (rightStart <= x1)
+                    span(row, rightStart, x1, penRgb);
+            }
+            if (brush && innerL <= innerR)
+                span(row, innerL, innerR, brushRgb);
+        }
+        ra.Changed(box);
+    } else if (m_painter && m_rop2 != R2_NOP) {
+        if (brush)
+            m_painter->fillRect(all, platform::ColorRefToQColor(m_brush.color));
+        if (pen) {
+            const int w = std::max(1, m_pen.width);
+            m_painter->setPen(MakeQPen(m_pen.style, m_pen.width, m_pen.color));
+            m_painter->setBrush(Qt::NoBrush);
+            const double inset = w / 2.0;
+            m_painter->drawRect(QRectF(rc.left + inset, rc.top + inset,
+                                       rc.right - rc.left - 2 * inset,
+                                       rc.bottom - rc.top - 2 * inset));
+        }
+    }
+    return TRUE;
+}
+
+void CDC::FillRect(const RECT* rc, CBrush* brush)
+{
+    if (!rc || !brush || !brush->IsCreated() || brush->IsNull())
+        return;
+    CDC::FillSolidRect(rc, brush->Color());
+}
+
+void CDC::FillSolidRect(const RECT* rc, COLORREF color)
+{
+    if (!rc || m_kind == DCKind::None)
+        return;
+    const RECT n = Normalized(rc->left, rc->top, rc->right, rc->bottom);
+    if (n.right <= n.left || n.bottom <= n.top)
+        return;
+    if (IsRaster()) {
+        RasterAccess r(*this);
+        if (QImage* img = r.Image()) {
+            const QRect part = r.At(ToQRect(n));
+            platform::raster::Fill(*img, part, platform::ColorRefToQRgb(color));
+            r.Changed(part);
+        }
+    } else if (m_painter) {
+        m_painter->fillRect(ToQRect(n), platform::ColorRefToQColor(color));
+    }
+}
+
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
+{
+    const RECT rc{x, y, x + cx, y + cy};
+    FillSolidRect(&rc, color);
+}

@@ -1,0 +1,763 @@
+// Pixel checks of the raster device context's lines, polylines, column spans, polygons,
+// rectangles and fills on a bitmap.
+#include "platform/DC.h"
+#include "platform/DCRaster.h"
+#include "platform/RecordingDC.h"
+#include "platform/ScreenSurface.h"
+#include "tests/support/DCCanvas.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <climits>
+#include <functional>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+#include <gtest/gtest.h>
+
+using platform::ColorRefToQRgb;
+using testsupport::Canvas;
+using testsupport::FillBox;
+using testsupport::Prepare;
+
+TEST(DCLine, LeavesOutTheEndPixelAndChainedJointsOnce)
+{
+    struct Case {
+        POINT a, b;
+        int count;  // pixels drawn
+    };
+    const Case cases[] = {
+        {{2, 5}, {12, 5}, 10}, {{12, 5}, {2, 5}, 10}, {{5, 2}, {5, 20}, 18},
+        {{3, 3}, {13, 8}, 10}, {{13, 20}, {3, 3}, 17}, {{7, 7}, {7, 7}, 0},
+    };
+    for (const Case& k : cases) {
+        Canvas c(40, 30, false);
+        const QImage before = c.img().copy();
+        c.dc.MoveTo(k.a);
+        c.dc.LineTo(k.b);
+        const auto changed = c.Changed(before);
+        EXPECT_EQ(int(changed.size()), k.count) << k.a.x << "," << k.a.y;
+        EXPECT_FALSE(changed.count({k.b.x, k.b.y}));
+        if (k.count) {
+            EXPECT_TRUE(changed.count({k.a.x, k.a.y}));
+        }
+        const POINT cp = c.dc.GetCurrentPosition();
+        EXPECT_EQ(cp.x, k.b.x);
+        EXPECT_EQ(cp.y, k.b.y);
+    }
+
+    // Under XOR, a chain of lines and a polyline invert each joint exactly once.
+    for (int usePolyline = 0; usePolyline < 2; ++usePolyline) {
+        Canvas c(40, 30, false);
+        CPen pen(PS_SOLID, 0, RGB(255, 255, 255));
+        c.dc.SelectObject(&pen);
+        c.dc.SetROP2(R2_XORPEN);
+        const POINT p[4] = {{2, 2}, {20, 2}, {20, 15}, {5, 25}};
+        if (usePolyline) {
+            c.dc.Polyline(p, 4);
+        } else {
+            c.dc.MoveTo(p[0]);
+            for (int i = 1; i < 4; ++i)
+                c.dc.LineTo(p[i]);
+        }
+        EXPECT_EQ(c.at(20, 2), 0x000000u);   // joint: white ^ white once
+        EXPECT_EQ(c.at(20, 15), 0x000000u);
+        EXPECT_EQ(c.at(5, 25), 0xFFFFFFu);   // the last end point is not drawn
+        EXPECT_EQ(c.at(10, 2), 0x000000u);
+    }
+}
+
+TEST(DCLine, APolylineDrawsExactlyThePixelsOfItsSegmentsDrawnOneByOne)
+{
+    // Curves of column extremes (up and down the same columns, back over earlier runs), steps of
+    // several columns, lines leaving the image, a single-pixel zigzag and a repeated point.
+    unsigned seed = 7;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(n));
+    };
+    std::vector<POINT> extremes;
+    for (int x = 2; x < 38; ++x) {
+        extremes.push_back(POINT{x, next(30)});
+        extremes.push_back(POINT{x, next(30)});
+    }
+    std::vector<POINT> wild;
+    for (int i = 0; i < 40; ++i)
+        wild.push_back(POINT{next(60) - 10, next(50) - 10});
+    const std::vector<std::vector<POINT>> cases = {
+        extremes,
+        wild,
+        {{5, 5}, {5, 20}, {6, 8}, {6, 25}, {7, 3}, {7, 3}, {20, 4}, {21, 28}},
+        {{0, 10}, {1, 11}, {2, 10}, {3, 11}, {4, 10}, {4, 12}, {4, 9}},
+        {{-20, -5}, {60, 40}, {39, 0}, {39, 29}},
+    };
+    for (size_t k = 0; k < cases.size(); ++k) {
+        for (int clipped = 0; clipped < 3; ++clipped) {
+            SCOPED_TRACE(testing::Message() << "case " << k << " clipped " << clipped);
+            const std::vector<POINT>& p = cases[k];
+            CPen pen(PS_SOLID, 0, RGB(10, 200, 30));
+            Canvas joined, single;
+            Prepare(joined, single, &pen, R2_COPYPEN, clipped);
+            joined.dc.Polyline(p.data(), int(p.size()));
+            single.dc.MoveTo(p[0]);
+            for (size_t i = 1; i < p.size(); ++i)
+                single.dc.LineTo(p[i]);
+            EXPECT_TRUE(joined.img() == single.img());
+        }
+    }
+}
+
+// Lines along a row or a column are written without stepping: the pixels they set are those of
+// the stepped copy polyline, in either direction, at the image's edges and clipped, under a copy
+// and under a mix mode that reads the pixels it changes.
+TEST(DCLine, RowsAndColumnsSetThePixelsOfTheSteppedPolyline)
+{
+    struct Case { POINT a, b; };
+    std::vector<Case> cases = {
+        {{2, 5}, {30, 5}}, {{30, 5}, {2, 5}}, {{0, 0}, {40, 0}}, {{39, 29}, {-1, 29}},
+        {{-15, 12}, {12, 12}}, {{35, 7}, {80, 7}}, {{12, 7}, {13, 7}}, {{13, 7}, {12, 7}},
+        {{-50, 3}, {-2, 3}}, {{45, 3}, {41, 3}}, {{5, -1}, {20, -1}}, {{5, 30}, {20, 30}},
+        {{INT_MIN, 10}, {INT_MAX, 10}}, {{INT_MAX, 11}, {INT_MIN, 11}}, {{9, 9}, {9, 9}},
+    };
+    // The same lines turned into columns (the canvas is 40 wide and 30 high).
+    for (size_t i = 0, n = cases.size(); i < n; ++i)
+        cases.push_back({{cases[i].a.y, cases[i].a.x}, {cases[i].b.y, cases[i].b.x}});
+    for (const Case& k : cases) {
+        for (int clipped = 0; clipped < 3; ++clipped) {
+            SCOPED_TRACE(testing::Message() << k.a.x << "," << k.a.y << " to " << k.b.x << ","
+                                            << k.b.y << " clipped " << clipped);
+            CPen pen(PS_SOLID, 0, RGB(10, 200, 30));
+            const POINT p[2] = {k.a, k.b};
+            Canvas row, stepped;
+            Prepare(row, stepped, &pen, R2_COPYPEN, clipped);
+            row.dc.MoveTo(k.a);
+            row.dc.LineTo(k.b);
+            stepped.dc.Polyline(p, 2);
+            EXPECT_TRUE(row.img() == stepped.img());
+
+            // Under XOR exactly the pixels the copy changed are changed, each once.
+            Canvas plain(40, 30, false), xored;
+            CPen black(PS_SOLID, 0, 0x000000);
+            Prepare(plain, xored, &black, R2_COPYPEN, clipped);
+            const QImage white = plain.img().copy(), pattern = xored.img().copy();
+            plain.dc.Polyline(p, 2);
+            const auto drawn = plain.Changed(white);
+            CPen pen2(PS_SOLID, 0, RGB(0xFF, 0x0F, 0xF0));
+            xored.dc.SelectObject(&pen2);
+            xored.dc.SetROP2(R2_XORPEN);
+            xored.dc.MoveTo(k.a);
+            xored.dc.LineTo(k.b);
+            EXPECT_EQ(xored.Changed(pattern), drawn);
+            for (const auto& [x, y] : drawn)
+                EXPECT_EQ(xored.img().pixel(x, y), (pattern.pixel(x, y) ^ ColorRefToQRgb(RGB(0xFF, 0x0F, 0xF0))) | 0xFF000000u);
+        }
+    }
+}
+
+// Steep strokes across several columns go to the copy polylines a column's steps at a time: every
+// slope of every sign, starting inside, on the edges and outside the canvas, gives the pixels the
+// stepped line gives.
+TEST(DCLine, SteepStrokesAcrossColumnsSetThePixelsOfTheSteppedLine)
+{
+    CPen pen(PS_SOLID, 0, RGB(10, 200, 30));
+    const POINT starts[] = {{20, 15}, {0, 0}, {39, 29}, {-7, 12}, {45, -6}, {18, -40}};
+    for (const POINT a : starts) {
+        for (int dy = 3; dy <= 45; dy += 7) {
+            for (int dx = 2; dx < dy; dx += 3) {
+                for (int sign = 0; sign < 4; ++sign) {
+                    const POINT b{a.x + (sign & 1 ? -dx : dx), a.y + (sign & 2 ? -dy : dy)};
+                    SCOPED_TRACE(testing::Message() << a.x << "," << a.y << " to " << b.x << "," << b.y);
+                    for (int clipped = 0; clipped < 3; ++clipped) {
+                        Canvas joined, single;
+                        Prepare(joined, single, &pen, R2_COPYPEN, clipped);
+                        const POINT p[2] = {a, b};
+                        joined.dc.Polyline(p, 2);
+                        single.dc.MoveTo(a);
+                        single.dc.LineTo(b);
+                        EXPECT_TRUE(joined.img() == single.img()) << "clipped " << clipped;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(DCLine, PolylineRunsDrawWhatEachRunsPenAndPolylineDrawInTurn)
+{
+    // Runs that touch (one starts where the one before ends), that overlap in other colours,
+    // one pixel long, a repeated point only, reaching past every edge, a colour for every run,
+    // and a wide pen among them; copied, inverted and XORed, unclipped and clipped with and
+    // without a moved origin. Polylines drawn one by one after selecting each pen are the truth.
+    const std::vector<std::vector<POINT>> runs = {
+        {{2, 5}, {10, 5}, {10, 20}},
+        {{10, 20}, {18, 6}, {19, 25}, {20, 4}},
+        {{3, 3}, {4, 3}},
+        {{20, 4}, {5, 18}, {14, 12}},
+        {{7, 7}, {7, 7}},
+        {{-15, 12}, {55, 14}, {35, -20}, {36, 50}},
+        {{21, 10}, {21, 28}, {22, 2}, {22, 22}},
+        {{30, 1}, {31, 1}},
+        {{0, 29}, {39, 0}},
+    };
+    std::vector<POINT> points;
+    std::vector<int> counts;
+    std::vector<std::unique_ptr<CPen>> pens;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        points.insert(points.end(), runs[i].begin(), runs[i].end());
+        counts.push_back(int(runs[i].size()));
+        pens.push_back(std::make_unique<CPen>(PS_SOLID, i == 3 ? 3 : 0,
+                                              RGB(20 * int(i), 255 - 25 * int(i), 90)));
+    }
+    std::vector<CPen*> pointers;
+    for (const auto& pen : pens)
+        pointers.push_back(pen.get());
+    CPen before(PS_SOLID, 0, RGB(1, 2, 3));
+    for (int rop : {R2_COPYPEN, R2_NOT, R2_XORPEN}) {
+        for (int clipped = 0; clipped < 6; ++clipped) {
+            // 3 to 5: the same with each pixel of overlapping runs written once.
+            const bool overlapping = clipped >= 3;
+            SCOPED_TRACE(testing::Message() << "rop " << rop << " clipped " << clipped % 3
+                                            << " overlapping " << overlapping);
+            Canvas batched, single;
+            for (Canvas* c : {&batched, &single}) {
+                c->dc.SelectObject(&before);
+                c->dc.SetROP2(rop);
+                if (clipped % 3) {
+                    const RECT clip{clipped % 3 == 1 ? 0 : 3, clipped % 3 == 1 ? 0 : 2, 31, 22};
+                    c->dc.IntersectClipRect(&clip);
+                }
+            }
+            EXPECT_TRUE(batched.dc.PolylineRuns(points.data(), counts.data(), pointers.data(),
+                                                int(runs.size()), overlapping));
+            for (size_t i = 0; i < runs.size(); ++i) {
+                single.dc.SelectObject(pointers[i]);
+                single.dc.Polyline(runs[i].data(), int(runs[i].size()));
+            }
+            EXPECT_TRUE(batched.img() == single.img());
+            EXPECT_EQ(batched.dc.GetCurrentPen(), &before);
+        }
+    }
+    // Elsewhere the same calls as selecting each pen and drawing its run.
+    CRecordingDC batched, single;
+    batched.SelectObject(&before);
+    batched.PolylineRuns(points.data(), counts.data(), pointers.data(), int(runs.size()));
+    for (size_t i = 0; i < runs.size(); ++i) {
+        single.SelectObject(pointers[i]);
+        single.Polyline(runs[i].data(), int(runs[i].size()));
+    }
+    EXPECT_EQ(batched.Dump(), single.Dump());
+    EXPECT_EQ(batched.GetCurrentPen(), &before);
+}
+
+TEST(DCLine, ColumnSpansDrawWhatAVerticalLineThroughEachSpanDraws)
+{
+    // Spans of one pixel, empty ones, long ones reaching past the top and bottom, and columns
+    // left and right of the canvas; copied (written straight) and XORed (drawn as lines), with
+    // and without a clip that moves the origin.
+    const int x = -3;
+    const std::vector<int> tops = {5, 9, 4, -20, 12, 0, 7, 30, 2, 3, 14, -5, 8, 1, 6, 26};
+    const std::vector<int> bottoms = {5, 8, 20, 50, 12, 29, 7, 40, 2, 17, 14, -1, 8, 28, 6, 29};
+    std::vector<int> wideTops, wideBottoms;
+    for (int k = 0; k < 4; ++k) {  // past the right edge too
+        wideTops.insert(wideTops.end(), tops.begin(), tops.end());
+        wideBottoms.insert(wideBottoms.end(), bottoms.begin(), bottoms.end());
+    }
+    const int n = int(wideTops.size());
+    CPen pen(PS_SOLID, 0, RGB(10, 200, 30));
+    for (int rop : {R2_COPYPEN, R2_XORPEN}) {
+        for (int clipped = 0; clipped < 3; ++clipped) {
+            SCOPED_TRACE(testing::Message() << "rop " << rop << " clipped " << clipped);
+            Canvas spans, lines;
+            Prepare(spans, lines, &pen, rop, clipped);
+            spans.dc.MoveTo(7, 9);
+            EXPECT_TRUE(spans.dc.ColumnSpans(x, wideTops.data(), wideBottoms.data(), n));
+            EXPECT_EQ(spans.dc.GetCurrentPosition().x, 7);
+            EXPECT_EQ(spans.dc.GetCurrentPosition().y, 9);
+            for (int i = 0; i < n; ++i)
+                if (wideTops[size_t(i)] <= wideBottoms[size_t(i)]) {
+                    lines.dc.MoveTo(x + i, wideTops[size_t(i)]);
+                    lines.dc.LineTo(x + i, wideBottoms[size_t(i)] + 1);
+                }
+            EXPECT_TRUE(spans.img() == lines.img());
+        }
+    }
+}
+
+TEST(DCLine, ColumnSpansDrawWhatALineOfEachSpansColourDrawsInTurn)
+{
+    // Spans that touch and overlap in other colours, one pixel long, upside down (nothing),
+    // past every edge and far beyond it, a colour for every span, more spans than one batch
+    // and spans taller than a band of rows; copied and inverted, unclipped and clipped with and
+    // without a moved origin. A thin line of the span's colour from its top row down to and
+    // with its bottom row, one by one, is the truth.
+    std::vector<platform::ColumnSpan> spans = {
+        {5, 2, 9, RGB(200, 10, 10)},   {5, 10, 14, RGB(10, 200, 10)}, {5, 8, 20, RGB(10, 10, 200)},
+        {6, 3, 3, RGB(1, 2, 3)},       {7, 12, 11, RGB(9, 9, 9)},    {-1, 0, 29, RGB(50, 60, 70)},
+        {0, -5, 3, RGB(80, 90, 100)},  {39, 25, 40, RGB(110, 120, 130)},
+        {40, 0, 29, RGB(140, 150, 160)}, {12, INT_MIN / 2, INT_MAX / 2, RGB(170, 180, 190)},
+        {13, 0, 29, RGB(200, 210, 220)}, {13, 4, 6, RGB(230, 240, 250)},
+    };
+    for (int i = 0; i < 150; ++i)
+        spans.push_back(platform::ColumnSpan{15 + i % 20, (i * 7) % 30, (i * 7) % 30 + i % 19,
+                                             RGB(i, 255 - i, (i * 37) & 0xFF)});
+    CPen before(PS_SOLID, 0, RGB(1, 2, 3));
+    for (int rop : {R2_COPYPEN, R2_NOT}) {
+        for (int clipped = 0; clipped < 3; ++clipped) {
+            SCOPED_TRACE(testing::Message() << "rop " << rop << " clipped " << clipped);
+            Canvas batched, single;
+            Prepare(batched, single, &before, rop, clipped);
+            batched.dc.MoveTo(4, 4);
+            EXPECT_TRUE(batched.dc.ColumnSpans(spans.data(), int(spans.size())));
+            for (const platform::ColumnSpan& span : spans) {
+                if (span.top > span.bottom)
+                    continue;
+                CPen pen(PS_SOLID, 0, span.color);
+                single.dc.SelectObject(&pen);
+                single.dc.MoveTo(span.x, span.top);
+                single.dc.LineTo(span.x, span.bottom + 1);
+                single.dc.SelectObject(&before);
+            }
+            EXPECT_TRUE(batched.img() == single.img());
+            EXPECT_EQ(batched.dc.GetCurrentPen(), &before);
+            EXPECT_EQ(batched.dc.GetCurrentPosition().x, 4);
+        }
+    }
+}
+
+TEST(DCLine, ColumnSpansWrittenAFewColumnsAtATimeSetThePixelsAWriterOfOnePixelSets)
+{
+    // Runs of neighbouring spans that overlap (written a row at a time across columns), lie
+    // apart, are empty or upside down among the others, reach far past the image, one pixel
+    // long; counts that are no multiple of a group, and the whole placed so that the image cuts
+    // it at each edge in turn. The pixels around the spans keep their pattern.
+    unsigned seed = 11;
+    auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(n));
+    };
+    const int w = 37, h = 29;
+    struct Placement {
+        int x, originX, originY;
+    } placements[] = {{0, 0, 0}, {-5, 0, 0}, {20, 0, 0}, {3, 0, -8}, {3, 0, 9}, {3, -4, 3},
+                      {1, 6, 0}, {-40, 0, 0}, {40, 0, 0}};
+    for (int columns : {1, 2, 3, 4, 5, 7, 8, 9, 13, 36, 41}) {
+        for (int kind = 0; kind < 4; ++kind) {
+            std::vector<int> tops(static_cast<size_t>(columns)), bottoms(static_cast<size_t>(columns));
+            for (int i = 0; i < columns; ++i) {
+                int t = 0, b = 0;
+                switch (kind) {
+                case 0:  // a curve: each span overlaps the one before
+                    t = 8 + next(6) - 3 + (i % 9);
+                    b = t + next(12);
+                    break;
+                case 1:  // spans apart from their neighbours
+                    t = (i % 2) ? 1 + next(4) : 20 + next(5);
+                    b = t + next(3);
+                    break;
+                case 2: {  // any of it: empty, upside down, one pixel, far past the edges
+                    const int pick = next(6);
+                    t = pick == 0 ? 5 : pick == 1 ? INT_MIN / 2 : pick == 2 ? 12 : next(h);
+                    b = pick == 0 ? 4 : pick == 1 ? INT_MAX / 2 : pick == 2 ? 12 : t + next(h);
+                    if (pick == 5)
+                        std::swap(t, b);
+                    break;
+                }
+                default:  // the whole height and more
+                    t = -3 - next(3);
+                    b = h + next(3);
+                    break;
+                }
+                tops[size_t(i)] = t;
+                bottoms[size_t(i)] = b;
+            }
+            for (const Placement& at : placements) {
+                SCOPED_TRACE(testing::Message() << columns << " columns, kind " << kind << " at "
+                                                << at.x << " origin " << at.originX << ","
+                                                << at.originY);
+                QImage written(w, h, QImage::Format_RGB32), single(w, h, QImage::Format_RGB32);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        written.setPixel(x, y, qRgb(x * 6, y * 8, (x * y) & 0xFF));
+                single = written.copy();
+                const QRgb colour = qRgb(10, 220, 30);
+                platform::raster::FillColumnSpans(written, at.x, tops.data(), bottoms.data(),
+                                                  columns, colour,
+                                                  POINT{at.originX, at.originY});
+                for (int i = 0; i < columns; ++i) {
+                    const int x = at.x + i - at.originX;
+                    for (int64_t y = int64_t(tops[size_t(i)]) - at.originY;
+                         y <= int64_t(bottoms[size_t(i)]) - at.originY; ++y) {
+                        if (y >= h)
+                            break;
+                        if (x >= 0 && x < w && y >= 0)
+                            single.setPixel(x, int(y), colour);
+                        if (y < -h)
+                            y = -h;  // the rows far above the image skipped
+                    }
+                }
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        ASSERT_EQ(written.pixel(x, y), single.pixel(x, y)) << "at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(DCLine, OverlappingCurvesWrittenOnceGiveThePixelsOfTheCurvesDrawnInTurn)
+{
+    // Curves of column extremes as the spectrum draws them (each column's highest then lowest
+    // point, the next column joined by a steep step), several over the same columns in other
+    // colours and one in a colour of another, some columns skipped (long joins), some points
+    // beyond the image; on a window surface with panes at other origins (a surface part) and on
+    // a bitmap, clipped and not. Drawn one by one they are the truth.
+    const QRgb before = qRgb(1, 2, 3);
+    unsigned seed = 7;
+    auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(n));
+    };
+    struct Case {
+        int curves, width, height, stepMax, spread;
+    };
+    const Case cases[] = {{1, 60, 40, 1, 30}, {3, 60, 40, 1, 30}, {3, 80, 50, 4, 45},
+                          {4, 40, 30, 1, 90}, {2, 50, 35, 12, 10}, {3, 120, 70, 2, 60}};
+    for (const Case& cs : cases) {
+        for (int clipped = 0; clipped < 2; ++clipped) {
+            SCOPED_TRACE(testing::Message() << "curves " << cs.curves << " width " << cs.width
+                                            << " step " << cs.stepMax << " clipped " << clipped);
+            std::vector<POINT> points;
+            std::vector<int> counts;
+            std::vector<std::unique_ptr<CPen>> pens;
+            for (int k = 0; k < cs.curves; ++k) {
+                const int offset = (k - 1) * 4;
+                int n = 0;
+                for (int x = -3 + next(3); x < cs.width + 3; x += 1 + next(cs.stepMax)) {
+                    const int a = cs.height / 2 + offset + next(cs.spread) - cs.spread / 2;
+                    const int b = a + next(cs.spread / 2 + 1);
+                    points.push_back(POINT{x, a});
+                    ++n;
+                    if (b != a) {
+                        points.push_back(POINT{x, b});
+                        ++n;
+                    }
+                }
+                counts.push_back(n);
+                pens.push_back(std::make_unique<CPen>(
+                    PS_SOLID, 0, k == 3 ? RGB(200, 10, 10) : RGB(200, 10 + 60 * k, 40 * k)));
+            }
+            std::vector<CPen*> pointers;
+            for (const auto& pen : pens)
+                pointers.push_back(pen.get());
+            const RECT clip{2, 3, cs.width - 5, cs.height - 4};
+            // On bitmaps.
+            Canvas once(cs.width, cs.height), single(cs.width, cs.height);
+            for (Canvas* c : {&once, &single})
+                if (clipped)
+                    c->dc.IntersectClipRect(&clip);
+            EXPECT_TRUE(once.dc.PolylineRuns(points.data(), counts.data(), pointers.data(),
+                                             cs.curves, true));
+            const POINT* p = points.data();
+            for (int k = 0; k < cs.curves; p += counts[size_t(k)], ++k) {
+                single.dc.SelectObject(pointers[size_t(k)]);
+                single.dc.Polyline(p, counts[size_t(k)]);
+            }
+            EXPECT_TRUE(once.img() == single.img());
+            // In place on a window's surface, through a part of it at another origin.
+            QImage truth;
+            QImage got;
+            for (int way = 0; way < 2; ++way) {
+                auto surface = std::make_shared<platform::ScreenSurface>();
+                surface->Resize(QSize(cs.width + 30, cs.height + 20), 1.0);
+                CDC window;
+                window.CreateWindowDC(surface);
+                window.FillSolidRect(0, 0, cs.width + 30, cs.height + 20, before);
+                const RECT part{17, 9, 17 + cs.width, 9 + cs.height};
+                CBitmap inPlace;
+                CDC mem;
+                mem.CreateCompatibleDC(&window);
+                ASSERT_TRUE(inPlace.CreateSurfacePart(&window, part));
+                CBitmap* old = mem.SelectObject(&inPlace);
+                if (clipped)
+                    mem.IntersectClipRect(&clip);
+                std::vector<POINT> moved = points;
+                for (POINT& q : moved) {
+                    q.x += part.left;
+                    q.y += part.top;
+                }
+                if (way == 0) {
+                    const POINT* m = moved.data();
+                    for (int k = 0; k < cs.curves; m += counts[size_t(k)], ++k) {
+                        mem.SelectObject(pointers[size_t(k)]);
+                        mem.Polyline(m, counts[size_t(k)]);
+                    }
+                } else {
+                    EXPECT_TRUE(mem.PolylineRuns(moved.data(), counts.data(), pointers.data(),
+                                                 cs.curves, true));
+                }
+                mem.SelectObject(old);
+                inPlace.DeleteObject();
+                platform::DrawLocker lock(surface->DrawLock());
+                (way == 0 ? truth : got) = surface->Image().copy();
+            }
+            EXPECT_FALSE(truth.isNull());
+            EXPECT_TRUE(got == truth);
+        }
+    }
+}
+
+TEST(DCLine, FarOutsideCoordinatesDrawOnlyTheVisiblePart)
+{
+    Canvas c(40, 30, false);
+    c.dc.MoveTo(INT_MIN, 10);
+    c.dc.LineTo(INT_MAX, 10);
+    for (int x = 0; x < 40; ++x)
+        EXPECT_EQ(c.at(x, 10), 0x000000u);
+    EXPECT_EQ(c.at(5, 11), 0xFFFFFFu);
+    c.dc.MoveTo(-1000000000, -1000000000);
+    c.dc.LineTo(1000000000, 1000000000);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(c.at(i, i), 0x000000u);
+}
+
+TEST(DCMix, ShapesDrawnTwiceUnderXorOrNotRestoreTheImage)
+{
+    enum Shape { Line, WideLine, Box, Quad, Rect, Poly };
+    for (int rop : {R2_XORPEN, R2_NOT}) {
+        for (Shape s : {Line, WideLine, Box, Quad, Rect, Poly}) {
+            Canvas c;
+            const QImage before = c.img().copy();
+            CPen pen(PS_SOLID, s == WideLine ? 3 : 0, RGB(0x35, 0xC0, 0x7A));
+            CBrush brush(RGB(0x90, 0x21, 0xEE));
+            c.dc.SelectObject(&pen);
+            c.dc.SelectObject(&brush);
+            c.dc.SetROP2(rop);
+            bool changedOnce = false;
+            for (int pass = 0; pass < 2; ++pass) {
+                switch (s) {
+                case Line:
+                case WideLine:
+                    c.dc.MoveTo(3, 27);
+                    c.dc.LineTo(36, 4);
+                    break;
+                case Box: FillBox(c.dc, 30, 20, 5, 3, RGB(0xFF, 0x80, 0x01)); break;
+                case Quad: {
+                    const POINT q[4] = {{2, 2}, {30, 6}, {36, 26}, {8, 20}};
+                    c.dc.Polygon(q, 4);
+                    break;
+                }
+                case Rect: c.dc.Rectangle(4, 5, 33, 25); break;
+                case Poly: {
+                    const POINT star[5] = {{20, 1}, {30, 28}, {3, 10}, {37, 10}, {9, 28}};
+                    c.dc.Polygon(star, 5);
+                    break;
+                }
+                }
+                if (pass == 0)
+                    changedOnce = !c.Changed(before).empty();
+            }
+            EXPECT_TRUE(changedOnce) << "rop " << rop << " shape " << s;
+            EXPECT_TRUE(c.Changed(before).empty()) << "rop " << rop << " shape " << s;
+        }
+    }
+}
+
+TEST(DCMix, XorBoxInvertsEveryCoveredPixelOnceAndADegenerateBoxNothing)
+{
+    Canvas c(40, 30, false);
+    c.dc.FillSolidRect(0, 0, 40, 30, 0x000000);
+    c.dc.SetROP2(R2_XORPEN);
+    FillBox(c.dc, 25, 20, 5, 4, 0xFFFFFF);  // inverted corners
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool inside = x >= 5 && x <= 25 && y >= 4 && y <= 20;
+            ASSERT_EQ(c.at(x, y), inside ? 0xFFFFFFu : 0u) << x << "," << y;
+        }
+
+    Canvas d;
+    const QImage before = d.img().copy();
+    d.dc.SetROP2(R2_XORPEN);
+    FillBox(d.dc, 10, 3, 10, 25, 0xFFFFFF);
+    FillBox(d.dc, 4, 9, 30, 9, 0xFFFFFF);
+    EXPECT_TRUE(d.Changed(before).empty());
+    // In copy mode the same box is a one-pixel line.
+    d.dc.SetROP2(R2_COPYPEN);
+    FillBox(d.dc, 10, 3, 10, 25, 0xFFFFFF);
+    EXPECT_EQ(d.Changed(before).size(), 23u);
+}
+
+TEST(DCShapes, RectangleCoversLeftToRightMinusOneWithPenOutlineAndBrushInterior)
+{
+    Canvas c(40, 30, false);
+    CPen pen(PS_SOLID, 0, 0x0000FF);
+    CBrush brush(0x00FF00);
+    c.dc.SelectObject(&pen);
+    c.dc.SelectObject(&brush);
+    c.dc.Rectangle(20, 15, 5, 3);  // normalised to 5..19 x 3..14
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            COLORREF want = 0xFFFFFF;
+            if (x >= 5 && x <= 19 && y >= 3 && y <= 14)
+                want = (x == 5 || x == 19 || y == 3 || y == 14) ? 0x0000FF : 0x00FF00;
+            ASSERT_EQ(c.at(x, y), want) << x << "," << y;
+        }
+}
+
+// Fills and rectangles write several pixels a store: every width from one pixel to past two
+// whole stores, at every alignment, changes exactly its own pixels.
+TEST(DCShapes, FillsAndRectanglesOfEveryWidthAndAlignmentCoverExactlyTheirPixels)
+{
+    for (int left = 0; left < 5; ++left)
+        for (int width = 1; width <= 40; ++width)
+            for (const bool rectangle : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "left " << left << " width " << width
+                                                  << (rectangle ? " rectangle" : " fill"));
+                Canvas c(48, 6);
+                const QImage before = c.img().copy();
+                const int right = left + width;
+                if (rectangle) {
+                    CPen pen(PS_SOLID, 0, 0x0000FF);
+                    CBrush brush(0x00FF00);
+                    c.dc.SelectObject(&pen);
+                    c.dc.SelectObject(&brush);
+                    c.dc.Rectangle(left, 1, right, 5);
+                } else {
+                    const RECT rc{left, 1, right, 5};
+                    c.dc.FillSolidRect(&rc, 0x123456);
+                }
+                for (int y = 0; y < 6; ++y)
+                    for (int x = 0; x < 48; ++x) {
+                        const bool inside = x >= left && x < right && y >= 1 && y < 5;
+                        if (!inside) {
+                            ASSERT_EQ(c.img().pixel(x, y), before.pixel(x, y)) << x << "," << y;
+                            continue;
+                        }
+                        COLORREF want = 0x123456;
+                        if (rectangle)
+                            want = (x == left || x == right - 1 || y == 1 || y == 4) ? 0x0000FF
+                                                                                       : 0x00FF00;
+                        ASSERT_EQ(c.at(x, y), want) << x << "," << y;
+                    }
+            }
+}
+
+TEST(DCShapes, FillRectIsACopyWhateverTheMixMode)
+{
+    Canvas c;
+    c.dc.SetROP2(R2_XORPEN);
+    CBrush brush(0x123456);
+    const RECT rc{3, 4, 9, 7};
+    c.dc.FillRect(&rc, &brush);
+    const QImage once = c.img().copy();
+    c.dc.FillRect(&rc, &brush);
+    EXPECT_TRUE(c.Changed(once).empty());
+    EXPECT_EQ(c.at(3, 4), 0x123456u);
+    EXPECT_EQ(c.at(8, 6), 0x123456u);
+    EXPECT_NE(c.at(9, 6), 0x123456u);
+    EXPECT_NE(c.at(8, 7), 0x123456u);
+}
+
+TEST(DCShapes, PolygonFillsByTheAlternateRuleAndCoversItsOutline)
+{
+    Canvas c(40, 40, false);
+    CPen pen(PS_SOLID, 0, 0x0000FF);
+    CBrush brush(0x00FF00);
+    c.dc.SelectObject(&pen);
+    c.dc.SelectObject(&brush);
+    const POINT star[5] = {{20, 1}, {32, 36}, {2, 13}, {38, 13}, {8, 36}};
+    c.dc.Polygon(star, 5);
+    EXPECT_EQ(c.at(20, 8), 0x00FF00u);    // a point of the star
+    EXPECT_EQ(c.at(20, 20), 0xFFFFFFu);   // the centre is outside by the alternate rule
+    EXPECT_EQ(c.at(38, 13), 0x0000FFu);   // vertices are on the outline
+    EXPECT_EQ(c.at(8, 36), 0x0000FFu);
+}
+
+namespace {
+
+// What a polygon changes, pixel by pixel: the outline's pixels (those DrawLine sets for each
+// edge) in the pen's colour, the other pixels whose centres lie inside by the alternate rule in
+// the brush's, each mixed once with the pixel under it.
+QImage PolygonPixelByPixel(const QImage& before, const POINT* pts, int n, const CPen& pen,
+                           const CBrush* brush, int rop)
+{
+    QImage outline(before.size(), QImage::Format_RGB32);
+    outline.fill(0u);
+    for (int i = 0; pen.Style() != PS_NULL && i < n; ++i)
+        platform::raster::DrawLine(outline, pts[i], pts[(i + 1) % n], pen.Width(), 0xFFFFFFu,
+                                   R2_COPYPEN);
+    QImage out = before.copy();
+    for (int y = 0; y < out.height(); ++y) {
+        const double yc = y + 0.5;
+        std::vector<double> xs;
+        for (int i = 0; i < n; ++i) {
+            const POINT& p = pts[i];
+            const POINT& q = pts[(i + 1) % n];
+            if (p.y != q.y && yc >= std::min(p.y, q.y) && yc < std::max(p.y, q.y))
+                xs.push_back(p.x + (yc - p.y) * (double(q.x) - p.x) / (double(q.y) - p.y));
+        }
+        std::sort(xs.begin(), xs.end());
+        for (int x = 0; x < out.width(); ++x) {
+            bool inside = false;
+            for (size_t k = 0; k + 1 < xs.size(); k += 2)
+                inside = inside ||
+                         (x >= std::ceil(xs[k] - 0.5) && x <= std::ceil(xs[k + 1] - 0.5) - 1);
+            const bool onOutline = (outline.pixel(x, y) & 0xFFFFFFu) != 0;
+            if (!onOutline && !(inside && brush))
+                continue;
+            const COLORREF c = onOutline ? pen.Color() : brush->Color();
+            out.setPixel(x, y, platform::raster::Rop2(rop, ColorRefToQRgb(c), out.pixel(x, y)));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(DCShapes, PolygonsInEveryModeChangeWhatTheyCoverPixelByPixel)
+{
+    // Wide shapes (rows of many pixels of one kind), thin ones, shapes partly outside the
+    // bitmap, a self-crossing star and a shape of no area.
+    const std::vector<std::vector<POINT>> shapes = {
+        {{3, 2}, {60, 2}, {66, 30}, {66, 37}, {9, 37}, {3, 9}},
+        {{-20, -5}, {90, 4}, {40, 60}},
+        {{35, 1}, {67, 36}, {2, 13}, {68, 13}, {8, 36}},
+        {{10, 10}, {11, 30}, {12, 10}},
+        {{5, 5}, {50, 5}, {50, 5}, {5, 5}},
+        {{1, 20}, {69, 21}, {69, 23}, {1, 22}},
+    };
+    CBrush brush(RGB(0x90, 0x21, 0xEE));
+    int compared = 0;
+    for (const auto& shape : shapes) {
+        for (int width : {-1, 0, 3}) {  // -1: no pen
+            for (const bool filled : {true, false}) {
+                for (int rop = R2_BLACK; rop <= R2_WHITE; ++rop) {
+                    Canvas c(70, 40);
+                    const QImage before = c.img().copy();
+                    CPen pen(width < 0 ? PS_NULL : PS_SOLID, std::max(width, 0),
+                             RGB(0x35, 0xC0, 0x7A));
+                    CBrush none;
+                    none.CreateNullBrush();
+                    c.dc.SelectObject(&pen);
+                    c.dc.SelectObject(filled ? &brush : &none);
+                    c.dc.SetROP2(rop);
+                    c.dc.Polygon(shape.data(), int(shape.size()));
+                    // An inverting mode leaves a shape of no area alone.
+                    const bool noArea = &shape == &shapes[4];
+                    const bool inverting = rop == R2_NOT || rop == R2_XORPEN || rop == R2_NOTXORPEN;
+                    if (noArea && inverting)
+                        continue;
+                    const QImage want = PolygonPixelByPixel(before, shape.data(), int(shape.size()),
+                                                            pen, filled ? &brush : nullptr, rop);
+                    ++compared;
+                    ASSERT_EQ(c.img(), want) << "shape " << (&shape - shapes.data()) << " width "
+                                             << width << " filled " << filled << " rop " << rop;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 500);
+}
