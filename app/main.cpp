@@ -6,6 +6,7 @@
 #include "platform/AudioSim.h"
 #include "platform/EventLoop.h"
 #include "platform/MessageBox.h"
+#include "platform/QtTranslation.h"
 #include "platform/Shell.h"
 #include "res/Strings.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Marvolet"));
     platform::InstallAppStyle();
+    platform::InstallQtTranslation();
     res::RegisterStrings();
     platform::SetMessageBoxCaption("Marvolet");
     platform::EnsureDesktopEntry(QCoreApplication::applicationFilePath().toStdString());
