@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/QtTranslation.h"
 #include "platform/Shell.h"
+#include "res/MainMenu.h"
 #include "res/Strings.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     res::RegisterStrings();
     platform::SetMessageBoxCaption("Marvolet");
     platform::EnsureDesktopEntry(QCoreApplication::applicationFilePath().toStdString());
+    platform::EnsureDesktopIcon(res::ProgramIcon());
 
     // Without a sound card the simulated one keeps real time and records a known signal; it
     // must be set before any device opens.
