@@ -257,6 +257,7 @@ public:
             m_tried = true;
             if (!g_pa.Load())
                 return false;
+            // After the load: the sound libraries are then there to be asked for their handlers.
             QuietSoundLibraries quiet;
             const PaError err = g_pa.Initialize();
             if (err != paNoError) {
@@ -271,7 +272,6 @@ public:
     }
     void Refresh()
     {
-        QuietSoundLibraries quiet;
         if (m_init)
             g_pa.Terminate();
         m_init = false;
