@@ -8,6 +8,10 @@ packages=(
   # scripts/build.sh's compiler cache.
   ccache
   qt6-base-dev qt6-svg-dev
+  # Qt's own Japanese texts for the standard dialogs (qtbase_ja), loaded at start-up.
+  qt6-translations-l10n
+  # desktop-file-validate, which the desktop entry's test runs.
+  desktop-file-utils
   portaudio19-dev libasound2-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # The Japanese fonts the font mapping and text tests expect (Gothic and Mincho faces), and the
