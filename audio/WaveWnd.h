@@ -142,6 +142,9 @@ public:
     // --- live digital filter and filtered monitor -----------------------------------------------
     // Filters both arrays in place through the input pair when the filter is on.
     void DigitalFilter(int nFrames, float* pCh1, float* pCh2);
+    // The filter is on but its cut-offs give no filter (too close, a band over everything, a
+    // design that failed): what goes through it comes out as it was.
+    BOOL FilterNotDesigned();
     // Writes a captured block to the filtered-monitor ring and starts or stops its playback.
     void WriteFilteredRing(int nFrames, const float* pCh1, const float* pCh2);
     BOOL StartFilterPlay();
