@@ -67,7 +67,8 @@ void CFrameSet::LoadWaveWindow(int force)
             const int got =
                 ended ? 0 : m_pDrawOwner->ReadWaveBytes(m_llAnalysisPos + done, want, buffer.get());
             if (got < want) {
-                std::memset(buffer.get() + std::max(got, 0), 0, size_t(want - std::max(got, 0)));
+                std::memset(buffer.get() + std::max(got, 0), m_wfx.wBitsPerSample == 8 ? 0x80 : 0,
+                            size_t(want - std::max(got, 0)));
                 ended = true;
             }
             const int fromFrame = frames;

@@ -30,6 +30,8 @@ public:
     virtual void SetDocument(IDocument* pDocument) = 0;
     // Opens path as the current file; FALSE (nothing changed) when it is refused.
     virtual BOOL OpenDocumentFile(const std::string& strPath) = 0;
+    // Whether path can be opened, asked before the save question; FALSE after the refusal.
+    virtual BOOL CanOpenDocumentFile(const std::string& strPath) = 0;
     // Saves the current file as path; FALSE when nothing was saved.
     virtual BOOL SaveDocumentFile(const std::string& strPath) = 0;
     // The save question for an unsaved recording; FALSE when the caller must not go on.

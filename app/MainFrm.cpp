@@ -247,7 +247,8 @@ void CMainFrame::ToggleStatusBar() { statusBar()->setVisible(!statusBar()->isVis
 
 BOOL CMainFrame::OpenDocumentFile(const std::string& path)
 {
-    if (!m_doc->SaveModified())
+    // What cannot be opened is refused before the save question: its answer would be for nothing.
+    if (!m_doc->CanOpenDocument(path) || !m_doc->SaveModified())
         return FALSE;
     const BOOL opened = m_doc->OnOpenDocument(path);
     UpdateCommandStates();

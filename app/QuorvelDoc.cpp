@@ -5,6 +5,8 @@
 #include "platform/core/FilePaths.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 void CRecentFileList::ReadList()
 {
@@ -25,8 +27,13 @@ void CRecentFileList::WriteList() const
     }
 }
 
-void CRecentFileList::Add(const std::string& path)
+void CRecentFileList::Add(const std::string& given)
 {
+    // A name as typed on the command line counts from the folder the program started in: the
+    // list keeps it whole, so that it opens from anywhere.
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(given, error);
+    const std::string path = error ? given : whole.lexically_normal().string();
     // Written once, as it ends: a file already first leaves the profile as it was.
     Drop(path);
     m_files.insert(m_files.begin(), path);
@@ -62,6 +69,15 @@ CQuorvelDoc::~CQuorvelDoc() { m_pOwner->SetDocument(nullptr); }
 BOOL CQuorvelDoc::OnOpenDocument(const std::string& path)
 {
     if (m_pOwner->OpenDocumentFile(path))
+        return TRUE;
+    m_recent.Remove(path);
+    m_pListener->DocumentPathChanged(FALSE);
+    return FALSE;
+}
+
+BOOL CQuorvelDoc::CanOpenDocument(const std::string& path)
+{
+    if (m_pOwner->CanOpenDocumentFile(path))
         return TRUE;
     m_recent.Remove(path);
     m_pListener->DocumentPathChanged(FALSE);

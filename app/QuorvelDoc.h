@@ -43,6 +43,9 @@ public:
 
     // Opens path through the controller; one that fails leaves the recent list.
     BOOL OnOpenDocument(const std::string& path);
+    // Whether path can be opened (asked before the save question); one that cannot leaves the
+    // recent list.
+    BOOL CanOpenDocument(const std::string& path);
     BOOL OnSaveDocument(const std::string& path);
     // The save question for an unsaved recording; FALSE when the caller must not go on.
     BOOL SaveModified();

@@ -125,10 +125,10 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
     // A take of an earlier run that was never saved: marked in the settings, or a recording
     // whose header was never finished (the program was killed).
     m_strLeftRecording = GetProfileString(kParameter, "UnsavedRecording", "");
-    if (m_strLeftRecording.empty() && RecordHeaderBehind(m_strTempWave))
-        m_strLeftRecording = m_strTempWave;
     if (!CWaveWnd::FileExists(m_strLeftRecording))
         m_strLeftRecording.clear();
+    if (m_strLeftRecording.empty() && HoldsLeftTake(m_strTempWave))
+        m_strLeftRecording = m_strTempWave;
 
     // 13: older systems capture at 44100 Hz and 16 bit at most; m_wfx keeps what was read.
     int major = 0, minor = 0;

@@ -420,11 +420,15 @@ public:
     // runs, for an extension other than "wav" (any case) and for a file whose header fails.
     // bAddToRecent FALSE leaves the recent-file list alone (a saved range).
     BOOL OpenWave(const std::string& strPath, BOOL bAddToRecent = TRUE);
+    // Whether OpenWave would take strPath (the extension and the header, read only); FALSE
+    // after the refusal's message.
+    BOOL CanOpenWave(const std::string& strPath);
     // The current WAV file: the one place it is kept is the audio window (the file it took last,
     // or the recording while it runs); empty before the first.
     const std::string& WavePath() const { return m_wave.CurrentFile(); }
     // IDocumentOwner: the document's open, save and save question, and the files it names.
-    BOOL OpenDocumentFile(const std::string& strPath) override { return OpenWave(strPath); }
+    BOOL OpenDocumentFile(const std::string& strPath) override;
+    BOOL CanOpenDocumentFile(const std::string& strPath) override { return CanOpenWave(strPath); }
     BOOL SaveDocumentFile(const std::string& strPath) override { return SaveWave(strPath); }
     BOOL QuerySaveDocument() override { return QuerySaveRecording(); }
     const std::string& CurrentFile() const override { return m_wave.CurrentFile(); }
@@ -455,9 +459,20 @@ public:
     // cancelled Save As) keeps it and returns FALSE, so that no recording replaces it.
     BOOL OfferLeftRecording(const std::string& strPath);
     BOOL OfferLeftRecordingAtStart() { return m_strLeftRecording.empty() ? TRUE : OfferLeftRecording(m_strLeftRecording); }
+    // Whether strPath holds a take that is still only there: the start-up offer's rule (the
+    // settings' mark names it, or its header declares less than the file holds), or a take
+    // offered before and kept.
+    BOOL HoldsLeftTake(const std::string& strPath) const;
+    // Before a command writes the recording target (a recording, the wavelet filter): a take
+    // still only there is offered as at start-up. FALSE: the command goes no further.
+    BOOL OfferTakeBeforeWriting(const std::string& strTarget);
+    // The command a No to the save question was asked for did nothing: the take stays unsaved
+    // and marked, as before the question.
+    void KeepTakeIfNothingDone();
     // The settings' mark of the file that holds an unsaved take (empty: none).
     void MarkUnsavedRecording(const std::string& strPath);
     std::string m_strLeftRecording;  // a take of an earlier run not yet saved or given up
+    BOOL m_bTakeGivenUp = FALSE;      // the last save question was answered No
 
     // ---- calibration (QuorvelObjCalib.cpp) and the wavelet filter (QuorvelObjWavelet.cpp) ----
     // Command 32873: waveform above, power spectrum below, both channels; monitoring under the

@@ -145,10 +145,8 @@ BOOL CQuorvelObj::StartRecord()
         RestoreFileAfterCapture();
     }
     // A take an earlier run left in the file is offered before the recording replaces it.
-    if (platform::IsSameFile(m_strLeftRecording, m_strTempWave) || RecordHeaderBehind(m_strTempWave)) {
-        if (!OfferLeftRecording(m_strTempWave))
-            return FALSE;
-    }
+    if (!OfferTakeBeforeWriting(m_strTempWave))
+        return FALSE;
     if (!StartCapture())
         return FALSE;
     // The audio window makes the recording its current file once it runs.

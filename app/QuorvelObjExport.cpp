@@ -28,6 +28,8 @@ constexpr int kWaveFile = 1;
 constexpr double kMaxCsvSeconds = 4.0;
 constexpr const char* kTooLong = "範囲が広すぎです(%.1lfsec)。範囲は 4.0 sec 以下にしてください。";
 constexpr const char* kFilterQuestion = "デジタルフィルタの設定はよろしいですか？";
+constexpr const char* kFilterNotDesigned =
+    "このカットオフ周波数ではデジタルフィルタが作れません。\nカットオフ周波数を変えてから保存してください。";
 
 void AppendSample(CTextFileWriter& out, float value)
 {
@@ -183,6 +185,11 @@ void CQuorvelObj::SaveFilteredData()
         ToggleDigitalFilterDlg(m_wave.m_dlgFilter, m_pFilterDlg, m_pView);
         if (AfxMessageBox(kFilterQuestion, MB_OKCANCEL) == IDCANCEL)
             return;
+    }
+    // A filter that cannot be designed would save a plain copy under the filtered save's name.
+    if (m_wave.FilterNotDesigned()) {
+        AfxMessageBox(kFilterNotDesigned, MB_OK | MB_ICONEXCLAMATION);
+        return;
     }
     if (!SelectFile(m_strCopyFileName, kWaveFile, 0))
         return;

@@ -39,6 +39,17 @@ void ShowCopyError(int error)
         AfxMessageBox(std::string(kSaveError) + "\n" + platform::ErrorText(error), MB_OK);
 }
 
+// Whether the name ends in ".wav" (any case); FALSE after the refusal's message.
+BOOL HasWaveExtension(const std::string& strPath)
+{
+    std::string ext = GetExtension(strPath);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    if (ext == "WAV")
+        return TRUE;
+    AfxMessageBox("WAVE ファイル以外は処理できません。", MB_OK);
+    return FALSE;
+}
+
 }  // namespace
 
 // ---- drawing after an open -------------------------------------------------------------------
@@ -60,12 +71,8 @@ BOOL CQuorvelObj::OpenWave(const std::string& strPath, BOOL bAddToRecent)
     const CWaveWnd& w = m_wave;
     if (w.m_bPlayRequested || w.m_bRecording || w.m_bMonitoring || w.m_bRepeatPlay || w.m_bPlaying)
         return FALSE;
-    std::string ext = GetExtension(strPath);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    if (ext != "WAV") {
-        AfxMessageBox("WAVE ファイル以外は処理できません。", MB_OK);
+    if (!HasWaveExtension(strPath))
         return FALSE;
-    }
     // A recording that ended without its final header is read (and written) whole from now on.
     if (RecordHeaderBehind(strPath))
         RepairRecordHeader(strPath);
@@ -86,6 +93,19 @@ BOOL CQuorvelObj::OpenWave(const std::string& strPath, BOOL bAddToRecent)
     return TRUE;
 }
 
+BOOL CQuorvelObj::CanOpenWave(const std::string& strPath)
+{
+    return HasWaveExtension(strPath) && m_wave.CanTakeFile(strPath);
+}
+
+BOOL CQuorvelObj::OpenDocumentFile(const std::string& strPath)
+{
+    if (OpenWave(strPath))
+        return TRUE;
+    KeepTakeIfNothingDone();
+    return FALSE;
+}
+
 void CQuorvelObj::FileOpen()
 {
     // An unsaved recording is offered for saving first, as before every other open.
@@ -100,11 +120,15 @@ void CQuorvelObj::FileOpen()
     r.fileMustExist = true;
     r.overwritePrompt = true;
     const platform::FileDialogResult result = platform::Dialogs().ChooseFile(r);
-    if (!result.ok || result.path.empty())
+    // The question's No counts only when a file is opened.
+    if (!result.ok || result.path.empty()) {
+        KeepTakeIfNothingDone();
         return;
+    }
     WriteProfileInt("FileInit", "FilterIndex", result.filterIndex);
     WriteProfileString("FileInit", "InitalDir", GetFolderPart(result.path));
-    OpenWave(result.path);
+    if (!OpenWave(result.path))
+        KeepTakeIfNothingDone();
 }
 
 BOOL CQuorvelObj::PromptSaveName(std::string& strPath)
@@ -155,8 +179,10 @@ BOOL CQuorvelObj::SaveFileAs(const std::string& strSource, const std::string& st
     }
     if (!SaveWithProgress(strSource, strTarget, bMove))
         return FALSE;
-    if (bRecordingFile)
+    if (bRecordingFile) {
         m_bUnsaved = 0;
+        MarkUnsavedRecording(m_strLeftRecording);
+    }
     if (bCurrent)
         OpenWave(strTarget);
     return TRUE;
@@ -261,7 +287,10 @@ BOOL CQuorvelObj::QuerySaveRecording(BOOL* pbNotSaved)
         m_bAsking = bWasAsking;
         WaitWithMessages(500);
     }
-    if (!m_bUnsaved || m_bAsking)
+    if (m_bAsking)
+        return TRUE;
+    m_bTakeGivenUp = FALSE;
+    if (!m_bUnsaved)
         return TRUE;
     m_bAsking = TRUE;
     const int answer = AfxMessageBox(41458, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
@@ -269,7 +298,10 @@ BOOL CQuorvelObj::QuerySaveRecording(BOOL* pbNotSaved)
     if (answer == IDCANCEL) {
         bGoOn = FALSE;
     } else if (answer == IDNO) {
+        // Given up: the recording file may be written over without another question.
         m_bUnsaved = 0;
+        m_bTakeGivenUp = TRUE;
+        MarkUnsavedRecording(m_strLeftRecording);
     } else {
         std::string folder = GetProfileString("FileInit", "InitalDir", m_strDocumentsDir);
         const std::string suggested = folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + "temp.wav";
@@ -320,6 +352,29 @@ BOOL CQuorvelObj::OfferLeftRecording(const std::string& strPath)
         m_strLeftRecording = strPath;
     }
     return bGoOn;
+}
+
+BOOL CQuorvelObj::HoldsLeftTake(const std::string& strPath) const
+{
+    if (strPath.empty() || !CWaveWnd::FileExists(strPath))
+        return FALSE;
+    const std::string mark = GetProfileString(kUnsavedSection, kUnsavedKey, "");
+    return platform::IsSameFile(m_strLeftRecording, strPath) || (!mark.empty() && platform::IsSameFile(mark, strPath)) ||
+           RecordHeaderBehind(strPath);
+}
+
+BOOL CQuorvelObj::OfferTakeBeforeWriting(const std::string& strTarget)
+{
+    return HoldsLeftTake(strTarget) ? OfferLeftRecording(strTarget) : TRUE;
+}
+
+void CQuorvelObj::KeepTakeIfNothingDone()
+{
+    if (!m_bTakeGivenUp)
+        return;
+    m_bTakeGivenUp = FALSE;
+    m_bUnsaved = 1;
+    MarkUnsavedRecording(m_strTempWave);
 }
 
 void CQuorvelObj::MarkUnsavedRecording(const std::string& strPath)

@@ -71,14 +71,22 @@ void CQuorvelObj::WaveletFilterFile()
         AfxMessageBox(41511, MB_OK);
         return;
     }
+    // A take the recording file still holds unsaved (the open after a kept take, a take of an
+    // earlier run) is offered as at start-up before the copy replaces it.
+    if (!OfferTakeBeforeWriting(m_strTempWave)) {
+        KeepTakeIfNothingDone();
+        return;
+    }
 
     m_frames.WaitDrawThread();
     m_wave.m_nWavelet = m_frames.Wavelet;
     m_wave.m_wfx = m_wfx;
     CWaveletFilterDlg dlg(m_pView ? m_pView->window() : nullptr);
     dlg.SetValues(m_wave.m_nWavelet, m_wave.m_dWaveletGain, int(m_wfx.nSamplesPerSec));
-    if (dlg.DoModal() != IDOK)
+    if (dlg.DoModal() != IDOK) {
+        KeepTakeIfNothingDone();  // a No to the save question was for nothing
         return;
+    }
     dlg.GetValues(&m_wave.m_nWavelet, m_wave.m_dWaveletGain);
     m_frames.WaitDrawThread();
     WaveletSettings wavelet = m_frames;
@@ -87,8 +95,10 @@ void CQuorvelObj::WaveletFilterFile()
 
     const std::string source = WavePath();
     const std::string target = m_strTempWave;
-    if (!RunWithProgress([&](IProgressSink& sink) { return m_wave.WaveletFilterFile(source, target, sink); }))
+    if (!RunWithProgress([&](IProgressSink& sink) { return m_wave.WaveletFilterFile(source, target, sink); })) {
+        KeepTakeIfNothingDone();
         return;
+    }
     // The copy has the source's header: the audio window takes it with the data offset and
     // length read from it again, at the position the source was shown at.
     const int64 llPosition = m_wave.m_llPosition;

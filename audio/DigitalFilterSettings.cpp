@@ -3,6 +3,9 @@
 #include "ui/CommonUi.h"
 #include "platform/Profile.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr const char* kSection = "Filter";
@@ -24,7 +27,8 @@ void DigitalFilterSettings::LoadProfile()
     m_bEnable = GetProfileInt(kSection, "Enable", 0);
     m_nFreq1 = GetProfileInt(kSection, "Freq1", 1000);
     m_nFreq2 = GetProfileInt(kSection, "Freq2", 2000);
-    m_dCutoffLevel = GetProfileDouble(kSection, "CutoffLevel", 1.0);
+    const double level = GetProfileDouble(kSection, "CutoffLevel", 1.0);
+    m_dCutoffLevel = std::isnan(level) ? 1.0 : std::clamp(level, kMinCutoffLevel, kMaxCutoffLevel);
     m_bPlay = GetProfileInt(kSection, "Play", 0);
 }
 

@@ -17,6 +17,10 @@ struct DigitalFilterSettings {
     BOOL m_bPlay = 0;             // filtered playback and monitoring
     double m_dCutoffLevel = 0.0;  // pass-band tolerance in dB
 
+    // The tolerance the panel takes.
+    static constexpr double kMinCutoffLevel = 0.1;
+    static constexpr double kMaxCutoffLevel = 2.0;
+
     // The sample rate of the audio window's current format; set by the controller at start-up
     // on the live record only. The panel follows it with its slider ranges.
     const DWORD* m_pSampleRate = nullptr;
@@ -25,7 +29,8 @@ struct DigitalFilterSettings {
     void CopySettings(const DigitalFilterSettings& other);
 
     // Profile section "Filter": "Enable", "Freq1", "Freq2", "CutoffLevel" (text "%lf"), "Play";
-    // defaults 0, 1000, 2000, 1.0 and 0.
+    // defaults 0, 1000, 2000, 1.0 and 0. A tolerance outside the panel's range is read as its
+    // nearest end, one that is no number as the default.
     void LoadProfile();
     void SaveProfile() const;
 

@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
+#include "platform/core/FileIO.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -119,6 +120,11 @@ void CWaveWnd::FreeBuffers()
 void CWaveWnd::Exit()
 {
     FreeBuffers();
+    // The filtered-monitor file holds nothing of the user's: it goes with the program.
+    m_fileFilter.Close();
+    if (m_bFilterFileMade)
+        platform::FileIO().Remove(m_strTempFilter);
+    m_bFilterFileMade = FALSE;
     SaveProfile();
 }
 
@@ -292,16 +298,32 @@ BOOL CWaveWnd::OpenWaveOut(const std::string& strPath, WAVEFORMATEX* pwfx)
 
 // --- WAV files ---------------------------------------------------------------------------------
 
+namespace {
+
+// The header check of a file to be taken; FALSE after the refusal's message.
+BOOL AcceptedOrSaid(const std::string& strPath, const WaveCheckResult& r)
+{
+    if (r.bAccepted)
+        return TRUE;
+    if (!r.strMessage.empty())
+        AfxMessageBox(r.strMessage, r.nBoxType);
+    else
+        AfxMessageBox(OpenFailedText(strPath, r.nError), MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+}
+
+}  // namespace
+
+BOOL CWaveWnd::CanTakeFile(const std::string& strPath) const
+{
+    return AcceptedOrSaid(strPath, ::CheckWaveFile(strPath));
+}
+
 BOOL CWaveWnd::CheckWaveFile(const std::string& strPath, WAVEFORMATEX* pwfx)
 {
     const WaveCheckResult r = ::CheckWaveFile(strPath);
-    if (!r.bAccepted) {
-        if (!r.strMessage.empty())
-            AfxMessageBox(r.strMessage, r.nBoxType);
-        else
-            AfxMessageBox(OpenFailedText(strPath, r.nError), MB_OK | MB_ICONEXCLAMATION);
+    if (!AcceptedOrSaid(strPath, r))
         return FALSE;
-    }
     m_wfx = r.info.wfx;
     m_llDataOffset = r.info.llDataOffset;
     m_llDataLength = r.info.llDataLength;

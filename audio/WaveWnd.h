@@ -70,7 +70,8 @@ public:
     // "Param", "Filter" and "Wavelet" settings. FALSE, after the out-of-memory message and with
     // every buffer freed again, when memory runs out; the controller then ends start-up.
     BOOL Init();
-    // Closes the devices, frees the buffers and writes the settings.
+    // Closes the devices, frees the buffers, removes the filtered-monitor file this run made
+    // and writes the settings.
     void Exit();
     // Closes the devices and frees the buffers without writing anything (a failed start-up).
     void FreeBuffers();
@@ -142,6 +143,9 @@ public:
     // --- live digital filter and filtered monitor -----------------------------------------------
     // Filters both arrays in place through the input pair when the filter is on.
     void DigitalFilter(int nFrames, float* pCh1, float* pCh2);
+    // The filter is on but its cut-offs give no filter (too close, a band over everything, a
+    // design that failed): what goes through it comes out as it was.
+    BOOL FilterNotDesigned();
     // Writes a captured block to the filtered-monitor ring and starts or stops its playback.
     void WriteFilteredRing(int nFrames, const float* pCh1, const float* pCh2);
     BOOL StartFilterPlay();
@@ -211,6 +215,8 @@ public:
     // Checks a file. Only when it is accepted are its format, data offset, data length and
     // stamp taken (and the format copied to pwfx); a refusal shows its message.
     BOOL CheckWaveFile(const std::string& strPath, WAVEFORMATEX* pwfx);
+    // The same check, taking nothing: whether the file could be taken.
+    BOOL CanTakeFile(const std::string& strPath) const;
     // Opens m_file on the path at its data for the window's format; shows "data 部がありません。"
     // when the data cannot be found, and pszOpenError (when given) when the file cannot be
     // opened at all.
@@ -261,6 +267,7 @@ public:
     int m_nFilterWritePos = 0;
     platform::File m_fileFilter;
     std::string m_strTempFilter;
+    BOOL m_bFilterFileMade = FALSE;  // this run made the filtered-monitor file (removed at Exit)
     int m_bFilterPlayOn = 0;
     int m_bFilterPlaying = 0;
     int m_nFilterRate = 0;

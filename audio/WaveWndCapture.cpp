@@ -55,6 +55,7 @@ BOOL CWaveWnd::PrepareCapture(const char* pszRingError)
         AfxMessageBox(kMsgRecordStart, MB_OK);
         return FALSE;
     }
+    m_bFilterFileMade = TRUE;
     m_nRingWritePos[0] = m_nRingWritePos[1] = 0;
     m_bRingWrapped[0] = m_bRingWrapped[1] = 0;
     m_bFilterWrapped = 0;

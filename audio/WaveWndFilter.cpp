@@ -57,6 +57,11 @@ BOOL CWaveWnd::PrepareFilters()
     return TRUE;
 }
 
+BOOL CWaveWnd::FilterNotDesigned()
+{
+    return m_dlgFilter.m_bEnable && (!PrepareFilters() || !m_iirPlay[0].IsOn()) ? TRUE : FALSE;
+}
+
 void CWaveWnd::RunFilter(CIIRFilterObj& filter, float* pData, int nCount, BOOL bSkipSilent)
 {
     if (!pData || nCount <= 0 || (bSkipSilent && AllZero(pData, nCount)))

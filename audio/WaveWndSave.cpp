@@ -37,13 +37,18 @@ BOOL CancelledAtEnd(IProgressSink& sink)
     return sink.IsCancelled();
 }
 
-BOOL WriteHeader(platform::File& out, const WAVEFORMATEX& wfx, int64 llDataBytes, int64 tStart)
+// The saved range's header: the source's stamp moved on to the range's start, or none when the
+// source has none.
+BOOL WriteHeader(platform::File& out, const WAVEFORMATEX& wfx, int64 llDataBytes, const int64* ptStart)
 {
     BYTE header[kWaveHeaderBytes];
+    const int64 tStart = ptStart ? *ptStart : 0;
     if (NeedsRf64(llDataBytes))
         BuildRf64Header(header, wfx, llDataBytes, tStart);
     else
         BuildWaveHeader(header, wfx, DWORD(llDataBytes), tStart);
+    if (!ptStart)
+        DropHeaderStamp(header);
     return out.WriteAt(0, header, sizeof header);
 }
 
@@ -130,9 +135,9 @@ BOOL CWaveWnd::SaveRange(const std::string& strTarget, int64 llStart, int64 llEn
     platform::CommitFile out;
     if (!OpenJobFiles(source, strTarget, in, out))
         return FALSE;
-    const int64 tStamp = (info.bHasTime ? info.tStart : m_tStart) +
-                         (wfx.nAvgBytesPerSec ? llStart / int64(wfx.nAvgBytesPerSec) : 0);
-    if (!WriteHeader(out.Out(), wfx, llCount, tStamp) || out.Out().Seek(kWaveHeaderBytes, platform::File::begin) < 0 ||
+    const int64 tStamp = info.tStart + (wfx.nAvgBytesPerSec ? llStart / int64(wfx.nAvgBytesPerSec) : 0);
+    const int64* const ptStamp = info.bHasTime ? &tStamp : nullptr;
+    if (!WriteHeader(out.Out(), wfx, llCount, ptStamp) || out.Out().Seek(kWaveHeaderBytes, platform::File::begin) < 0 ||
         in.Seek(info.llDataOffset + llStart, platform::File::begin) < 0) {
         ShowJobError(out.Out().LastError() ? out.Out().LastError() : in.LastError());
         return FALSE;
@@ -171,7 +176,7 @@ BOOL CWaveWnd::SaveRange(const std::string& strTarget, int64 llStart, int64 llEn
         llDone += int64(got);
     }
     // Fewer bytes than the header announced (the source shrank): the header tells the truth.
-    if (llDone != llCount && !WriteHeader(out.Out(), wfx, llDone, tStamp)) {
+    if (llDone != llCount && !WriteHeader(out.Out(), wfx, llDone, ptStamp)) {
         ShowJobError(out.Out().LastError());
         return FALSE;
     }

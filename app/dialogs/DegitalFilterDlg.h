@@ -42,8 +42,8 @@ public:
 
     // The texts and typed ranges of the fields.
     static constexpr int kMaxTypedFreq = 22050;
-    static constexpr double kMinLevel = 0.1;
-    static constexpr double kMaxLevel = 2.0;
+    static constexpr double kMinLevel = DigitalFilterSettings::kMinCutoffLevel;
+    static constexpr double kMaxLevel = DigitalFilterSettings::kMaxCutoffLevel;
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;

@@ -282,6 +282,12 @@ void BuildWaveHeader(BYTE out[kWaveHeaderBytes], const WAVEFORMATEX& wfx, DWORD 
     Put32(out + 94, dwDataBytes);
 }
 
+void DropHeaderStamp(BYTE header[kWaveHeaderBytes])
+{
+    PutTag(header + 74, "DUMY");
+    std::memset(header + 82, 0, 8);
+}
+
 void BuildRf64Header(BYTE out[kWaveHeaderBytes], const WAVEFORMATEX& wfx, int64 llDataBytes, int64 tStart)
 {
     const WORD blockAlign = wfx.nBlockAlign ? wfx.nBlockAlign : WORD(4);

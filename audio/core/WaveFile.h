@@ -56,6 +56,10 @@ void BuildRf64Header(BYTE out[kWaveHeaderBytes], const WAVEFORMATEX& wfx, int64 
 // TRUE when a file with this many data bytes needs the RF64 header.
 inline BOOL NeedsRf64(int64 llDataBytes) { return llDataBytes + kWaveHeaderBytes >= kRf64FileLength; }
 
+// A header for data that has no time stamp: the "TIM8" chunk at 74 becomes a filler chunk
+// ("DUMY", 8 zero bytes) of the same place, so that no reader finds a stamp.
+void DropHeaderStamp(BYTE header[kWaveHeaderBytes]);
+
 // The header every writer uses (RIFF, or RF64 from the length on), built into out.
 void BuildWaveFileHeader(BYTE out[kWaveHeaderBytes], const WAVEFORMATEX& wfx, int64 llDataBytes, int64 tStart);
 

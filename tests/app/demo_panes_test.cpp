@@ -308,4 +308,30 @@ TEST_F(DemoWindowTest, RepeatingTheShownStretchAfterAMonitoringRepeatsTheFile)
     Settle();
     EXPECT_TRUE(m_boxes.Log().empty());
 }
+
+// Past a short file's data the waveform is silence in every format (8-bit silence is 0x80, not
+// the 0x00 of the others): the window shows the file's half-scale samples, then a flat line.
+TEST_F(DemoWindowTest, PastAShortFilesDataTheWaveformIsSilenceInEveryFormat)
+{
+    const int frames = 22050;  // half a second of the ten the pane shows
+    for (const WORD bits : {WORD(8), WORD(16), WORD(24)}) {
+        SCOPED_TRACE(bits);
+        const int bytes = bits / 8;
+        std::vector<BYTE> data(std::size_t(frames * bytes), 0);
+        for (int i = 0; i < frames; ++i)
+            data[std::size_t(i * bytes + bytes - 1)] = bits == 8 ? 0xC0 : 0x40;  // +1/2 full scale
+        const std::string path = Path("short" + std::to_string(bits) + ".wav");
+        ASSERT_TRUE(testsupport::WriteWaveFile(path, MakePcmFormat(44100, bits, 1), data));
+        OpenFile(path);
+        Settle();
+        const CFrameSet& f = Set();
+        ASSERT_GT(f.m_nWindowLen, 2 * frames);
+        EXPECT_FLOAT_EQ(f.m_pWaveWindow[0][frames - 1], 50.0f);
+        int notSilent = 0;
+        for (int i = frames; i < f.m_nWindowLen; ++i)
+            notSilent += f.m_pWaveWindow[0][i] != 0.0f;
+        EXPECT_EQ(notSilent, 0);
+    }
+}
+
 #endif

@@ -236,7 +236,9 @@ TEST_F(DeviceCommandsTest, TheSaveQuestionSavesTheRecordingFileOrStopsTheClose)
         if (c.saveAs == kFailing && c.answer == IDYES) {
             EXPECT_EQ(m_boxes.Log().size(), 2u);  // the question, then why the save failed
         }
+        // The take is forgotten before the next row: neither flagged nor marked in the settings.
         Obj().m_bUnsaved = 0;
+        Obj().MarkUnsavedRecording("");
         m_dialogs = platform::ScriptedDialogs{};
     }
 }
@@ -329,7 +331,9 @@ TEST_F(DeviceCommandsTest, OnlyNoLetsTheNextCaptureRecordOverAnUnsavedTake)
         } else {
             EXPECT_EQ(ReadAll(RecordPath()), take);  // nothing recorded over it
         }
+        // The take is forgotten before the next row: neither flagged nor marked in the settings.
         Obj().m_bUnsaved = 0;
+        Obj().MarkUnsavedRecording("");
         m_dialogs = platform::ScriptedDialogs{};
     }
 }

@@ -347,6 +347,26 @@ TEST(FilterSettings, ProfileSectionRoundTripsAndCopyKeepsTheWiring)
     EXPECT_EQ(applied.m_pSampleRate, &rate);
 }
 
+// A hand-edited tolerance is read into the panel's range: no number is the default, anything
+// else its nearest end (a NaN would never equal the designed copy and redesign on every block).
+TEST(FilterSettings, AToleranceOutsideThePanelsRangeIsReadAsItsNearestEnd)
+{
+    QTemporaryDir dir;
+    platform::ScopedSeam profile(platform::SetProfileFile, dir.filePath("p.ini").toStdString());
+    const struct {
+        const char* text;
+        double level;
+    } rows[] = {{"nan", 1.0}, {"-nan", 1.0}, {"inf", 2.0}, {"-inf", 0.1}, {"1e300", 2.0},
+                {"0", 0.1},   {"0.05", 0.1}, {"2.5", 2.0}, {"0.15", 0.15}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        WriteProfileString("Filter", "CutoffLevel", r.text);
+        DigitalFilterSettings s;
+        s.LoadProfile();
+        EXPECT_EQ(s.m_dCutoffLevel, r.level);
+    }
+}
+
 // The copy for which the filters were designed must carry every setting, whatever the record
 // held before (both directions, every field different), and keep its own sample-rate wiring.
 TEST(FilterSettings, CopyCarriesEveryFieldAndKeepsTheRatePointer)

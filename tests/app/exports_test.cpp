@@ -503,3 +503,75 @@ TEST_F(ExportsTest, AWaveformDragAnsweredWithTheCsvCommandWritesTheSelection)
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), (b - a) / 4);
     EXPECT_EQ(std::count(text.begin(), text.end(), ','), (b - a) / 4);
 }
+
+// A saved range takes its source's stamp, moved on to the range's start, and none from a source
+// that has none: not the stamp of the file open before it.
+TEST_F(ExportsTest, ASavedRangeIsStampedOnlyWhenItsSourceIs)
+{
+    const WAVEFORMATEX wfx = MakePcmFormat(44100, 16, 2);
+    const std::string stamped = WriteWave("stamped.wav", wfx, Pattern(352800, 2), 1700000000);
+    const std::string plain = Path("plain.wav");
+    ASSERT_TRUE(testsupport::WriteWaveFile(plain, wfx, Pattern(352800, 3), {.unstamped = true}));
+    ASSERT_FALSE(CheckWaveFile(plain).info.bHasTime);
+    const struct {
+        const std::string& source;
+        const char* target;
+        bool stamped;
+    } rows[] = {{stamped, "from-stamped.wav", true}, {plain, "from-plain.wav", false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.target);
+        ASSERT_TRUE(Obj().OpenWave(r.source));
+        Frames().m_llDispStart = 176400;  // 1 s to 2 s
+        Frames().m_llDispEnd = 352800;
+        m_dialogs.AnswerFile(Path(r.target));
+        Obj().SaveDisplayedRange();
+        const WaveCheckResult saved = CheckWaveFile(Path(r.target));
+        ASSERT_TRUE(saved.bAccepted);
+        EXPECT_EQ(saved.info.llDataLength, 176400);
+        EXPECT_EQ(saved.info.bHasTime, r.stamped);
+        if (r.stamped) {
+            EXPECT_EQ(saved.info.tStart, 1700000001);
+        }
+    }
+}
+
+// Cut-offs the filter cannot be designed for would save a plain copy under the filtered save's
+// name: the command says so before it asks for a name, and writes nothing.
+TEST_F(ExportsTest, AFilteredSaveWhoseCutOffsGiveNoFilterSaysSoBeforeTheJob)
+{
+    ASSERT_TRUE(Obj().OpenWave(WriteWave("src.wav", MakePcmFormat(44100, 16, 2), Pattern(40000, 6))));
+    m_boxes.Answer(IDOK);  // the panel opens first, and its question is answered
+    m_dialogs.CancelFile();
+    Obj().SaveFilteredData();
+    ASSERT_EQ(Wave().m_dlgFilter.m_bOpen, 1);
+    const struct {
+        int f1, f2;
+        const char* target;
+        bool saved;
+    } rows[] = {
+        {1000, 1040, "narrow.wav", false},
+        {1000, 1005, "closer.wav", false},
+        {1000, 2000, "band.wav", true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.target);
+        Wave().m_dlgFilter.m_bEnable = 1;
+        Wave().m_dlgFilter.m_nFreq1 = r.f1;
+        Wave().m_dlgFilter.m_nFreq2 = r.f2;
+        m_boxes.Clear();
+        const std::size_t asked = m_dialogs.fileRequests.size();
+        if (r.saved)
+            m_dialogs.AnswerFile(Path(r.target));
+        Obj().SaveFilteredData();
+        EXPECT_EQ(std::filesystem::exists(Path(r.target)), r.saved);
+        EXPECT_EQ(m_dialogs.fileRequests.size(), asked + (r.saved ? 1 : 0));
+        if (r.saved) {
+            EXPECT_TRUE(Messages().empty());
+        } else {
+            ASSERT_EQ(m_boxes.Log().size(), 1u);
+            EXPECT_EQ(m_boxes.Log()[0].text, "このカットオフ周波数ではデジタルフィルタが作れません。\n"
+                                             "カットオフ周波数を変えてから保存してください。");
+            EXPECT_EQ(m_boxes.Log()[0].icon, UINT(MB_ICONEXCLAMATION));
+        }
+    }
+}

@@ -2,16 +2,19 @@
 // run state, the graph-kind rule, the keys, the document's path, recent files, the save question
 // on close and drop, the About box and the icons.
 #include "MainFrameFixture.h"
+#include "ModalDriver.h"
 
 #include "app/AboutDlg.h"
 #include "app/CommandTable.h"
 #include "app/SliderBar.h"
+#include "app/dialogs/WaveletFilterDlg.h"
 #include "audio/ProgressSink.h"
 #include "platform/StringTable.h"
 #include "platform/SvgIcon.h"
 #include "res/MainMenu.h"
 
 #include <QDragEnterEvent>
+#include <QAbstractButton>
 #include <QDropEvent>
 #include <QIcon>
 #include <QImage>
@@ -26,6 +29,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sys/stat.h>
 
@@ -335,6 +339,176 @@ TEST_F(CommandStatesTest, CloseAndDropAskAboutAnUnsavedRecordingFirst)
     EXPECT_EQ(m_boxes.Log().size(), 1u);
     EXPECT_EQ(Obj().WavePath(), file);
     EXPECT_EQ(Frame().windowTitle(), "dropped.wav - Quorvel");
+}
+
+namespace {
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Drops path on the main window as a file manager does.
+void DropOn(CMainFrame& frame, const std::string& path)
+{
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &drop);
+}
+
+}  // namespace
+
+// What cannot be opened is refused before the save question, whose No would otherwise drop the
+// take's mark for nothing and let the next 録音 write over it; a question whose command then
+// opens nothing leaves the take unsaved.
+TEST_F(CommandStatesTest, WhatCannotBeOpenedIsRefusedBeforeTheSaveQuestion)
+{
+    AudioSim::SetSource(0, platform::AudioSimSource::MakeTone(1000, 0.3, 2000, 0.3));
+    Frame().show();
+    StartRecording();
+    Stop(IDCANCEL);
+    ASSERT_EQ(Obj().m_bUnsaved, 1);
+    const std::string take = Obj().m_strTempWave;
+    std::filesystem::create_directory(Path("folder"));
+    std::ofstream(Path("notes.txt")) << "notes";
+    ASSERT_TRUE(testsupport::WriteWaveFile(Path("cut.wav"), MakePcmFormat(44100, 16, 2), {}, {.keepBytes = 30}));
+    const std::string notWave = "WAVE ファイル以外は処理できません。";
+    const struct {
+        std::string path;
+        std::string refusal;
+    } rows[] = {
+        {Path("folder"), notWave},
+        {Path("notes.txt"), notWave},
+        {Path("cut.wav"), "このファイルのヘッダーは途中で切れています (ファイルの長さ 30 バイト)。\nWAVE ファイルとして読めません。"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.path);
+        m_boxes.Clear();
+        m_boxes.Answer(IDNO);  // to the save question, should it come
+        DropOn(Frame(), r.path);
+        ASSERT_EQ(m_boxes.Log().size(), 1u);
+        EXPECT_EQ(m_boxes.Log()[0].text, r.refusal);
+        EXPECT_EQ(Obj().m_bUnsaved, 1);
+        EXPECT_EQ(Obj().WavePath(), take);
+    }
+    // 開く: No, then the chooser cancelled: nothing was opened, the take stays unsaved and marked.
+    m_boxes.Clear();
+    m_boxes.Answer(IDNO);
+    m_dialogs.CancelFile();
+    Choose(ID_FILE_OPEN);
+    ASSERT_EQ(m_boxes.Log().size(), 1u);
+    EXPECT_EQ(m_boxes.Log()[0].text, LoadString(41458));
+    EXPECT_EQ(Obj().m_bUnsaved, 1);
+    EXPECT_EQ(GetProfileString("Parameter", "UnsavedRecording", ""), take);
+    // So the next 録音 asks before it records over the take.
+    m_boxes.Clear();
+    m_boxes.Answer(IDCANCEL);
+    Choose(ID_RECORD);
+    ASSERT_EQ(m_boxes.Log().size(), 1u);
+    EXPECT_EQ(m_boxes.Log()[0].text, LoadString(41458));
+    EXPECT_EQ(Wave().m_bRecording, 0);
+    // A No gives the take up: the recording goes over it without another question.
+    m_boxes.Clear();
+    m_boxes.Answer(IDNO);
+    Choose(ID_RECORD);
+    ASSERT_EQ(m_boxes.Log().size(), 1u);
+    EXPECT_EQ(m_boxes.Log()[0].text, LoadString(41458));
+    EXPECT_EQ(Wave().m_bRecording, 1);
+    Stop(IDNO);
+}
+
+// A take still only in the recording file (its mark left by a run that ended by a signal, or a
+// header behind the file's length), whose offer at start-up was put off, is offered again before
+// a command writes over it, whatever file is open: Cancel keeps it, No gives it up.
+TEST_F(CommandStatesTest, ATakeLeftInTheRecordingFileIsOfferedBeforeACommandWritesOverIt)
+{
+    AudioSim::SetSource(0, platform::AudioSimSource::MakeTone(1000, 0.3, 2000, 0.3));
+    ScriptedProgressRunner runner;
+    platform::ScopedSeam runnerSeam(SetProgressRunner, &runner);
+    const struct {
+        const char* name;
+        bool marked;  // else the header declares less than the file holds
+        UINT command;
+    } rows[] = {
+        {"wavelet filter, marked take", true, ID_WAVELET_FILTER},
+        {"wavelet filter, header behind", false, ID_WAVELET_FILTER},
+        {"record, marked take", true, ID_RECORD},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        CloseWindow();
+        const std::string take = Path("temp.wav");
+        const std::vector<BYTE> pcm = testsupport::Pcm16(22050, 2, [](int i, int c) { return (i * 7 + c) % 3000; });
+        ASSERT_TRUE(testsupport::WriteWaveFile(take, MakePcmFormat(44100, 16, 2), pcm,
+                                               {.headerDataBytes = r.marked ? -1 : 4000}));
+        WriteProfileString("Parameter", "UnsavedRecording", r.marked ? take : "");
+        OpenWindow();
+        ASSERT_EQ(Obj().m_strTempWave, take);
+        OpenFile(WriteTone("other.wav", 2, 0.5));
+        const std::string kept = FileBytes(take).substr(kWaveHeaderBytes);  // the offer may mend the header
+        for (int answer : {IDCANCEL, IDNO}) {
+            m_boxes.Clear();
+            m_boxes.Answer(answer);
+            modal_test::WhenShown<CWaveletFilterDlg> dialog(
+                [](CWaveletFilterDlg* dlg) { dlg->findChild<QAbstractButton*>("okButton")->click(); });
+            modal_test::InOuterLoop([&] { Choose(r.command); });
+            ASSERT_GE(m_boxes.Log().size(), 1u);
+            EXPECT_EQ(m_boxes.Log()[0].text, LoadString(41459));
+            const bool wrote = answer == IDNO;
+            if (r.command == ID_WAVELET_FILTER) {
+                EXPECT_EQ(dialog.Shown(), wrote);
+            } else {
+                EXPECT_EQ(Wave().m_bRecording, wrote ? 1 : 0);
+            }
+            if (!wrote) {
+                EXPECT_EQ(FileBytes(take).substr(kWaveHeaderBytes), kept);
+            }
+        }
+        if (Wave().m_bRecording)
+            Stop(IDNO);
+        EXPECT_NE(FileBytes(take).substr(kWaveHeaderBytes), kept);
+    }
+}
+
+// A name typed on the command line counts from the folder the program started in: the recent
+// list keeps it whole, so that it opens from anywhere.
+TEST_F(CommandStatesTest, TheRecentListKeepsWholePaths)
+{
+    const std::string file = WriteTone("typed.wav", 2, 0.5);
+    const std::filesystem::path started = std::filesystem::current_path();
+    struct Back {
+        std::filesystem::path folder;
+        ~Back() { std::filesystem::current_path(folder); }
+    } back{started};
+    std::filesystem::current_path(m_dir.path().toStdString());
+    std::filesystem::create_directory("sub");
+    for (const char* typed : {"typed.wav", "./typed.wav", "sub/../typed.wav"}) {
+        SCOPED_TRACE(typed);
+        ASSERT_TRUE(Frame().OpenDocumentFile(typed));
+        EXPECT_EQ(Frame().GetDocument().m_recent.Files(), std::vector<std::string>{file});
+        EXPECT_EQ(GetProfileString("Recent File List", "File1", ""), file);
+    }
+}
+
+// The filtered-monitor file holds nothing of the user's: it goes when the program ends.
+TEST_F(CommandStatesTest, TheFilteredMonitorFileGoesWhenTheProgramEnds)
+{
+    AudioSim::SetSource(0, platform::AudioSimSource::MakeTone(1000, 0.3, 2000, 0.3));
+    const std::string ring = Wave().m_strTempFilter;
+    StartMonitoring();
+    Stop();
+    StartRecording();
+    Stop(IDNO);
+    ASSERT_TRUE(std::filesystem::exists(ring));
+    CloseWindow();
+    EXPECT_FALSE(std::filesystem::exists(ring));
+    EXPECT_TRUE(std::filesystem::exists(Path("temp.wav")));  // the take is the user's
+    OpenWindow();
 }
 
 TEST_F(CommandStatesTest, TheRecentListIsNewestFirstWithoutRepeatsOrTheRecordingOrFailures)

@@ -25,6 +25,8 @@ struct WaveFileOptions {
     // Only the first bytes of header and data are written (a file cut inside its header); -1:
     // all of them.
     int64 keepBytes = -1;
+    // The header carries no stamp (its stamp chunk is a filler), as other programs' files.
+    bool unstamped = false;
 };
 
 // Writes path as a WAV file of wfx holding data; false when the file could not be written.
@@ -34,6 +36,8 @@ inline bool WriteWaveFile(const std::string& path, const WAVEFORMATEX& wfx, cons
     BYTE header[kWaveHeaderBytes];
     BuildWaveFileHeader(header, wfx, options.headerDataBytes >= 0 ? options.headerDataBytes : int64(data.size()),
                         options.tStart);
+    if (options.unstamped)
+        DropHeaderStamp(header);
     const std::size_t keep = options.keepBytes >= 0 ? std::size_t(options.keepBytes) : SIZE_MAX;
     const std::size_t headerBytes = std::min<std::size_t>(kWaveHeaderBytes, keep);
     const std::size_t dataBytes = std::min(data.size(), keep - headerBytes);
