@@ -78,9 +78,8 @@ BOOL CFFT2DFrame::DrawGraph(CDC* dc)
         if (m_bDragging == 1)
             m_bDragging = 2;
     }
-    dc->SetTextAlign(TA_BOTTOM | TA_LEFT);
     dc->SetTextColor(dc->IsPrinting() || !m_pFont ? 0x000000 : m_pFont->color);
-    dc->TextOut(m_rcPlot.left, m_rcPlot.top, Title());
+    WriteTitle(dc, Title());
     return TRUE;
 }
 

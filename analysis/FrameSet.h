@@ -50,6 +50,7 @@
 #include <atomic>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 class CWaveWnd;
 class QWidget;
@@ -151,6 +152,8 @@ public:
     BOOL DrawFrame(CDC* dc, CDC* memDC, int kind, int x1, int y1, int x2, int y2, int ch);
     void DrawHeader(CDC* dc, int left, int top, int right, int bottom, int ch, BOOL withDate);
     void DrawLabel(CDC* dc, int x, int y, const std::string& text, int font);
+    // The cell DrawLabel would write text in at (x, y) with the DC's alignment.
+    RECT LabelBox(CDC* dc, int x, int y, const std::string& text, int font);
     // 0 none, 1 pane 0, 2 pane 1.
     int GetWaveFrame() const;
     int GetFFTFrame() const;
@@ -179,6 +182,8 @@ public:
     // --- spectrum analysis ---------------------------------------------------------------------
     int CalcSpectrum(int ch);
     void AverageSpectrum(int ch);
+    // AverageSpectrum, unless the block is the file's block the channel analysed last.
+    void AverageBlockOnce(int ch);
     void RunningAverage(int ch);
     void MovingAverage(int ch);
     void CalcPeakList(int ch);
@@ -396,6 +401,12 @@ public:
     float* m_pAverageSum[2] = {nullptr, nullptr};
     float* m_pAverageStore[2][FRAME_AVERAGE_STORES] = {};
     int m_bAverageStarted[2] = {0, 0};
+    // The file's block each channel analysed last and the average it gave: a block analysed
+    // again unchanged (a redraw) shows that average and is not counted again, in the moving or
+    // running average nor in the average hold (m_bSpectrumRepeated).
+    std::vector<float> m_averagedBlock[2];
+    std::vector<float> m_averagedSpectrum[2];
+    int m_bSpectrumRepeated[2] = {0, 0};
     int m_nAverageExtent = 0;  // points of the average-hold arrays written since their reset
     // Leading points of the peak-hold arrays that hold a level (the reset value or one held);
     // the rest is as allocated and is set to the reset value before a hold first reaches it.

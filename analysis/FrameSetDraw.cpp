@@ -3,6 +3,7 @@
 // and the queries and hit tests that follow the same layout.
 #include "analysis/FontRecord.h"
 #include "analysis/FrameSet.h"
+#include "analysis/FrameDrawing.h"
 #include "analysis/FrameSetSupport.h"
 #include "common/LevelHelpers.h"
 #include "common/LocalTime.h"
@@ -412,13 +413,33 @@ void CFrameSet::DrawHeader(CDC* dc, int left, int top, int right, int bottom, in
     }
     const float level = m_drawParam.level[ch & 1];
     const UINT oldAlign = dc->SetTextAlign(TA_LEFT | TA_TOP);
-    DrawLabel(dc, left + 3 * m_nCharWidth[1], top,
-              "Ch" + std::to_string(ch + 1) + "   " + frameset::FormatFixed(level, 1) + " dB", 1);
+    const int x = left + 3 * m_nCharWidth[1];
+    const std::string levelText = "Ch" + std::to_string(ch + 1) + "   " + frameset::FormatFixed(level, 1) + " dB";
+    DrawLabel(dc, x, top, levelText, 1);
     if (withDate && m_bHasTimeStamp) {
+        // The date stands at the right end of the strip; where the strip is too narrow for both
+        // (a narrow window, a pane on paper) it is left out rather than written over the level,
+        // with a blank between them as between the labels of an axis.
+        RECT levelBox = LabelBox(dc, x, top, levelText + " ", 1);
         dc->SetTextAlign(TA_RIGHT | TA_BOTTOM);
-        DrawLabel(dc, right, bottom, LocalDateText(m_tTimeStamp), 0);
+        const std::string date = LocalDateText(m_tTimeStamp);
+        if (!framedraw::BoxesIntersect(levelBox, LabelBox(dc, right, bottom, date, 0)))
+            DrawLabel(dc, right, bottom, date, 0);
     }
     dc->SetTextAlign(oldAlign);
+}
+
+RECT CFrameSet::LabelBox(CDC* dc, int x, int y, const std::string& text, int font)
+{
+    const FontRecord& record = font ? m_dspFont : m_memFont;
+    LOGFONTW lf;
+    ScaleFontForDC(&lf, dc, &record.lf);
+    CFont f;
+    f.CreateFontIndirect(&lf);
+    CFont* old = dc->SelectObject(&f);
+    const RECT box = dc->GetTextBox(x, y, text);
+    RestoreFont(dc, old);
+    return box;
 }
 
 void CFrameSet::DrawLabel(CDC* dc, int x, int y, const std::string& text, int font)

@@ -43,21 +43,55 @@ int CFrameSet::CalcSpectrum(int ch)
         m_llSpecPos[ch] = m_llAnalysisPos;
         m_bSpecInDB = 0;
         m_fSpectrumSum[ch] = SumSpectrum(m_pSpectrum[ch]);
+        m_averagedBlock[ch].clear();  // the next block is new to the averages
+        m_bSpectrumRepeated[ch] = 0;
         CalcPeakList(ch);
         return m_nSpecPoints;
     }
     // A selection's spectrum stays until the analysis position moves.
-    if (m_llSpecPos[ch] != -1 && m_llSpecPos[ch] == m_llAnalysisPos)
+    if (m_llSpecPos[ch] != -1 && m_llSpecPos[ch] == m_llAnalysisPos) {
+        m_bSpectrumRepeated[ch] = 1;
         return m_nSpecPoints;
+    }
 
     std::memcpy(m_pSpectrum[ch], m_pBlock[ch], sizeof(float) * size_t(m_nBlockLen));
     m_nSpecPoints = TransformInPlace(m_pSpectrum[ch], m_nBlockLen);
     CaptureOverlay(ch, bytesPerSecond > 0 ? double(m_llBlockPos) / bytesPerSecond : 0.0);
     m_bSpecInDB = 0;
     m_fSpectrumSum[ch] = SumSpectrum(m_pSpectrum[ch]);
-    AverageSpectrum(ch);
+    AverageBlockOnce(ch);
     CalcPeakList(ch);
     return m_nSpecPoints;
+}
+
+void CFrameSet::AverageBlockOnce(int ch)
+{
+    MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
+    const float* block = m_pBlock[ch];
+    const size_t blockLen = size_t(std::max(m_nBlockLen, 0));
+    const size_t points = size_t(std::max(m_nSpecPoints, 0));
+    std::vector<float>& lastBlock = m_averagedBlock[ch];
+    std::vector<float>& lastAverage = m_averagedSpectrum[ch];
+    // Without a device the same block comes again with every redraw of the file: it keeps the
+    // average it gave and is not counted again. A device's blocks are each a new stretch of
+    // time, even when alike.
+    bool repeated = false;
+    if (m_nRunMode != 0) {
+        lastBlock.clear();
+    } else if (lastBlock.size() == blockLen && std::equal(lastBlock.begin(), lastBlock.end(), block)) {
+        repeated = true;
+    } else {
+        lastBlock.assign(block, block + blockLen);
+    }
+    m_bSpectrumRepeated[ch] = repeated ? 1 : 0;
+    if (nAverage != 1 && nAverage != 2)
+        return;
+    if (repeated && m_bAverageStarted[ch] && lastAverage.size() == points) {
+        std::copy(lastAverage.begin(), lastAverage.end(), m_pSpectrum[ch]);
+        return;
+    }
+    AverageSpectrum(ch);
+    lastAverage.assign(m_pSpectrum[ch], m_pSpectrum[ch] + points);
 }
 
 void CFrameSet::AverageSpectrum(int ch)
@@ -158,6 +192,9 @@ void CFrameSet::UpdateAverageHold()
         return;
     if (!bHoldAllFlag2 && m_tAverageHoldStart + nHoldTime2 < frameset::NowSeconds())
         ResetAverageHold();
+    // A redraw of the file's block (both channels' spectra as they were) adds nothing new.
+    if (m_nAverageCount > 0 && m_bSpectrumRepeated[0] && (m_wfx.nChannels != 2 || m_bSpectrumRepeated[1]))
+        return;
     m_nAverageCount += 1;
     if (m_nSpecPoints != 0) {
         AccumulateAverage(0);

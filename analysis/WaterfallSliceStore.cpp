@@ -147,8 +147,13 @@ void CWaterfallSliceStore::DrawPicture(IWaterfallSource* src, const Key& key, An
     bool analysed = false;
     const float* levels = nullptr;
     if (key.direction == 0) {
+        const int64 length = src->DataLength();
         for (int i = 0; i <= n; ++i) {
-            const int64 at = key.spanStart + int64(i) * s;
+            int64 at = key.spanStart + int64(i) * s;
+            // A slice that starts inside the data but whose block would run past its end shows
+            // the data's last block, so that the picture reaches the end of the data.
+            if (i < n && at < length && at + b > length && length >= b)
+                at = length - b;
             if (!analyse(at, i < n, &levels))
                 break;
             analysed = true;

@@ -256,6 +256,9 @@ public:
     // one before, which blanks written ahead of a shorter text do not cover in a proportional
     // font.
     void WriteReadout(CDC* dc, int x, int y, const std::string& text);
+    // Writes the pane's title at the plot's top left (the row the readout shares) and keeps it,
+    // so that clearing a readout over it puts it back.
+    void WriteTitle(CDC* dc, const std::string& text);
 
     // --- fields, in the order every frame class shares -----------------------------------------
     int m_nPlayLineX = 0;
@@ -337,6 +340,10 @@ public:
     // The cell of the cursor readout on screen (m_bReadoutShown), cleared before the next one.
     RECT m_rcReadout{0, 0, 0, 0};
     int m_bReadoutShown = 0;
+    // The title the last pass wrote (WriteTitle): where, in what colour; empty for none.
+    std::string m_strTitle;
+    POINT m_ptTitle{0, 0};
+    COLORREF m_crTitle = 0;
     int m_bDrawn = 0;
     int m_nSliceNo = 0;
     int m_bFullRedraw = 0;

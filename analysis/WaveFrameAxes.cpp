@@ -64,6 +64,7 @@ void CWaveFrame::DrawBackground(CDC* dc, BOOL fillFrame)
         dc->SetBkColor(m_crWindow);
     }
     m_bReadoutShown = 0;  // the fill took it
+    m_strTitle.clear();
 }
 
 void CWaveFrame::FillOutsidePlot(CDC* dc)
@@ -91,10 +92,34 @@ void CWaveFrame::WriteReadout(CDC* dc, int x, int y, const std::string& text)
     if (m_bReadoutShown && !dc->IsPrinting()) {
         const RECT old = m_rcReadout;
         dc->FillSolidRect(&old, m_crWindow);
+        // The clearing takes only what the readout wrote: a title it lay over comes back, as
+        // the pass wrote it (on the window colour), before the new readout is written.
+        if (!m_strTitle.empty()) {
+            const UINT align = dc->SetTextAlign(TA_BOTTOM | TA_LEFT);
+            if (framedraw::BoxesIntersect(dc->GetTextBox(m_ptTitle.x, m_ptTitle.y, m_strTitle), old)) {
+                const COLORREF colour = dc->SetTextColor(m_crTitle);
+                const int mode = dc->SetBkMode(OPAQUE);
+                const COLORREF back = dc->SetBkColor(m_crWindow);
+                dc->TextOut(m_ptTitle.x, m_ptTitle.y, m_strTitle);
+                dc->SetBkColor(back);
+                dc->SetBkMode(mode);
+                dc->SetTextColor(colour);
+            }
+            dc->SetTextAlign(align);
+        }
     }
     dc->TextOut(x, y, text);
     m_rcReadout = dc->GetTextBox(x, y, text);
     m_bReadoutShown = !dc->IsPrinting();
+}
+
+void CWaveFrame::WriteTitle(CDC* dc, const std::string& text)
+{
+    dc->SetTextAlign(TA_BOTTOM | TA_LEFT);
+    dc->TextOut(m_rcPlot.left, m_rcPlot.top, text);
+    m_strTitle = text;
+    m_ptTitle = POINT{m_rcPlot.left, m_rcPlot.top};
+    m_crTitle = dc->GetTextColor();
 }
 
 BOOL CWaveFrame::DrawPlotArea(CDC* dc, int spectrumFlag)

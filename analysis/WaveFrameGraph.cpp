@@ -159,10 +159,7 @@ BOOL CWaveFrame::DrawGraph(CDC* dc)
     DrawPolyline(dc, m_pData, m_dXScale, m_dXOffset, m_dYScale, m_dYOffset, m_rcPlot.top,
                  m_rcPlot.bottom, m_crTrace, 1);
     m_bDrawn = 1;
-    dc->SetTextAlign(TA_BOTTOM | TA_LEFT);
-    dc->TextOut(m_rcPlot.left, m_rcPlot.top,
-                "Ch" + std::to_string(m_nChannel + 1) + " Effective Value : " +
-                    frameset::FormatFixed(m_dRms, 1));
+    WriteTitle(dc, "Ch" + std::to_string(m_nChannel + 1) + " Effective Value : " + frameset::FormatFixed(m_dRms, 1));
     if (InOverlayMode())
         DrawMarkers(dc);
     return TRUE;

@@ -295,8 +295,9 @@ void CQuorvelObj::PlayEnded()
     m_frames.WaitDrawThread();
     m_frames.SetRunMode(0);
     m_frames.SetupFrames(0);
+    // Drawn anew at the start, where the audio window has put the position.
     if (m_pView)
-        m_pView->update();
+        m_pView->Invalidate();
     UpdateIdleHook();
 }
 

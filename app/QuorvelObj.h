@@ -547,6 +547,9 @@ private:
         WAVEFORMATEX wfx{};
         WAVEFORMATEX waveWfx{};
         int bFileLoaded = 0;
+        int bHasTimeStamp = 0;  // the frame set's stamp of the file
+        int64 tTimeStamp = 0;
+        int64 tWaveStart = 0;   // the audio window's start time of the file
     };
     FileBeforeCapture m_fileBeforeCapture;
     void RestoreFileAfterCapture();

@@ -52,7 +52,8 @@ BOOL CQuorvelObj::StartCapture()
     // Everything below changes what a drawing pass reads: the last pass ends first.
     m_frames.WaitDrawThread();
     // The capture takes over the format (the current file stays); its end gives it back.
-    const FileBeforeCapture before{TRUE, m_wfx, m_wave.m_wfx, m_wave.m_bFileLoaded};
+    const FileBeforeCapture before{TRUE, m_wfx, m_wave.m_wfx, m_wave.m_bFileLoaded, m_frames.m_bHasTimeStamp,
+                                   m_frames.m_tTimeStamp, m_wave.m_tStart};
     WAVEFORMATEX wfx{};
     if (!m_wave.OpenWaveIn(m_strTempWave, m_nSampling, m_nBit, m_nStereo, &wfx))
         return FALSE;
@@ -80,9 +81,16 @@ void CQuorvelObj::RestoreFileAfterCapture()
     m_wave.m_wfx = before.waveWfx;
     m_wave.m_bFileLoaded = before.bFileLoaded;
     m_frames.SetWaveFormat(&m_wfx);
+    m_frames.SetTimeStamp(before.bHasTimeStamp, before.tTimeStamp);
+    m_wave.m_tStart = before.tWaveStart;
     // The block sizes and buffer counts of the file's format, as its open left them.
     if (!m_wave.PrepareBuffers(CWaveWnd::kIn) || !m_wave.PrepareBuffers(CWaveWnd::kOut))
         ComputeBlockSizes();
+    // Nothing the capture measured stays on the file: the holds, the averages, the transfer
+    // function's count and the meter start afresh, as after the file's open, and the headers no
+    // longer show the input's last level.
+    ResetMeters();
+    m_meter.m_fLevel[0] = m_meter.m_fLevel[1] = 0.0f;
 }
 
 void CQuorvelObj::TakeRecording()
@@ -320,8 +328,9 @@ int CQuorvelObj::Stop()
             w.m_llPosition = m_frames.m_llDispStart;
         }
         m_frames.SetupFrames(0);
+        // Drawn anew where the next play starts (the kept picture is the play's last).
         if (m_pView)
-            m_pView->update();
+            m_pView->Invalidate();
         w.StopPlay(TRUE);
         m_pSlider->SetPos(w.m_llPosition);  // the slider shows where the next play starts
     } else if (w.m_bFilterPlaying) {
@@ -358,7 +367,7 @@ int CQuorvelObj::Stop()
         // the next play or picture, wherever the position then lies.
         m_frames.SetDispRange(-1, -1);
         if (m_pView)
-            m_pView->update();
+            m_pView->Invalidate();
         return 1;
     }
     // Nothing ran (a monitoring stopped by its own command): the panes leave the capture mode.

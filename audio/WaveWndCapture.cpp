@@ -104,6 +104,7 @@ BOOL CWaveWnd::StartMonitor()
         return FALSE;
     }
     m_bMonitoring = 1;
+    m_llCaptured = 0;  // the new run's time axis starts at its own start
     return StartCaptureDevice();
 }
 

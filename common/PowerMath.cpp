@@ -235,13 +235,13 @@ void MarkHarmonics(PeakEntry* entries, int n)
             continue;
         for (int k = n - 1; k > i; --k) {
             const int b = entries[k].bin;
+            // The order is the nearest whole multiple of the lower peak; the peak is that
+            // harmonic only when it lies within the tolerance of that multiple.
+            const int j = (2 * b + a) / (2 * a);
             const int t = std::max(b / 20, 2);
-            for (int j = 2; j <= 10; ++j) {
-                if (b / j - t <= a && a <= b / j + t) {
-                    entries[k].order = j;
-                    entries[k].base = i;
-                    break;
-                }
+            if (j >= 2 && j <= 10 && std::abs(b - j * a) <= t) {
+                entries[k].order = j;
+                entries[k].base = i;
             }
         }
     }

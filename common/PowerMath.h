@@ -43,8 +43,9 @@ int PickBestPeaks(int maxCount, PeakEntry* list, const float* values, int from, 
                   float threshold);
 // Orders entries[0..n): mode 1 by level, highest first; otherwise by bin, lowest first.
 void SortPeaks(PeakEntry* entries, int n, int mode);
-// Marks each entry of a list ordered by bin as a fundamental, or as the harmonic of order 2 to
-// 10 of the lowest lower peak (from bin 5 up) it lies within max(bin / 20, 2) bins of.
+// Marks each entry of a list ordered by bin as a fundamental, or as the harmonic of order j (2 to
+// 10, the nearest whole multiple) of the lowest lower peak (from bin 5 up) whose j-th multiple it
+// lies within max(bin / 20, 2) bins of.
 void MarkHarmonics(PeakEntry* entries, int n);
 // Finishes a picked list: each level becomes spectrum at the entry's bin, then the list is
 // ordered by bin and its harmonics marked.

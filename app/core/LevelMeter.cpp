@@ -28,7 +28,7 @@ std::mutex g_cacheLock;
 std::map<std::uint64_t, SearchResult> g_cache;
 std::int64_t g_searchCount = 0;
 
-constexpr float kSquareFloor = 9e-6f;
+constexpr float kSquareFloor = CLevelMeter::kSquareFloor;
 
 }  // namespace
 

@@ -50,6 +50,12 @@ public:
     // Number of coefficient searches actually simulated in this run (the rest came from the cache).
     static std::int64_t SearchCount();
 
+    // Every squared sample counts at least this much: silence settles on it.
+    static constexpr float kSquareFloor = 9e-6f;
+    // Whether a mean square is the floor's (to the rounding of the running mean): the meter has
+    // measured nothing above it.
+    static bool AtFloor(float fMeanSquare) { return !(fMeanSquare > kSquareFloor * 1.001f); }
+
     float m_fLevel[2] = {0.0f, 0.0f};              // last level of each channel in dB
     float m_fMeterCoef[3] = {0.0f, 0.0f, 0.0f};    // averaging coefficients (samples); see MeterCoef
     float m_fMeanSquare[3] = {0.0f, 0.0f, 0.0f};   // running mean squares

@@ -133,12 +133,14 @@ void CCorrectDlg::Calibrate(int ch)
         return;
     const double a = std::pow(10.0, m_dSignalDB[ch] / 20.0);
     const double meanSquare = double(m_pObj->m_meter.m_fMeanSquare[ch]);
-    // Without a measured signal the coefficient would be 0 (which the field itself refuses) or
-    // the level of the last bit's flicker: below one step of the capture format (full scale 100)
-    // nothing was measured, so both references stay and the user is told why.
+    // Without a measured signal the coefficient would be 0 (which the field itself refuses), the
+    // meter's own floor (silence at any word length) or the level of the last bit's flicker: at
+    // the floor or below one step of the capture format (full scale 100) nothing was measured,
+    // so both references stay and the user is told why.
     const int bits = std::clamp(int(m_pObj->m_wfx.wBitsPerSample), 8, 24);
     const double step = 100.0 / double(1L << (bits - 1));
-    if (!(meanSquare >= step * step) || !std::isfinite(meanSquare)) {
+    if (!(meanSquare >= step * step) || !std::isfinite(meanSquare) ||
+        CLevelMeter::AtFloor(m_pObj->m_meter.m_fMeanSquare[ch])) {
         UnderMessage([] { return AfxMessageBox(kNoSignalMessage, MB_OK | MB_ICONEXCLAMATION); });
         return;
     }

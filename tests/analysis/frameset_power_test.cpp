@@ -205,9 +205,10 @@ TEST_F(FrameSetTest, SelectionSpectrumStaysAtItsPositionEvenAtBytePositionOne)
     EXPECT_EQ(CFrameSet().CalcSpectrum(0), 0);  // no block
 }
 
-// A higher peak is the j-th harmonic of a lower one only when it lies within max(b / 20, 2) of
-// j times it (integer divisions); peaks at and just beyond the edges of the windows of orders 2
-// and 3, for a fundamental at bin 100 (a tolerance of 5 %) and at bin 10 (the floor of 2 bins).
+// A higher peak b is the j-th harmonic of a lower one a, j the nearest whole multiple b / a, only
+// when it lies within max(b / 20, 2) bins (integer division) of j times a; peaks at and just beyond
+// the edges of the windows of orders 2 and 3, for a fundamental at bin 100 (a tolerance of 5 %)
+// and at bin 10 (the floor of 2 bins), higher orders, and peaks between two multiples.
 TEST(PeakHarmonics, MarksOnlyPeaksInsideTheToleranceWindow)
 {
     struct Case {
@@ -216,9 +217,12 @@ TEST(PeakHarmonics, MarksOnlyPeaksInsideTheToleranceWindow)
         int order;  // 1: not a harmonic of the fundamental
     };
     const Case cases[] = {
-        {100, 181, 1}, {100, 182, 2}, {100, 200, 2}, {100, 223, 2}, {100, 224, 1},
-        {100, 260, 1}, {100, 261, 3}, {100, 300, 3}, {100, 353, 3},
-        {10, 15, 1},   {10, 16, 2},   {10, 25, 2},   {10, 26, 3},   {10, 38, 3},
+        {100, 190, 1}, {100, 191, 2}, {100, 200, 2}, {100, 210, 2}, {100, 211, 1},
+        {100, 285, 1}, {100, 286, 3}, {100, 300, 3}, {100, 315, 3}, {100, 316, 1},
+        {100, 250, 1}, {100, 265, 1}, {100, 353, 1}, {100, 607, 6}, {100, 1000, 10},
+        {100, 1300, 1}, {100, 140, 1},
+        {10, 17, 1},   {10, 18, 2},   {10, 22, 2},   {10, 23, 1},   {10, 28, 3},
+        {10, 32, 3},   {10, 33, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.fundamental << " and " << c.bin);

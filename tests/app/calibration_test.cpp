@@ -123,12 +123,16 @@ TEST_F(CalibrationTest, TheCalibrateButtonsDeriveTheReferencesAndOnlyOkStoresThe
         int time2Radio;    // ... the radio it selects
         double time2Ok;    // ... and what OK stores
         const char* message = nullptr;  // the message "校正" shows (none: no message)
+        int bits = 16;                  // the capture's word length
     };
     const double rms1 = 100.0 * (32767.0 / 32768.0) / std::sqrt(2.0);
     const Row rows[] = {
         // A silent input from the start keeps the coefficient OK would otherwise refuse as 0.
         {"channel 1, silent input, OK", 0, 0.0, "94", 0, true, 0.1, false, 0.125, 0, 0.125,
          CCorrectDlg::kNoSignalMessage},
+        // At 24 bits one step lies below the meter's floor, which silence reads.
+        {"channel 1, silent 24-bit input, OK", 0, 0.0, "94", 0, true, 0.1, false, 0.125, 0, 0.125,
+         CCorrectDlg::kNoSignalMessage, 24},
         {"channel 1, 94 dB, OK", 0, 1.0, "94", 10, true, rms1 / std::pow(10.0, 4.7), true, 2.0, 3, 10.0},
         {"channel 2, 80 dB, no peak, OK", 1, 0.25, "80", 0, true, 0.25 * rms1 / 1e4, false, 0.125, 0, 0.125},
         {"channel 1, Cancel after calibrating", 0, 1.0, "94", 10, false, rms1 / std::pow(10.0, 4.7), true, 2.0, 3, 2.0},
@@ -139,12 +143,14 @@ TEST_F(CalibrationTest, TheCalibrateButtonsDeriveTheReferencesAndOnlyOkStoresThe
         m_boxes.Clear();
         Obj().m_frames.NoOfPeak = r.peaksWanted;
         Obj().m_frames.m_dTimeConst[1] = r.time2;
+        Obj().m_nBit = r.bits;
         const double amp1 = r.ch == 0 ? r.amp : 0.5, amp2 = r.ch == 1 ? r.amp : 0.5;
         AudioSim::SetSource(0, platform::AudioSimSource::MakeTone(1000.0, amp1, 1000.0, amp2));
         double peak = 0.0;
         WhenShown<CCorrectDlg> driver([&](CCorrectDlg* dlg) {
             dlg->Timer().stop();
             EXPECT_EQ(Wave().m_bMonitoring, 1);
+            EXPECT_EQ(Obj().m_wfx.wBitsPerSample, r.bits);
             // A stored 2 s shows "10".
             EXPECT_TRUE(dlg->findChild<QAbstractButton*>(QStringLiteral("time2Radio%1").arg(r.time2Radio))->isChecked());
             EXPECT_TRUE(dlg->findChild<QAbstractButton*>("time1Radio0")->isChecked());

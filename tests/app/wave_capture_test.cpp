@@ -118,8 +118,9 @@ TEST_F(CaptureTest, TheRingsTakeTheirWholeLapAtTheStartAndAreNotReallocatedWhile
         for (CVMemFile& ring : Wave().m_rings)
             ring.SetReallocator(&CountingRealloc);
         g_ringReallocs = 0;
-        const int64 before = Wave().m_llCaptured;  // a monitor start does not count from 0
         ASSERT_TRUE(Wave().StartMonitor());
+        const int64 before = Wave().m_llCaptured;  // a monitor start counts from 0
+        EXPECT_EQ(before, 0);
         const int atStart = g_ringReallocs;
         EXPECT_LE(atStart, 4);  // per ring the first block and its one growth
         const int bufferBytes = Wave().m_nBuf[CWaveWnd::kBufBytes];
