@@ -125,7 +125,7 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
     // A take of an earlier run that was never saved: marked in the settings, or a recording
     // whose header was never finished (the program was killed).
     m_strLeftRecording = GetProfileString(kParameter, "UnsavedRecording", "");
-    if (m_strLeftRecording.empty() && RecordHeaderBehind(m_strTempWave))
+    if (m_strLeftRecording.empty() && IsLeftTake(m_strTempWave))
         m_strLeftRecording = m_strTempWave;
     if (!CWaveWnd::FileExists(m_strLeftRecording))
         m_strLeftRecording.clear();
