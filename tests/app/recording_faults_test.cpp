@@ -256,8 +256,8 @@ TEST_F(RecordingFaultsTest, AStopFinishesTheTakeInTheFileRecordedIntoWhereverIts
             // Said so, and saved from the file still open: every byte recorded, with its sizes.
             EXPECT_EQ(texts, std::vector<std::string>{lostText});
             const std::vector<BYTE> saved = ReadAll(kept);
-            ASSERT_EQ(saved.size(), std::size_t(98 + recorded));
-            EXPECT_TRUE(std::equal(sound.begin(), sound.end(), saved.begin() + 98));
+            EXPECT_EQ(saved.size(), std::size_t(98 + recorded));
+            EXPECT_TRUE(saved.size() >= sound.size() + 98 && std::equal(sound.begin(), sound.end(), saved.begin() + 98));
             EXPECT_EQ(ReadWithAllThree(kept).sndfileFrames, recorded / 4);
             EXPECT_EQ(Obj().WavePath(), kept);
             EXPECT_EQ(Obj().m_bUnsaved, 0);
