@@ -6,10 +6,19 @@
 #include "platform/Shell.h"
 
 #include <QApplication>
+#include <QFile>
 
 CQuorvelApp theApp;
 
 BOOL CQuorvelApp::InitInstance(const QStringList& arguments)
+{
+    std::vector<std::string> bytes;
+    for (const QString& argument : arguments)
+        bytes.push_back(QFile::encodeName(argument).toStdString());
+    return InitInstance(bytes);
+}
+
+BOOL CQuorvelApp::InitInstance(const std::vector<std::string>& arguments)
 {
     m_pMainWnd = std::make_unique<CMainFrame>();
     m_pView = m_pMainWnd->GetActiveView();
@@ -18,10 +27,10 @@ BOOL CQuorvelApp::InitInstance(const QStringList& arguments)
         return FALSE;
     // A take an earlier run left unsaved is offered before anything else is opened.
     m_pView->m_obj.OfferLeftRecordingAtStart();
-    for (int i = 1; i < arguments.size(); ++i) {
-        if (arguments[i].startsWith('-'))
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i].empty() || arguments[i][0] == '-')
             continue;
-        if (!m_pMainWnd->OpenDocumentFile(arguments[i].toStdString()))
+        if (!m_pMainWnd->OpenDocumentFile(arguments[i]))
             return FALSE;
         break;
     }

@@ -8,6 +8,8 @@
 
 #include <QStringList>
 #include <memory>
+#include <string>
+#include <vector>
 
 class CMainFrame;
 class CQuorvelDoc;
@@ -18,6 +20,8 @@ public:
     // Makes the main window, opens the one file the command line names, then shows the window.
     // FALSE when the controller could not start or the named file could not be opened (after
     // its message); the program then ends.
+    // The arguments are the command line's own bytes: a file name that is not UTF-8 opens too.
+    BOOL InitInstance(const std::vector<std::string>& arguments);
     BOOL InitInstance(const QStringList& arguments);
     // Runs the event loop until the main window is closed for good (its Closed), then
     // ExitInstance: the loop's result.

@@ -127,7 +127,7 @@ BOOL CQuorvelObj::OnCreate(CQuorvelView* pView)
     m_strLeftRecording = GetProfileString(kParameter, "UnsavedRecording", "");
     if (!CWaveWnd::FileExists(m_strLeftRecording))
         m_strLeftRecording.clear();
-    if (m_strLeftRecording.empty() && HoldsLeftTake(m_strTempWave))
+    if (m_strLeftRecording.empty() && IsLeftTake(m_strTempWave))
         m_strLeftRecording = m_strTempWave;
 
     // 13: older systems capture at 44100 Hz and 16 bit at most; m_wfx keeps what was read.

@@ -443,6 +443,8 @@ public:
     BOOL SaveWave(const std::string& strTarget);
     // Copies or moves a file under the progress dialog; TRUE when it completed.
     BOOL SaveWithProgress(const std::string& strSource, const std::string& strTarget, BOOL bMove);
+    // A move that cannot rename (another file system, a folder that may not be changed) copies;
+    // the source then stays where removing it fails.
     BOOL CopyOrMoveFile(const std::string& strSource, const std::string& strTarget, BOOL bMove,
                         IProgressSink& sink);
     // Before the current file is dropped (close, open, new): stops the devices and asks whether
@@ -459,10 +461,19 @@ public:
     // cancelled Save As) keeps it and returns FALSE, so that no recording replaces it.
     BOOL OfferLeftRecording(const std::string& strPath);
     BOOL OfferLeftRecordingAtStart() { return m_strLeftRecording.empty() ? TRUE : OfferLeftRecording(m_strLeftRecording); }
-    // Whether strPath holds a take that is still only there: the start-up offer's rule (the
-    // settings' mark names it, or its header declares less than the file holds), or a take
-    // offered before and kept.
-    BOOL HoldsLeftTake(const std::string& strPath) const;
+    // Whether strPath is a take this program left unsaved, by the rule the start-up offer uses:
+    // the take of an earlier run (marked in the settings, or the recording target when its
+    // header declares less than the file holds and nothing valid follows the data) or this
+    // run's unsaved recording in the recording target. Only such a file is ever repaired, and a
+    // command that writes the recording target offers it first.
+    BOOL IsLeftTake(const std::string& strPath) const;
+    // Writes the sizes from the file's length into a left take's header (IsLeftTake) when it
+    // declares less than the file holds; any other file is never written.
+    void RepairLeftTake(const std::string& strPath);
+    // A recording stopped whose target path no longer names the file recorded into: says so and
+    // offers to save the take from the file still open; the saved file becomes the current one
+    // (none when it was given up).
+    void OfferLostTake();
     // Before a command writes the recording target (a recording, the wavelet filter): a take
     // still only there is offered as at start-up. FALSE: the command goes no further.
     BOOL OfferTakeBeforeWriting(const std::string& strTarget);
@@ -471,6 +482,9 @@ public:
     void KeepTakeIfNothingDone();
     // The settings' mark of the file that holds an unsaved take (empty: none).
     void MarkUnsavedRecording(const std::string& strPath);
+    // Whether a recording may go into the recording target: a name ending in .wav, and an
+    // existing file there either a WAV file or a left take (IsLeftTake). FALSE after the message.
+    BOOL CheckRecordTarget() const;
     std::string m_strLeftRecording;  // a take of an earlier run not yet saved or given up
     BOOL m_bTakeGivenUp = FALSE;      // the last save question was answered No
 

@@ -7,16 +7,33 @@
 #include "platform/Clock.h"
 #include "platform/DC.h"
 #include "platform/Profile.h"
+#include "platform/MessageBox.h"
+#include "platform/core/FileIO.h"
 #include "platform/core/FilePaths.h"
 #include "audio/core/WaveFile.h"
 #include "ui/CommonUi.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace {
 
 constexpr int kCloseWaitMs = 500;
+constexpr const char* kNoRecordTarget =
+    "テンポラリーファイルを作れませんでした。\r\nメニュー[表示]-[設定] [録音] タブからテンポラリーファイルを変更してください。";
+constexpr const char* kNotWaveName = "WAVE ファイル以外は処理できません。";
+constexpr const char* kTargetNotWave = "このファイルは WAVE ファイルではないため、録音で上書きしません。";
+
+// Whether the file begins as a RIFF or RF64 WAVE file (of any format).
+bool HoldsWaveForm(const std::string& path)
+{
+    platform::File file;
+    BYTE head[12];
+    if (!file.Open(path, platform::File::modeRead) || file.ReadAt(0, head, sizeof head) != sizeof head)
+        return false;
+    return (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0) && std::memcmp(head + 8, "WAVE", 4) == 0;
+}
 
 }  // namespace
 
@@ -138,6 +155,24 @@ void CQuorvelObj::ToggleMonitor()
     FixChannelsForMono();
 }
 
+BOOL CQuorvelObj::CheckRecordTarget() const
+{
+    // The target comes from the settings as written (by hand, or left from another setup): only
+    // a WAV file is recorded over, never any other file its name may give.
+    const std::string& path = m_strTempWave;
+    std::string ext = GetExtension(path);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    const char* reason = nullptr;
+    if (ext != "WAV")
+        reason = kNotWaveName;
+    else if (CWaveWnd::FileExists(path) && !IsLeftTake(path) && !HoldsWaveForm(path))
+        reason = kTargetNotWave;
+    if (!reason)
+        return TRUE;
+    AfxMessageBox(std::string(kNoRecordTarget) + "\n" + path + "\n" + reason, MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+}
+
 BOOL CQuorvelObj::StartRecord()
 {
     IdleHookRefresh refresh{*this};
@@ -148,6 +183,8 @@ BOOL CQuorvelObj::StartRecord()
     if (m_bUnsaved && (!QuerySaveRecording() || m_bUnsaved))
         return FALSE;
     TakeNextTempWave();
+    if (!CheckRecordTarget())
+        return FALSE;
     if (m_wave.m_bMonitoring) {
         m_wave.StopMonitor();
         RestoreFileAfterCapture();
@@ -342,6 +379,19 @@ int CQuorvelObj::Stop()
         w.StopRecord();
         w.m_llPosition = 0;
         m_fileBeforeCapture = FileBeforeCapture{};
+        if (w.RecordFileLost()) {
+            m_frames.WaitDrawThread();  // the stop's messages may have painted
+            m_frames.SetRunMode(0);
+            m_frames.SetupFrames(0);
+            OfferLostTake();
+            ReloadPanes();
+            return 1;
+        }
+        if (w.NothingRecorded()) {
+            // An empty take is no take: nothing to save.
+            m_bUnsaved = 0;
+            MarkUnsavedRecording(std::string());
+        }
         if (!m_bAsking && !m_bQuitting)
             QuerySaveRecording();
         m_frames.WaitDrawThread();  // the question's event loop may have painted
@@ -388,6 +438,13 @@ void CQuorvelObj::StopRequested()
         m_wave.StopRecord();
         m_fileBeforeCapture = FileBeforeCapture{};
         m_frames.WaitDrawThread();
+        if (m_wave.RecordFileLost()) {
+            m_frames.SetRunMode(0);
+            m_frames.SetupFrames(0);
+            OfferLostTake();
+            ReloadPanes();
+            return;
+        }
         TakeRecording();
         m_frames.SetRunMode(0);
         m_frames.SetupFrames(0);

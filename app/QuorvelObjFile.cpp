@@ -27,8 +27,14 @@ constexpr const char* kUnsavedKey = "UnsavedRecording";
 constexpr const char* kSaveError = "ファイルの保存でエラーが発生しました。";
 constexpr const char* kCopyNoSpace = "ディスクスペースが足りないので、ファイルが作れません。";
 constexpr const char* kCopyCancelled = "ファイルの保存がキャンセルされました。";
+constexpr const char* kLostTake = "録音中に録音ファイルが移動または削除されたため、録音はこのファイルにはありません。";
+constexpr const char* kLostTakeQuestion = "録音したデータを保存しますか？";
 
 bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+// A rename that fails for one of these still leaves the file to be copied: another file system,
+// or a folder of the source that may not be changed.
+bool MoveFallsBackToCopy(int error) { return error == EXDEV || error == EACCES || error == EPERM || error == EROFS; }
 
 // A failed step of a copy: a full disk with the copy's own text, anything else with the system's.
 void ShowCopyError(int error)
@@ -48,6 +54,65 @@ BOOL HasWaveExtension(const std::string& strPath)
         return TRUE;
     AfxMessageBox("WAVE ファイル以外は処理できません。", MB_OK);
     return FALSE;
+}
+
+// Copies the whole of an open file to target through a file that replaces it only when
+// complete, chunk by chunk under the progress sink; TRUE when it completed (one message else).
+BOOL CopyOpenFile(const platform::File& source, const std::string& target, IProgressSink& sink)
+{
+    const int64 length = source.Size();
+    if (length <= 0) {
+        AfxMessageBox(std::string(kSaveError) + "ソースファイルの大きさが０です。", MB_OK);
+        return FALSE;
+    }
+    if (!CheckDiskSpace(target, length)) {
+        AfxMessageBox(kCopyNoSpace, MB_OK);
+        return FALSE;
+    }
+    platform::CommitFile out;
+    if (!out.Create(target)) {
+        AfxMessageBox("ファイルの保存でエラーが発生しました。\nコピー先ファイルがオープンできません。\n"
+                      "別のファイル名を指定してください。",
+                      MB_OK);
+        return FALSE;
+    }
+    sink.SetTitle("ファイルの保存中");
+    std::vector<BYTE> buffer(kCopyChunk);
+    int64 done = 0;
+    for (;;) {
+        int error = 0;
+        const std::size_t n = source.ReadAt(done, buffer.data(), buffer.size(), &error);
+        if (n < buffer.size() && error != 0) {
+            ShowCopyError(error);
+            return FALSE;
+        }
+        if (n > 0 && !out.Out().Write(buffer.data(), n)) {
+            ShowCopyError(out.Out().LastError());
+            return FALSE;
+        }
+        done += int64(n);
+        if (n < buffer.size())
+            break;
+        if (!ProgressAfterChunk(sink, int(done * 100 / length), 100)) {
+            AfxMessageBox(kCopyCancelled, MB_OK);
+            return FALSE;
+        }
+    }
+    if (done != length) {
+        AfxMessageBox(std::string(kSaveError) + "\n" + platform::ErrorText(EIO), MB_OK);
+        return FALSE;
+    }
+    // A close of the dialog during the last chunk still cancels.
+    sink.KeepAlive();
+    if (sink.IsCancelled()) {
+        AfxMessageBox(kCopyCancelled, MB_OK);
+        return FALSE;
+    }
+    if (!out.Commit()) {
+        ShowCopyError(out.LastError());
+        return FALSE;
+    }
+    return TRUE;
 }
 
 }  // namespace
@@ -73,9 +138,8 @@ BOOL CQuorvelObj::OpenWave(const std::string& strPath, BOOL bAddToRecent)
         return FALSE;
     if (!HasWaveExtension(strPath))
         return FALSE;
-    // A recording that ended without its final header is read (and written) whole from now on.
-    if (RecordHeaderBehind(strPath))
-        RepairRecordHeader(strPath);
+    // Opening only reads: a take left without its final header is repaired where it is offered
+    // or saved, never by an open.
     WAVEFORMATEX wfx{};
     if (!m_wave.TakeFile(strPath, &wfx))
         return FALSE;
@@ -163,9 +227,8 @@ BOOL CQuorvelObj::SaveFileAs(const std::string& strSource, const std::string& st
     // Nothing is saved while a device runs: the recording file is still being written.
     if (DeviceRunning())
         return FALSE;
-    // A recording left without its final header is saved with the sizes its length gives.
-    if (RecordHeaderBehind(strSource))
-        RepairRecordHeader(strSource);
+    // A take this program left without its final header is saved with the sizes its length gives.
+    RepairLeftTake(strSource);
     const BOOL bCurrent = platform::IsSameFile(strSource, WavePath());
     const BOOL bRecordingFile = platform::IsSameFile(strSource, m_strTempWave);
     if (platform::IsSameFile(strSource, strTarget)) {
@@ -201,11 +264,12 @@ BOOL CQuorvelObj::CopyOrMoveFile(const std::string& strSource, const std::string
         return TRUE;
     const std::string target = platform::ResolveLink(strTarget);
     if (bMove) {
-        // On one file system the rename is the whole move, and atomic.
+        // On one file system the rename is the whole move, and atomic. A source folder that
+        // may not be changed (read-only, another owner's) still lets the file be copied.
         if (platform::FileIO().Rename(strSource, target) == 0)
             return TRUE;
         const int error = errno;
-        if (error != EXDEV) {
+        if (!MoveFallsBackToCopy(error)) {
             AfxMessageBox(std::string(kSaveError) + "ファイルが移動できません。\n" + platform::ErrorText(error), MB_OK);
             return FALSE;
         }
@@ -217,58 +281,10 @@ BOOL CQuorvelObj::CopyOrMoveFile(const std::string& strSource, const std::string
                       MB_OK);
         return FALSE;
     }
-    const int64 length = source.Size();
-    if (length <= 0) {
-        AfxMessageBox(std::string(kSaveError) + "ソースファイルの大きさが０です。", MB_OK);
+    if (!CopyOpenFile(source, target, sink))
         return FALSE;
-    }
-    if (!CheckDiskSpace(target, length)) {
-        AfxMessageBox(kCopyNoSpace, MB_OK);
-        return FALSE;
-    }
-    platform::CommitFile out;
-    if (!out.Create(target)) {
-        AfxMessageBox("ファイルの保存でエラーが発生しました。\nコピー先ファイルがオープンできません。\n"
-                      "別のファイル名を指定してください。",
-                      MB_OK);
-        return FALSE;
-    }
-    sink.SetTitle("ファイルの保存中");
-    std::vector<BYTE> buffer(kCopyChunk);
-    int64 done = 0;
-    for (;;) {
-        const std::size_t n = source.Read(buffer.data(), buffer.size());
-        if (n < buffer.size() && source.LastError() != 0) {
-            ShowCopyError(source.LastError());
-            return FALSE;
-        }
-        if (n > 0 && !out.Out().Write(buffer.data(), n)) {
-            ShowCopyError(out.Out().LastError());
-            return FALSE;
-        }
-        done += int64(n);
-        if (n < buffer.size())
-            break;
-        if (!ProgressAfterChunk(sink, int(done * 100 / length), 100)) {
-            AfxMessageBox(kCopyCancelled, MB_OK);
-            return FALSE;
-        }
-    }
-    if (done != length) {
-        AfxMessageBox(std::string(kSaveError) + "\n" + platform::ErrorText(EIO), MB_OK);
-        return FALSE;
-    }
-    // A close of the dialog during the last chunk still cancels.
-    sink.KeepAlive();
-    if (sink.IsCancelled()) {
-        AfxMessageBox(kCopyCancelled, MB_OK);
-        return FALSE;
-    }
     source.Close();
-    if (!out.Commit()) {
-        ShowCopyError(out.LastError());
-        return FALSE;
-    }
+    // Where the source cannot be removed (its folder is read-only) it stays: the copy is saved.
     if (bMove)
         platform::FileIO().Remove(strSource);
     return TRUE;
@@ -329,8 +345,7 @@ BOOL CQuorvelObj::OfferLeftRecording(const std::string& strPath)
         m_strLeftRecording.clear();
         return TRUE;
     }
-    if (RecordHeaderBehind(strPath))
-        RepairRecordHeader(strPath);
+    RepairLeftTake(strPath);
     const BOOL bWasAsking = m_bAsking;
     m_bAsking = TRUE;
     const int answer = AfxMessageBox(kIdsLeftRecording, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
@@ -354,18 +369,9 @@ BOOL CQuorvelObj::OfferLeftRecording(const std::string& strPath)
     return bGoOn;
 }
 
-BOOL CQuorvelObj::HoldsLeftTake(const std::string& strPath) const
-{
-    if (strPath.empty() || !CWaveWnd::FileExists(strPath))
-        return FALSE;
-    const std::string mark = GetProfileString(kUnsavedSection, kUnsavedKey, "");
-    return platform::IsSameFile(m_strLeftRecording, strPath) || (!mark.empty() && platform::IsSameFile(mark, strPath)) ||
-           RecordHeaderBehind(strPath);
-}
-
 BOOL CQuorvelObj::OfferTakeBeforeWriting(const std::string& strTarget)
 {
-    return HoldsLeftTake(strTarget) ? OfferLeftRecording(strTarget) : TRUE;
+    return IsLeftTake(strTarget) ? OfferLeftRecording(strTarget) : TRUE;
 }
 
 void CQuorvelObj::KeepTakeIfNothingDone()
@@ -375,6 +381,57 @@ void CQuorvelObj::KeepTakeIfNothingDone()
     m_bTakeGivenUp = FALSE;
     m_bUnsaved = 1;
     MarkUnsavedRecording(m_strTempWave);
+}
+
+BOOL CQuorvelObj::IsLeftTake(const std::string& strPath) const
+{
+    if (!CWaveWnd::FileExists(strPath))
+        return FALSE;
+    if (!m_strLeftRecording.empty() && platform::IsSameFile(strPath, m_strLeftRecording))
+        return TRUE;
+    const std::string mark = GetProfileString(kUnsavedSection, kUnsavedKey, "");
+    if (!mark.empty() && platform::IsSameFile(strPath, mark))
+        return TRUE;
+    if (!platform::IsSameFile(strPath, m_strTempWave))
+        return FALSE;
+    return m_bUnsaved || RecordHeaderBehind(strPath);
+}
+
+void CQuorvelObj::RepairLeftTake(const std::string& strPath)
+{
+    if (IsLeftTake(strPath) && RecordHeaderBehind(strPath))
+        RepairRecordHeader(strPath);
+}
+
+void CQuorvelObj::OfferLostTake()
+{
+    const std::string lost = m_strTempWave;
+    // The recording target no longer holds the take (another file may be there now): nothing
+    // marks it unsaved, and the current file is the take saved from here, or none.
+    m_bUnsaved = 0;
+    MarkUnsavedRecording(std::string());
+    m_wave.ForgetCurrentFile();
+    std::string saved;
+    const BOOL bWasAsking = m_bAsking;
+    m_bAsking = TRUE;
+    while (!m_bQuitting) {
+        if (AfxMessageBox(std::string(kLostTake) + "\n" + lost + "\n" + kLostTakeQuestion,
+                          MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+            break;
+        std::string target;
+        if (!PromptSaveName(target))
+            continue;
+        WriteProfileString("FileInit", "InitalDir", GetFolderPart(target));
+        const std::string resolved = platform::ResolveLink(target);
+        if (RunWithProgress([&](IProgressSink& sink) { return CopyOpenFile(m_wave.m_fileRec, resolved, sink); })) {
+            saved = target;
+            break;
+        }
+    }
+    m_bAsking = bWasAsking;
+    m_wave.CloseLostRecordFile();
+    if (!saved.empty())
+        OpenWave(saved);
 }
 
 void CQuorvelObj::MarkUnsavedRecording(const std::string& strPath)

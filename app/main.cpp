@@ -12,6 +12,8 @@
 #include "res/Strings.h"
 
 #include <QApplication>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -45,7 +47,9 @@ int main(int argc, char** argv)
     // The event loop runs until the main window is closed for good; ExitInstance, on every way
     // out, closes the help window and writes the settings.
     int result = 1;
-    if (theApp.InitInstance(QCoreApplication::arguments())) {
+    // The file named on the command line is opened by the argument's own bytes (Qt's decoded
+    // copy loses a name that is not UTF-8); QApplication has taken its own options out of argv.
+    if (theApp.InitInstance(std::vector<std::string>(argv, argv + argc))) {
         if (!platform::QuitRequested())
             return theApp.Run();
         result = 0;

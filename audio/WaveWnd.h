@@ -108,9 +108,21 @@ public:
     BOOL StartRecord();
     // Stop the filtered-monitor output, then the device; close the rings and the filtered-
     // monitor file. StopRecord also finalises a recording file this start created (header with
-    // the final size) and returns whether that succeeded.
+    // the final size, written through the open file before it is closed) and returns whether
+    // that succeeded. When the recording target's path no longer names the file recorded into
+    // (moved, removed or replaced while recording), that file stays open (RecordFileLost) for
+    // the take to be saved from it.
     void StopMonitor();
     BOOL StopRecord();
+    // The take of the last recording lives only in the still open m_fileRec: its path names
+    // another file, or none.
+    BOOL RecordFileLost() const { return m_bRecordFileLost; }
+    // Closes the lost take's file (saved from it or given up).
+    void CloseLostRecordFile();
+    // The last recording ended at its size limit before a byte was recorded.
+    BOOL NothingRecorded() const { return m_bNothingRecorded; }
+    // No current file any more (the recording it named is gone from its path).
+    void ForgetCurrentFile();
     // One filled input buffer of the current session.
     void OnWaveInData(int nBuffer, DWORD dwBytes);
     // Writes the new recording's header to a fresh file beside the recording file (in place only
@@ -358,6 +370,9 @@ private:
     BOOL m_bStopPending = FALSE;
     BOOL m_bRecordFileCreated = FALSE;  // this recording start created m_fileRec
     int m_nRecordError = 0;             // errno of a failed recording write, 0 none
+    BOOL m_bRecordFileLost = FALSE;     // the stopped take's path names another file or none
+    BOOL m_bNothingRecorded = FALSE;    // the last recording stopped at its limit with no data
+    BOOL m_bPlayEndedEarly = FALSE;     // the played file gave fewer bytes than its data declares
     BOOL m_bRecordLimitReached = FALSE; // the recording ended at its size limit (the free space)
     BOOL m_bDeviceErrorPending = FALSE; // the recording's device failed; m_strError is shown at the stop
     int64 m_llHeaderBytes = 0;          // the data bytes the recording file's header declares now

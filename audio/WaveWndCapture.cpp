@@ -21,6 +21,9 @@ constexpr const char* kMsgNoTempFile =
 constexpr const char* kMsgNoFreeSpace = "録音先の空き容量を調べられないため、録音を開始できません。";
 constexpr const char* kMsgWriteFailed = "録音ファイルに書き込めないため、録音を終了しました。";
 constexpr const char* kMsgHeaderFailed = "録音ファイルのヘッダーも書き直せませんでした。";
+constexpr const char* kMsgFinalHeaderFailed = "録音ファイルのヘッダーを書き直せませんでした。";
+constexpr const char* kMsgLimitBeforeData =
+    "録音先の空き容量が足りないため、何も録音されませんでした。\n(録音先には %.1lf Mbytes の空きを残します。)";
 constexpr UINT kIdsLimitReached = 41457;
 
 bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
@@ -151,12 +154,21 @@ BOOL CWaveWnd::StopRecord()
     }
     if (m_bRecordFileCreated) {
         m_bRecordFileCreated = FALSE;
-        m_fileRec.Close();
+        // The final header goes through the file recorded into, while it is open: by now its
+        // path may name another file, or none.
         bClosed = CloseRecordFile();
+        int headerError = bClosed ? 0 : (m_fileRec.LastError() ? m_fileRec.LastError() : EIO);
+        m_bRecordFileLost = m_fileRec.IsAt(m_strRecordFile) ? FALSE : TRUE;
+        if (!m_bRecordFileLost && !m_fileRec.Close() && bClosed) {
+            bClosed = FALSE;
+            headerError = m_fileRec.LastError();
+        }
+        m_bNothingRecorded = m_bRecordLimitReached && m_llDeviceBytes == 0 ? TRUE : FALSE;
         if (m_bRecordLimitReached) {
             m_bRecordLimitReached = FALSE;
             char text[256];
-            std::snprintf(text, sizeof text, LoadString(kIdsLimitReached).c_str(), double(kRecordReserveBytes) / 1048576.0);
+            std::snprintf(text, sizeof text, m_bNothingRecorded ? kMsgLimitBeforeData : LoadString(kIdsLimitReached).c_str(),
+                          double(kRecordReserveBytes) / 1048576.0);
             AfxMessageBox(std::string(text) + "\n" + m_strRecordFile, MB_OK | MB_ICONEXCLAMATION);
         }
         if (m_nRecordError != 0) {
@@ -166,14 +178,34 @@ BOOL CWaveWnd::StopRecord()
                 text += std::string("\n") + kMsgHeaderFailed;
             m_nRecordError = 0;
             AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        } else if (!bClosed && !m_bRecordFileLost) {
+            AfxMessageBox(std::string(kMsgFinalHeaderFailed) + "\n" + m_strRecordFile + "\n" +
+                              platform::ErrorText(headerError),
+                          MB_OK | MB_ICONEXCLAMATION);
         }
     }
     CloseCaptureFiles();
     return bClosed;
 }
 
+void CWaveWnd::CloseLostRecordFile()
+{
+    m_fileRec.Close();
+    m_bRecordFileLost = FALSE;
+}
+
+void CWaveWnd::ForgetCurrentFile()
+{
+    m_strFile.clear();
+    m_bFileLoaded = 0;
+    m_llDataLength = 0;
+    m_llPosition = 0;
+}
+
 BOOL CWaveWnd::CreateRecordFile()
 {
+    CloseLostRecordFile();
+    m_bNothingRecorded = FALSE;
     BOOL ok = FALSE;
     const int64 freeBefore = GetDiskFreeBytes(m_strRecordFile, &ok);
     if (!ok) {
@@ -251,12 +283,20 @@ BOOL CWaveWnd::CommitRecordFile()
 
 BOOL CWaveWnd::CloseRecordFile()
 {
-    WaveFileInfo info;
-    if (!RewriteRecordHeader(m_strRecordFile, m_wfx, m_tStart, info))
+    // The sizes from the length of the open file, the header through the same positioned
+    // write the running header uses.
+    const int64 length = m_fileRec.Size();
+    if (length < 0)
         return FALSE;
-    m_llDataOffset = info.llDataOffset;
-    m_llDataLength = info.llDataLength;
-    m_bRf64 = info.bRf64;
+    const int64 dataBytes = std::max<int64>(0, length - kWaveHeaderBytes);
+    BYTE header[kWaveHeaderBytes];
+    BuildWaveFileHeader(header, m_wfx, dataBytes, m_tStart);
+    if (!m_fileRec.WriteAt(0, header, sizeof header))
+        return FALSE;
+    m_llHeaderBytes = dataBytes;
+    m_llDataOffset = kWaveHeaderBytes;
+    m_llDataLength = dataBytes;
+    m_bRf64 = NeedsRf64(dataBytes);
     m_bHasTimeStamp = TRUE;
     ShowPlayStatus(TRUE);
     m_llPosition = AlignToBlock(m_wfx, std::max<int64>(0, m_llDataLength - m_nAnalysisBytes));

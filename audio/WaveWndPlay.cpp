@@ -11,6 +11,7 @@
 namespace {
 
 constexpr const char* kMsgPlayStart = "Play Start Error";
+constexpr const char* kMsgPlayEndedEarly = "ファイルが途中で終わっているため、再生を終了しました。";
 
 }  // namespace
 
@@ -30,6 +31,7 @@ BOOL CWaveWnd::StartPlay(int nMode)
         m_llPosition = m_llLoopStart;
     m_nState[kOut] = 0;
     m_nSilentBuffers = 0;
+    m_bPlayEndedEarly = FALSE;
     // Either handle on the file failing to open is a failed start, with its message.
     if (!m_hWaveOut || !OpenDataFile(m_strFile, kMsgPlayStart)) {
         FailPlay();
@@ -138,6 +140,10 @@ int CWaveWnd::FillPlayBuffer(int nBuffer, BOOL bRepeat)
         // Only bytes of the data chunk count; a file that ends early gives fewer.
         const int64 want = std::clamp<int64>(m_llDataLength - m_llReadPos, 0, bufBytes);
         const int64 got = want > 0 ? int64(m_file.ReadAt(m_llDataOffset + m_llReadPos, buf, std::size_t(want))) : 0;
+        // Fewer bytes than the data chunk declares: the file was cut (or cannot be read) while
+        // it plays. What was read still sounds; then the play ends and says why.
+        if (got < want)
+            m_bPlayEndedEarly = TRUE;
         if (got <= 0) {
             m_nSilentBuffers = 1;
         } else {
@@ -151,7 +157,7 @@ int CWaveWnd::FillPlayBuffer(int nBuffer, BOOL bRepeat)
     if (m_nSilentBuffers > 0) {
         std::memset(buf, silence, std::size_t(bufBytes));
         if (m_nSilentBuffers > queued + 1) {
-            if (!bRepeat)
+            if (!bRepeat || m_bPlayEndedEarly)
                 return 0;  // everything real has been played
             m_nSilentBuffers = 0;
             m_llPosition = m_llLoopStart;
@@ -198,6 +204,10 @@ void CWaveWnd::OnWaveOutDone(int nBuffer)
     m_llPosition = 0;
     m_nState[kOut] = 2;
     StopPlay(TRUE);
+    if (m_bPlayEndedEarly) {
+        m_bPlayEndedEarly = FALSE;
+        AfxMessageBox(std::string(kMsgPlayEndedEarly) + "\n" + m_strFile, MB_OK | MB_ICONEXCLAMATION);
+    }
     if (bWasPlaying && m_pOwner)
         m_pOwner->PlayEnded();
 }

@@ -123,6 +123,8 @@ bool RestIsChunks(const CByteSource& src, int64 pos, int64 len)
             return false;
         const DWORD size = Get32(hdr + 4);
         pos += 8 + int64(size) + (size & 1);
+        if (pos == len + 1 && (size & 1))
+            return true;
         if (pos > len)
             return false;
     }
@@ -382,8 +384,12 @@ BOOL RecordHeaderBehind(const std::string& path)
     if (!r.bAccepted || r.info.llDataOffset != kWaveHeaderBytes)
         return FALSE;
     const int64 align = r.info.wfx.nBlockAlign;
-    const int64 present = file.Length() - kWaveHeaderBytes;
-    return present - present % align > declared ? TRUE : FALSE;
+    const int64 length = file.Length();
+    const int64 present = length - kWaveHeaderBytes;
+    if (present - present % align <= declared)
+        return FALSE;
+    // Chunks a tool appended after the data (a LIST/INFO tag) are no samples.
+    return RestIsChunks(file, kWaveHeaderBytes + declared + (declared & 1), length) ? FALSE : TRUE;
 }
 
 BOOL RepairRecordHeader(const std::string& path)

@@ -76,7 +76,8 @@ BOOL RewriteRecordHeader(const std::string& path, const WAVEFORMATEX& wfx, int64
 
 // A recording that ended without its final header (the program was killed, the machine lost
 // power): TRUE when path holds the program's own 98-byte header (RIFF or RF64) and more sample
-// bytes follow it than the header declares.
+// bytes follow it than the header declares, unless what follows the declared data is whole
+// chunks (a tag a tool appended).
 BOOL RecordHeaderBehind(const std::string& path);
 // Writes the sizes of such a file's header from its length (whole frames; a partial last frame
 // is cut off), keeping its format and stamp. FALSE when it cannot be read or written.

@@ -162,6 +162,10 @@ ssize_t ScriptedFileIO::WriteAt(int fd, const void* buffer, std::size_t count, o
 {
     // Overwriting bytes the file already holds takes no new space, so a full disk lets it through
     // (a recording's header is rewritten in place after the disk filled up).
+    if (m_plan.writeAtErrno != 0) {
+        errno = m_plan.writeAtErrno;
+        return -1;
+    }
     struct stat st {};
     if (::fstat(fd, &st) == 0 && offset >= 0 && off_t(offset + off_t(count)) <= st.st_size)
         return PosixFileIO::WriteAt(fd, buffer, count, offset);
@@ -372,6 +376,14 @@ bool File::IsFolder() const
 {
     struct stat st {};
     return m_fd >= 0 && FileIO().Stat(m_fd, st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool File::IsAt(const std::string& path) const
+{
+    struct stat open {}, named {};
+    if (m_fd < 0 || FileIO().Stat(m_fd, open) != 0 || ::stat(path.c_str(), &named) != 0)
+        return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 int64 File::Seek(int64 offset, SeekPosition from)

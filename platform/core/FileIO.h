@@ -64,6 +64,7 @@ struct FileFaultPlan {
     int64 writeLimit = -1;         // bytes that can be written before writes fail (-1: no limit);
                                    // a positioned overwrite within the file is never refused
     int writeErrno = ENOSPC;       // the error after the limit (ENOSPC, EDQUOT, EFBIG, EIO)
+    int writeAtErrno = 0;          // positioned writes fail with this errno (0: as above)
     std::size_t maxWriteChunk = 0; // each write takes at most this many bytes (0: all)
     std::size_t maxReadChunk = 0;  // each read returns at most this many bytes (0: all)
     int64 readLimit = -1;          // bytes that can be read before reads fail (-1: no limit)
@@ -156,6 +157,9 @@ public:
     int64 Size() const;
     // Whether the open file is a folder (which can be opened for reading, but not read).
     bool IsFolder() const;
+    // Whether path (links followed) still names this open file: the same device and inode. A
+    // file moved, removed or replaced while open is no longer at its path.
+    bool IsAt(const std::string& path) const;
     std::size_t LastWritten() const { return m_lastWritten; }
     // New position, or -1.
     int64 Seek(int64 offset, SeekPosition from);

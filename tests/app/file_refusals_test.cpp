@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -207,4 +209,68 @@ TEST(QuitSignalTest, SigtermEndsTheProgramWhileAStartUpBoxWaits)
         EXPECT_TRUE(ended) << "still running after SIGTERM";
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     }
+}
+
+TEST(CommandLineTest, AFileWhoseNameIsNotUtf8OpensFromTheCommandLine)
+{
+    // The name's bytes are Latin-1 ("tät"): no UTF-8 decoding gives them back.
+    QTemporaryDir home;
+    const std::string folder = home.path().toStdString();
+    const std::string file = folder + "/take-t\xe4t.wav";
+    // Qt's temporary folder cannot remove a name it cannot decode: removed here, first.
+    struct RemovedAtEnd {
+        std::string path;
+        ~RemovedAtEnd()
+        {
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+        }
+    } removed{file};
+    ASSERT_TRUE(testsupport::WriteWaveFile(file, MakePcmFormat(44100, 16, 2),
+                                           testsupport::Pcm16(4410, 2, [](int i, int) { return short(i * 7); })));
+    // The program's own bytes on its command line (QProcess would pass them through a QString).
+    const std::vector<std::string> own = {"QT_QPA_PLATFORM=offscreen", "MARVOLET_AUDIO=sim", "LANG=C.UTF-8",
+                                          "LC_ALL=C.UTF-8", "HOME=" + folder, "XDG_DATA_HOME=" + folder + "/data",
+                                          "XDG_CONFIG_HOME=" + folder + "/config"};
+    std::vector<std::string> env = own;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (std::none_of(own.begin(), own.end(),
+                         [&](const std::string& o) { return entry.compare(0, o.find('=') + 1, o, 0, o.find('=') + 1) == 0; }))
+            env.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = MARVOLET_EXE, arg = file;
+    char* argv[] = {exe.data(), arg.data(), nullptr};
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execve(argv[0], argv, envp.data());
+        ::_exit(127);
+    }
+    QDeadlineTimer deadline(30000);
+    while (!CatchesSigterm(pid) && !deadline.hasExpired())
+        QThread::msleep(10);
+    QThread::msleep(1500);  // the start-up opens the file (or shows why it cannot)
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 6000 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+        QThread::msleep(10);
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << "still running after SIGTERM";
+    }
+    // Opened: it heads the recent-file list the program wrote on its way out.
+    std::string settings;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder + "/config")) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream f(entry.path(), std::ios::binary);
+        settings += std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    EXPECT_NE(settings.find("take-t"), std::string::npos) << settings;
 }

@@ -191,3 +191,95 @@ TEST_F(RecordingFaultsTest, ATakeEndedByAFullDiskCanBePlayedAndSavedAtOnce)
     EXPECT_EQ(r.sndfileFrames, r.oursFrames);
     EXPECT_EQ(r.soxiSamples, r.oursFrames);
 }
+
+TEST_F(RecordingFaultsTest, AStopFinishesTheTakeInTheFileRecordedIntoWhereverItsPathNowLeads)
+{
+    const std::string lostText = std::string("録音中に録音ファイルが移動または削除されたため、録音はこのファイルにはありません。\n") +
+                                 Path("rec/temp.wav") + "\n録音したデータを保存しますか？";
+    enum Kind { kFolderRemoved, kFileSwapped, kPathRefused, kHeaderFails };
+    const struct Case {
+        const char* name;
+        Kind kind;
+    } cases[] = {
+        {"the recording's folder removed", kFolderRemoved},
+        {"the file moved away and another put at its path", kFileSwapped},
+        {"the path no longer opens", kPathRefused},
+        {"the final header cannot be written", kHeaderFails},
+    };
+    const std::vector<BYTE> other = Pattern(700, 11);
+    const std::vector<BYTE> input = Pattern(400000, 5);  // what the card records, from its start
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(Path("rec"));
+        const std::string target = Path("rec/temp.wav"), kept = Path("kept.wav"), moved = Path("moved.wav");
+        std::filesystem::remove(kept);
+        Obj().m_strTempWave = target;
+        m_boxes.Clear();
+        ASSERT_TRUE(Obj().StartRecord());
+        Buffers(4);
+        platform::FileFaultPlan plan;
+        switch (c.kind) {
+        case kFolderRemoved:
+            std::filesystem::remove_all(Path("rec"));
+            break;
+        case kFileSwapped: {
+            std::filesystem::rename(target, moved);
+            std::ofstream(target, std::ios::binary).write(reinterpret_cast<const char*>(other.data()), 700);
+            break;
+        }
+        case kPathRefused:
+            plan.openErrno = EACCES;
+            plan.openPathContains = "rec/temp.wav";
+            break;
+        case kHeaderFails:
+            plan.writeAtErrno = EIO;
+            break;
+        }
+        Buffers(3);  // the recording goes on into the file it has open
+        SetPlan(plan);
+        const int64 recorded = Wave().m_llRecorded;
+        ASSERT_EQ(recorded, 7 * 2048);
+        const std::vector<BYTE> sound(input.begin(), input.begin() + recorded);
+        if (c.kind == kFolderRemoved || c.kind == kFileSwapped) {
+            m_boxes.Answer(IDYES);
+            m_dialogs.AnswerFile(kept);
+        } else {
+            if (c.kind == kHeaderFails)
+                m_boxes.Answer(IDOK);
+            m_boxes.Answer(IDNO);
+        }
+        Obj().Stop();
+        SetPlan(platform::FileFaultPlan{});
+        EXPECT_FALSE(Wave().m_fileRec.IsOpen());
+        std::vector<std::string> texts = Texts();
+        if (c.kind == kFolderRemoved || c.kind == kFileSwapped) {
+            // Said so, and saved from the file still open: every byte recorded, with its sizes.
+            EXPECT_EQ(texts, std::vector<std::string>{lostText});
+            const std::vector<BYTE> saved = ReadAll(kept);
+            EXPECT_EQ(saved.size(), std::size_t(98 + recorded));
+            EXPECT_TRUE(saved.size() >= sound.size() + 98 && std::equal(sound.begin(), sound.end(), saved.begin() + 98));
+            EXPECT_EQ(ReadWithAllThree(kept).sndfileFrames, recorded / 4);
+            EXPECT_EQ(Obj().WavePath(), kept);
+            EXPECT_EQ(Obj().m_bUnsaved, 0);
+            EXPECT_EQ(GetProfileString("Parameter", "UnsavedRecording", "?"), "");
+            if (c.kind == kFileSwapped) {
+                EXPECT_EQ(ReadAll(target), other);          // the other file is left alone
+                EXPECT_EQ(ReadAll(moved), saved);           // the moved file got its header
+                std::filesystem::remove(moved);
+            }
+        } else if (c.kind == kPathRefused) {
+            // The final header went through the open file: the take is whole at its path.
+            ASSERT_FALSE(texts.empty());
+            EXPECT_EQ(texts[0], LoadString(41458));
+            EXPECT_EQ(CheckWaveFile(target).info.llDataLength, recorded);
+            EXPECT_EQ(ReadWithAllThree(target).sndfileFrames, recorded / 4);
+        } else {
+            // Said, with the system's reason; the take is offered again at the next start.
+            EXPECT_EQ(texts, (std::vector<std::string>{"録音ファイルのヘッダーを書き直せませんでした。\n" + target + "\n" +
+                                                           platform::ErrorText(EIO),
+                                                       LoadString(41458)}));
+            EXPECT_TRUE(RecordHeaderBehind(target));
+        }
+        std::filesystem::remove_all(Path("rec"));
+    }
+}

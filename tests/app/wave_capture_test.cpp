@@ -221,9 +221,12 @@ TEST_F(CaptureTest, TheSizeLimitLeavesTenMegabytesFreeAndEndsTheRecordingThrough
         ASSERT_EQ(file.size(), 98u + std::size_t(c.buffers) * 2048);
         EXPECT_EQ(Get32(file, 94), DWORD(c.buffers * 2048));
         EXPECT_TRUE(std::equal(file.begin() + 98, file.end(), source.begin()));
-        // Why it ended, once.
+        // Why it ended, once (and that nothing was recorded when nothing was).
         ASSERT_EQ(m_boxes.Log().size(), 1u);
-        EXPECT_EQ(m_boxes.Log()[0].text.rfind("録音先の空き容量が残り少なくなったため、録音を終了しました。", 0), 0u);
+        EXPECT_EQ(m_boxes.Log()[0].text.rfind(c.buffers ? "録音先の空き容量が残り少なくなったため、録音を終了しました。"
+                                                        : "録音先の空き容量が足りないため、何も録音されませんでした。",
+                                              0),
+                  0u);
         m_boxes.Clear();
     }
 }

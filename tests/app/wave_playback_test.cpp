@@ -242,3 +242,35 @@ TEST_F(PlaybackTest, AVanishedDeviceEndsThePlayThroughAStopWithTheLayersText)
     EXPECT_EQ(m_boxes.Log()[0].text, platform::AudioErrorText(platform::AUDIO_DEVICE_LOST));
     EXPECT_EQ(m_boxes.Log()[0].icon, UINT(MB_ICONEXCLAMATION));
 }
+
+TEST_F(PlaybackTest, AFileCutByAnotherProgramWhileItPlaysEndsThePlayAndSaysSo)
+{
+    const WAVEFORMATEX wfx = MakePcmFormat(44100, 16, 2);
+    const std::vector<BYTE> data = Pattern(2048 * 40, 7);
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        const std::string path = WriteWave("cut.wav", wfx, data);
+        ASSERT_TRUE(OpenOut(path));
+        Obj().m_frames.m_nRunMode = 2;
+        PlayTo(0);
+        Wave().m_llLoopStart = 0;
+        Wave().m_llLoopEnd = int64(data.size());
+        m_boxes.Clear();
+        ASSERT_TRUE(Wave().StartPlay(mode));
+        AudioSim::AdvanceFrames(BufFrames());
+        AudioSim::RunUntilQuiet();
+        // Cut in the middle of the next buffer to be read.
+        const int64 cut = Wave().m_llReadPos + 1000;
+        std::filesystem::resize_file(path, std::uintmax_t(98 + cut));
+        EXPECT_LT(PlayToTheEnd(), 400);
+        EXPECT_EQ(Wave().m_hWaveOut, nullptr);
+        ASSERT_EQ(m_boxes.Log().size(), 1u);
+        EXPECT_EQ(m_boxes.Log()[0].text, "ファイルが途中で終わっているため、再生を終了しました。\n" + path);
+        // Everything up to the cut sounded.
+        const std::vector<BYTE> sink = Sink();
+        ASSERT_GE(sink.size(), std::size_t(cut));
+        EXPECT_TRUE(std::equal(data.begin(), data.begin() + cut, sink.begin()));
+        AudioSim::ResetAll();
+        ASSERT_TRUE(testsupport::UseSimulatedSoundCard());
+    }
+}

@@ -418,6 +418,14 @@ TEST_F(WaveFileTest, ARecordingLeftWithoutItsFinalHeaderIsFoundAndGetsItsSizes)
         EXPECT_EQ(info.frames, 2500);
         sf_close(sf);
     }
+    // A finished take a tagging tool appended a chunk to (of odd length, its pad missing) has
+    // nothing left behind.
+    const std::string tagged = Recording(10000, 10000);
+    {
+        std::ofstream f(tagged, std::ios::binary | std::ios::app);
+        f.write("LIST\x05\0\0\0INFOx", 13);
+    }
+    EXPECT_FALSE(RecordHeaderBehind(tagged));
     // A file of another layout with bytes after its data is no recording of ours.
     Bytes other = Plain(w, Samples(400));
     other.insert(other.end(), 100, 0);
