@@ -97,6 +97,17 @@ void CMainFrame::BuildMenus()
                 menu->addAction(MakeAction(entry.id, entry.caption, menu));
         }
     }
+    // A command with a key shows it at the right of its menu item: the item's action carries
+    // the key, and BuildAccelerators makes no second one (two actions with one key would
+    // cancel each other out).
+    for (const res::Accelerator& key : res::Accelerators()) {
+        for (QAction* action : ActionsOf(key.id))
+            if (qobject_cast<QMenu*>(action->parent())) {
+                action->setShortcut(QKeySequence(QString::fromLatin1(key.key)));
+                action->setShortcutContext(Qt::WindowShortcut);
+                break;
+            }
+    }
     RebuildRecentFiles();
 }
 
@@ -124,7 +135,16 @@ void CMainFrame::BuildToolBar()
 void CMainFrame::BuildAccelerators()
 {
     for (const res::Accelerator& key : res::Accelerators()) {
-        QAction* action = MakeAction(key.id, "", this);
+        // A menu item's action takes its key in the window too (and in no second action).
+        QAction* action = nullptr;
+        for (QAction* candidate : ActionsOf(key.id))
+            if (!candidate->shortcut().isEmpty())
+                action = candidate;
+        if (action) {
+            addAction(action);
+            continue;
+        }
+        action = MakeAction(key.id, "", this);
         action->setCheckable(false);
         action->setShortcut(QKeySequence(QString::fromLatin1(key.key)));
         action->setShortcutContext(Qt::WindowShortcut);

@@ -6,7 +6,9 @@
 #include "platform/AudioSim.h"
 #include "platform/EventLoop.h"
 #include "platform/MessageBox.h"
+#include "platform/QtTranslation.h"
 #include "platform/Shell.h"
+#include "res/MainMenu.h"
 #include "res/Strings.h"
 
 #include <QApplication>
@@ -17,9 +19,11 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Marvolet"));
     platform::InstallAppStyle();
+    platform::InstallQtTranslation();
     res::RegisterStrings();
     platform::SetMessageBoxCaption("Marvolet");
     platform::EnsureDesktopEntry(QCoreApplication::applicationFilePath().toStdString());
+    platform::EnsureDesktopIcon(res::ProgramIcon());
 
     // Without a sound card the simulated one keeps real time and records a known signal; it
     // must be set before any device opens.

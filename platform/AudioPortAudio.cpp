@@ -8,6 +8,9 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,128 @@ private:
 
 PaLibrary g_pa;
 
+// While PortAudio looks for devices, the sound libraries below it write to the standard error
+// about everything they could not open: ALSA about each PCM of its configuration that names no
+// card or server, and JACK (PortAudio's JACK host and ALSA's jack plugin) about a server that
+// does not run (neither starts one: both open their client with JackNoStartServer). None of it
+// matters unless the look-up itself fails, so for its length their messages are kept instead
+// (the first ones, bounded) and written out only then. A JACK server that runs is found as
+// before, and its devices are listed.
+class QuietSoundLibraries {
+public:
+    QuietSoundLibraries()
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        if (Depth()++ > 0)
+            return;
+        Kept().clear();
+        if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD)) {
+            m_alsaSet = reinterpret_cast<AlsaSetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+            if (m_alsaSet)
+                m_alsaSet(&KeepAlsa);
+            dlclose(alsa);
+        }
+        if (void* jack = dlopen("libjack.so.0", RTLD_NOW | RTLD_NOLOAD)) {
+            m_jackSetError = reinterpret_cast<JackSetFunction>(dlsym(jack, "jack_set_error_function"));
+            m_jackSetInfo = reinterpret_cast<JackSetFunction>(dlsym(jack, "jack_set_info_function"));
+            // libjack's callbacks are variables it exports; their values now are put back after.
+            auto* error = reinterpret_cast<JackMessage*>(dlsym(jack, "jack_error_callback"));
+            auto* info = reinterpret_cast<JackMessage*>(dlsym(jack, "jack_info_callback"));
+            m_jackError = error ? *error : nullptr;
+            m_jackInfo = info ? *info : nullptr;
+            if (m_jackSetError && m_jackError)
+                m_jackSetError(&KeepJack);
+            if (m_jackSetInfo && m_jackInfo)
+                m_jackSetInfo(&KeepJack);
+            dlclose(jack);
+        }
+    }
+    ~QuietSoundLibraries()
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        if (--Depth() > 0)
+            return;
+        if (m_alsaSet)
+            m_alsaSet(nullptr);  // ALSA's own handler again
+        if (m_jackSetError && m_jackError)
+            m_jackSetError(m_jackError);
+        if (m_jackSetInfo && m_jackInfo)
+            m_jackSetInfo(m_jackInfo);
+        if (Failure() && !Kept().empty())
+            std::fputs(Kept().c_str(), stderr);
+        Kept().clear();
+        Failure() = false;
+    }
+    QuietSoundLibraries(const QuietSoundLibraries&) = delete;
+    QuietSoundLibraries& operator=(const QuietSoundLibraries&) = delete;
+
+    // What was kept goes to the standard error when the outermost scope ends.
+    void Failed()
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Failure() = true;
+    }
+
+private:
+    using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using AlsaSetHandler = int (*)(AlsaHandler);
+    using JackMessage = void (*)(const char*);
+    using JackSetFunction = void (*)(JackMessage);
+
+    static std::mutex& Mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static int& Depth()
+    {
+        static int depth = 0;
+        return depth;
+    }
+    static bool& Failure()
+    {
+        static bool failed = false;
+        return failed;
+    }
+    static std::string& Kept()
+    {
+        static std::string kept;
+        return kept;
+    }
+    static void Keep(const char* prefix, const char* text)
+    {
+        constexpr size_t kMaxKept = 16384;
+        std::lock_guard<std::mutex> lock(Mutex());
+        std::string& kept = Kept();
+        if (kept.size() >= kMaxKept)
+            return;
+        std::string line = std::string(prefix) + (text ? text : "");
+        if (line.empty() || line.back() != '\n')
+            line += '\n';
+        kept += line.substr(0, kMaxKept - kept.size());
+    }
+    // Called by the libraries while the scope is open (its constructor and destructor hold the
+    // lock only around their own work).
+    static void KeepAlsa(const char* file, int line, const char* function, int, const char* format, ...)
+    {
+        char text[512];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format ? format : "", args);
+        va_end(args);
+        char prefix[256];
+        std::snprintf(prefix, sizeof prefix, "ALSA lib %s:%d:(%s) ", file ? file : "", line, function ? function : "");
+        Keep(prefix, text);
+    }
+    static void KeepJack(const char* text) { Keep("", text); }
+
+    AlsaSetHandler m_alsaSet = nullptr;
+    JackSetFunction m_jackSetError = nullptr;
+    JackSetFunction m_jackSetInfo = nullptr;
+    JackMessage m_jackError = nullptr;
+    JackMessage m_jackInfo = nullptr;
+};
+
 std::atomic<std::int64_t> g_outputUnderflows{0};
 
 std::string HostErrorText(PaError err)
@@ -135,8 +260,11 @@ public:
             m_tried = true;
             if (!g_pa.Load())
                 return false;
+            // After the load: the sound libraries are then there to be asked for their handlers.
+            QuietSoundLibraries quiet;
             const PaError err = g_pa.Initialize();
             if (err != paNoError) {
+                quiet.Failed();
                 AudioSetHostText(HostErrorText(err));
                 return false;
             }
@@ -305,7 +433,12 @@ public:
     {
         const PaStreamParameters p = Parameters(dir, System().Devices(dir)[std::size_t(index)], wfx);
         const bool in = dir == AudioDir::Input;
-        const PaError err = g_pa.IsFormatSupported(in ? &p : nullptr, in ? nullptr : &p, double(wfx.nSamplesPerSec));
+        PaError err;
+        {
+            // A probe: a format refused is the answer, told by the caller.
+            QuietSoundLibraries quiet;
+            err = g_pa.IsFormatSupported(in ? &p : nullptr, in ? nullptr : &p, double(wfx.nSamplesPerSec));
+        }
         if (err == paFormatIsSupported)
             return AUDIO_OK;
         AudioSetHostText(HostErrorText(err));

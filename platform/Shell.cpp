@@ -30,6 +30,9 @@ QPointer<QTextBrowser> g_helpWindow;
 
 const char* const kWavTypes[] = {"audio/x-wav", "audio/wav", "audio/vnd.wave"};
 const char* const kEntryName = "marvolet.desktop";
+// The entry names its icon by this name; the picture lies in the user's icon theme folder.
+const char* const kIconName = "marvolet";
+const char* const kIconLine = "Icon=marvolet";
 
 bool IsFolder(const std::string& p)
 {
@@ -158,6 +161,17 @@ std::string InstalledProgram(const std::string& entryPath)
     return {};
 }
 
+// Whether an installed entry names the program's icon (read with a bound: an entry is small).
+bool NamesIcon(const std::string& entryPath)
+{
+    std::ifstream in(entryPath);
+    int lines = 0;
+    for (std::string l; lines < 200 && std::getline(in, l); ++lines)
+        if (l == kIconLine)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 // ---- help
@@ -241,6 +255,7 @@ std::string DesktopEntryText(const std::string& executable)
            "GenericName[ja]=音声解析ソフト\n"
            "Comment=Records, plays and analyses one or two audio channels\n"
            "Exec=" + ExecArgument(executable) + " %f\n"
+           "Icon=" + std::string(kIconName) + "\n"
            "Terminal=false\n"
            "Categories=AudioVideo;Audio;\n"
            "MimeType=" + mime + "\n";
@@ -277,10 +292,38 @@ BOOL EnsureDesktopEntry(const std::string& executable, const std::string& dataHo
     std::error_code ec;
     if (std::filesystem::exists(entry, ec)) {
         std::string program = InstalledProgram(entry);
-        if (!program.empty() && std::filesystem::exists(program, ec))
-            return TRUE;
+        if (!program.empty() && std::filesystem::exists(program, ec)) {
+            if (NamesIcon(entry))
+                return TRUE;
+            // An entry of an earlier version, without the icon: written again for its program.
+            return InstallDesktopEntry(program, dataHome, configHome);
+        }
     }
     return InstallDesktopEntry(executable, dataHome, configHome);
+}
+
+std::string DesktopIconPath(const std::string& dataHome)
+{
+    std::string data = dataHome.empty() ? XdgHome("XDG_DATA_HOME", ".local/share") : dataHome;
+    return data + "/icons/hicolor/scalable/apps/" + kIconName + ".svg";
+}
+
+BOOL EnsureDesktopIcon(const std::string& source, const std::string& dataHome)
+{
+    // The program's own picture (a resource of a few kilobytes); anything larger is no icon.
+    constexpr qint64 kMaxIcon = 1 << 20;
+    QFile in(QString::fromStdString(source));
+    if (!in.open(QIODevice::ReadOnly) || in.size() > kMaxIcon)
+        return FALSE;
+    const QByteArray picture = in.read(kMaxIcon + 1);
+    if (picture.isEmpty() || picture.size() > kMaxIcon)
+        return FALSE;
+    const QString target = QString::fromStdString(DesktopIconPath(dataHome));
+    QFile old(target);
+    if (old.open(QIODevice::ReadOnly) && old.size() == picture.size() && old.read(kMaxIcon + 1) == picture)
+        return TRUE;
+    old.close();
+    return WriteWhole(target, picture.toStdString()) ? TRUE : FALSE;
 }
 
 // ---- dropped files

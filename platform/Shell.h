@@ -36,10 +36,17 @@ std::string DesktopEntryText(const std::string& executable);
 // executable path that cannot be written into an entry (not absolute, a line break).
 BOOL InstallDesktopEntry(const std::string& executable, const std::string& dataHome = {},
                          const std::string& configHome = {});
-// Installs the entry when it is missing or names a program that no longer exists (at start).
+// Installs the entry when it is missing or names a program that no longer exists, and writes it
+// again for its program when it does not name the icon (at start).
 BOOL EnsureDesktopEntry(const std::string& executable, const std::string& dataHome = {},
                         const std::string& configHome = {});
 std::string DesktopEntryPath(const std::string& dataHome = {});
+// The program's icon in the user's icon theme, which the entry names ("Icon=marvolet"):
+// dataHome/icons/hicolor/scalable/apps/marvolet.svg (empty: $XDG_DATA_HOME or its default).
+std::string DesktopIconPath(const std::string& dataHome = {});
+// Copies the picture at source (a file or a Qt resource path) there unless it is there already.
+// FALSE when the source cannot be read or the copy not written.
+BOOL EnsureDesktopIcon(const std::string& source, const std::string& dataHome = {});
 
 // ---- dropped files
 // The local files among the URLs of a drop, in order; other URLs (http, ...) are left out.

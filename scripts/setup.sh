@@ -8,6 +8,10 @@ packages=(
   # scripts/build.sh's compiler cache.
   ccache
   qt6-base-dev qt6-svg-dev
+  # Qt's own Japanese texts for the standard dialogs (qtbase_ja), loaded at start-up.
+  qt6-translations-l10n
+  # desktop-file-validate, which the desktop entry's test runs.
+  desktop-file-utils
   portaudio19-dev libasound2-dev
   # The sound server's own client library (its header; loaded at run time like PortAudio).
   libpulse-dev

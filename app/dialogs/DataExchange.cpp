@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QLocale>
+#include <QVariant>
 #include <cmath>
 
 namespace dde {
@@ -19,9 +20,31 @@ void Refuse(QLineEdit* pEdit, const QString& text)
     pEdit->selectAll();
 }
 
+// A field keeps the exact value it was given with the text it showed for it: read back while that
+// text stands, the field gives the value itself, not its rounded text.
+constexpr const char* kShownTextProperty = "marvoletShownText";
+constexpr const char* kShownValueProperty = "marvoletShownValue";
+
+void ShowText(QLineEdit* pEdit, const QString& text, double value)
+{
+    pEdit->setText(text);
+    pEdit->setProperty(kShownTextProperty, text);
+    pEdit->setProperty(kShownValueProperty, value);
+    // A long number is read from its start.
+    pEdit->setCursorPosition(0);
+}
+
 BOOL ReadNumber(QLineEdit* pEdit, double dMin, double dMax, double& dValue, const QString& minText,
                 const QString& maxText)
 {
+    const QVariant shown = pEdit->property(kShownTextProperty);
+    if (shown.isValid() && shown.toString() == pEdit->text()) {
+        const double exact = pEdit->property(kShownValueProperty).toDouble();
+        if (std::isfinite(exact) && exact >= dMin && exact <= dMax) {
+            dValue = exact;
+            return TRUE;
+        }
+    }
     const std::string text = pEdit->text().trimmed().toStdString();
     // A plain decimal number, the whole field: no hexadecimal form, nothing after it.
     const bool plain = !text.empty() && text.find_first_not_of("0123456789+-.eE") == std::string::npos;
@@ -43,6 +66,8 @@ BOOL ReadNumber(QLineEdit* pEdit, double dMin, double dMax, double& dValue, cons
 }  // namespace
 
 QString RealText(double v) { return QString::fromStdString(FormatC("%.15g", v)); }
+
+QString FieldText(double v) { return QString::fromStdString(FormatC("%.6g", v)); }
 
 QString FloatText(float v) { return QString::fromStdString(FormatC("%.6g", double(v))); }
 
@@ -76,8 +101,12 @@ BOOL ReadFloat(QWidget*, QLineEdit* pEdit, double dMin, double dMax, float& fVal
     return TRUE;
 }
 
-void ShowInt(QLineEdit* pEdit, int nValue) { pEdit->setText(QString::number(nValue)); }
-void ShowReal(QLineEdit* pEdit, double dValue) { pEdit->setText(RealText(dValue)); }
-void ShowFloat(QLineEdit* pEdit, float fValue) { pEdit->setText(FloatText(fValue)); }
+void ShowInt(QLineEdit* pEdit, int nValue)
+{
+    pEdit->setText(QString::number(nValue));
+    pEdit->setCursorPosition(0);
+}
+void ShowReal(QLineEdit* pEdit, double dValue) { ShowText(pEdit, FieldText(dValue), dValue); }
+void ShowFloat(QLineEdit* pEdit, float fValue) { ShowText(pEdit, FloatText(fValue), double(fValue)); }
 
 }  // namespace dde

@@ -1,7 +1,10 @@
 // The data exchange of the dialogs and settings pages: reading a typed field into its member with
 // the range check and the message of a refused field, and showing a member in its field. Fields
-// are read and shown in the C locale; doubles with 15 significant digits, floats with 6. A
-// refused field keeps its member, gets the focus and has its text selected.
+// are read and shown in the C locale. A field shows a real with 6 significant digits, from its
+// start (the cursor at the first character); read back while its text is still the one shown, it
+// gives the exact value it was shown for, so that a look at a page changes nothing. The range
+// texts of a refusal give doubles with 15 significant digits, floats with 6. A refused field keeps
+// its member, gets the focus and has its text selected.
 #pragma once
 
 #include "common/WinTypes.h"
@@ -19,6 +22,7 @@ constexpr const char* kNumberText = "数値を入力してください。";
 constexpr const char* kNumberRangeText = "%1 から %2 までの数値を入力してください。";
 
 QString RealText(double v);   // 15 significant digits
+QString FieldText(double v);  // 6 significant digits: what a field shows of a real
 QString FloatText(float v);   // 6 significant digits
 
 // Reads an integer in nMin..nMax; kIntegerText or kIntegerRangeText otherwise.

@@ -9,7 +9,12 @@
 #include "app/dialogs/TranFuncPage.h"
 #include "app/dialogs/WaveDspPage.h"
 #include "app/dialogs/WaveletPage.h"
+#include "app/HelpKeyFilter.h"
 #include "platform/StringTable.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWindow>
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -47,10 +52,60 @@ CLumidorSheet::CLumidorSheet(UINT nCaption, QWidget* pParent, int nSelectPage) :
         nSelectPage = 0;
     m_tabs->setCurrentIndex(nSelectPage);
     m_nActiveIndex = nSelectPage;
+    ShowPageTopic();
     connect(m_tabs, &QTabWidget::currentChanged, this, &CLumidorSheet::OnCurrentChanged);
+    // The page keys reach the sheet from whatever widget has the focus.
+    qApp->installEventFilter(this);
 }
 
-CLumidorSheet::~CLumidorSheet() = default;
+CLumidorSheet::~CLumidorSheet() { qApp->removeEventFilter(this); }
+
+void CLumidorSheet::ShowPageTopic()
+{
+    // F1 on the tab row or the buttons, outside every page, gives the page in view.
+    if (QWidget* page = m_tabs->currentWidget())
+        setProperty(CHelpKeyFilter::kTemplateIdProperty, page->property(CHelpKeyFilter::kTemplateIdProperty));
+}
+
+int CLumidorSheet::PageKeyStep(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::ControlModifier) {
+        switch (key.key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_PageDown: return 1;
+        case Qt::Key_PageUp: return -1;
+        default: return 0;
+        }
+    }
+    if (mods == (Qt::ControlModifier | Qt::ShiftModifier) && (key.key() == Qt::Key_Backtab || key.key() == Qt::Key_Tab))
+        return -1;
+    return 0;
+}
+
+bool CLumidorSheet::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    // Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDown and Ctrl+PgUp turn the page (round the row), whatever
+    // widget of the sheet has the focus; no field, list or combo box sees them, so none of them
+    // changes a value. The event is taken where it first arrives: at the sheet's window, or at
+    // a widget of the sheet when it is sent there straight.
+    const QEvent::Type type = pEvent->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return QDialog::eventFilter(pWatched, pEvent);
+    const bool mine = pWatched == static_cast<QObject*>(windowHandle()) ||
+                      (pWatched->isWidgetType() && static_cast<QWidget*>(pWatched)->window() == this);
+    if (!mine)
+        return QDialog::eventFilter(pWatched, pEvent);
+    const int step = PageKeyStep(*static_cast<QKeyEvent*>(pEvent));
+    if (step == 0)
+        return QDialog::eventFilter(pWatched, pEvent);
+    if (type == QEvent::KeyPress && !QApplication::activePopupWidget()) {
+        const int n = m_tabs->count();
+        m_tabs->setCurrentIndex((m_tabs->currentIndex() + step + n) % n);
+    }
+    pEvent->accept();
+    return true;
+}
 
 int CLumidorSheet::GetActiveIndex() const { return m_tabs->currentIndex(); }
 
@@ -96,6 +151,7 @@ void CLumidorSheet::OnCurrentChanged(int nIndex)
     m_bSwitching = TRUE;
     m_tabs->setCurrentIndex(nIndex);
     m_bSwitching = FALSE;
+    ShowPageTopic();
 }
 
 void CLumidorSheet::accept()

@@ -18,6 +18,7 @@ class CWaveletPage;
 class CMeasTimePage;
 class CRecPropertyPage;
 class CColorSetPage;
+class QKeyEvent;
 class QTabWidget;
 
 class CLumidorSheet : public QDialog {
@@ -51,8 +52,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* pEvent) override;
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
+    // +1 for the keys that turn to the next page, -1 for the previous one, 0 for any other key.
+    static int PageKeyStep(const QKeyEvent& key);
+    // The sheet's help topic: the page in view.
+    void ShowPageTopic();
     void Activate(int nIndex);
     void OnCurrentChanged(int nIndex);
 

@@ -6,6 +6,7 @@
 
 #include "app/dialogs/CorrectDlg.h"
 #include "platform/Launcher.h"
+#include "ui/CommonUi.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -162,6 +163,11 @@ TEST_F(CalibrationTest, TheCalibrateButtonsDeriveTheReferencesAndOnlyOkStoresThe
             }
             EXPECT_NEAR(dlg->m_dCorrectConst[r.ch], r.coefficient, r.coefficient * 2e-3);
             EXPECT_EQ(dlg->m_dCorrectConst[1 - r.ch], 0.1);
+            // The coefficient's field shows its six digits that count, from its start.
+            QLineEdit* coefficient = Edit(dlg, r.ch == 0 ? "correct1Edit" : "correct2Edit");
+            EXPECT_EQ(coefficient->text().toStdString(), FormatC("%.6g", dlg->m_dCorrectConst[r.ch]));
+            EXPECT_LE(coefficient->text().size(), 12);
+            EXPECT_EQ(coefficient->cursorPosition(), 0);
             if (r.peaks)
                 EXPECT_NEAR(dlg->m_dDBConst[r.ch], peak / std::pow(10.0, std::atof(r.dB) / 20.0), 1e-12);
             else

@@ -1,7 +1,15 @@
 // Context help: the topic of each help id, the help pages (one per topic and the contents, UTF-8,
 // titled, every local link resolving) and the F1 key on the main window, in a dialog carrying its
 // template id and over an open menu.
+#include "app/AboutDlg.h"
 #include "app/HelpKeyFilter.h"
+#include "app/dialogs/AsciiSaveDlg.h"
+#include "app/dialogs/CorrectDlg.h"
+#include "app/dialogs/DegitalFilterDlg.h"
+#include "app/dialogs/LumidorSheet.h"
+#include "app/dialogs/PeakListDlg.h"
+#include "app/dialogs/SelectSoundCardDlg.h"
+#include "app/dialogs/WaveletFilterDlg.h"
 #include "app/MainFrm.h"
 #include "app/QuorvelApp.h"
 #include "app/QuorvelObj.h"
@@ -11,8 +19,15 @@
 #include "platform/Shell.h"
 #include "platform/core/ScopedSeam.h"
 #include "res/MainMenu.h"
+#include "res/Menus.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTextDocument>
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
@@ -28,6 +43,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <fstream>
+#include <memory>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <set>
@@ -130,6 +146,98 @@ TEST(HelpPages, EachTopicHasAUtf8PageWithATitleWhoseLocalLinksResolve)
             EXPECT_TRUE(linkedFromContents.count(QString::number(topic) + ".html")) << "contents miss " << topic;
         }
     }
+}
+
+// The names a page may give in 「」 with a mnemonic: the menus' pop-ups and items, the frames'
+// context menus, and the captions, labels, buttons and pages of the program's dialogs.
+std::set<QString> ProgramNames(CMainFrame& frame)
+{
+    std::set<QString> names;
+    auto add = [&names](const QString& text) {
+        if (!text.isEmpty())
+            names.insert(text);
+    };
+    for (const res::MainPopup& popup : res::MainMenu()) {
+        add(QString::fromStdString(popup.caption));
+        for (const res::MenuEntry& entry : popup.entries)
+            add(QString::fromStdString(entry.caption));
+    }
+    for (int menu : {res::IDR_MENU_FREQ_SELECTION, res::IDR_MENU_TIME_SELECTION, res::IDR_MENU_WAVE_SELECTION})
+        for (const platform::MenuItem& item : res::PopupMenuItems(menu))
+            add(QString::fromStdString(item.text));
+    CQuorvelObj& obj = frame.GetActiveView()->m_obj;
+    DigitalFilterSettings filter;
+    PeakListCopies copies;
+    std::vector<std::unique_ptr<QWidget>> dialogs;
+    dialogs.push_back(std::make_unique<CLumidorSheet>(41460, &frame, 0));
+    dialogs.push_back(std::make_unique<CCorrectDlg>(&frame));
+    dialogs.push_back(std::make_unique<CAsciiSaveDlg>(&frame));
+    dialogs.push_back(std::make_unique<CWaveletFilterDlg>(&frame));
+    dialogs.push_back(std::make_unique<CSelectSoundCardDlg>(&frame));
+    dialogs.push_back(std::make_unique<CAboutDlg>(&frame));
+    dialogs.push_back(std::make_unique<CDegitalFilterDlg>(filter, &frame));
+    dialogs.push_back(std::make_unique<CPeakListDlg>(copies, obj.m_frames, [](int, int) {}, &frame));
+    for (const auto& dialog : dialogs) {
+        add(dialog->windowTitle());
+        for (auto* w : dialog->findChildren<QAbstractButton*>())
+            add(w->text());
+        for (auto* w : dialog->findChildren<QLabel*>())
+            add(w->text());
+        for (auto* w : dialog->findChildren<QGroupBox*>())
+            add(w->title());
+        for (auto* w : dialog->findChildren<QTabWidget*>())
+            for (int i = 0; i < w->count(); ++i)
+                add(w->tabText(i));
+    }
+    return names;
+}
+
+class HelpNamesTest : public ::testing::Test {
+protected:
+    QTemporaryDir m_dir;
+    platform::ScriptedMessageBoxes m_boxes;
+    platform::ScopedSeam m_profileSeam{platform::SetProfileFile, m_dir.filePath("Marvolet.ini").toStdString()};
+    platform::ScopedSeam m_boxesSeam{platform::SetMessageBoxes, &m_boxes};
+};
+
+// Every page says what the program does in its own words: no format string of the program's
+// texts ("%.1lf", "%d"), and every menu, command or control it names with its key letter (「開く(&O)...」)
+// is one the program has, with a menu named as such (「編集(&E)」 メニュー) one of the menu bar's.
+TEST_F(HelpNamesTest, ThePagesHoldNoFormatStringAndNameOnlyTheProgramsMenusAndControls)
+{
+    CMainFrame frame;
+    const std::set<QString> names = ProgramNames(frame);
+    std::set<QString> popups;
+    for (const res::MainPopup& popup : res::MainMenu())
+        popups.insert(QString::fromStdString(popup.caption));
+    const QRegularExpression format(QStringLiteral("%[-+ #0]*[0-9*]*(\\.[0-9*]+)?(hh|h|ll|l|L|z|j|t)?[diouxXeEfFgGaAcsp]"));
+    const QRegularExpression quoted(QStringLiteral("「([^」]*)」(\\s*メニュー)?"));
+    const QDir folder(HelpSourceFolder());
+    const QStringList pages = folder.entryList({QStringLiteral("*.html")}, QDir::Files);
+    ASSERT_GE(pages.size(), 26);
+    int named = 0;
+    for (const QString& name : pages) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        QTextDocument document;
+        document.setHtml(QString::fromUtf8(file.read(1 << 20)));
+        const QString text = document.toPlainText();
+        for (auto it = format.globalMatch(text); it.hasNext();)
+            ADD_FAILURE() << name.toStdString() << " holds the format string " << it.next().captured(0).toStdString();
+        for (auto it = quoted.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString n = m.captured(1);
+            if (!m.captured(2).isEmpty()) {
+                EXPECT_TRUE(popups.count(n)) << name.toStdString() << " names the menu " << n.toStdString();
+            }
+            if (!n.contains('&'))
+                continue;
+            ++named;
+            EXPECT_TRUE(names.count(n)) << name.toStdString() << " names " << n.toStdString()
+                                        << ", which the program does not have";
+        }
+    }
+    EXPECT_GT(named, 100);
 }
 
 class HelpKeyTest : public ::testing::Test {

@@ -16,6 +16,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPixmap>
 #include <QSettings>
@@ -212,6 +213,48 @@ TEST_F(CommandStatesTest, MenusToolBarAndKeysAreTheTablesAndEveryCommandHasARow)
             if (a->shortcut() == QKeySequence(QString::fromLatin1(key.key)))
                 found = a->property("commandId").toUInt() == key.id;
         EXPECT_TRUE(found) << key.key;
+    }
+}
+
+// A command with a key shows the key at the right of its menu item, drawn by the menu, and every
+// key belongs to one action of the window only (two would cancel each other out).
+TEST_F(CommandStatesTest, EachMenuItemShowsItsKeyAndEveryKeyIsBoundOnce)
+{
+    const struct {
+        const char* popup;
+        const char* caption;
+        const char* key;  // null: the item has none
+    } items[] = {
+        {"ﾌｧｲﾙ(&F)", "開く(&O)...", "Ctrl+O"},
+        {"ﾌｧｲﾙ(&F)", "印刷(&P)...", "Ctrl+P"},
+        {"ﾌｧｲﾙ(&F)", "名前をつけて保存(&A)...", nullptr},
+        {"編集(&E)", "ﾋﾟｸﾁｬｰとしてｺﾋﾟｰ(&P)", "Ctrl+C"},
+        {"編集(&E)", "WAVE表示範囲をﾌｧｲﾙに保存(&F)...", "Ctrl+F"},
+        {"編集(&E)", "ﾋﾞｯﾄﾏｯﾌﾟとしてｺﾋﾟｰ(&B)", nullptr},
+    };
+    for (const auto& item : items) {
+        QAction* action = MenuAction(item.popup, item.caption);
+        ASSERT_NE(action, nullptr) << item.caption;
+        EXPECT_EQ(action->shortcut(), item.key ? QKeySequence(QString::fromLatin1(item.key)) : QKeySequence())
+            << item.caption;
+        // The menu as drawn: the right quarter of the item's row holds the key's text, or nothing.
+        auto* menu = qobject_cast<QMenu*>(action->parent());
+        ASSERT_NE(menu, nullptr);
+        menu->adjustSize();
+        const QImage picture = menu->grab().toImage();
+        const QRect row = menu->actionGeometry(action);
+        const QRgb background = picture.pixel(row.right() - 3, row.center().y());
+        int inked = 0;
+        for (int y = row.top() + 2; y <= row.bottom() - 2; ++y)  // off the menu's frame
+            for (int x = row.right() - row.width() / 4; x < row.right() - 2; ++x)
+                inked += picture.pixel(x, y) != background ? 1 : 0;
+        EXPECT_EQ(inked > 20, item.key != nullptr) << item.caption << ": " << inked << " pixels";
+    }
+    for (const res::Accelerator& key : res::Accelerators()) {
+        int bound = 0;
+        for (QAction* action : Frame().findChildren<QAction*>())
+            bound += action->shortcut() == QKeySequence(QString::fromLatin1(key.key)) ? 1 : 0;
+        EXPECT_EQ(bound, 1) << key.key;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "app/dialogs/MeasTimePage.h"
 #include "app/dialogs/RecPropertyPage.h"
 #include "app/dialogs/SettingsPage.h"
+#include "app/dialogs/TranFuncPage.h"
 #include "app/dialogs/WaveDspPage.h"
 #include "app/dialogs/WaveletPage.h"
 #include "platform/Dialogs.h"
@@ -38,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -712,6 +714,108 @@ TEST_F(PageTest, EachPageNamesItsOwnHelpPage)
         EXPECT_EQ(CHelpKeyFilter::HelpIdFor(children.back()), CQuorvelObj::kHelpIdDialog + templates[i]) << i;
         EXPECT_EQ(S().Page(i)->TemplateId(), int(templates[i]));
     }
+}
+
+// F1 outside every page (the tab row, the buttons, the sheet itself) gives the page in view.
+TEST_F(PageTest, TheSheetsOwnWidgetsNameThePageInView)
+{
+    Open(6);
+    const UINT templates[CLumidorSheet::kTabs] = {139, 148, 151, 138, 17, 143, 130, 144, 152};
+    QWidget* outside[] = {S().Tabs()->tabBar(), S().findChild<QWidget*>("okButton"),
+                          S().findChild<QWidget*>("cancelButton"), &S()};
+    for (int tab : {6, 0, 5, 8}) {
+        S().Tabs()->setCurrentIndex(tab);
+        for (QWidget* w : outside)
+            EXPECT_EQ(CHelpKeyFilter::HelpIdFor(w), CQuorvelObj::kHelpIdDialog + templates[tab])
+                << tab << " " << w->metaObject()->className();
+    }
+}
+
+// Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDown and Ctrl+PgUp turn the page from any widget of the sheet,
+// round the row, and leave the widget's value as it was.
+TEST_F(PageTest, ThePageKeysTurnThePagesFromAnyWidgetAndChangeNoValue)
+{
+    const struct {
+        int tab;
+        const char* widget;  // null: the tab row
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int turnedTo;
+    } cases[] = {
+        {5, "wavelet", Qt::Key_Tab, Qt::ControlModifier, 6},
+        {5, "wavelet", Qt::Key_PageDown, Qt::ControlModifier, 6},
+        {5, "wavelet", Qt::Key_PageUp, Qt::ControlModifier, 4},
+        {5, "wavelet", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 4},
+        {0, "freqMin", Qt::Key_Tab, Qt::ControlModifier, 1},
+        {0, "freqMin", Qt::Key_PageUp, Qt::ControlModifier, 8},
+        {8, nullptr, Qt::Key_Tab, Qt::ControlModifier, 0},
+        {1, nullptr, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0},
+        {3, "okButton", Qt::Key_PageDown, Qt::ControlModifier, 4},
+    };
+    Open(0);
+    auto valueOf = [](QWidget* w) {
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            return QString::number(combo->currentIndex());
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            return edit->text();
+        return QString();
+    };
+    for (const auto& c : cases) {
+        S().Tabs()->setCurrentIndex(c.tab);
+        ASSERT_EQ(S().Tabs()->currentIndex(), c.tab);
+        QWidget* w = c.widget ? S().findChild<QWidget*>(c.widget) : S().Tabs()->tabBar();
+        if (QLineEdit* edit = c.widget ? Field(S(), c.widget) : nullptr)
+            w = edit;
+        ASSERT_NE(w, nullptr) << c.widget;
+        w->setFocus();
+        const QString before = valueOf(w);
+        QTest::keyClick(w, c.key, c.mods);
+        EXPECT_EQ(S().Tabs()->currentIndex(), c.turnedTo) << c.tab << " " << (c.widget ? c.widget : "tabs");
+        EXPECT_EQ(valueOf(w), before) << c.widget;
+    }
+    // The wavelet chosen is the one the sheet opened with.
+    Ok(S());
+    EXPECT_EQ(S().m_pWavelet->Wavelet, m_data.Wavelet);
+    EXPECT_TRUE(m_boxes.Log().empty());
+}
+
+// A long real shows its six digits that count from its start; OK without an edit keeps the value
+// whole, and a typed text is read as typed.
+TEST_F(PageTest, ALongRealShowsTheDigitsThatCountFromItsStart)
+{
+    const struct {
+        int tab;
+        const char* field;
+        double value;
+        const char* shown;
+    } cases[] = {
+        {3, "waveRange", 0.8991156462585034, "0.899116"},
+        {0, "dbConst0", 0.000706889302749007, "0.000706889"},
+        {4, "dbConst", 123456.789012345, "123457"},
+        {5, "totalMin", -2.5, "-2.5"},
+    };
+    Open(0);
+    for (const auto& c : cases) {
+        S().Tabs()->setCurrentIndex(c.tab);
+        CSettingsPage* page = S().Page(c.tab);
+        double* member = c.tab == 3   ? &S().m_pWaveDsp->WaveRange2
+                         : c.tab == 0 ? &S().m_pFFTParam->DBConst[0]
+                         : c.tab == 4 ? &S().m_pTranFunc->TransDBConst
+                                      : &S().m_pWavelet->dTotalMin;
+        *member = c.value;
+        page->UpdateData(FALSE);
+        QLineEdit* edit = Field(S(), c.field);
+        ASSERT_NE(edit, nullptr) << c.field;
+        EXPECT_EQ(edit->text(), c.shown) << c.field;
+        EXPECT_EQ(edit->cursorPosition(), 0) << c.field;
+        *member = 0.0;
+        ASSERT_TRUE(page->UpdateData(TRUE)) << c.field;
+        EXPECT_EQ(*member, c.value) << c.field;
+        edit->setText(QString::fromLatin1(c.shown) + " ");  // typed: the digits shown
+        ASSERT_TRUE(page->UpdateData(TRUE)) << c.field;
+        EXPECT_EQ(*member, std::atof(c.shown)) << c.field;
+    }
+    EXPECT_TRUE(m_boxes.Log().empty());
 }
 
 }  // namespace

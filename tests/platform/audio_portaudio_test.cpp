@@ -15,11 +15,14 @@
 #include <gtest/gtest.h>
 #include <portaudio.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace platform;
@@ -88,6 +91,41 @@ TEST_F(AudioPortAudioTest, DeclaredPcmsAreListedInBothDirections)
     EXPECT_EQ(AudioCheckFormat(AudioDir::Input, tone, Pcm(48000, 16, 2)), AUDIO_OK);
     EXPECT_EQ(AudioCheckFormat(AudioDir::Input, tone, Pcm(48000, 32, 2)), AUDIO_BAD_FORMAT);
     EXPECT_EQ(AudioDeviceCount(AudioDir::Input), AudioDeviceCount(AudioDir::Input));  // stable
+}
+
+// Listing the devices and asking about a format write nothing on the standard error: ALSA's
+// complaints about the PCMs of its configuration that it cannot open, and JACK's about a server
+// that does not run, are not the user's concern while nothing failed.
+TEST_F(AudioPortAudioTest, ListingTheDevicesLeavesTheStandardErrorQuiet)
+{
+    // ALSA's jack plugin names its client after the program and warns on the standard error of
+    // a name longer than JACK takes; the program's own name is short, this test's is not.
+    const QByteArray program("marvolet");
+    char* const testName = program_invocation_short_name;
+    program_invocation_short_name = const_cast<char*>(program.constData());
+    std::fflush(stderr);
+    const int saved = dup(2);
+    ASSERT_GE(saved, 0);
+    std::FILE* capture = std::tmpfile();  // removed when closed
+    ASSERT_NE(capture, nullptr);
+    dup2(fileno(capture), 2);
+    const bool listed = AudioRefreshDevices();
+    const int tone = FindDevice(AudioDir::Input, "marvolet_tone");
+    const AudioStatus refused = tone >= 0 ? AudioCheckFormat(AudioDir::Input, tone, Pcm(48000, 32, 2)) : AUDIO_OK;
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    program_invocation_short_name = testName;
+    std::string written;
+    std::rewind(capture);
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, capture)) > 0 && written.size() < 65536;)
+        written.append(buffer, n);
+    std::fclose(capture);
+    EXPECT_TRUE(listed);
+    EXPECT_GE(tone, 0);
+    EXPECT_EQ(refused, AUDIO_BAD_FORMAT);
+    EXPECT_EQ(written, "");
 }
 
 TEST_F(AudioPortAudioTest, CaptureOfOneSecondDeliversTheInfileSamples)

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
@@ -59,6 +61,41 @@ TEST(DesktopEntry, RefreshedAtStartOnlyWhenMissingOrStale)
     std::ofstream(entry) << "[Desktop Entry]\nExec=\"/no/such/marvolet\" %f\n";
     ASSERT_TRUE(platform::EnsureDesktopEntry("/bin/true", data, config));
     EXPECT_NE(ReadAll(entry).find("Exec=\"/bin/true\" %f"), std::string::npos);
+}
+
+// The entry names the icon installed under the user's icon theme, an entry of an earlier version
+// without it is written again for its program, and the entry with its WAV types passes
+// desktop-file-validate where desktop-file-utils is installed.
+TEST(DesktopEntry, NamesTheInstalledIconAndPassesTheValidator)
+{
+    QTemporaryDir dir;
+    const std::string data = dir.filePath("data").toStdString();
+    const std::string config = dir.filePath("config").toStdString();
+    const std::string picture = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\"/>\n";
+    const std::string source = dir.filePath("source.svg").toStdString();
+    std::ofstream(source) << picture;
+    ASSERT_TRUE(platform::EnsureDesktopIcon(source, data));
+    EXPECT_EQ(platform::DesktopIconPath(data), data + "/icons/hicolor/scalable/apps/marvolet.svg");
+    EXPECT_EQ(ReadAll(platform::DesktopIconPath(data)), picture);
+    EXPECT_FALSE(platform::EnsureDesktopIcon(dir.filePath("missing.svg").toStdString(), data));
+
+    const std::string entry = platform::DesktopEntryPath(data);
+    std::filesystem::create_directories(std::filesystem::path(entry).parent_path());
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Marvolet\nExec=\"/bin/true\" %f\n";
+    ASSERT_TRUE(platform::EnsureDesktopEntry("/bin/false", data, config));
+    const std::string text = ReadAll(entry);
+    EXPECT_NE(text.find("\nIcon=marvolet\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Exec=\"/bin/true\" %f"), std::string::npos) << text;
+
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty())
+        GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(validator, {QString::fromStdString(entry)});
+    ASSERT_TRUE(run.waitForFinished(30000));
+    EXPECT_EQ(run.exitCode(), 0);
+    EXPECT_EQ(run.readAll().toStdString(), "");
 }
 
 TEST(Drop, OnlyLocalFilesAreTaken)
