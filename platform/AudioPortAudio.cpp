@@ -453,7 +453,12 @@ public:
         // An ALSA PCM that is the pulse plugin is the sound server: spoken to natively, which
         // costs a fraction of the plugin's polling. Where that cannot connect, PortAudio opens it.
         std::string target;
-        if (IsAlsaPulsePcm(pa, &target))
+        bool pulse;
+        {
+            QuietSoundLibraries quiet;  // a look-up: a PCM ALSA cannot resolve is simply not the server
+            pulse = IsAlsaPulsePcm(pa, &target);
+        }
+        if (pulse)
             if (std::unique_ptr<AudioDeviceBase> native = OpenPulseDevice(dir, wfx, listener, target)) {
                 device = std::move(native);
                 return AUDIO_OK;

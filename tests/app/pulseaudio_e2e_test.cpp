@@ -323,3 +323,26 @@ TEST_F(PulseAudioTest, AFilePlayedThroughTheServerArrivesWholeAndInOrder)
     RecordProperty("server underran", int(serverUnderran));
     RecordProperty("recorder overran", int(recorderOverran));
 }
+
+TEST_F(PulseAudioTest, AServerThatGoesAwayWhileARecordingRunsEndsItWithTheDeviceMessageAndKeepsTheTake)
+{
+    Command("測定(&M)", "録音(&R)");
+    ASSERT_EQ(Wave().m_bRecording, 1);
+    ASSERT_TRUE(RunUntil([&] { return Wave().m_llRecorded >= kRate * 4; }));
+    m_boxes.Clear();
+    m_boxes.Answer(IDOK);      // why it ended
+    m_boxes.Answer(IDCANCEL);  // the save question
+    m_server.kill();
+    ASSERT_TRUE(m_server.waitForFinished(10000));
+    ASSERT_TRUE(RunUntil([&] { return Wave().m_bRecording == 0; }, 10.0)) << "the recording goes on without its server";
+    ASSERT_FALSE(m_boxes.Log().empty());
+    EXPECT_EQ(m_boxes.Log().front().text.rfind("サウンドデバイスが動作しなくなりました。", 0), 0u) << m_boxes.Log().front().text;
+    // What was recorded before the server went is in the take, with its header.
+    const std::int64_t recorded = Wave().m_llRecorded;
+    EXPECT_GE(recorded, kRate * 4);
+    SF_INFO info{};
+    SNDFILE* f = sf_open(Obj().m_strTempWave.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    sf_close(f);
+    EXPECT_EQ(std::int64_t(info.frames) * 4, recorded);
+}
