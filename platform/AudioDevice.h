@@ -192,7 +192,8 @@ AudioStatus AudioOpenOutput(int index, const WAVEFORMATEX& wfx, AudioListener* l
 BOOL AudioRefreshDevices();
 // Host callbacks, over all devices since start-up, in which the host reported that its output had
 // run dry (PortAudio's output underflow; on ALSA an xrun, whose recovery drops what the device
-// still held, so some sound already handed over is never heard).
+// still held, so some sound already handed over is never heard; a sound server's underflow of a
+// stream of ours).
 std::int64_t AudioHostOutputUnderflows();
 // The sentence for status, followed by the host's text of the last failed host call when
 // there is one; at most 127 bytes of UTF-8, cut on a character boundary.

@@ -1,6 +1,7 @@
 // The PortAudio backend: the host's devices in PortAudio's order, one callback stream per
 // open device. The callback only runs AudioStreamCore (no lock, no allocation, no Qt).
 #include "platform/AudioCore.h"
+#include "platform/AudioPulse.h"
 
 #include <portaudio.h>
 
@@ -27,6 +28,7 @@ struct PaLibrary {
     decltype(&::Pa_GetLastHostErrorInfo) GetLastHostErrorInfo = nullptr;
     decltype(&::Pa_GetDeviceCount) GetDeviceCount = nullptr;
     decltype(&::Pa_GetDeviceInfo) GetDeviceInfo = nullptr;
+    decltype(&::Pa_GetHostApiInfo) GetHostApiInfo = nullptr;
     decltype(&::Pa_OpenStream) OpenStream = nullptr;
     decltype(&::Pa_SetStreamFinishedCallback) SetStreamFinishedCallback = nullptr;
     decltype(&::Pa_StartStream) StartStream = nullptr;
@@ -53,6 +55,7 @@ struct PaLibrary {
                    Resolve(handle, "Pa_GetLastHostErrorInfo", GetLastHostErrorInfo) &&
                    Resolve(handle, "Pa_GetDeviceCount", GetDeviceCount) &&
                    Resolve(handle, "Pa_GetDeviceInfo", GetDeviceInfo) &&
+                   Resolve(handle, "Pa_GetHostApiInfo", GetHostApiInfo) &&
                    Resolve(handle, "Pa_OpenStream", OpenStream) &&
                    Resolve(handle, "Pa_SetStreamFinishedCallback", SetStreamFinishedCallback) &&
                    Resolve(handle, "Pa_StartStream", StartStream) &&
@@ -400,6 +403,15 @@ private:
     std::atomic<bool> m_stopping{false};
 };
 
+bool IsAlsaPulsePcm(PaDeviceIndex pa, std::string* target)
+{
+    const PaDeviceInfo* d = g_pa.GetDeviceInfo(pa);
+    if (!d || !d->name)
+        return false;
+    const PaHostApiInfo* host = g_pa.GetHostApiInfo(d->hostApi);
+    return host && host->type == paALSA && AlsaPcmIsPulse(d->name, target);
+}
+
 class PaBackend final : public AudioBackendImpl {
 public:
     int Count(AudioDir dir) override { return int(System().Devices(dir).size()); }
@@ -438,6 +450,19 @@ public:
                      std::unique_ptr<AudioDeviceBase>& device) override
     {
         const PaDeviceIndex pa = System().Devices(dir)[std::size_t(index)];
+        // An ALSA PCM that is the pulse plugin is the sound server: spoken to natively, which
+        // costs a fraction of the plugin's polling. Where that cannot connect, PortAudio opens it.
+        std::string target;
+        bool pulse;
+        {
+            QuietSoundLibraries quiet;  // a look-up: a PCM ALSA cannot resolve is simply not the server
+            pulse = IsAlsaPulsePcm(pa, &target);
+        }
+        if (pulse)
+            if (std::unique_ptr<AudioDeviceBase> native = OpenPulseDevice(dir, wfx, listener, target)) {
+                device = std::move(native);
+                return AUDIO_OK;
+            }
         auto d = std::make_unique<PaAudioDevice>(dir, wfx, listener);
         if (AudioStatus s = d->OpenStream(pa); s != AUDIO_OK)
             return s;
@@ -450,7 +475,10 @@ public:
 
 }  // namespace
 
-std::int64_t AudioHostOutputUnderflows() { return g_outputUnderflows.load(std::memory_order_relaxed); }
+std::int64_t AudioHostOutputUnderflows()
+{
+    return g_outputUnderflows.load(std::memory_order_relaxed) + PulseOutputUnderflows();
+}
 
 AudioBackendImpl& PortAudioBackendImpl()
 {

@@ -13,6 +13,8 @@ packages=(
   # desktop-file-validate, which the desktop entry's test runs.
   desktop-file-utils
   portaudio19-dev libasound2-dev
+  # The sound server's own client library (its header; loaded at run time like PortAudio).
+  libpulse-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # The Japanese fonts the font mapping and text tests expect (Gothic and Mincho faces), and the
   # comma-decimal locales (de_DE, fr_FR) of the C-locale number tests.

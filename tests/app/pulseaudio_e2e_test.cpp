@@ -1,12 +1,14 @@
 // The live half end to end through a real sound server: a PulseAudio server of the test's own
 // (a null sink whose monitor is the default source, in a temporary runtime folder, PULSE_SERVER
-// pointing at it) reached through PortAudio and ALSA's pulse plugin. A known tone played into
+// pointing at it), chosen as the ALSA PCM of ALSA's pulse plugin that PortAudio lists, which the
+// program then opens through the server's own client library. A known tone played into
 // the sink is recorded through the menus; a file played through the menus is recorded from the
 // sink's monitor with parecord. Where no server can start, the tests say why and are skipped.
 #include "LiveProgramFixture.h"
 #include "platform/AudioDevice.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -163,15 +165,42 @@ TEST_F(PulseAudioTest, RecordingThroughTheServerKeepsTheToneThatIsPlayedIntoIt)
     const std::vector<BYTE> bytes = Bytes(tone);
     raw.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
     raw.close();
-    m_client.start("pacat", {"--playback", "--device=marvolet_sink", "--format=s16le", QString("--rate=%1").arg(kRate),
-                             "--channels=2", raw.fileName()});
+    // Played with the latency of a desktop's players (pacat's default is 2 s): a null sink
+    // renders ahead by about the latency of its streams, which its monitor then hands to a
+    // recorder in pieces of that length.
+    m_client.start("pacat", {"--playback", "--latency-msec=200", "--device=marvolet_sink", "--format=s16le",
+                             QString("--rate=%1").arg(kRate), "--channels=2", raw.fileName()});
     ASSERT_TRUE(m_client.waitForStarted(10000));
     RunFor(0.5);
 
-    // 録音 for 3 s from the first recorded buffer: the server's stream takes its time to start.
+    // The server's own delay for a new stream on the monitor, as parecord meets it: the first
+    // stream after the sink started waits about a second for the sink's next render.
+    QProcess reference;
+    QElapsedTimer sinceStarted;
+    sinceStarted.start();
+    reference.start("parecord", {"--raw", "--latency-msec=10", "--format=s16le", QString("--rate=%1").arg(kRate),
+                                 "--channels=2"});
+    ASSERT_TRUE(reference.waitForStarted(10000));
+    EXPECT_TRUE(reference.waitForReadyRead(10000));
+    RecordProperty("ms from parecord's start to its first data", int(sinceStarted.elapsed()));
+    reference.kill();
+    reference.waitForFinished(5000);
+
+    // 録音 for 3 s from the first recorded buffer. The time from the command to it is what the
+    // take misses of what was played when the user pressed 録音.
+    QElapsedTimer sincePressed;
+    sincePressed.start();
     Command("測定(&M)", "録音(&R)");
     ASSERT_EQ(Wave().m_bRecording, 1);
     ASSERT_TRUE(RunUntil([&] { return Wave().m_llRecorded > 0; }));
+    RecordProperty("ms from 録音 to the first recorded buffer", int(sincePressed.elapsed()));
+    // The program speaks to the server itself, not through ALSA's pulse plugin.
+    QProcess clients;
+    clients.start("pactl", {"list", "clients"});
+    ASSERT_TRUE(clients.waitForFinished(10000));
+    const QByteArray listed = clients.readAllStandardOutput();
+    EXPECT_TRUE(listed.contains("application.name = \"Marvolet\"")) << listed.toStdString();
+    EXPECT_FALSE(listed.contains("ALSA plug-in")) << listed.toStdString();
     RunFor(3.0);
     StopDevice(IDCANCEL);
     const std::string target = Path("take.wav");
@@ -293,4 +322,27 @@ TEST_F(PulseAudioTest, AFilePlayedThroughTheServerArrivesWholeAndInOrder)
     RecordProperty("gaps", int(gaps));
     RecordProperty("server underran", int(serverUnderran));
     RecordProperty("recorder overran", int(recorderOverran));
+}
+
+TEST_F(PulseAudioTest, AServerThatGoesAwayWhileARecordingRunsEndsItWithTheDeviceMessageAndKeepsTheTake)
+{
+    Command("測定(&M)", "録音(&R)");
+    ASSERT_EQ(Wave().m_bRecording, 1);
+    ASSERT_TRUE(RunUntil([&] { return Wave().m_llRecorded >= kRate * 4; }));
+    m_boxes.Clear();
+    m_boxes.Answer(IDOK);      // why it ended
+    m_boxes.Answer(IDCANCEL);  // the save question
+    m_server.kill();
+    ASSERT_TRUE(m_server.waitForFinished(10000));
+    ASSERT_TRUE(RunUntil([&] { return Wave().m_bRecording == 0; }, 10.0)) << "the recording goes on without its server";
+    ASSERT_FALSE(m_boxes.Log().empty());
+    EXPECT_EQ(m_boxes.Log().front().text.rfind("サウンドデバイスが動作しなくなりました。", 0), 0u) << m_boxes.Log().front().text;
+    // What was recorded before the server went is in the take, with its header.
+    const std::int64_t recorded = Wave().m_llRecorded;
+    EXPECT_GE(recorded, kRate * 4);
+    SF_INFO info{};
+    SNDFILE* f = sf_open(Obj().m_strTempWave.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    sf_close(f);
+    EXPECT_EQ(std::int64_t(info.frames) * 4, recorded);
 }
