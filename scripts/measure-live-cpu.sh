@@ -93,7 +93,7 @@ for _ in $(seq 1 100); do
   [ -n "$window" ] && break
   sleep 0.1
 done
-[ -n "$window" ] || { echo "the program's window did not appear" >&2; exit 1; }
+[ -n "$window" ] || { echo "the program's window did not appear:" >&2; tail -n 5 "$home/stderr.txt" >&2; exit 1; }
 xdotool windowsize "$window" 1600 1000 windowmove "$window" 0 0 windowfocus --sync "$window"
 sleep 1
 xdotool key --window "$window" alt+m

@@ -29,6 +29,9 @@ run_case() {  # layout:panes, output file
   local args=()
   [ "$layout" != default ] && args+=(--layout "$layout")
   [ -n "$panes" ] && args+=(--panes "$panes")
+  # A start that fails (the machine is shared) is tried once more; its message is kept.
+  scripts/measure-live-cpu.sh "${args[@]}" "$window_s" >"$2" 2>&1 && return 0
+  { echo "$1 failed once:"; cat "$2"; } >>"$out/failures"
   scripts/measure-live-cpu.sh "${args[@]}" "$window_s" >"$2" 2>&1
 }
 printf '%-22s %s\n' "layout" "ratio to the default layout (median of $rounds), default %, layout %"
@@ -56,8 +59,9 @@ for group in "${groups[@]}"; do
     dm=$(cut -d' ' -f2 "$out/pairs$i" | median)
     cm=$(cut -d' ' -f1 "$out/pairs$i" | median)
     printf '%-22s %.2f  (%s %%, %s %%; rounds: %s)\n' "${cases[$i]%:}" "$ratio" "$dm" "$cm" \
-      "$(awk '{ printf "%s%.2f", NR > 1 ? " " : "", $1 / $2 }' "$out/pairs$i")"
+      "$(awk '{ printf("%s%.2f", (NR > 1 ? " " : ""), $1 / $2) }' "$out/pairs$i")"
     rm -f "$out/pairs$i"
   done
 done
+[ -f "$out/failures" ] && cat "$out/failures"
 echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
