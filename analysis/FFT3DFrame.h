@@ -17,10 +17,12 @@
 #include "analysis/WaterfallSliceStore.h"
 #include "common/OctaveBands.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Where the waterfall gets its blocks: the loaded file through the audio window, or a test's own.
@@ -109,7 +111,20 @@ public:
 
     // --- pictures ------------------------------------------------------------------------------
     BOOL DrawFull(CDC* dc);
+    // The live pass: the waiting slices in turn, then m_pData's, each as a pass of its own
+    // would draw it (DrawLiveTurn).
     BOOL DrawLive(CDC* dc);
+    BOOL DrawLiveTurn(CDC* dc, const float* levels);
+    // Analyses taken while live since the last pass, which drew none of them: count slices of
+    // points levels each (as m_pData holds them) and the millisecond clock when each was taken.
+    // The next live pass draws them before its own slice and forgets them.
+    void SetWaitingSlices(int count, const float* levels, int points, const int* ticks)
+    {
+        m_nWaiting = levels && ticks && points > 0 ? std::max(0, count) : 0;
+        m_pWaiting = levels;
+        m_nWaitingPoints = points;
+        m_pWaitingTicks = ticks;
+    }
     void DrawPlayLine(CDC* dc);
     void DrawSliceTimeHorizontal(CDC* dc, const float* levels);
     void DrawSliceFreqHorizontal(CDC* dc, const float* levels, int k, int n);
@@ -278,6 +293,33 @@ protected:
 
     // The slices of the last full picture.
     CWaterfallSliceStore m_slices;
+    // The waiting slices (SetWaitingSlices), and while one of them is drawn the clock its time
+    // label is read at.
+    int m_nWaiting = 0;
+    const float* m_pWaiting = nullptr;
+    int m_nWaitingPoints = 0;
+    const int* m_pWaitingTicks = nullptr;
+    bool m_bSliceTickSet = false;
+    int m_nSliceTick = 0;
+    // Forgets the waiting slices at the end of a pass, whatever the pass drew.
+    struct ForgetWaiting {
+        CFFT3DFrame& frame;
+        ~ForgetWaiting() { frame.m_nWaiting = 0; }
+    };
+    // Calls turn(levels) for each waiting slice, its clock set, then for m_pData; the waiting
+    // slices are forgotten. Returns m_pData's turn's result.
+    template <class Turn>
+    BOOL ForEachLiveTurn(Turn&& turn)
+    {
+        const int waiting = std::exchange(m_nWaiting, 0);
+        for (int k = 0; k < waiting; ++k) {
+            m_bSliceTickSet = true;
+            m_nSliceTick = m_pWaitingTicks[k];
+            turn(m_pWaiting + size_t(k) * size_t(m_nWaitingPoints));
+        }
+        m_bSliceTickSet = false;
+        return turn(static_cast<const float*>(m_pData));
+    }
     // The column spans of the horizon pieces joined so far (HorizonLine), and whether pieces
     // are joined.
     std::vector<platform::ColumnSpan> m_spans;

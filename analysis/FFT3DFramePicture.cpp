@@ -64,15 +64,18 @@ BOOL CFFT3DFrame::Draw(CDC* target, CDC*)
 {
     SetSliceBins();
     PrepareAxis();
+    const ForgetWaiting forget{*this};
+    framedraw::InPlacePass inPlace(target, m_rcFrame);
+    CDC* dc = inPlace.Dc();
     // Nothing of this frame reaches the other pane or the header.
-    const framedraw::ClipTo clip(target, m_rcFrame);
+    const framedraw::ClipTo clip(dc, m_rcFrame);
     if (m_nRunMode == 0)
-        return DrawFull(target);
+        return DrawFull(dc);
     if (AudioState().bRepeatPlay) {
-        DrawPlayLine(target);
+        DrawPlayLine(dc);
         return TRUE;
     }
-    return DrawLive(target);
+    return DrawLive(dc);
 }
 
 BOOL CFFT3DFrame::DrawFull(CDC* dc)
@@ -95,6 +98,11 @@ BOOL CFFT3DFrame::DrawFull(CDC* dc)
 
 BOOL CFFT3DFrame::DrawLive(CDC* dc)
 {
+    return ForEachLiveTurn([&](const float* levels) { return DrawLiveTurn(dc, levels); });
+}
+
+BOOL CFFT3DFrame::DrawLiveTurn(CDC* dc, const float* levels)
+{
     if (m_bFullRedraw) {
         DrawBackground(dc);
         m_dLabelDepth = 0.0;
@@ -105,12 +113,12 @@ BOOL CFFT3DFrame::DrawLive(CDC* dc)
         m_bFullRedraw = 0;
         return TRUE;
     }
-    if (m_bRightDragging || !m_pData)
+    if (m_bRightDragging || !m_pData || !levels)
         return TRUE;
     if (m_nDirection == 1) {
-        ScrollAndDrawSlice(dc, m_pData);
+        ScrollAndDrawSlice(dc, levels);
     } else {
-        DrawSliceTimeHorizontal(dc, m_pData);
+        DrawSliceTimeHorizontal(dc, levels);
         if (++m_nSliceNo >= m_nSliceCount)
             m_bFullRedraw = 1;
     }
@@ -179,7 +187,7 @@ double CFFT3DFrame::GetSliceTime() const
     const AudioWindowState audio = AudioState();
     const int runMode = ctx ? ctx->RunMode() : m_nRunMode;
     if (runMode != 0 && audio.bCapturing)
-        return (GetTickMs() - (ctx ? ctx->StartTick() : 0)) / 1000.0;
+        return ((m_bSliceTickSet ? m_nSliceTick : GetTickMs()) - (ctx ? ctx->StartTick() : 0)) / 1000.0;
     const double rate = m_wfx.nAvgBytesPerSec ? double(m_wfx.nAvgBytesPerSec) : 44100.0;
     if (runMode != 0)
         return double(audio.llPosition) / rate;

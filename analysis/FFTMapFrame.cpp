@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -39,14 +41,17 @@ BOOL CFFTMapFrame::Draw(CDC* target, CDC*)
     SetSliceBins();
     PrepareAxis();
     m_nRowsCount = -1;
-    const framedraw::ClipTo clip(target, m_rcFrame);
+    const ForgetWaiting forget{*this};
+    framedraw::InPlacePass inPlace(target, m_rcFrame);
+    CDC* dc = inPlace.Dc();
+    const framedraw::ClipTo clip(dc, m_rcFrame);
     if (m_nRunMode == 0)
-        return Redraw(target);
+        return Redraw(dc);
     if (AudioState().bRepeatPlay) {
-        DrawMapPlayLine(target);
+        DrawMapPlayLine(dc);
         return TRUE;
     }
-    return DrawMapLive(target);
+    return DrawMapLive(dc);
 }
 
 BOOL CFFTMapFrame::Redraw(CDC* dc)
@@ -124,6 +129,25 @@ void CFFTMapFrame::DrawStoredSlice(CDC* dc, const float* levels, int k, int)
 
 BOOL CFFTMapFrame::DrawMapLive(CDC* dc)
 {
+    // Once the plot is full, waiting columns are scrolled in together: one move of the
+    // picture for all of them (unless a column still owes the label of the filling).
+    const int n = m_nSliceCount > 0 ? m_nSliceCount : 1;
+    if (m_nWaiting > 0 && !m_bFullRedraw && m_pData && m_nSliceNo >= n &&
+        !(m_nLabelEnd < m_nFloorRight - 15 * m_nCharWidth && RunMode() != 0)) {
+        const int count = m_nWaiting + 1;
+        std::vector<const float*> levels(static_cast<size_t>(count));
+        for (int k = 0; k + 1 < count; ++k)
+            levels[size_t(k)] = m_pWaiting + size_t(k) * size_t(m_nWaitingPoints);
+        levels[size_t(count) - 1] = m_pData;
+        DrawScrolledColumns(dc, levels.data(), m_pWaitingTicks, count);
+        m_nWaiting = 0;
+        return TRUE;
+    }
+    return ForEachLiveTurn([&](const float* levels) { return DrawMapLiveTurn(dc, levels); });
+}
+
+BOOL CFFTMapFrame::DrawMapLiveTurn(CDC* dc, const float* levels)
+{
     if (m_bFullRedraw) {
         DrawBackground(dc);
         m_nSliceNo = 0;
@@ -135,7 +159,7 @@ BOOL CFFTMapFrame::DrawMapLive(CDC* dc)
         m_bFullRedraw = 0;
         return TRUE;
     }
-    DrawColumn(dc, m_nSliceNo, m_pData, m_fYMax, m_fYMin);
+    DrawColumn(dc, m_nSliceNo, levels, m_fYMax, m_fYMin);
     ++m_nSliceNo;
     return TRUE;
 }
@@ -180,6 +204,19 @@ void CFFTMapFrame::ScrollAndLabel(CDC* dc, int i, int* x0, int* x1)
         m_nLastColumnNo = i;
         return;
     }
+    const int s = NextColumnShift(i);
+    const RECT area = ColumnScrollArea();
+    if (s > 0)
+        dc->ScrollDC(-s, 0, &area, &area);
+    FillAndLabelScrolledStrip(dc, s);
+    *x0 = R - s;
+    *x1 = R;
+}
+
+int CFFTMapFrame::NextColumnShift(int i)
+{
+    const int n = m_nSliceCount > 0 ? m_nSliceCount : 1;
+    const int L = m_nFloorLeft, R = m_nFloorRight;
     // Narrow columns carry the fraction of a pixel on, so that the picture keeps moving.
     const double step = double(R - L) * (double(i) - m_nLastColumnNo) / n;
     int s;
@@ -190,16 +227,24 @@ void CFFTMapFrame::ScrollAndLabel(CDC* dc, int i, int* x0, int* x1)
     } else {
         s = Trunc(step + 0.5);
     }
-    s = std::clamp(s, 0, std::max(0, R - L));
+    m_nLastColumnNo = i;
+    return std::clamp(s, 0, std::max(0, R - L));
+}
+
+RECT CFFTMapFrame::ColumnScrollArea() const
+{
     const int h = m_nCharHeight;
-    const RECT area{L, m_nFloorBack, R, m_nFloorFront + h + 3 + (ShowsClockTime() ? h / 2 : 0)};
-    if (s > 0) {
-        dc->ScrollDC(-s, 0, &area, &area);
+    return RECT{m_nFloorLeft, m_nFloorBack, m_nFloorRight,
+                m_nFloorFront + h + 3 + (ShowsClockTime() ? h / 2 : 0)};
+}
+
+void CFFTMapFrame::FillAndLabelScrolledStrip(CDC* dc, int s)
+{
+    const int R = m_nFloorRight;
+    const RECT area = ColumnScrollArea();
+    if (s > 0)
         dc->FillSolidRect(R - s, area.top, s, area.bottom - area.top,
                           dc->IsPrinting() ? 0xFFFFFF : m_crWindow);
-    }
-    *x0 = R - s;
-    *x1 = R;
     m_nScrollSinceLabel += s;
     if (m_nScrollSinceLabel > 15 * m_nCharWidth) {
         std::string text;
@@ -216,7 +261,41 @@ void CFFTMapFrame::ScrollAndLabel(CDC* dc, int i, int* x0, int* x1)
             dc->SelectObject(old);
         m_nScrollSinceLabel = 0;
     }
-    m_nLastColumnNo = i;
+}
+
+void CFFTMapFrame::DrawScrolledColumns(CDC* dc, const float* const* levels, const int* ticks, int count)
+{
+    // What column k draws moves on with the scrolls of the columns after it, and what would
+    // leave the plot falls out: scrolled once by all of them, column k is drawn where the later
+    // scrolls would take it, clipped to the part of the area that keeps it.
+    std::vector<int> shifts(static_cast<size_t>(std::max(0, count)));
+    int total = 0;
+    for (int k = 0; k < count; ++k) {
+        shifts[size_t(k)] = NextColumnShift(m_nSliceNo + k);
+        total += shifts[size_t(k)];
+    }
+    const RECT area = ColumnScrollArea();
+    if (total > 0)
+        dc->ScrollDC(-total, 0, &area, &area);
+    const int R = m_nFloorRight;
+    int after = total;
+    for (int k = 0; k < count; ++k) {
+        const int s = shifts[size_t(k)];
+        after -= s;
+        m_bSliceTickSet = ticks && k + 1 < count;
+        m_nSliceTick = m_bSliceTickSet ? ticks[k] : 0;
+        dc->SetTextAlign(TA_LEFT | TA_TOP);
+        {
+            const framedraw::ClipTo clip(dc, RECT{area.left, area.top, area.right - after, area.bottom});
+            m_nFloorRight = R - after;
+            FillAndLabelScrolledStrip(dc, s);
+            DrawColumnLevels(dc, levels[k], R - after - s, R - after, m_nFloorBack, m_nFloorFront,
+                             m_fYMax, m_fYMin);
+            m_nFloorRight = R;
+        }
+        ++m_nSliceNo;
+    }
+    m_bSliceTickSet = false;
 }
 
 void CFFTMapFrame::DrawColumnLevels(CDC* dc, const float* levels, int x0, int x1, int top,

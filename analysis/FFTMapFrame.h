@@ -31,10 +31,20 @@ public:
     // Plot, right-edge frequency labels, colour scale and title; FALSE when the plot does not fit.
     BOOL DrawMapLayout(CDC* dc, double max, double min);
     BOOL DrawAllColumns(CDC* dc);
+    // The live pass: the waiting slices' columns in turn, then m_pData's (DrawMapLiveTurn each).
     BOOL DrawMapLive(CDC* dc);
+    BOOL DrawMapLiveTurn(CDC* dc, const float* levels);
     void DrawColumn(CDC* dc, int i, const float* levels, double max, double min);
     // The x range of column i: filling from the left, or scrolled in at the right edge.
     void ScrollAndLabel(CDC* dc, int i, int* x0, int* x1);
+    // Once the plot is full: the scroll of column i (the fractions carried on), the area the
+    // scrolls move, and what a column fills and labels at the right edge after its scroll of s.
+    int NextColumnShift(int i);
+    RECT ColumnScrollArea() const;
+    void FillAndLabelScrolledStrip(CDC* dc, int s);
+    // count columns (levels[k]) of a full plot as count live passes draw them, with one scroll
+    // of the picture; the time label of column k < count - 1 reads the clock at ticks[k].
+    void DrawScrolledColumns(CDC* dc, const float* const* levels, const int* ticks, int count);
     void DrawColumnLevels(CDC* dc, const float* levels, int x0, int x1, int top, int bottom,
                           double max, double min);
     void DrawBandColumn(CDC* dc, const float* levels, int x0, int x1, int top, int bottom,

@@ -4,6 +4,9 @@
 
 #include "analysis/WaveFrame.h"
 #include "platform/DC.h"
+#include "platform/ScreenSurface.h"
+
+#include <QRect>
 
 #include <algorithm>
 #include <cmath>
@@ -149,6 +152,85 @@ private:
     CDC* m_dc;
     RECT m_outer;
     BOOL m_hadClip = FALSE;
+};
+
+// A pass of a frame drawn on a window's surface through a part of the surface the size of the
+// frame. A window DC asks for a repaint of what each primitive wrote, and a pass of the 3-D
+// picture or the time-frequency chart writes thousands of pieces; through the part, what the
+// pass changed is gathered in bands of rows and asked for at the end, the bands of the same
+// columns one below the other as one rectangle. The part's DC starts from the target's state
+// and hands its texts' colours, background mode, alignment and mix mode back at the end. Any
+// other target (a printer, a picture, a memory bitmap, a window DC with a clip) is drawn on as
+// it is.
+class InPlacePass {
+public:
+    InPlacePass(CDC* target, const RECT& frame) : m_target(target)
+    {
+        RECT clip;
+        platform::ScreenSurface* surface = target->GetSurface();
+        if (!surface || target->IsPrinting() || target->GetKind() != platform::DCKind::Window ||
+            target->GetClipRect(&clip) || !m_part.CreateSurfacePart(target, frame))
+            return;
+        m_dc.CreateCompatibleDC(target);
+        m_oldBitmap = m_dc.SelectObject(&m_part);
+        if (!m_oldBitmap) {
+            m_part.DeleteObject();
+            return;
+        }
+        if (target->GetCurrentFont())
+            m_dc.SelectObject(target->GetCurrentFont());
+        if (target->GetCurrentPen())
+            m_dc.SelectObject(target->GetCurrentPen());
+        if (target->GetCurrentBrush())
+            m_dc.SelectObject(target->GetCurrentBrush());
+        m_dc.SetTextColor(target->GetTextColor());
+        m_dc.SetBkColor(target->GetBkColor());
+        m_dc.SetBkMode(target->GetBkMode());
+        m_dc.SetTextAlign(target->GetTextAlign());
+        m_dc.SetROP2(target->GetROP2());
+        m_dc.MoveTo(target->GetCurrentPosition());
+        m_damage.Reset(QRect(QPoint(frame.left, frame.top), QPoint(frame.right - 1, frame.bottom - 1)));
+        m_dc.SetDamageRecorder(&m_damage);
+        m_surface = surface;
+    }
+    ~InPlacePass()
+    {
+        if (!m_surface)
+            return;
+        m_dc.SetDamageRecorder(nullptr);
+        m_target->SetTextColor(m_dc.GetTextColor());
+        m_target->SetBkColor(m_dc.GetBkColor());
+        m_target->SetBkMode(m_dc.GetBkMode());
+        m_target->SetTextAlign(m_dc.GetTextAlign());
+        m_target->SetROP2(m_dc.GetROP2());
+        m_dc.SelectObject(m_oldBitmap);
+        m_part.DeleteObject();  // lets go of the surface and its lock
+        std::vector<QRect> bands;
+        m_damage.AppendRects(bands);
+        std::vector<QRect> parts;
+        for (const QRect& b : bands) {
+            if (!parts.empty() && parts.back().left() == b.left() && parts.back().right() == b.right() &&
+                parts.back().bottom() + 1 == b.top())
+                parts.back().setBottom(b.bottom());
+            else
+                parts.push_back(b);
+        }
+        for (const QRect& part : parts)
+            m_surface->RequestRepaint(part);
+    }
+    InPlacePass(const InPlacePass&) = delete;
+    InPlacePass& operator=(const InPlacePass&) = delete;
+
+    // Where the pass draws.
+    CDC* Dc() { return m_surface ? &m_dc : m_target; }
+
+private:
+    CDC* m_target;
+    CBitmap m_part;
+    CDC m_dc;
+    CBitmap* m_oldBitmap = nullptr;
+    platform::DamageBands m_damage;
+    platform::ScreenSurface* m_surface = nullptr;
 };
 
 }  // namespace framedraw

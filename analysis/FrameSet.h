@@ -149,6 +149,15 @@ public:
     void NewSpectraToTake();
     void TakeSpectraWithoutPass();
     int m_bSpectraTaken = 0;
+    // A shown 3-D or time-frequency pane adds a slice for every analysis while live. An
+    // analysis taken without a pass leaves its levels of the 3-D copy here, both channels, with
+    // the millisecond clock when it was taken; the next pass has those panes draw them in turn
+    // before its own, and forgets them. At most kMaxWaitingSlices wait (more are not kept).
+    static constexpr int kMaxWaitingSlices = 32;
+    std::vector<float> m_waitingSlices[2];
+    std::vector<int> m_waitingTicks;
+    int m_nWaitingSlices = 0;
+    int m_nWaitingPoints = 0;
     BOOL DrawFrame(CDC* dc, CDC* memDC, int kind, int x1, int y1, int x2, int y2, int ch);
     void DrawHeader(CDC* dc, int left, int top, int right, int bottom, int ch, BOOL withDate);
     void DrawLabel(CDC* dc, int x, int y, const std::string& text, int font);

@@ -5,14 +5,17 @@
 #include "analysis/FrameSet.h"
 #include "analysis/FrameDrawing.h"
 #include "analysis/FrameSetSupport.h"
+#include "common/CommonFunctions.h"
 #include "common/LevelHelpers.h"
 #include "common/LocalTime.h"
 #include "common/PowerMath.h"
 #include "platform/DC.h"
 #include "platform/ScreenSurface.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -203,6 +206,24 @@ void CFrameSet::TakeSpectraWithoutPass()
     MARVOLET_ASSERT_NOT_DRAWING(m_drawThread);
     TakeSpectra();
     m_bSpectraTaken = 1;
+    if (m_nRunMode == 0 || GetTimeGraphFrame(-1) == 0 || m_nSpecPoints <= 0)
+        return;
+    if (m_nWaitingPoints != m_nSpecPoints)
+        m_nWaitingSlices = 0;
+    if (m_nWaitingSlices >= kMaxWaitingSlices)
+        return;
+    m_nWaitingPoints = m_nSpecPoints;
+    const size_t points = size_t(m_nSpecPoints), at = size_t(m_nWaitingSlices) * points;
+    for (int ch = 0; ch < 2; ++ch) {
+        std::vector<float>& slices = m_waitingSlices[ch];
+        if (slices.size() < at + points)
+            slices.resize(at + points);
+        if (m_pSpec3D[ch])
+            std::copy(m_pSpec3D[ch], m_pSpec3D[ch] + points, slices.begin() + std::ptrdiff_t(at));
+    }
+    m_waitingTicks.resize(size_t(m_nWaitingSlices) + 1);
+    m_waitingTicks[size_t(m_nWaitingSlices)] = GetTickMs();
+    ++m_nWaitingSlices;
 }
 
 void CFrameSet::DrawAll(CDC* dc, CDC* memDC, int selector)
@@ -286,6 +307,8 @@ void CFrameSet::DrawAll(CDC* dc, CDC* memDC, int selector)
     } else {
         DrawHeader(dc, L, T - h, R, T, c, TRUE);
     }
+    // The waiting slices have been drawn (or their panes were not shown).
+    m_nWaitingSlices = 0;
 }
 
 BOOL CFrameSet::DrawFrame(CDC* dc, CDC* memDC, int kind, int x1, int y1, int x2, int y2, int ch)
@@ -358,6 +381,9 @@ BOOL CFrameSet::DrawFrame(CDC* dc, CDC* memDC, int kind, int x1, int y1, int x2,
             f->SetSliceCount(n3DMapTime);
         else
             f->SetSliceCount(n3DDirection != 0 ? n3DFreqTime : Graph != 0 ? n3DOctTime : n3DSpecTime);
+        if (m_nRunMode != 0 && m_nWaitingPoints == m_nSpecPoints)
+            static_cast<CFFT3DFrame*>(f)->SetWaitingSlices(m_nWaitingSlices, m_waitingSlices[ch].data(),
+                                                           m_nWaitingPoints, m_waitingTicks.data());
         break;
     default:  // FRAME_WAVELET
         f->SetYRange(float(dTotalMax), float(dTotalMin), bAutoWaveletScaleFlg);

@@ -115,8 +115,11 @@ int CQuorvelObj::OnIdle()
 
 bool CQuorvelObj::LivePassDue() const
 {
-    // A 3-D or time-frequency pane adds a slice with every pass: it takes every analysis.
-    if (m_llLastPassMs < 0 || m_frames.GetTimeGraphFrame(-1) != 0)
+    // A 3-D or time-frequency pane adds a slice for every analysis: while a device records or
+    // monitors, the analyses taken between passes wait for the next pass, which draws their
+    // slices in turn (CFrameSet::TakeSpectraWithoutPass); a playback's slices are drawn at once.
+    const bool capturing = m_wave.m_bMonitoring || m_wave.m_bRecording;
+    if (m_llLastPassMs < 0 || (!capturing && m_frames.GetTimeGraphFrame(-1) != 0))
         return true;
     const int64 since = platform::Clock().MonotonicMs() - m_llLastPassMs;
     return since < 0 || since >= LivePassIntervalMs();

@@ -1,14 +1,14 @@
 // Cost of drawing a 32768-bin spectrum pane in a 1920 x 1080 frame through the memory DC into a
-// window target, against the floor of filling and copying the frame's pixels, and against the
+// window target, against the floor of filling the frame's pixels, and against the
 // analysis that gives those bins (the magnitude spectrum of a 65536-sample block).
 // Each repetition of a BM_...OverFloor case times a pass of the pane and a floor back to back in
 // every iteration (300 pairs after one left out as warm-up) and reports the ratios of its sums
 // as counters: ratio by wall time, cpu_ratio by the thread's processor time. At the end it
 // prints their medians over the repetitions (--benchmark_repetitions=5) with their range, and
-// drawing / analysis as a ratio of medians. The floor fills the frame once in a memory bitmap
-// and copies it to a window target, as a pass through a bitmap must; it leaves out what the pane
-// draws on that fill (the plot box, grid, labels, title, curves or bars and peak marks), while
-// the pane, which draws on the window's surface in place, makes no such copy.
+// drawing / analysis as a ratio of medians. The floor fills the frame once on a window target
+// of its own, as the pane, which draws on the window's surface in place, fills its background;
+// it leaves out what the pane draws on that fill (the plot box, grid, labels, title, curves or
+// bars and peak marks).
 #include "analysis/FFT2DFrame.h"
 #include "analysis/FrameSet.h"
 #include "bench/BenchMain.h"
@@ -103,27 +103,20 @@ struct Pane {
     ~Pane() { platform::SetProfileFile(""); }
 };
 
-// The floor: fill the frame in a memory bitmap and copy it to a window target of its own.
+// The floor: fill the frame on a window target of its own.
 struct Floor {
     std::shared_ptr<platform::ScreenSurface> surface = std::make_shared<platform::ScreenSurface>();
-    CDC target, mem;
-    CBitmap bitmap;
-    CBitmap* old = nullptr;
+    CDC target;
 
     Floor()
     {
         surface->Resize(QSize(kWidth, kHeight), 1.0);
         target.CreateWindowDC(surface);
-        mem.CreateCompatibleDC(&target);
-        bitmap.CreateCompatibleBitmap(&target, kWidth, kHeight);
-        old = mem.SelectObject(&bitmap);
     }
-    ~Floor() { mem.SelectObject(old); }
     void Run()
     {
         const RECT rc{0, 0, kWidth, kHeight};
-        mem.FillSolidRect(&rc, 0x808040);
-        target.BitBlt(0, 0, kWidth, kHeight, &mem, 0, 0, SRCCOPY);
+        target.FillSolidRect(&rc, 0x808040);
     }
 };
 
@@ -143,7 +136,7 @@ void DrawPaneOverFloor(benchmark::State& s, int axis, int bandMode, bool series)
     Pane pane(axis, bandMode, series);
     Floor floor;
     // Warm-up outside the timing: the first pass makes the frame's kept bitmap, its bins'
-    // columns and texts; the floor's first fill and copy touch its pages.
+    // columns and texts; the floor's first fill touches its pages.
     floor.Run();
     pane.frame.Draw(&pane.target, &pane.mem);
     using Clock = std::chrono::steady_clock;

@@ -3,8 +3,8 @@
 // stereo WAV file, in both directions; a pass drawn from the slice store; and the reference:
 // reading and converting the same blocks, the window, FFTW r2c over the same 8192 points and
 // the magnitudes. The reference leaves out the dB conversion (the picture's takes each pixel
-// column's highest magnitude) and the drawing; it opens the file for every block, as the audio
-// window's block reader does, where the picture keeps it open for the whole pass.
+// column's highest magnitude) and the drawing; like the picture, it reads every block of a pass
+// through one open file.
 //
 // BM_PictureOverReference/direction/slices runs the two in pairs (one reference pass, then one
 // full picture, seven pairs after one left out as warm-up) for 100 to 1000 slices and reports
@@ -151,10 +151,13 @@ public:
     {
         const int step = CBlockSizes::TimeToBytes(wave.m_wfx, 10.0, slices);
         const int block = kFrames * int(wave.m_wfx.nBlockAlign);
+        CRawFile file;
+        file.Open(path, CRawFile::modeRead);
         for (int i = 0; i <= slices; ++i) {
             const int64 at = int64(i) * step;
-            const int bytes = int(std::min<int64>(wave.ReadBlock(path, at),
-                                                  std::max<int64>(0, wave.m_llDataLength - at)));
+            const int read = ReadWaveBlock(file, wave.m_llDataOffset, wave.m_llDataLength, at, block,
+                                           wave.m_pBlockBuf, CWaveWnd::kBlockBufBytes);
+            const int bytes = int(std::min<int64>(read, std::max<int64>(0, wave.m_llDataLength - at)));
             if (bytes < block)
                 continue;
             PcmToFloat(wave.m_wfx, wave.m_pBlockBuf, bytes, m_ch0.data(), m_ch1.data(), FALSE);

@@ -2,8 +2,9 @@
 // recording that holds signal only around 5 min, shown at the 10 s range there: 1,920,000
 // samples per channel, both channels in the single layout on a 1920 x 1080 view. The pane is
 // both frames' Draw through the memory DC onto the view's surface; the reference is a min/max
-// over every window sample per plot column, one vertical line per column, drawn by the same
-// memory DC and copied the same way. Goal: pane / reference <= 2. Besides, the curves of one live
+// over every window sample per plot column (four lanes at a time where SSE is there, as a
+// compiler leaves a plain float max loop scalar), one vertical line per column, drawn by the
+// same memory DC and copied the same way. Goal: pane / reference <= 2. Besides, the curves of one live
 // pass's waveform and spectrum panes.
 #include "analysis/FrameSet.h"
 #include "bench/BenchMain.h"
@@ -12,8 +13,13 @@
 
 #include <QSize>
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -65,6 +71,44 @@ struct Pane {
     }
 };
 
+// The highest and lowest of v[from..to), from < to.
+void ScanColumn(const float* v, int from, int to, float* hi, float* lo)
+{
+    int i = from;
+#if defined(__SSE2__)
+    if (to - from >= 8) {
+        __m128 h0 = _mm_loadu_ps(v + i), l0 = h0;
+        __m128 h1 = _mm_loadu_ps(v + i + 4), l1 = h1;
+        for (i += 8; i + 8 <= to; i += 8) {
+            const __m128 a = _mm_loadu_ps(v + i), b = _mm_loadu_ps(v + i + 4);
+            h0 = _mm_max_ps(h0, a);
+            l0 = _mm_min_ps(l0, a);
+            h1 = _mm_max_ps(h1, b);
+            l1 = _mm_min_ps(l1, b);
+        }
+        alignas(16) float hs[4], ls[4];
+        _mm_store_ps(hs, _mm_max_ps(h0, h1));
+        _mm_store_ps(ls, _mm_min_ps(l0, l1));
+        float h = std::max(std::max(hs[0], hs[1]), std::max(hs[2], hs[3]));
+        float l = std::min(std::min(ls[0], ls[1]), std::min(ls[2], ls[3]));
+        for (; i < to; ++i) {
+            h = std::max(h, v[i]);
+            l = std::min(l, v[i]);
+        }
+        *hi = h;
+        *lo = l;
+        return;
+    }
+#endif
+    float h = v[i], l = v[i];
+    for (; i < to; ++i) {
+        h = std::max(h, v[i]);
+        l = std::min(l, v[i]);
+    }
+    *hi = h;
+    *lo = l;
+}
+
 void BM_WavePaneDraw(benchmark::State& state)
 {
     Pane pane;
@@ -74,18 +118,32 @@ void BM_WavePaneDraw(benchmark::State& state)
 }
 BENCHMARK(BM_WavePaneDraw)->Unit(benchmark::kMillisecond);
 
-// Every sample of the window per plot column of the drawn frames, one line per column.
-void BM_WavePaneReference(benchmark::State& state)
-{
-    Pane pane;
-    for (CWaveFrame& f : pane.frames)
-        f.Draw(&pane.target, &pane.mem);  // the plot rectangles
+// Every sample of the window per plot column of the drawn frames, one line per column, drawn in
+// a memory DC of its own and copied to the pane's target.
+struct Reference {
+    Pane& pane;
+    CDC mem;
     CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&pane.target, kWidth, kHeight);
-    CBitmap* old = pane.mem.SelectObject(&bitmap);
-    CPen pen(PS_SOLID, 0, 0x00FF00);
-    pane.mem.SelectObject(&pen);
-    for (auto _ : state) {
+    CPen pen{PS_SOLID, 0, 0x00FF00};
+    CBitmap* oldBitmap = nullptr;
+    CPen* oldPen = nullptr;
+
+    explicit Reference(Pane& p) : pane(p)
+    {
+        for (CWaveFrame& f : pane.frames)
+            f.Draw(&pane.target, &pane.mem);  // the plot rectangles
+        mem.CreateCompatibleDC(&pane.target);
+        bitmap.CreateCompatibleBitmap(&pane.target, kWidth, kHeight);
+        oldBitmap = mem.SelectObject(&bitmap);
+        oldPen = mem.SelectObject(&pen);
+    }
+    ~Reference()
+    {
+        mem.SelectObject(oldPen);
+        mem.SelectObject(oldBitmap);
+    }
+    void Run()
+    {
         for (CWaveFrame& f : pane.frames) {
             const RECT& p = f.m_rcPlot;
             const int columns = p.right - p.left;
@@ -95,22 +153,80 @@ void BM_WavePaneReference(benchmark::State& state)
             for (int c = 0; c < columns; ++c) {
                 const int from = int(int64(c) * kWindow / columns);
                 const int to = int(int64(c + 1) * kWindow / columns);
-                float hi = v[from], lo = v[from];
-                for (int i = from; i < to; ++i) {
-                    hi = std::max(hi, v[i]);
-                    lo = std::min(lo, v[i]);
-                }
-                pane.mem.MoveTo(p.left + c, int(hi * yScale + yOffset + 0.5));
-                pane.mem.LineTo(p.left + c, int(lo * yScale + yOffset + 0.5) + 1);
+                float hi = 0, lo = 0;
+                ScanColumn(v, from, to, &hi, &lo);
+                mem.MoveTo(p.left + c, int(hi * yScale + yOffset + 0.5));
+                mem.LineTo(p.left + c, int(lo * yScale + yOffset + 0.5) + 1);
             }
             const RECT& r = f.m_rcFrame;
-            pane.target.BitBlt(r.left, r.top, r.right - r.left, r.bottom - r.top, &pane.mem, r.left,
+            pane.target.BitBlt(r.left, r.top, r.right - r.left, r.bottom - r.top, &mem, r.left,
                                r.top, SRCCOPY);
         }
     }
-    pane.mem.SelectObject(old);
+};
+
+void BM_WavePaneReference(benchmark::State& state)
+{
+    Pane pane;
+    Reference reference(pane);
+    for (auto _ : state)
+        reference.Run();
 }
 BENCHMARK(BM_WavePaneReference)->Unit(benchmark::kMillisecond);
+
+// The processor time of the calling thread, so that a loaded machine's waits do not count.
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// The pane and the reference in pairs (one reference pass, then one pass of the pane, after one
+// pair left out as warm-up); the counters are the medians of the pairs: pane_ms, reference_ms,
+// ratio (wall) and cpu_ratio (the thread's processor time).
+void BM_WavePaneOverReference(benchmark::State& state)
+{
+    Pane pane;
+    Reference reference(pane);
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> panes, refs, ratios, cpuRatios;
+    auto pair = [&](bool keep) {
+        const double c0 = ThreadCpuSeconds();
+        const auto t0 = Clock::now();
+        reference.Run();
+        const auto t1 = Clock::now();
+        const double c1 = ThreadCpuSeconds();
+        for (CWaveFrame& f : pane.frames)
+            benchmark::DoNotOptimize(f.Draw(&pane.target, &pane.mem));
+        const auto t2 = Clock::now();
+        const double c2 = ThreadCpuSeconds();
+        const double ref = std::chrono::duration<double>(t1 - t0).count();
+        const double pass = std::chrono::duration<double>(t2 - t1).count();
+        if (!keep)
+            return pass;
+        refs.push_back(ref);
+        panes.push_back(pass);
+        ratios.push_back(pass / ref);
+        cpuRatios.push_back((c2 - c1) / (c1 - c0));
+        return pass;
+    };
+    pair(false);
+    for (auto _ : state)
+        state.SetIterationTime(pair(true));
+    state.counters["pane_ms"] = Median(panes) * 1e3;
+    state.counters["reference_ms"] = Median(refs) * 1e3;
+    state.counters["ratio"] = Median(ratios);
+    state.counters["cpu_ratio"] = Median(cpuRatios);
+}
+BENCHMARK(BM_WavePaneOverReference)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 // One live pass's curves of a pane as the monitor draws them about 30 times a second on a
 // 1600 x 1000 view: the waveform of a 4096-sample block over 640 columns (arg: 1000 Hz at -6 dB

@@ -1,23 +1,56 @@
 #!/usr/bin/env bash
 # Processor use of the whole program while it monitors the simulated sound card: starts
-# build/marvolet under Xvfb (1600 x 1000, default settings, a throw-away home and profile),
-# turns monitoring on through its menu (Alt+M, M, sent with xdotool), lets it settle, then reads
-# its utime + stime from /proc/<pid>/stat over a window (10 s by default) and prints the share of
-# one core. Goal: at most 10 %. Not part of the tests.
+# build/marvolet under an Xvfb of its own (1600 x 1000, on a display the server picks) with a
+# throw-away home and profile, turns monitoring on through its menu (Alt+M, M, sent with
+# xdotool), lets it settle, then reads its utime + stime from /proc/<pid>/stat over a window
+# (10 s by default) and prints the share of one core. Goal: at most 10 %. It measures and ends
+# only the program and the server it started, by their ids. Not part of the tests.
+# The layout is the default one (both channels, the waveform over the spectrum) unless
+# --layout names another: single, side (side by side), stacked or wavelet; --panes gives the
+# kinds of the first and the second pane, each one of wave, spectrum, transfer, 3d and chart
+# (the time-frequency chart), e.g. --layout stacked --panes 3d,chart. They go into the throw-away
+# profile before the start.
 # With --pulse the program monitors through PortAudio and ALSA's pulse plugin instead, from the
 # PulseAudio server that PULSE_SERVER names (a null sink's monitor as its default source serves).
-# With MARVOLET_PERF=file, `perf record -g` samples the program over the same window into file.
-#   [MARVOLET_EXE=other/marvolet] [MARVOLET_PERF=perf.data] scripts/measure-live-cpu.sh [--pulse] [seconds]
+# With MARVOLET_PERF=file, `perf record -g` samples the program over the same window into file;
+# with MARVOLET_SHOT=file.png, the screen is taken into file.png (imagemagick's import) at the end.
+#   [MARVOLET_EXE=other/marvolet] [MARVOLET_PERF=perf.data] scripts/measure-live-cpu.sh [--pulse]
+#     [--layout single|side|stacked|wavelet] [--panes KIND[,KIND]] [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/xvfb-display.sh
 exe=${MARVOLET_EXE:-build/marvolet}  # another build to compare with
 pulse=0
-if [ "${1:-}" = "--pulse" ]; then
-  pulse=1
-  shift
-fi
+layout=""
+panes=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --pulse) pulse=1; shift ;;
+    --layout) layout=${2:?--layout needs single, side, stacked or wavelet}; shift 2 ;;
+    --panes) panes=${2:?--panes needs KIND[,KIND]}; shift 2 ;;
+    *) break ;;
+  esac
+done
 window_s=${1:-10}
+kind_number() {
+  case "$1" in
+    wave) echo 0 ;; spectrum) echo 1 ;; transfer) echo 2 ;; 3d) echo 3 ;; chart) echo 4 ;;
+    *) echo "unknown pane kind '$1' (wave, spectrum, transfer, 3d, chart)" >&2; exit 1 ;;
+  esac
+}
+frame_mode=""
+case "$layout" in
+  "") ;;
+  single) frame_mode=0 ;; side) frame_mode=1 ;; stacked) frame_mode=2 ;; wavelet) frame_mode=3 ;;
+  *) echo "unknown layout '$layout' (single, side, stacked, wavelet)" >&2; exit 1 ;;
+esac
+kind0=""
+kind1=""
+if [ -n "$panes" ]; then
+  kind0=$(kind_number "${panes%%,*}")
+  [ "${panes#*,}" != "$panes" ] && kind1=$(kind_number "${panes#*,}")
+  [ -n "$kind1" ] && [ "$kind0" = "$kind1" ] && { echo "the two panes show different kinds" >&2; exit 1; }
+fi
 settle_s=3
 [ -x "$exe" ] || { echo "build first (./scripts/build.sh)" >&2; exit 1; }
 for tool in Xvfb xdotool; do
@@ -32,6 +65,17 @@ cleanup() {
   rm -rf "$home"
 }
 trap cleanup EXIT
+if [ -n "$frame_mode$kind0$kind1" ]; then
+  profile="$home/config/Marvolet Ver.4.1aaa"
+  mkdir -p "$profile"
+  {
+    echo "[Param3]"
+    [ -n "$frame_mode" ] && echo "FrameMode=$frame_mode"
+    [ -n "$kind0" ] && echo "FrameKind0=$kind0"
+    [ -n "$kind1" ] && echo "FrameKind1=$kind1"
+    true
+  } >"$profile/Marvolet.ini"
+fi
 start_xvfb
 audio=(MARVOLET_AUDIO=sim)
 if [ "$pulse" = 1 ]; then
@@ -49,7 +93,7 @@ for _ in $(seq 1 100); do
   [ -n "$window" ] && break
   sleep 0.1
 done
-[ -n "$window" ] || { echo "the program's window did not appear" >&2; exit 1; }
+[ -n "$window" ] || { echo "the program's window did not appear:" >&2; tail -n 5 "$home/stderr.txt" >&2; exit 1; }
 xdotool windowsize "$window" 1600 1000 windowmove "$window" 0 0 windowfocus --sync "$window"
 sleep 1
 xdotool key --window "$window" alt+m
@@ -68,5 +112,9 @@ else
 fi
 kill -0 "$pid" 2>/dev/null || { echo "the program ended early" >&2; exit 1; }
 after=$(ticks)
+if [ -n "${MARVOLET_SHOT:-}" ]; then
+  import -window root "$MARVOLET_SHOT"
+fi
 awk -v d=$((after - before)) -v hz="$hz" -v s="$window_s" -v t="$(threads)" \
-  'BEGIN { printf "live CPU while monitoring: %.2f %% of one core (%d ticks in %d s, %d threads)\n", 100 * d / hz / s, d, s, t }'
+  -v l="${layout:-default}${panes:+ $panes}" \
+  'BEGIN { printf "live CPU while monitoring (%s): %.2f %% of one core (%d ticks in %d s, %d threads)\n", l, 100 * d / hz / s, d, s, t }'

@@ -29,8 +29,10 @@ packages=(
   # The end-to-end tests through a sound server of their own: the server, its clients (pactl,
   # pacat, parecord) and ALSA's pulse plugin, which PortAudio reaches it through.
   pulseaudio pulseaudio-utils libasound2-plugins
-  # scripts/measure-idle-cpu.sh: pgrep, and Xvfb for its --xvfb run.
+  # The measuring scripts: Xvfb (a server of their own on a display it picks), uptime.
   procps xvfb xauth
+  # scripts/measure-live-cpu.sh: the screen taken with import.
+  imagemagick
   # scripts/measure-live-cpu.sh: xdotool turns monitoring on through the menu; perf samples it.
   xdotool linux-perf
   # .ci/run (scripts/ci-fresh-root.sh): the fresh Debian root the tests run in.

@@ -280,3 +280,40 @@ TEST_F(PlotBackdropTest, ARepaintCoversWhatThePassChangedAndLittleMore)
         TearDown();
     }
 }
+
+// While live, an analysis taken without a pass waits for the next one: the 3-D picture and the
+// chart draw a slice for every analysis, the waiting ones first, and a pass forgets them.
+TEST_F(PlotBackdropTest, AnalysesTakenBetweenPassesAreSlicesOfTheNextPass)
+{
+    constexpr int W = 900, H = 560;
+    const RECT graph{0, 0, W, H};
+    for (int kind : {FRAME_FFT3D, FRAME_MAP}) {
+        SCOPED_TRACE(kind);
+        Start(m_live, kLiveCases[0]);
+        Start(m_fresh, kLiveCases[0]);
+        CFrameSet& set = *m_live.set;
+        set.n3DDirection = 0;  // the 3-D picture counts its slices from the left
+        set.m_nFrameKind[0] = kind;
+        set.UpdateAnalysisFlags();
+        set.SetupFrames(1);  // as a device starts
+        m_live.Surface(nullptr, W, H);
+        const auto slices = [&] { return set.m_pFrames[0][kind]->m_nSliceNo; };
+        Feed(0);
+        ASSERT_TRUE(set.DrawNow(nullptr, &m_view, graph, m_format, -1));  // the layout
+        ASSERT_EQ(slices(), 0);
+        for (int n = 1; n <= 3; ++n) {
+            Feed(n);
+            set.NewSpectraToTake();
+            set.TakeSpectraWithoutPass();
+        }
+        Feed(4);
+        set.NewSpectraToTake();
+        ASSERT_TRUE(set.DrawNow(nullptr, &m_view, graph, m_format, -1));
+        EXPECT_EQ(slices(), 4);
+        Feed(5);
+        set.NewSpectraToTake();
+        ASSERT_TRUE(set.DrawNow(nullptr, &m_view, graph, m_format, -1));
+        EXPECT_EQ(slices(), 5);
+        TearDown();
+    }
+}

@@ -3,9 +3,16 @@
 // lines, the live picture and the repeat-play line.
 #include "WaterfallFixture.h"
 #include "analysis/FFT3DFrame.h"
+#include "analysis/FFTMapFrame.h"
 #include "common/LevelHelpers.h"
 #include "common/Saturate.h"
 #include "platform/Profile.h"
+#include "platform/ScreenSurface.h"
+
+#include <QImage>
+#include <QRegion>
+#include <QWidget>
+#include <memory>
 
 #include <functional>
 
@@ -731,6 +738,96 @@ TEST_F(WaterfallTest, LiveDirectionOneScrollsByItsStepsAndRefillsTheStrips)
     const int px = g->m_nInnerX[0] + 40, py = g->m_nBoxY[2] - 20;
     EXPECT_EQ(after.pixel(px + dx, py + dy), before.pixel(px, py));
     EXPECT_EQ(platform::QRgbToColorRef(after.pixel(g->m_nInnerX[0] + 50, g->m_nBoxY[3] - 5)), kPlot);
+}
+
+// The levels of live slice t: a ridge that wanders and a floor that changes from slice to slice.
+std::vector<float> LiveSlice(int t)
+{
+    std::vector<float> v(2048);
+    for (int i = 0; i < 2048; ++i) {
+        const double ridge = 35.0 - 0.02 * std::pow(i - (150.0 + 37.0 * (t % 9)), 2.0);
+        v[size_t(i)] = float(std::max(ridge, -90.0 + 25.0 * std::sin(0.013 * i * (t % 5 + 1) + t)));
+    }
+    return v;
+}
+
+// A live scrolling pane, its slices drawn on a window's surface with those of a group waiting
+// for the group's last pass (groups of 1 to 4), shows after each group the picture that one
+// pass per slice draws on a bitmap, and asks for a repaint of every pixel it changed.
+TEST_F(WaterfallTest, WaitingLiveSlicesOnTheWindowDrawWhatOnePassPerSliceDraws)
+{
+    struct Case {
+        const char* what;
+        bool chart;
+        double skew;
+    };
+    for (const Case& c : {Case{"3-D, right skew", false, 0.6}, Case{"3-D, left skew", false, -0.6},
+                          Case{"chart", true, 0.0}}) {
+        SCOPED_TRACE(c.what);
+        m_owner->m_nRunMode = 1;
+        const auto make = [&]() -> std::unique_ptr<CFFT3DFrame> {
+            std::unique_ptr<CFFT3DFrame> f;
+            if (c.chart)
+                f = Frame<CFFTMapFrame>(0);
+            else
+                f = Frame(1);
+            f->SetInactive(1);
+            f->m_dSkew = c.skew;
+            return f;
+        };
+        auto single = make();
+        auto grouped = make();
+        Canvas canvas(800, 600);
+        QWidget view;
+        auto surface = std::make_shared<platform::ScreenSurface>(&view);
+        surface->Resize(QSize(800, 600), 1.0);
+        surface->HoldRepaints();  // what the passes ask for stays pending
+        CDC window;
+        window.CreateWindowDC(surface);
+        const QImage blank = [&] {
+            platform::DrawLocker lock(surface->DrawLock());
+            return surface->Image().copy();
+        }();
+        const int sizes[] = {3, 1, 4, 2, 1, 3};
+        int t = 0;
+        for (int g = 0; t < 70; ++g) {
+            const int count = sizes[g % 6];
+            for (int k = 0; k < count; ++k) {
+                const std::vector<float> v = LiveSlice(t + k);
+                std::copy(v.begin(), v.end(), m_spectrum.begin());
+                ASSERT_TRUE(single->Draw(&canvas.dc, nullptr));
+            }
+            std::vector<float> waiting;
+            std::vector<int> ticks;
+            for (int k = 0; k + 1 < count; ++k) {
+                const std::vector<float> v = LiveSlice(t + k);
+                waiting.insert(waiting.end(), v.begin(), v.end());
+                ticks.push_back(k);
+            }
+            const std::vector<float> last = LiveSlice(t + count - 1);
+            std::copy(last.begin(), last.end(), m_spectrum.begin());
+            grouped->SetWaitingSlices(count - 1, waiting.data(), 2048, ticks.data());
+            ASSERT_TRUE(grouped->Draw(&window, nullptr));
+            t += count;
+            platform::DrawLocker lock(surface->DrawLock());
+            const QImage& shown = surface->Image();
+            const QImage& drawn = *canvas.bitmap.GetImage();
+            int differ = 0, unasked = 0;
+            const QRegion asked = surface->PendingRepaint();
+            for (int y = 0; y < 600; ++y)
+                for (int x = 0; x < 800; ++x) {
+                    differ += shown.pixel(x, y) != drawn.pixel(x, y);
+                    unasked += shown.pixel(x, y) != blank.pixel(x, y) && !asked.contains(QPoint(x, y));
+                }
+            ASSERT_EQ(differ, 0) << "after slice " << t;
+            ASSERT_EQ(unasked, 0) << "after slice " << t;
+        }
+        if (c.chart) {
+            EXPECT_GE(grouped->m_nSliceNo, 40);  // the chart has scrolled
+        }
+        surface->ReleaseRepaints();
+        surface->DetachOwner();
+    }
 }
 
 // --- labels as recorded drawing ----------------------------------------------------------------------
