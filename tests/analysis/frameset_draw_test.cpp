@@ -584,6 +584,43 @@ TEST_F(DrawTest, PanesDrawnInPlaceShowWhatTheirBitmapShows)
     }
 }
 
+// Both panes side by side showing channel 1's waveform: the one frame draws in each pane at that
+// pane's place, pane 2 as the frame drawn alone there (beside a spectrum).
+TEST_F(DrawTest, TheSameWaveformInBothPanesIsDrawnAtEachPanesPlace)
+{
+    constexpr int W = 900, H = 400;
+    CFrameSet& set = Set();
+    UseSurface(W, H);
+    set.m_nFrameMode = 1;
+    set.m_nChMode = 0;
+    set.m_nBlockLen = 1024;
+    set.m_nBlockFirst = 0;
+    set.m_nBlockLast = 1023;
+    for (int i = 0; i < 1024; ++i)
+        set.m_pBlock[0][i] = set.m_pBlock[1][i] = float(60.0 * std::sin(0.11 * i) + 20.0 * std::sin(0.9 * i));
+    ASSERT_GT(set.CalcSpectrum(0), 0);
+    const RECT graph{0, 0, W, H};
+    QImage pictures[2];
+    RECT pane2{};
+    for (int first : {FRAME_FFT2D, FRAME_WAVE}) {
+        set.m_nFrameKind[0] = first;
+        set.m_nFrameKind[1] = FRAME_WAVE;
+        set.UpdateAnalysisFlags();
+        for (int pass = 0; pass < 2; ++pass)
+            ASSERT_TRUE(set.DrawNow(nullptr, &m_view, graph, Format(2, 16, 44100), -1));
+        pictures[first == FRAME_WAVE] = Image();
+        if (first == FRAME_FFT2D)
+            pane2 = set.m_waveFrame[0].m_rcFrame;
+    }
+    ASSERT_GT(pane2.left, W / 3);
+    const QRect r(pane2.left, pane2.top, pane2.right - pane2.left, pane2.bottom - pane2.top);
+    EXPECT_TRUE(pictures[1].copy(r) == pictures[0].copy(r));
+    m_set->WaitDrawThread();
+    m_set->m_pClientDC = nullptr;
+    m_set->Exit();
+    m_set.reset();
+}
+
 // The window shows a pass only once it is drawn whole: an event loop that runs between two panes
 // (the user-interface thread while the drawing thread draws) paints nothing of the first pane,
 // and after the pass both panes are shown.
