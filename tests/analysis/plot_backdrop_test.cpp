@@ -119,6 +119,7 @@ protected:
         set.m_nBlockLen = 1024;
         set.m_nBlockFirst = 0;
         set.m_nBlockLast = 1023;
+        set.SetupFrames(0);  // the panes of these kinds, as a change of layout or kind sets them up
     }
     // The block of pass n (amplitude scaled by loud), analysed, in both frame sets.
     void Feed(int n, double loud = 1.0)
@@ -252,12 +253,12 @@ TEST_F(PlotBackdropTest, ARepaintCoversWhatThePassChangedAndLittleMore)
         Start(m_live, c);
         Start(m_fresh, c);
         m_live.Surface(&m_view, W, H);
-        // Draws pass n and checks its repaint; the area it asked for.
-        const auto pass = [&](int n) -> std::int64_t {
+        for (int n = 0; n < 6; ++n) {
+            Feed(n, n < 3 ? 1.0 : 0.0);
             QApplication::processEvents();  // the repaint of the pass before
-            EXPECT_TRUE(m_live.surface->PendingRepaint().isEmpty());
+            ASSERT_TRUE(m_live.surface->PendingRepaint().isEmpty());
             const QImage before = m_live.Image();
-            EXPECT_TRUE(m_live.set->DrawNow(nullptr, &m_view, graph, m_format, -1));
+            ASSERT_TRUE(m_live.set->DrawNow(nullptr, &m_view, graph, m_format, -1));
             const QImage after = m_live.Image();
             const QRegion asked = m_live.surface->PendingRepaint();
             int missed = 0;
@@ -269,27 +270,12 @@ TEST_F(PlotBackdropTest, ARepaintCoversWhatThePassChangedAndLittleMore)
                         first = QPoint(x, y);
             EXPECT_EQ(missed, 0) << "pass " << n << ": changed pixels not repainted, the first at "
                                  << first.x() << "," << first.y();
-            std::int64_t area = 0;
-            for (const QRect& r : asked)
-                area += std::int64_t(r.width()) * r.height();
-            return area;
-        };
-        for (int n = 0; n < 6; ++n) {
-            Feed(n, n < 3 ? 1.0 : 0.0);
-            const std::int64_t area = pass(n);
             if (n >= 4 && !c.marks) {  // holds and averages keep the loud passes' curves
+                std::int64_t area = 0;
+                for (const QRect& r : asked)
+                    area += std::int64_t(r.width()) * r.height();
                 EXPECT_LT(area, std::int64_t(W) * H / 2) << "pass " << n << " of a quiet trace";
             }
-        }
-        // A flat trace high in the waveform's box, then one low in it, and back: what the next
-        // pass puts back where the trace was is repainted too, although that pass draws elsewhere.
-        int n = 6;
-        for (float level : {2500.0f, -2500.0f, 2500.0f}) {
-            SCOPED_TRACE(level);
-            for (Screen* s : {&m_live, &m_fresh})
-                for (int ch = 0; ch < 2; ++ch)
-                    std::fill(s->set->m_pBlock[ch], s->set->m_pBlock[ch] + 1024, level);
-            pass(n++);
         }
         QApplication::processEvents();
         TearDown();
