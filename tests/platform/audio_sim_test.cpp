@@ -4,6 +4,7 @@
 #include "platform/AudioSim.h"
 #include "platform/MessageBox.h"
 #include "platform/core/ScopedSeam.h"
+#include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -722,7 +723,8 @@ TEST_F(AudioSimTest, ScriptAndWavDataSourcesDeliverTheirBytesUnchanged)
     // A WAV file with an extra chunk before its data (bytes of its own: the card's reader takes
     // other programs' layouts, and this folder's tests do not link the WAV units the tests' WAV
     // writer uses).
-    const std::string path = ::testing::TempDir() + "/marvolet_sim_source.wav";
+    const testsupport::TempDir dir;  // removed with what is in it, also when the test fails
+    const std::string path = dir.FilePath("source.wav");
     {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -861,7 +863,8 @@ TEST_F(AudioSimTest, AWavFileSourcePlaysAtItsOwnSpeedInTheDeviceFormatAndLoops)
 {
     // 11025 Hz mono, 16 bit: the ramp 0, 1000, ..., 4000, behind a plain 44-byte header (another
     // program's layout; the tests' WAV writer makes only the program's own).
-    const std::string path = ::testing::TempDir() + "/marvolet_sim_samples.wav";
+    const testsupport::TempDir dir;  // removed with what is in it, also when the test fails
+    const std::string path = dir.FilePath("samples.wav");
     {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -900,7 +903,7 @@ TEST_F(AudioSimTest, AWavFileSourcePlaysAtItsOwnSpeedInTheDeviceFormatAndLoops)
 
     // 8-bit samples are unsigned, 0x80 the silence: 0x00, 0x80 and 0xFF are the full scale down,
     // nothing and the largest step up, on a 16-bit device at the file's own rate.
-    const std::string bytes8 = ::testing::TempDir() + "/marvolet_sim_bytes8.wav";
+    const std::string bytes8 = dir.FilePath("bytes8.wav");
     {
         std::FILE* f = std::fopen(bytes8.c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -926,7 +929,7 @@ TEST_F(AudioSimTest, AWavFileSourcePlaysAtItsOwnSpeedInTheDeviceFormatAndLoops)
     d8->Reset();
 
     // A file that is no WAV file is refused with its name.
-    const std::string bad = ::testing::TempDir() + "/marvolet_sim_bad.wav";
+    const std::string bad = dir.FilePath("bad.wav");
     {
         std::FILE* f = std::fopen(bad.c_str(), "wb");
         ASSERT_NE(f, nullptr);
