@@ -26,8 +26,9 @@ function(marvolet_tests dir)
     endif()
     gtest_discover_tests(${target}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MARVOLET_AUDIO=sim;MARVOLET_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MARVOLET_AUDIO=sim;MARVOLET_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;TMPDIR=${MARVOLET_TEST_TMPDIR};XDG_RUNTIME_DIR=${MARVOLET_TEST_RUNTIME}"
                  LABELS ${prefix}
+                 FIXTURES_REQUIRED marvolet_temp_root
       DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()

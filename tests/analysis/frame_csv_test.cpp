@@ -143,6 +143,18 @@ TEST_F(SpectrumCsvTest, ThirdOctaveBandsAtTheirHighestBin)
     ASSERT_TRUE(f.SaveBandCsv(Path("edges.csv"), 1000, 2000, 0, 1));
     EXPECT_EQ(ReadAll(Path("edges.csv")),
               kHeader + "\r\n1000,-5.0\r\n1250,-20.0\r\n1600,-30.0\r\n2000,-7.0\r\n");
+    // The average column, shown, is the largest of each band's averages too, wherever in the
+    // band it lies (here near the band's lower edge, not in its last bin).
+    std::vector<float> average(8192, -80.0f);
+    average[size_t(bin(900))] = -3.0f;
+    average[size_t(bin(880))] = 0.0f;
+    f.m_pData3 = average.data();
+    f.m_bShowAverage = 1;
+    ASSERT_TRUE(f.SaveBandCsv(Path("average.csv"), 1000, 2000, 0, 1));
+    EXPECT_EQ(ReadAll(Path("average.csv")), kHeader + kAverage +
+                                                "\r\n1000,-5.0,-3.0\r\n1250,-20.0,-80.0\r\n1600,-30.0,-80.0\r\n"
+                                                "2000,-7.0,-80.0\r\n");
+    f.m_pData3 = nullptr;
 
     // 64 bins at 44100 Hz (344.5 Hz a bin): the bands between bins repeat the levels before.
     CFFT2DFrame& g = Frame(64, 44100);

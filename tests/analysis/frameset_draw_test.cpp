@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -582,6 +583,58 @@ TEST_F(DrawTest, PanesDrawnInPlaceShowWhatTheirBitmapShows)
         m_set->Exit();
         m_set.reset();
     }
+}
+
+// Both panes side by side showing channel 1's waveform: the one frame draws in each pane at that
+// pane's place, each pane as the frame drawn alone there (beside a spectrum).
+TEST_F(DrawTest, TheSameWaveformInBothPanesIsDrawnAtEachPanesPlace)
+{
+    constexpr int W = 900, H = 400;
+    CFrameSet& set = Set();
+    UseSurface(W, H);
+    set.m_nFrameMode = 1;
+    set.m_nChMode = 0;
+    set.m_nRunMode = 1;  // monitoring: the waveform pane shows the block
+    set.m_nBlockLen = 1024;
+    set.m_nBlockFirst = 0;
+    set.m_nBlockLast = 1023;
+    for (int i = 0; i < 1024; ++i)
+        set.m_pBlock[0][i] = set.m_pBlock[1][i] = float(60.0 * std::sin(0.11 * i) + 20.0 * std::sin(0.9 * i));
+    ASSERT_GT(set.CalcSpectrum(0), 0);
+    const RECT graph{0, 0, W, H};
+    // The waveform alone in pane 1, alone in pane 2, then in both.
+    const int kinds[3][2] = {{FRAME_WAVE, FRAME_FFT2D}, {FRAME_FFT2D, FRAME_WAVE}, {FRAME_WAVE, FRAME_WAVE}};
+    QImage pictures[3];
+    QRect panes[2];
+    for (int k = 0; k < 3; ++k) {
+        set.m_nFrameKind[0] = kinds[k][0];
+        set.m_nFrameKind[1] = kinds[k][1];
+        set.UpdateAnalysisFlags();
+        set.SetupFrames(0);
+        for (int pass = 0; pass < 2; ++pass)
+            ASSERT_TRUE(set.DrawNow(nullptr, &m_view, graph, Format(2, 16, 44100), -1));
+        pictures[k] = Image();
+        if (k < 2) {
+            const RECT& rc = set.m_waveFrame[0].m_rcFrame;
+            panes[k] = QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+        }
+    }
+    ASSERT_GT(panes[1].left(), panes[0].right());
+    for (int pane = 0; pane < 2; ++pane) {
+        SCOPED_TRACE(pane);
+        const QImage alone = pictures[pane].copy(panes[pane]);
+        EXPECT_TRUE(pictures[2].copy(panes[pane]) == alone);
+        // The pane is drawn: more colours than its background, box, grid and labels.
+        std::set<QRgb> colours;
+        for (int y = 0; y < alone.height(); ++y)
+            for (int x = 0; x < alone.width(); ++x)
+                colours.insert(alone.pixel(x, y));
+        EXPECT_GT(colours.size(), 4u);
+    }
+    m_set->WaitDrawThread();
+    m_set->m_pClientDC = nullptr;
+    m_set->Exit();
+    m_set.reset();
 }
 
 // The window shows a pass only once it is drawn whole: an event loop that runs between two panes

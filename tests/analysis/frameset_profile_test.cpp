@@ -184,6 +184,7 @@ TEST_F(FrameSetTest, ValuesThatIndexFixedTablesAreClampedWhenLoaded)
         {"FFTPara", "NoOfPeak", 80, [](const CFrameSet& s) { return s.NoOfPeak; }, 50},
         {"Param3", "FrameKind0", 7, [](const CFrameSet& s) { return s.m_nFrameKind[0]; }, 5},
         {"Param3", "FrameKind1", -3, [](const CFrameSet& s) { return s.m_nFrameKind[1]; }, 0},
+        {"Param3", "FrameKind1", 7, [](const CFrameSet& s) { return s.m_nFrameKind[1]; }, 5},
         {"Param3", "FrameMode", 9, [](const CFrameSet& s) { return s.m_nFrameMode; }, 3},
         {"Param", "ChMode", -2, [](const CFrameSet& s) { return s.m_nChMode; }, 0},
         {"Param3", "SelectFrame", 2, [](const CFrameSet& s) { return s.m_nSelectFrame; }, 1},

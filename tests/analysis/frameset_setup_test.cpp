@@ -114,6 +114,7 @@ TEST_F(FrameSetTest, FailedAllocationEndsStartUpWithAMessageAndNoStoresLeft)
                              set.m_pAverageStore[1][15] == nullptr;
         std::exit(!ok && cleared && m_boxes.Log().size() == 1 ? 0 : 1);
     };
+    const testsupport::ChildrenTempIn childTemp(m_dir.path());
     EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
 }
 

@@ -119,6 +119,7 @@ protected:
         set.m_nBlockLen = 1024;
         set.m_nBlockFirst = 0;
         set.m_nBlockLast = 1023;
+        set.SetupFrames(0);  // the panes of these kinds, as a change of layout or kind sets them up
     }
     // The block of pass n (amplitude scaled by loud), analysed, in both frame sets.
     void Feed(int n, double loud = 1.0)

@@ -694,6 +694,40 @@ TEST_F(TimeGraphTest, LiveChartLabelsEachColumnAndEveryFifteenCharactersOfScroll
     m_owner->m_nRunMode = 0;
 }
 
+// A zoom of the spectrum in frequency only (the frequency stack, not the time stack) leaves the
+// chart's time span, and so its labels, as they were.
+TEST_F(TimeGraphTest, AFrequencyZoomLeavesTheLiveChartsTimeLabels)
+{
+    m_owner->m_dWaveRange[0] = 10.0;
+    m_owner->m_dWaveRange[2] = 0.02;  // left on the time stack by an earlier zoom
+    // A frequency range dragged in the spectrum of channel 1, zoomed into twice.
+    CFFT2DFrame& spectrum = m_owner->m_fft2DFrame[0];
+    m_owner->m_pFrames[0][FRAME_FFT2D] = &spectrum;
+    spectrum.m_fSelFrom = 2000.0f;
+    spectrum.m_fSelTo = 500.0f;
+    m_owner->m_nContextKind = FRAME_FFT2D;
+    m_owner->m_nActiveCh = 0;
+    std::string labels[2];
+    for (int zooms : {0, 2}) {
+        SCOPED_TRACE(zooms);
+        for (int i = 0; i < zooms; ++i)
+            ASSERT_TRUE(m_owner->ZoomFreq());
+        ASSERT_EQ(m_owner->m_nFreqZoomDepth, zooms);
+        ASSERT_EQ(m_owner->m_nZoomDepth, 0);
+        auto f = LiveChart(10);
+        MetricsDC dc(8, 16);
+        ASSERT_TRUE(f->Draw(&dc, nullptr));
+        dc.Clear();
+        ASSERT_TRUE(f->Draw(&dc, nullptr));
+        const auto texts = dc.Of(DCRecord::Op::Text);
+        ASSERT_EQ(texts.size(), 1u);
+        labels[zooms ? 1 : 0] = texts[0].text;
+    }
+    EXPECT_EQ(labels[1], labels[0]);
+    m_owner->m_pFrames[0][FRAME_FFT2D] = nullptr;
+    m_owner->m_nRunMode = 0;
+}
+
 // --- live chart pixels ---------------------------------------------------------------------------
 
 TEST_F(TimeGraphTest, TheLiveChartFillsNColumnsThenScrollsAndNarrowColumnsKeepMoving)

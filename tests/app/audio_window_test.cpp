@@ -443,5 +443,6 @@ TEST_F(AudioWindowTest, AnAudioWindowThatCannotStartEndsStartUpAndWritesNothing)
                                     GetProfileInt("WinPos", "x", -1) == -1;
         std::exit(!started && waveFailed && message && nothingWritten ? 0 : 1);
     };
+    const testsupport::ChildrenTempIn childTemp(m_dir.path());
     EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
 }

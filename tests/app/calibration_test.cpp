@@ -124,6 +124,7 @@ TEST_F(CalibrationTest, TheCalibrateButtonsDeriveTheReferencesAndOnlyOkStoresThe
         double time2Ok;    // ... and what OK stores
         const char* message = nullptr;  // the message "校正" shows (none: no message)
         int bits = 16;                  // the capture's word length
+        double otherAmp = 0.5;           // the tone on the other channel
     };
     const double rms1 = 100.0 * (32767.0 / 32768.0) / std::sqrt(2.0);
     const Row rows[] = {
@@ -135,6 +136,9 @@ TEST_F(CalibrationTest, TheCalibrateButtonsDeriveTheReferencesAndOnlyOkStoresThe
          CCorrectDlg::kNoSignalMessage, 24},
         {"channel 1, 94 dB, OK", 0, 1.0, "94", 10, true, rms1 / std::pow(10.0, 4.7), true, 2.0, 3, 10.0},
         {"channel 2, 80 dB, no peak, OK", 1, 0.25, "80", 0, true, 0.25 * rms1 / 1e4, false, 0.125, 0, 0.125},
+        // Channel 1 silent, with no peak of its own: channel 2 counts its own peaks.
+        {"channel 2 alone, 94 dB, OK", 1, 1.0, "94", 10, true, rms1 / std::pow(10.0, 4.7), true, 0.125, 0, 0.125,
+         nullptr, 16, 0.0},
         {"channel 1, Cancel after calibrating", 0, 1.0, "94", 10, false, rms1 / std::pow(10.0, 4.7), true, 2.0, 3, 2.0},
     };
     for (const Row& r : rows) {
@@ -144,7 +148,7 @@ TEST_F(CalibrationTest, TheCalibrateButtonsDeriveTheReferencesAndOnlyOkStoresThe
         Obj().m_frames.NoOfPeak = r.peaksWanted;
         Obj().m_frames.m_dTimeConst[1] = r.time2;
         Obj().m_nBit = r.bits;
-        const double amp1 = r.ch == 0 ? r.amp : 0.5, amp2 = r.ch == 1 ? r.amp : 0.5;
+        const double amp1 = r.ch == 0 ? r.amp : r.otherAmp, amp2 = r.ch == 1 ? r.amp : r.otherAmp;
         AudioSim::SetSource(0, platform::AudioSimSource::MakeTone(1000.0, amp1, 1000.0, amp2));
         double peak = 0.0;
         WhenShown<CCorrectDlg> driver([&](CCorrectDlg* dlg) {

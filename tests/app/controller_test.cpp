@@ -293,5 +293,6 @@ TEST_F(ControllerTest, AFrameSetThatCannotStartEndsStartUpWithItsMessageAndWrite
                                     GetProfileInt("WinPos", "x", -1) == -1;
         std::exit(!started && message && nothingWritten ? 0 : 1);
     };
+    const testsupport::ChildrenTempIn childTemp(m_dir.path());
     EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
 }

@@ -1,5 +1,5 @@
-// A recording whose program is killed: a child process (this test program again) records two
-// seconds from the simulated sound card and is killed with SIGKILL. The file it leaves is read
+// A recording whose program is killed: a child process (this test program again) records 1.4 s,
+// then two seconds, from the simulated sound card and is killed with SIGKILL. The file it leaves is read
 // by sox and libsndfile to within a second of its end, and the next start offers it for saving
 // before any recording may replace it.
 #include "WaveWndFixture.h"
@@ -9,7 +9,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QProcessEnvironment>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -22,11 +24,13 @@ using namespace wavewnd_test;
 namespace {
 
 constexpr const char* kChildDirVariable = "MARVOLET_CRASH_CHILD_DIR";
+constexpr const char* kChildSecondsVariable = "MARVOLET_CRASH_CHILD_SECONDS";
 constexpr const char* kReady = "RECORDING-RUNS";
 
 }  // namespace
 
-// The child: records into the folder it is given until it is killed. Skipped in a normal run.
+// The child: records into the folder it is given (two seconds, or as many as it is told) and
+// waits to be killed. Skipped in a normal run.
 TEST(RecordingCrashChild, RecordsUntilKilled)
 {
     const char* dir = std::getenv(kChildDirVariable);
@@ -44,7 +48,9 @@ TEST(RecordingCrashChild, RecordsUntilKilled)
     obj.m_wave.m_strTempFilter = folder + "/tempfilter.dat";
     ASSERT_TRUE(obj.StartRecord());
     const int frames = obj.m_wave.m_nBuf[CWaveWnd::kBufBytes] / obj.m_wave.m_wfx.nBlockAlign;
-    for (int64 done = 0; done < 2 * 44100; done += frames) {
+    const char* seconds = std::getenv(kChildSecondsVariable);
+    const int64 wanted = int64((seconds ? std::clamp(std::atof(seconds), 0.1, 10.0) : 2.0) * 44100);
+    for (int64 done = 0; done < wanted; done += frames) {
         AudioSim::AdvanceFrames(frames);
         AudioSim::RunUntilQuiet();
     }
@@ -59,12 +65,14 @@ namespace {
 
 class RecordingCrashTest : public WaveWndTest {
 protected:
-    // Runs the child and kills it once its recording runs; FALSE when it never got there.
-    bool RecordAndKill()
+    // Runs the child in folder and kills it once it has recorded seconds; FALSE when it never
+    // got there.
+    bool RecordAndKill(const QString& folder, double seconds = 2.0)
     {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kChildDirVariable, m_dir.path());
+        env.insert(kChildDirVariable, folder);
+        env.insert(kChildSecondsVariable, QString::number(seconds));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(QCoreApplication::applicationFilePath(),
@@ -89,7 +97,23 @@ protected:
 TEST_F(RecordingCrashTest, AKilledRecordingIsReadableAndOfferedBeforeTheNextRecordingReplacesIt)
 {
     m_view.reset();  // the child writes the settings now
-    ASSERT_TRUE(RecordAndKill());
+    // Killed 1.4 s in: the header, rewritten twice a second of sound, gives the readers a second
+    // at least.
+    {
+        const QString folder = m_dir.filePath("short");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(RecordAndKill(folder, 1.4));
+        const std::string shortTake = (folder + "/temp.wav").toStdString();
+        const int64 shortBytes = int64(std::filesystem::file_size(shortTake)) - kWaveHeaderBytes;
+        ASSERT_GE(shortBytes, int64(1.4 * 176400));
+        const ReaderView early = ReadWithAllThree(shortTake);
+        EXPECT_TRUE(early.oursAccepted);
+        for (int64 frames : {early.sndfileFrames, early.soxiSamples}) {
+            EXPECT_GE(frames, 44100);
+            EXPECT_LE(frames * 4, shortBytes);
+        }
+    }
+    ASSERT_TRUE(RecordAndKill(m_dir.path()));
     const std::string take = RecordPath();
     const int64 dataBytes = int64(std::filesystem::file_size(take)) - kWaveHeaderBytes;
     ASSERT_GE(dataBytes, 2 * 176400);  // two seconds of 44100 Hz, 16 bit, stereo
@@ -131,6 +155,18 @@ TEST_F(RecordingCrashTest, AKilledRecordingIsReadableAndOfferedBeforeTheNextReco
     EXPECT_EQ(m_boxes.Log()[0].text, LoadString(41459));
     EXPECT_EQ(Wave().m_bRecording, 0);
     EXPECT_EQ(ReadAll(take), kept);
+
+    // Yes, then a cancelled file dialog: nothing is saved, no recording starts, the take stays
+    // as it was and is offered again.
+    m_boxes.Clear();
+    m_boxes.Answer(IDYES);
+    dialogs.CancelFile();
+    EXPECT_FALSE(Obj().StartRecord());
+    EXPECT_EQ(m_boxes.Log().size(), 1u);
+    EXPECT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(Wave().m_bRecording, 0);
+    EXPECT_EQ(ReadAll(take), kept);
+    dialogs.fileRequests.clear();
 
     // Yes saves it where the user says, and the recording goes on.
     const std::string saved = Path("saved.wav");

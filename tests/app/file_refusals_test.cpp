@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -174,16 +175,21 @@ TEST_F(FileRefusalsTest, TheWaveletFilterDoesNotOverwriteTheRecordingTargetItWou
     EXPECT_EQ(Obj().m_bUnsaved, 0);
 }
 
-TEST(QuitSignalTest, SigtermEndsTheProgramWhileAStartUpBoxWaits)
+TEST(QuitSignalTest, AQuitSignalEndsTheProgramWhileAStartUpBoxWaits)
 {
     QTemporaryDir home;
     const QString zero = home.filePath("zero.wav");
     QFile(zero).open(QIODevice::WriteOnly);
     const QString fifo = home.filePath("x.wav");
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0666), 0);
-    // A zero-byte file gets its refusal box; a FIFO would hang the start before the box.
-    for (const QString& file : {zero, fifo}) {
-        SCOPED_TRACE(file.toStdString());
+    // A zero-byte file gets its refusal box; a FIFO would hang the start before the box. The
+    // terminal's hang-up and Ctrl+C end it as the session's end does.
+    const struct {
+        QString file;
+        int signal;
+    } cases[] = {{zero, SIGTERM}, {fifo, SIGTERM}, {zero, SIGINT}, {zero, SIGHUP}};
+    for (const auto& [file, signal] : cases) {
+        SCOPED_TRACE(file.toStdString() + " " + strsignal(signal));
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -200,13 +206,13 @@ TEST(QuitSignalTest, SigtermEndsTheProgramWhileAStartUpBoxWaits)
         // Time for the start-up to reach its box; a signal that comes before is kept for it.
         QThread::msleep(1500);
         ASSERT_EQ(p.state(), QProcess::Running) << "the program ended by itself";
-        ::kill(pid_t(p.processId()), SIGTERM);
+        ::kill(pid_t(p.processId()), signal);
         const bool ended = p.waitForFinished(60000);
         if (!ended) {
             p.kill();
             p.waitForFinished(30000);
         }
-        EXPECT_TRUE(ended) << "still running after SIGTERM";
+        EXPECT_TRUE(ended) << "still running after the signal";
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     }
 }

@@ -4,6 +4,7 @@
 #include "app/QuorvelObj.h"
 #include "platform/Launcher.h"
 #include "platform/MessageBox.h"
+#include "platform/Profile.h"
 #include "platform/core/ScopedSeam.h"
 
 #include <QDir>
@@ -63,6 +64,8 @@ protected:
     std::string Folder(const std::string& folder) const { return m_root + "/" + folder; }
 
     QTemporaryDir m_dir;
+    // The settings the program object reads and writes at its end: never the user's own.
+    platform::ScopedSeam m_profileSeam{platform::SetProfileFile, m_dir.filePath("Marvolet.ini").toStdString()};
     std::string m_root;
     std::optional<std::string> m_savedPath;
     QString m_savedCwd;

@@ -184,6 +184,26 @@ TEST_F(PumpTest, CaptureTakesTheNewestBlockOfTheRings)
     for (float v : Ramp(5000.0f, 50))
         wrapped.push_back(v);
     ExpectBlock(Frames().m_pBlock[0], LessMean(wrapped));
+
+    // Two captures from empty rings, the handed-out blocks forgotten before each (as a new
+    // capture starts): the first block of each is handed out on its first turn, in both
+    // channels, although it begins where the block of the capture before began.
+    for (int capture = 0; capture < 2; ++capture) {
+        SCOPED_TRACE(capture);
+        for (int ch = 0; ch < 2; ++ch) {
+            w.m_nRingWritePos[ch] = 0;
+            w.m_bRingWrapped[ch] = 0;
+        }
+        w.ForgetHandedBlocks();
+        Append(0, Ramp(float(7000 + capture), 1024));
+        Append(1, Ramp(float(9000 + 3 * capture), 1024));
+        const int before = Obj().m_nAnalyses;
+        EXPECT_EQ(Obj().OnIdle(), 1);
+        Frames().WaitDrawThread();
+        EXPECT_EQ(Obj().m_nAnalyses, before + 1);
+        ExpectBlock(Frames().m_pBlock[0], LessMean(Ramp(float(7000 + capture), 1024)));
+        ExpectBlock(Frames().m_pBlock[1], LessMean(Ramp(float(9000 + 3 * capture), 1024)));
+    }
     w.m_bMonitoring = 0;
 }
 
@@ -293,6 +313,28 @@ TEST_F(PumpTest, PlaybackEndsInSilenceAndAShrunkFileGivesSilence)
     EXPECT_EQ(Obj().OnIdle(), 1);
     Frames().WaitDrawThread();
     ExpectBlock(Frames().m_pBlock[0], std::vector<float>(frames, 0.0f));
+    w.m_bPlaying = 0;
+
+    // An 8-bit file, whose silence is the byte 0x80: its last 24 frames, then silence.
+    const std::string path8 = m_dir.filePath("short8.wav").toStdString();
+    std::vector<BYTE> bytes(size_t(2000) * 2);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = BYTE(128 + int(i / 2 % 50) * (i % 2 ? -1 : 1));
+    ASSERT_TRUE(testsupport::WriteWaveFile(path8, MakePcmFormat(44100, 8, 2), bytes));
+    Load(path8);
+    SetBlockFrames(frames);
+    w.m_nBuf[3] = 0;
+    w.m_bPlaying = 1;
+    w.m_llPosition = int64(2000 - 24) * 2;
+    EXPECT_EQ(Obj().OnIdle(), 1);
+    Frames().WaitDrawThread();
+    for (int ch = 0; ch < 2; ++ch) {
+        SCOPED_TRACE(ch);
+        std::fill(expected.begin(), expected.end(), 0.0f);
+        for (int i = 0; i < 24; ++i)
+            expected[size_t(i)] = float((1976 + i) % 50 * (ch ? -1 : 1)) * 100.0f / 128.0f;
+        ExpectBlock(Frames().m_pBlock[ch], LessMean(expected));
+    }
     w.m_bPlaying = 0;
 }
 
@@ -552,6 +594,50 @@ TEST_F(PumpTest, BuffersFasterThanTheScreenDrawOncePerRefreshAndTheHoldsTakeEver
         // The last picture shows the last block with the holds of all twelve.
         EXPECT_TRUE(crowded.picture == spaced.picture);
     }
+}
+
+// A 3-D pane adds a slice with every pass: buffers faster than the screen refreshes are each
+// still drawn, so that the waterfall skips none of them.
+TEST_F(PumpTest, A3DPaneDrawsASliceOfEveryBufferThatComesFasterThanTheScreen)
+{
+    platform::ManualClock clock(1000000, 1000000);
+    platform::ScopedSeam clockSeam(platform::SetClock, &clock);
+    m_view->show();
+    QApplication::processEvents();
+    CWaveWnd& w = Obj().m_wave;
+    CFrameSet& f = Frames();
+    SetBlockFrames(1024);
+    ASSERT_TRUE(w.m_rings[0].Open());
+    ASSERT_TRUE(w.m_rings[1].Open());
+    Obj().SelectFirstFrame();
+    Obj().Show3D();
+    ASSERT_EQ(f.m_nFrameKind[0], FRAME_FFT3D);
+    const int interval = Obj().LivePassIntervalMs();
+    ASSERT_GT(interval, 4);
+    w.m_bMonitoring = 1;
+    Obj().UpdateIdleHook();
+    const auto buffer = [&](int b) {
+        for (int ch = 0; ch < 2; ++ch)
+            Append(ch, std::vector<float>(256, float(20 * std::sin(0.3 * b + ch))));
+    };
+    for (int ch = 0; ch < 2; ++ch)
+        Append(ch, std::vector<float>(1024 - 256, 0.0f));
+    // The first pass lays the pane out.
+    buffer(0);
+    clock.Advance(1000);
+    EXPECT_EQ(Obj().OnIdle(), 1);
+    f.WaitDrawThread();
+    const int passes = f.m_nPasses, analyses = Obj().m_nAnalyses;
+    for (int b = 1; b <= 5; ++b) {
+        buffer(b);
+        clock.Advance(std::max(1, interval / 4));
+        EXPECT_EQ(Obj().OnIdle(), 1);
+        f.WaitDrawThread();
+    }
+    EXPECT_EQ(Obj().m_nAnalyses - analyses, 5);
+    EXPECT_EQ(f.m_nPasses - passes, 5);
+    w.m_bMonitoring = 0;
+    Obj().UpdateIdleHook();
 }
 
 TEST_F(PumpTest, AnOwedPassIsDrawnWhenDueByTheEventLoopAloneWithOneKeptTimer)

@@ -4,6 +4,7 @@
 #include "platform/AudioSim.h"
 #include "platform/MessageBox.h"
 #include "platform/core/ScopedSeam.h"
+#include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -722,7 +723,8 @@ TEST_F(AudioSimTest, ScriptAndWavDataSourcesDeliverTheirBytesUnchanged)
     // A WAV file with an extra chunk before its data (bytes of its own: the card's reader takes
     // other programs' layouts, and this folder's tests do not link the WAV units the tests' WAV
     // writer uses).
-    const std::string path = ::testing::TempDir() + "/marvolet_sim_source.wav";
+    const testsupport::TempDir dir;  // removed with what is in it, also when the test fails
+    const std::string path = dir.FilePath("source.wav");
     {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -861,7 +863,8 @@ TEST_F(AudioSimTest, AWavFileSourcePlaysAtItsOwnSpeedInTheDeviceFormatAndLoops)
 {
     // 11025 Hz mono, 16 bit: the ramp 0, 1000, ..., 4000, behind a plain 44-byte header (another
     // program's layout; the tests' WAV writer makes only the program's own).
-    const std::string path = ::testing::TempDir() + "/marvolet_sim_samples.wav";
+    const testsupport::TempDir dir;  // removed with what is in it, also when the test fails
+    const std::string path = dir.FilePath("samples.wav");
     {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -898,8 +901,35 @@ TEST_F(AudioSimTest, AWavFileSourcePlaysAtItsOwnSpeedInTheDeviceFormatAndLoops)
     }
     d->Reset();
 
+    // 8-bit samples are unsigned, 0x80 the silence: 0x00, 0x80 and 0xFF are the full scale down,
+    // nothing and the largest step up, on a 16-bit device at the file's own rate.
+    const std::string bytes8 = dir.FilePath("bytes8.wav");
+    {
+        std::FILE* f = std::fopen(bytes8.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const BYTE file[] = {'R', 'I', 'F', 'F', 39, 0, 0, 0, 'W', 'A', 'V', 'E',
+                             'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x11, 0x2B, 0, 0, 0x11, 0x2B, 0, 0, 1, 0, 8, 0,
+                             'd', 'a', 't', 'a', 3, 0, 0, 0, 0x00, 0x80, 0xFF};
+        std::fwrite(file, 1, sizeof file, f);
+        std::fclose(f);
+    }
+    ASSERT_TRUE(AudioSim::Parse(bytes8, s, error)) << error;
+    std::remove(bytes8.c_str());
+    AudioSim::SetSource(0, s);
+    Recorder r8;
+    auto d8 = OpenIn(Pcm(11025, 16, 1), &r8, 1, 6 * 2);
+    d8->AddBuffer(0);
+    d8->Start();
+    AudioSim::AdvanceFrames(6);
+    AudioSim::RunUntilQuiet();
+    ASSERT_EQ(r8.got.size(), 1u);
+    const int want8[] = {-32767, 0, 32511};
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(S16(r8.got[0].data, i, 0, 1), want8[i % 3]) << i;
+    d8->Reset();
+
     // A file that is no WAV file is refused with its name.
-    const std::string bad = ::testing::TempDir() + "/marvolet_sim_bad.wav";
+    const std::string bad = dir.FilePath("bad.wav");
     {
         std::FILE* f = std::fopen(bad.c_str(), "wb");
         ASSERT_NE(f, nullptr);

@@ -33,4 +33,33 @@ inline void LimitAddressSpace(long extraKb)
     setrlimit(RLIMIT_AS, &limit);
 }
 
+// A death test's child runs the test program afresh, fixture and all, and ends by exit() or a
+// signal, which leave the temporary folder its fixture made behind. While one of these lives,
+// the children make theirs in folder (the parent's own temporary folder, which the parent
+// removes with everything in it).
+class ChildrenTempIn {
+public:
+    explicit ChildrenTempIn(const QString& folder)
+    {
+        if (const char* old = std::getenv("TMPDIR")) {
+            m_had = true;
+            m_old = old;
+        }
+        setenv("TMPDIR", folder.toLocal8Bit().constData(), 1);
+    }
+    ~ChildrenTempIn()
+    {
+        if (m_had)
+            setenv("TMPDIR", m_old.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    ChildrenTempIn(const ChildrenTempIn&) = delete;
+    ChildrenTempIn& operator=(const ChildrenTempIn&) = delete;
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+
 }  // namespace testsupport

@@ -185,6 +185,26 @@ TEST_F(FileIOTest, ACommitFileReplacesItsTargetOnlyWhenCommittedAndFollowsALink)
     }
 }
 
+// Only a taken name is worth another: a temporary file that the folder refuses for any other
+// reason is tried once, and the reason is kept.
+TEST_F(FileIOTest, ACommitFileTriesARefusedTemporaryFileOnce)
+{
+    Put(Path("target.wav"), "old");
+    for (int err : {EACCES, EROFS, ENOSPC}) {
+        SCOPED_TRACE(err);
+        platform::FileFaultPlan plan;
+        plan.openErrno = err;
+        plan.openPathContains = ".part";
+        io.SetPlan(plan);
+        platform::CommitFile out;
+        EXPECT_FALSE(out.Create(Path("target.wav")));
+        EXPECT_EQ(out.LastError(), err);
+        EXPECT_EQ(io.OpenCalls(), 1);
+    }
+    io.SetPlan(platform::FileFaultPlan{});
+    EXPECT_EQ(Contents(Path("target.wav")), "old");
+}
+
 namespace {
 
 // Runs job on a thread of its own and waits for it; when it has not ended after a generous
