@@ -162,9 +162,19 @@ void CPlotBackdrop::Flush(CDC* dc)
     m_same = same;
     if (same && 2 * drawnOver > Area(m_plot)) {
         // The last pass drew over most of the box: drawing the same backdrop again writes each
-        // pixel once, where a copy back would read and write it. The kept pixels stay valid,
-        // and only what the last pass drew over changes on the surface.
+        // pixel once, where a copy back would read and write it; it is drawn only over the rows
+        // and columns the last pass reached. The kept pixels stay valid, and only what the last
+        // pass drew over changes on the surface.
+        QRect reached;
+        for (const QRect& r : parts)
+            reached |= r.intersected(m_plot);
+        RECT clip;
+        const BOOL clipped = dc->GetClipRect(&clip);
+        dc->IntersectClipRect(reached.left(), reached.top(), reached.right() + 1, reached.bottom() + 1);
         DrawOps(dc);
+        dc->SelectClipRgn(nullptr);
+        if (clipped)
+            dc->IntersectClipRect(&clip);
         m_restored = m_damage;
     } else if (same) {
         // The surface holds the backdrop but where the last pass drew: that is put back.

@@ -283,8 +283,9 @@ TEST_F(PlotBackdropTest, ARepaintCoversWhatThePassChangedAndLittleMore)
                         first = QPoint(x, y);
             EXPECT_EQ(missed, 0) << "pass " << n << ": changed pixels not repainted, the first at "
                                  << first.x() << "," << first.y();
-            if (n >= 2)
+            if (n >= 2) {
                 EXPECT_GT(MarginsKept(), 0) << "pass " << n << ": no pane kept its margins";
+            }
             if (n >= 4 && !c.marks) {  // holds and averages keep the loud passes' curves
                 std::int64_t area = 0;
                 for (const QRect& r : asked)
