@@ -192,6 +192,10 @@ TEST_F(PlotBackdropTest, LivePassesShowWhatAFreshSurfaceShows)
         EXPECT_GT(Reused(), 0) << "no pane kept its backdrop";
         EXPECT_GT(MarginsKept(), 0) << "no pane kept its margins";
 
+        for (int loud = 0; loud < 2; ++loud) {
+            Feed(n++, 9.0);
+            ComparePass("a trace over most of the box", graph);
+        }
         Feed(n++, 0.05);
         ComparePass("a quiet trace", graph);
         for (Screen* s : {&m_live, &m_fresh}) {
