@@ -339,14 +339,17 @@ class FreqLabelWriter {
 public:
     // grid draws a grid line (the frame's GridLine).
     template <class Grid>
-    FreqLabelWriter(CDC* dc, const RECT& plot, const RECT& frame, int charHeight, COLORREF line, Grid&& grid)
+    FreqLabelWriter(CDC* dc, const RECT& plot, const RECT& frame, int charHeight, COLORREF line, Grid&& grid,
+                    CPlotBackdrop* keep)
         : m_dc(dc), m_plot(plot), m_ch(charHeight), m_grid(std::forward<Grid>(grid)), m_pen(dc, 0, line),
-          m_labels(Centred(dc), Around(frame, plot))
+          m_labels(Centred(dc), Around(frame, plot), keep), m_keep(keep)
     {
     }
     ~FreqLabelWriter()
     {
-        m_dc->TextOut((m_plot.left + m_plot.right) / 2, m_plot.bottom + m_ch, "Hz");
+        const int x = (m_plot.left + m_plot.right) / 2, y = m_plot.bottom + m_ch;
+        if (!m_keep->MarginText(m_dc, x, y, "Hz"))
+            m_dc->TextOut(x, y, "Hz");
     }
     // Writes text at x unless it overlaps a label written before; TRUE when written.
     bool Label(int x, const std::string& text) { return m_labels.Write(x, m_plot.bottom + 1, text); }
@@ -372,6 +375,7 @@ private:
     std::function<void(int, int, int, int)> m_grid;
     ScopedPen m_pen;
     framedraw::AxisLabels m_labels;
+    CPlotBackdrop* m_keep;
 };
 
 // x of v on a local mapping of [a, b] onto [left, right].
@@ -386,7 +390,7 @@ int LocalPixel(double v, double a, double b, const RECT& plot)
 void CFFT2DFrame::DrawFreqLabelsLinear(CDC* dc, double fLow, double fHigh)
 {
     FreqLabelWriter out(dc, m_rcPlot, m_rcFrame, m_nCharHeight, LineColor(dc),
-                        [this, dc](int x1, int y1, int x2, int y2) { GridLine(dc, x1, y1, x2, y2); });
+                        [this, dc](int x1, int y1, int x2, int y2) { GridLine(dc, x1, y1, x2, y2); }, MarginKeeper());
     double a = fLow, b = fHigh;
     if (a == b) {
         a -= 1.0;
@@ -406,7 +410,7 @@ void CFFT2DFrame::DrawFreqLabelsLinear(CDC* dc, double fLow, double fHigh)
 void CFFT2DFrame::DrawFreqLabelsLog(CDC* dc, double fLow, double fHigh)
 {
     FreqLabelWriter out(dc, m_rcPlot, m_rcFrame, m_nCharHeight, LineColor(dc),
-                        [this, dc](int x1, int y1, int x2, int y2) { GridLine(dc, x1, y1, x2, y2); });
+                        [this, dc](int x1, int y1, int x2, int y2) { GridLine(dc, x1, y1, x2, y2); }, MarginKeeper());
     if (fLow == 0.0)
         fLow = 1.0;
     if (fHigh == 0.0)
@@ -432,7 +436,7 @@ void CFFT2DFrame::DrawFreqLabelsLog(CDC* dc, double fLow, double fHigh)
 void CFFT2DFrame::DrawFreqLabelsBand(CDC* dc, double fLow, double fHigh)
 {
     FreqLabelWriter out(dc, m_rcPlot, m_rcFrame, m_nCharHeight, LineColor(dc),
-                        [this, dc](int x1, int y1, int x2, int y2) { GridLine(dc, x1, y1, x2, y2); });
+                        [this, dc](int x1, int y1, int x2, int y2) { GridLine(dc, x1, y1, x2, y2); }, MarginKeeper());
     auto limit = [](double f) { return std::clamp(f, 0.0, kTableEnd); };
     if (fLow == 0.0)
         fLow = 1.0;

@@ -44,7 +44,8 @@ struct LastBox {
 // or a reserved unit) is left out.
 class AxisLabels {
 public:
-    AxisLabels(CDC* dc, const RECT& bounds) : m_dc(dc), m_bounds(bounds)
+    // With keep, the labels go into the list of the margins of a pane's kept backdrop.
+    AxisLabels(CDC* dc, const RECT& bounds, CPlotBackdrop* keep = nullptr) : m_dc(dc), m_bounds(bounds), m_keep(keep)
     {
         const RECT blank = dc->GetTextBox(0, 0, " ");
         m_gap = std::max<int>(1, (blank.right - blank.left) / 2);
@@ -81,13 +82,15 @@ public:
             if (BoxesIntersect(taken, box))
                 return false;
         m_taken.push_back(box);
-        m_dc->TextOut(x + dx, y, text);
+        if (!m_keep || !m_keep->MarginText(m_dc, x + dx, y, text))
+            m_dc->TextOut(x + dx, y, text);
         return true;
     }
 
 private:
     CDC* m_dc;
     RECT m_bounds;
+    CPlotBackdrop* m_keep = nullptr;
     int m_gap = 1;
     std::vector<RECT> m_taken;
 };

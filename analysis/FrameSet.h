@@ -44,6 +44,7 @@
 #include "platform/core/ZeroedPages.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -542,4 +543,19 @@ private:
     IFrameSetOwner* m_pDrawOwner = nullptr;
     std::recursive_mutex* m_pDrawLock = nullptr;  // the view surface's lock
     mutable std::recursive_mutex m_ownLock;        // the drawing lock without a view (tests)
+    // A header strip drawn in place as the surface still holds it while nothing else wrote
+    // there since: its fill, and the parts its texts wrote (everything else is the fill). The
+    // next strip at the same place clears only those parts and repaints only what its texts
+    // and those parts cover.
+    struct HeaderStrip {
+        QRect rc;
+        std::uint64_t mark = 0;  // the surface's write mark of rc after the strip was drawn
+        COLORREF fill = 0;
+        std::vector<QRect> cells;
+    };
+    HeaderStrip m_headerStrips[2];
+    // While a strip is drawn in place: the parts its texts write are gathered here, and the
+    // strip is cleared only over the kept strip's parts when there is one.
+    std::vector<QRect>* m_pHeaderCells = nullptr;
+    const std::vector<QRect>* m_pHeaderClear = nullptr;
 };

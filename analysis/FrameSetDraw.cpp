@@ -409,6 +409,12 @@ void CFrameSet::DrawHeader(CDC* dc, int left, int top, int right, int bottom, in
     RECT clip;
     platform::ScreenSurface* surface = dc->GetSurface();
     if (surface && !dc->GetClipRect(&clip) && right > left && bottom > top) {
+        const QRect rc(QPoint(left, top), QPoint(right - 1, bottom - 1));
+        HeaderStrip& keep = m_headerStrips[ch & 1];
+        // The write mark is read before the part is made, under the lock the part then holds.
+        platform::DrawLocker lock(surface->DrawLock());
+        const std::uint64_t before = surface->WriteMark(rc);
+        const bool kept = keep.rc == rc && keep.mark == before && keep.fill == AppColor;
         CBitmap part;
         if (part.CreateSurfacePart(dc, RECT{left, top, right, bottom})) {
             CDC strip;
@@ -420,21 +426,47 @@ void CFrameSet::DrawHeader(CDC* dc, int left, int top, int right, int bottom, in
                 strip.SetBkColor(dc->GetBkColor());
                 strip.SetBkMode(dc->GetBkMode());
                 strip.SetTextAlign(dc->GetTextAlign());
+                std::vector<QRect> cells;
+                m_pHeaderCells = &cells;
+                m_pHeaderClear = kept ? &keep.cells : nullptr;
                 DrawHeader(&strip, left, top, right, bottom, ch, withDate);
+                m_pHeaderCells = nullptr;
+                m_pHeaderClear = nullptr;
                 strip.SelectObject(old);
                 // The state the strip's drawing leaves, as if drawn on dc.
                 dc->SetBkColor(strip.GetBkColor());
                 dc->SetBkMode(strip.GetBkMode());
                 dc->SetTextColor(strip.GetTextColor());
                 dc->SetTextAlign(strip.GetTextAlign());
-                surface->RequestRepaint(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+                if (kept) {
+                    for (const QRect& cell : keep.cells)
+                        surface->RequestRepaint(cell.intersected(rc));
+                    for (const QRect& cell : cells)
+                        surface->RequestRepaint(cell.intersected(rc));
+                } else {
+                    surface->RequestRepaint(rc);
+                }
+                keep.rc = rc;
+                keep.fill = AppColor;
+                keep.cells = std::move(cells);
+                keep.mark = surface->WriteMark(rc);
                 return;
             }
         }
     }
     if (!dc->IsPrinting()) {
         const RECT rc{left, top, right, bottom};
-        dc->FillSolidRect(&rc, AppColor);
+        if (m_pHeaderClear) {
+            // The surface holds the strip of the last pass: its texts go, the fill stands.
+            const QRect strip(QPoint(left, top), QPoint(right - 1, bottom - 1));
+            for (const QRect& cell : *m_pHeaderClear) {
+                const QRect in = cell.intersected(strip);
+                if (!in.isEmpty())
+                    dc->FillSolidRect(in.left(), in.top(), in.width(), in.height(), AppColor);
+            }
+        } else {
+            dc->FillSolidRect(&rc, AppColor);
+        }
         dc->SetBkColor(AppColor);
     }
     const float level = m_drawParam.level[ch & 1];
@@ -487,6 +519,15 @@ void CFrameSet::DrawLabel(CDC* dc, int x, int y, const std::string& text, int fo
         dc->SetTextColor(record.color);
     if (!text.empty()) {
         dc->TextOut(x, y, text);
+        if (m_pHeaderCells) {
+            // What the text may have written: its cell and, for glyphs that reach past it, the
+            // cell's height around it.
+            const RECT b = dc->GetTextBox(x, y, text);
+            const int h = b.bottom - b.top;
+            if (b.right > b.left && h > 0)
+                m_pHeaderCells->push_back(QRect(QPoint(b.left, b.top), QPoint(b.right - 1, b.bottom - 1))
+                                              .adjusted(-h, -h, h, h));
+        }
     } else {
         const int i = font ? 1 : 0;
         // The header strip is as tall as its font, on a picture as well.

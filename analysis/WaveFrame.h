@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QRect>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,16 +99,56 @@ public:
     // the whole frame). The surface's write mark is read for the next pass.
     bool Close(CDC* dc, std::vector<QRect>& repaint);
     // The kept copy no longer holds (the next pass draws the backdrop anew).
-    void Forget() { m_kept = false; }
+    void Forget()
+    {
+        m_kept = false;
+        m_marginsValid = false;
+    }
     // What the last Flush did, for tests: the backdrop was put back from the kept copy.
     bool Reused() const { return m_reused; }
 
+    // The margins (the frame around the box) are kept the same way while gathering: their
+    // fill, and the texts and lines drawn there before the Flush, are taken as a list. When the
+    // last pass took them all, nothing else wrote into the frame since, and the frame, the box
+    // and the fill are the same, the margins are not filled: the Flush clears and draws again
+    // only the parts where an item of the list changed or where the last pass drew into the
+    // margins after its Flush, and asks to repaint only those. Else the fill and the items are
+    // drawn as they come and the margins repainted whole.
+    // In place of filling the margins with fill: FALSE (fill them) unless gathering.
+    bool Margins(CDC* dc, COLORREF fill);
+    // A text at (x, y), or a thin level or upright line, in the margins with dc's state; FALSE
+    // when not taken (the caller draws it).
+    bool MarginText(CDC* dc, int x, int y, const std::string& text);
+    bool MarginLine(CDC* dc, int x1, int y1, int x2, int y2);
+    // What the last pass did with the margins, for tests: they were kept.
+    bool MarginsKept() const { return m_marginsKept; }
+
 private:
     void DrawOps(CDC* dc) const;
+    // One item of the margins: a text with the state it is drawn with, or a line.
+    struct MarginOp {
+        bool text = true;
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        std::string chars;
+        UINT align = 0;
+        COLORREF color = 0, bkColor = 0;  // the text's or the line's pen colour; the background
+        int bkMode = 0;
+        LOGFONTW font{};
+        int penStyle = 0;
+        QRect box;  // the pixels it may write
+        bool Same(const MarginOp& o) const;
+    };
+    void DrawMarginOp(CDC* dc, const MarginOp& op);
+    void TakeMarginOp(CDC* dc, MarginOp&& op);
+    // The margins of this pass's frame and box (surface coordinates), none empty.
+    std::vector<QRect> MarginBands() const;
+    // Before the Flush draws the box: the margins made as a fresh pass would have them.
+    void ResolveMargins(CDC* dc);
     CDC* m_dc = nullptr;
     platform::ScreenSurface* m_surface = nullptr;
     bool m_flushed = false;
     bool m_reused = false;
+    bool m_same = false;  // the backdrop was the kept one: only the bands changed on the surface
     std::uint64_t m_markBefore = 0;  // the write mark of the kept box when the pass began
     RECT m_frame{0, 0, 0, 0};
     QRect m_plot;                    // the box of this pass (surface coordinates)
@@ -123,6 +164,25 @@ private:
     platform::DamageBands m_damage;    // this pass's, from the Flush on
     platform::DamageBands m_restored;  // what the Flush put back
     platform::DamageBands* m_oldRecorder = nullptr;
+    bool m_recording = false;  // m_oldRecorder holds the DC's recorder of before the pass
+    // The margins: this pass's list and whether it is kept (deferred) or drawn as it comes;
+    // the last pass's list, box, fill, frame write mark, and what it drew into the margins
+    // after its Flush; the parts this pass clears and draws again.
+    bool m_marginsOpen = false;
+    bool m_marginsKept = false;
+    bool m_marginsForeign = false;  // something else drew into the margins before the Flush
+    COLORREF m_marginFill = 0;
+    std::vector<MarginOp> m_marginOps;
+    bool m_marginsValid = false;
+    std::vector<MarginOp> m_keptMarginOps;
+    QRect m_keptPlot;
+    COLORREF m_keptMarginFill = 0;
+    std::uint64_t m_frameMarkBefore = 0;
+    std::uint64_t m_keptFrameMark = 0;
+    std::vector<QRect> m_lateDamage;
+    std::vector<QRect> m_marginRedraw;
+    platform::DamageBands m_preDamage;  // from the margins' fill to the Flush
+    std::vector<std::unique_ptr<CFont>> m_fonts;  // the margins' fonts, made once
 };
 
 class CWaveFrame {
@@ -391,6 +451,9 @@ protected:
     void EndBuffer(CDC* target, CDC* memDC);
     // A grid line inside the plot box: part of the backdrop while it is gathered, else drawn.
     void GridLine(CDC* dc, int x1, int y1, int x2, int y2);
+    // A text in the margins: into the kept backdrop's list while it gathers, else drawn.
+    void MarginText(CDC* dc, int x, int y, const std::string& text);
+    CPlotBackdrop* MarginKeeper() { return &m_backdrop; }
     // Whatever writes into the plot box other than the backdrop before the curves (the play
     // position's line) puts the backdrop there first.
     void FlushBackdrop(CDC* dc) { m_backdrop.Flush(dc); }

@@ -78,6 +78,8 @@ void CWaveFrame::FillOutsidePlot(CDC* dc)
         dc->FillSolidRect(&f, m_crWindow);
         return;
     }
+    if (m_backdrop.Margins(dc, m_crWindow))
+        return;
     const RECT bands[] = {{f.left, f.top, f.right, p.top},
                           {f.left, p.bottom, f.right, f.bottom},
                           {f.left, p.top, p.left, p.bottom},
@@ -153,8 +155,14 @@ BOOL CWaveFrame::DrawPlotArea(CDC* dc, int spectrumFlag)
 
 void CWaveFrame::GridLine(CDC* dc, int x1, int y1, int x2, int y2)
 {
-    if (!m_backdrop.Line(dc, x1, y1, x2, y2))
+    if (!m_backdrop.Line(dc, x1, y1, x2, y2) && !m_backdrop.MarginLine(dc, x1, y1, x2, y2))
         DrawLine(dc, x1, y1, x2, y2);
+}
+
+void CWaveFrame::MarginText(CDC* dc, int x, int y, const std::string& text)
+{
+    if (!m_backdrop.MarginText(dc, x, y, text))
+        dc->TextOut(x, y, text);
 }
 
 void CWaveFrame::DrawPolyline(CDC* dc, const float* values, double xScale, double xOffset,
@@ -588,7 +596,7 @@ BOOL CWaveFrame::DrawTimeAxis(CDC* dc, int left, int top, int right, int bottom)
     dc->SetTextAlign(TA_CENTER | TA_TOP);
     {
         ScopedPen pen(dc, 0, LineColor(dc));
-        framedraw::AxisLabels labels(dc, m_rcFrame);
+        framedraw::AxisLabels labels(dc, m_rcFrame, &m_backdrop);
         std::string label;
         ForEachTick(first, step, [t1](double t) { return t < t1; }, [&](double t) {
             const int x = PixelFromDouble(t * m_dTimeScale + m_dTimeOffset, left);
@@ -620,7 +628,7 @@ BOOL CWaveFrame::DrawTimeAxis(CDC* dc, int left, int top, int right, int bottom)
         m_dRms = CalcRms(m_pData, from, to);
     }
     if (!clock)
-        dc->TextOut((left + right) / 2, m_rcFrame.bottom - m_nCharHeight, "sec");
+        MarginText(dc, (left + right) / 2, m_rcFrame.bottom - m_nCharHeight, "sec");
     return TRUE;
 }
 
@@ -650,7 +658,7 @@ void CWaveFrame::DrawYAxis(CDC* dc, int left, int right, int top, int bottom, in
     dc->SetTextAlign(TA_BASELINE | (rightSide ? TA_LEFT : TA_RIGHT));
     ScopedPen pen(dc, 0, LineColor(dc));
     const int textX = rightSide ? right + m_nCharWidth : left;
-    framedraw::AxisLabels labels(dc, m_rcFrame);
+    framedraw::AxisLabels labels(dc, m_rcFrame, &m_backdrop);
     // Labels on every m-th tick (m of 1, 2, 5, 10, ...) where the ticks stand closer than a
     // label is high, so that a short axis still reads evenly spaced values.
     const RECT cell = dc->GetTextBox(0, 0, "0");

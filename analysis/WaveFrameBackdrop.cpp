@@ -23,10 +23,18 @@ void CPlotBackdrop::Open(CDC* dc, platform::ScreenSurface* surface, const RECT& 
     m_surface = surface;
     m_flushed = false;
     m_reused = false;
+    m_same = false;
     m_ops.clear();
     m_frame = frame;
     m_plot = QRect();
     m_markBefore = m_kept && surface ? surface->WriteMark(ToQRect(m_keptOps.front().rc)) : 0;
+    m_recording = false;
+    m_marginsOpen = false;
+    m_marginsKept = false;
+    m_marginsForeign = false;
+    m_marginOps.clear();
+    m_marginRedraw.clear();
+    m_frameMarkBefore = m_marginsValid && surface ? surface->WriteMark(ToQRect(frame)) : 0;
 }
 
 bool CPlotBackdrop::Box(CDC* dc, const RECT& plot)
@@ -123,14 +131,20 @@ void CPlotBackdrop::Flush(CDC* dc)
         return;
     m_flushed = true;
     m_reused = false;
+    m_same = false;
+    ResolveMargins(dc);
     CBitmap* bitmap = dc->GetCurrentBitmap();
     QImage* part = bitmap ? bitmap->GetImage() : nullptr;
     const QRect frame = ToQRect(m_frame);
     if (m_ops.empty() || !part || !m_surface || part->size() != frame.size() ||
         part->format() != QImage::Format_RGB32) {
         DrawOps(dc);
+        if (m_recording)
+            dc->SetDamageRecorder(m_oldRecorder);
+        m_recording = false;
         m_dc = nullptr;
         m_kept = false;
+        m_marginsValid = false;
         return;
     }
     const QSize surfaceSize = m_surface->Size();
@@ -145,11 +159,23 @@ void CPlotBackdrop::Flush(CDC* dc)
         for (const QRect& r : parts)
             drawnOver += Area(r.intersected(m_plot));
     }
+    m_same = same;
     if (same && 2 * drawnOver > Area(m_plot)) {
         // The last pass drew over most of the box: drawing the same backdrop again writes each
-        // pixel once, where a copy back would read and write it. The kept pixels stay valid.
+        // pixel once, where a copy back would read and write it; it is drawn only over the rows
+        // and columns the last pass reached. The kept pixels stay valid, and only what the last
+        // pass drew over changes on the surface.
+        QRect reached;
+        for (const QRect& r : parts)
+            reached |= r.intersected(m_plot);
+        RECT clip;
+        const BOOL clipped = dc->GetClipRect(&clip);
+        dc->IntersectClipRect(reached.left(), reached.top(), reached.right() + 1, reached.bottom() + 1);
         DrawOps(dc);
-        m_restored.Reset(QRect());
+        dc->SelectClipRgn(nullptr);
+        if (clipped)
+            dc->IntersectClipRect(&clip);
+        m_restored = m_damage;
     } else if (same) {
         // The surface holds the backdrop but where the last pass drew: that is put back.
         m_restored = m_damage;
@@ -171,8 +197,12 @@ void CPlotBackdrop::Flush(CDC* dc)
         m_kept = !m_pixels.isNull();
         m_restored.Reset(QRect());
     }
-    m_damage.Reset(m_plot);
-    m_oldRecorder = dc->SetDamageRecorder(&m_damage);
+    // The whole frame: what the pass draws into the margins from now on is known to the next.
+    m_damage.Reset(frame);
+    platform::DamageBands* before = dc->SetDamageRecorder(&m_damage);
+    if (!m_recording)
+        m_oldRecorder = before;
+    m_recording = true;
 }
 
 bool CPlotBackdrop::Close(CDC* dc, std::vector<QRect>& repaint)
@@ -185,19 +215,36 @@ bool CPlotBackdrop::Close(CDC* dc, std::vector<QRect>& repaint)
     m_dc = nullptr;
     dc->SetDamageRecorder(m_oldRecorder);
     m_oldRecorder = nullptr;
-    if (!m_kept)
+    m_recording = false;
+    if (!m_kept) {
+        m_marginsValid = false;
         return false;
-    // The margins, drawn whole every pass.
-    const QRect f = ToQRect(m_frame);
+    }
     const QRect& p = m_plot;
-    const QRect margins[] = {QRect(QPoint(f.left(), f.top()), QPoint(f.right(), p.top() - 1)),
-                             QRect(QPoint(f.left(), p.bottom() + 1), QPoint(f.right(), f.bottom())),
-                             QRect(QPoint(f.left(), p.top()), QPoint(p.left() - 1, p.bottom())),
-                             QRect(QPoint(p.right() + 1, p.top()), QPoint(f.right(), p.bottom()))};
-    for (const QRect& m : margins)
-        if (!m.isEmpty())
-            repaint.push_back(m);
-    if (!m_reused) {
+    // What this pass drew into the margins after its Flush, which the next pass clears.
+    const std::vector<QRect> margins = MarginBands();
+    {
+        std::vector<QRect> late;
+        m_damage.AppendRects(late);
+        m_lateDamage.clear();
+        for (const QRect& r : late)
+            for (const QRect& m : margins)
+                if (r.intersects(m))
+                    m_lateDamage.push_back(r.intersected(m));
+    }
+    if (m_marginsKept) {
+        // Only what was cleared and drawn again, and what was drawn after the Flush.
+        repaint.insert(repaint.end(), m_marginRedraw.begin(), m_marginRedraw.end());
+        repaint.insert(repaint.end(), m_lateDamage.begin(), m_lateDamage.end());
+    } else {
+        repaint.insert(repaint.end(), margins.begin(), margins.end());
+    }
+    m_keptMarginOps.swap(m_marginOps);
+    m_marginOps.clear();
+    m_keptPlot = m_plot;
+    m_keptMarginFill = m_marginFill;
+    m_marginsValid = m_marginsOpen && !m_marginsForeign;
+    if (!m_same) {
         repaint.push_back(p);
     } else {
         // What was put back and what was drawn, band by band; neighbouring bands of about the
@@ -223,5 +270,231 @@ bool CPlotBackdrop::Close(CDC* dc, std::vector<QRect>& repaint)
         }
     }
     m_keptMark = m_surface->WriteMark(m_plot);
+    m_keptFrameMark = m_surface->WriteMark(ToQRect(m_frame));
     return true;
+}
+
+// --- the margins -------------------------------------------------------------------------------
+
+bool CPlotBackdrop::MarginOp::Same(const MarginOp& o) const
+{
+    return text == o.text && x1 == o.x1 && y1 == o.y1 && x2 == o.x2 && y2 == o.y2 && align == o.align &&
+           color == o.color && bkColor == o.bkColor && bkMode == o.bkMode && penStyle == o.penStyle &&
+           chars == o.chars && std::memcmp(&font, &o.font, sizeof font) == 0;
+}
+
+std::vector<QRect> CPlotBackdrop::MarginBands() const
+{
+    std::vector<QRect> bands;
+    const QRect f = ToQRect(m_frame);
+    const QRect& p = m_plot;
+    const QRect all[] = {QRect(QPoint(f.left(), f.top()), QPoint(f.right(), p.top() - 1)),
+                         QRect(QPoint(f.left(), p.bottom() + 1), QPoint(f.right(), f.bottom())),
+                         QRect(QPoint(f.left(), p.top()), QPoint(p.left() - 1, p.bottom())),
+                         QRect(QPoint(p.right() + 1, p.top()), QPoint(f.right(), p.bottom()))};
+    for (const QRect& m : all)
+        if (!m.isEmpty())
+            bands.push_back(m);
+    return bands;
+}
+
+bool CPlotBackdrop::Margins(CDC* dc, COLORREF fill)
+{
+    if (!Gathering(dc) || m_ops.empty() || m_marginsOpen || !m_surface)
+        return false;
+    m_marginsOpen = true;
+    m_marginFill = fill;
+    // Anything but the list drawn into the margins before the Flush is seen there.
+    m_preDamage.Reset(ToQRect(m_frame));
+    m_oldRecorder = dc->SetDamageRecorder(&m_preDamage);
+    m_recording = true;
+    m_marginsKept = m_marginsValid && std::memcmp(&m_frame, &m_keptFrame, sizeof m_frame) == 0 &&
+                    m_plot == m_keptPlot && m_surface->Size() == m_keptSurfaceSize && fill == m_keptMarginFill &&
+                    m_frameMarkBefore == m_keptFrameMark;
+    if (!m_marginsKept) {
+        platform::DamageBands* recorder = dc->SetDamageRecorder(nullptr);
+        for (const QRect& m : MarginBands())
+            dc->FillSolidRect(m.left(), m.top(), m.width(), m.height(), fill);
+        dc->SetDamageRecorder(recorder);
+    }
+    return true;
+}
+
+void CPlotBackdrop::TakeMarginOp(CDC* dc, MarginOp&& op)
+{
+    if (!m_marginsKept) {
+        // Drawn as it comes, as by a fresh pass, and kept in the list for the next.
+        platform::DamageBands* recorder = dc->SetDamageRecorder(nullptr);
+        DrawMarginOp(dc, op);
+        dc->SetDamageRecorder(recorder);
+    }
+    m_marginOps.push_back(std::move(op));
+}
+
+bool CPlotBackdrop::MarginText(CDC* dc, int x, int y, const std::string& text)
+{
+    if (!m_marginsOpen || !Gathering(dc) || text.empty())
+        return false;
+    const CFont* font = dc->GetCurrentFont();
+    MarginOp op;
+    if (!font || font->GetLogFont(&op.font) == 0)
+        return false;
+    op.text = true;
+    op.x1 = op.x2 = x;
+    op.y1 = op.y2 = y;
+    op.chars = text;
+    op.align = dc->GetTextAlign();
+    op.color = dc->GetTextColor();
+    op.bkColor = dc->GetBkColor();
+    op.bkMode = dc->GetBkMode();
+    const std::size_t i = m_marginOps.size();
+    if (i < m_keptMarginOps.size() && m_keptMarginOps[i].Same(op)) {
+        op.box = m_keptMarginOps[i].box;
+    } else {
+        // The cell, and for glyphs that reach past it the cell's height around it.
+        const RECT b = dc->GetTextBox(x, y, text);
+        const int h = std::max(0, int(b.bottom - b.top));
+        op.box = QRect(QPoint(b.left, b.top), QPoint(b.right - 1, b.bottom - 1)).adjusted(-h, -h, h, h);
+    }
+    TakeMarginOp(dc, std::move(op));
+    return true;
+}
+
+bool CPlotBackdrop::MarginLine(CDC* dc, int x1, int y1, int x2, int y2)
+{
+    if (!m_marginsOpen || !Gathering(dc))
+        return false;
+    const CPen* pen = dc->GetCurrentPen();
+    if (!pen || pen->Style() == PS_NULL || pen->Width() > 1 || dc->GetROP2() != R2_COPYPEN)
+        return false;
+    QRect pixels;
+    if (x1 == x2 && y1 != y2)
+        pixels = QRect(QPoint(x1, y1 < y2 ? y1 : y2 + 1), QPoint(x1, y1 < y2 ? y2 - 1 : y1));
+    else if (y1 == y2 && x1 != x2)
+        pixels = QRect(QPoint(x1 < x2 ? x1 : x2 + 1, y1), QPoint(x1 < x2 ? x2 - 1 : x1, y1));
+    if (pixels.isEmpty() || pixels.intersects(m_plot))
+        return false;
+    MarginOp op;
+    op.text = false;
+    op.x1 = x1;
+    op.y1 = y1;
+    op.x2 = x2;
+    op.y2 = y2;
+    op.color = pen->Color();
+    op.penStyle = pen->Style();
+    op.box = pixels;
+    TakeMarginOp(dc, std::move(op));
+    dc->MoveTo(x2, y2);
+    return true;
+}
+
+void CPlotBackdrop::DrawMarginOp(CDC* dc, const MarginOp& op)
+{
+    if (!op.text) {
+        CPen pen(op.penStyle, 0, op.color);
+        CPen* oldPen = dc->SelectObject(&pen);
+        const int rop = dc->SetROP2(R2_COPYPEN);
+        const POINT cp = dc->GetCurrentPosition();
+        dc->MoveTo(op.x1, op.y1);
+        dc->LineTo(op.x2, op.y2);
+        dc->MoveTo(cp);
+        dc->SetROP2(rop);
+        if (oldPen)
+            dc->SelectObject(oldPen);
+        return;
+    }
+    // The font it was drawn with: mostly the one selected still, else one made once.
+    CFont* font = nullptr;
+    LOGFONTW current;
+    const CFont* selected = dc->GetCurrentFont();
+    if (!selected || selected->GetLogFont(&current) == 0 || std::memcmp(&current, &op.font, sizeof current) != 0) {
+        for (const auto& f : m_fonts) {
+            LOGFONTW lf;
+            if (f->GetLogFont(&lf) && std::memcmp(&lf, &op.font, sizeof lf) == 0) {
+                font = f.get();
+                break;
+            }
+        }
+        if (!font) {
+            auto made = std::make_unique<CFont>();
+            if (!made->CreateFontIndirect(&op.font))
+                return;
+            if (m_fonts.size() >= 8)
+                m_fonts.erase(m_fonts.begin());
+            m_fonts.push_back(std::move(made));
+            font = m_fonts.back().get();
+        }
+    }
+    CFont* oldFont = font ? dc->SelectObject(font) : nullptr;
+    const UINT align = dc->SetTextAlign(op.align);
+    const COLORREF color = dc->SetTextColor(op.color);
+    const COLORREF bk = dc->SetBkColor(op.bkColor);
+    const int mode = dc->SetBkMode(op.bkMode);
+    dc->TextOut(op.x1, op.y1, op.chars);
+    dc->SetBkMode(mode);
+    dc->SetBkColor(bk);
+    dc->SetTextColor(color);
+    dc->SetTextAlign(align);
+    if (font && oldFont)
+        dc->SelectObject(oldFont);
+}
+
+void CPlotBackdrop::ResolveMargins(CDC* dc)
+{
+    if (!m_marginsOpen)
+        return;
+    const std::vector<QRect> margins = MarginBands();
+    std::vector<QRect> written;
+    m_preDamage.AppendRects(written);
+    for (const QRect& r : written)
+        for (const QRect& m : margins)
+            if (r.intersects(m))
+                m_marginsForeign = true;
+    if (!m_marginsKept)
+        return;
+    // The surface holds the margins of the last pass: where an item differs from the last
+    // pass's, and where the last pass drew after its Flush, they are cleared and every item
+    // that may reach there is drawn again (clipped there, in order); elsewhere they stand.
+    std::vector<QRect> parts = m_lateDamage;
+    const std::size_t n = std::max(m_marginOps.size(), m_keptMarginOps.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool had = i < m_keptMarginOps.size(), has = i < m_marginOps.size();
+        if (had && has && m_keptMarginOps[i].Same(m_marginOps[i]))
+            continue;
+        if (had)
+            parts.push_back(m_keptMarginOps[i].box);
+        if (has)
+            parts.push_back(m_marginOps[i].box);
+    }
+    // Overlapping parts join, so that no pixel is drawn twice.
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t i = 0; i < parts.size() && !joined; ++i)
+            for (std::size_t j = i + 1; j < parts.size(); ++j)
+                if (parts[i].intersects(parts[j])) {
+                    parts[i] |= parts[j];
+                    parts.erase(parts.begin() + std::ptrdiff_t(j));
+                    joined = true;
+                    break;
+                }
+    }
+    platform::DamageBands* recorder = dc->SetDamageRecorder(nullptr);
+    RECT clip;
+    const BOOL clipped = dc->GetClipRect(&clip);
+    for (const QRect& part : parts)
+        for (const QRect& m : margins) {
+            const QRect q = part.intersected(m);
+            if (q.isEmpty())
+                continue;
+            m_marginRedraw.push_back(q);
+            dc->IntersectClipRect(q.left(), q.top(), q.right() + 1, q.bottom() + 1);
+            dc->FillSolidRect(q.left(), q.top(), q.width(), q.height(), m_marginFill);
+            for (const MarginOp& op : m_marginOps)
+                if (op.box.intersects(q))
+                    DrawMarginOp(dc, op);
+            dc->SelectClipRgn(nullptr);
+            if (clipped)
+                dc->IntersectClipRect(&clip);
+        }
+    dc->SetDamageRecorder(recorder);
 }

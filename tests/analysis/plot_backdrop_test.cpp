@@ -26,7 +26,8 @@ public:
         return 0;
     }
     void FilterFromReset(float*, float*, int) override {}
-    float ChannelLevel(int) override { return -20.0f; }
+    float ChannelLevel(int ch) override { return level + 11.0f * float(ch); }
+    float level = -20.0f;  // the header strips' levels
     void DrawPassEnded() override {}
 };
 
@@ -132,6 +133,7 @@ protected:
                 set.m_pBlock[1][i] = float(loud * 1800.0 * std::cos((0.02 + 0.01 * n) * i));
             }
             set.m_llAnalysisPos = int64(n) * 4096;
+            s->owner.level = float(-20.0 + 7.3 * n);  // texts of changing widths in the header
             for (int ch = 0; ch < 2; ++ch) {
                 EXPECT_GT(set.CalcSpectrum(ch), 0);
                 set.CalcPeakList(ch);
@@ -157,6 +159,16 @@ protected:
         return n;
     }
 
+    // How many of the live panes kept their margins (labels, units) instead of drawing them.
+    int MarginsKept() const
+    {
+        int n = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int kind : {FRAME_WAVE, FRAME_FFT2D})
+                n += m_live.set->m_pFrames[ch][kind]->Backdrop().MarginsKept() ? 1 : 0;
+        return n;
+    }
+
     QWidget m_view;
     Screen m_live, m_fresh;
 };
@@ -179,7 +191,12 @@ TEST_F(PlotBackdropTest, LivePassesShowWhatAFreshSurfaceShows)
             ComparePass("changing data", graph);
         }
         EXPECT_GT(Reused(), 0) << "no pane kept its backdrop";
+        EXPECT_GT(MarginsKept(), 0) << "no pane kept its margins";
 
+        for (int loud = 0; loud < 2; ++loud) {
+            Feed(n++, 9.0);
+            ComparePass("a trace over most of the box", graph);
+        }
         Feed(n++, 0.05);
         ComparePass("a quiet trace", graph);
         for (Screen* s : {&m_live, &m_fresh}) {
@@ -236,6 +253,7 @@ TEST_F(PlotBackdropTest, LivePassesShowWhatAFreshSurfaceShows)
         Feed(n++);
         ComparePass("the pass after the resize", bigger);
         EXPECT_GT(Reused(), 0) << "no pane kept its backdrop after the resize";
+        EXPECT_GT(MarginsKept(), 0) << "no pane kept its margins after the resize";
 
         TearDown();
     }
@@ -270,6 +288,9 @@ TEST_F(PlotBackdropTest, ARepaintCoversWhatThePassChangedAndLittleMore)
                         first = QPoint(x, y);
             EXPECT_EQ(missed, 0) << "pass " << n << ": changed pixels not repainted, the first at "
                                  << first.x() << "," << first.y();
+            if (n >= 2) {
+                EXPECT_GT(MarginsKept(), 0) << "pass " << n << ": no pane kept its margins";
+            }
             if (n >= 4 && !c.marks) {  // holds and averages keep the loud passes' curves
                 std::int64_t area = 0;
                 for (const QRect& r : asked)
