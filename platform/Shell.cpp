@@ -2,6 +2,7 @@
 
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
+#include "platform/core/FileIO.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QVariant>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdlib>
@@ -158,6 +160,46 @@ std::string InstalledProgram(const std::string& entryPath)
     return {};
 }
 
+// The largest help page or picture the help window loads.
+constexpr int64 kMaxHelpResourceBytes = int64(16) << 20;
+
+// The help window. It loads only regular files inside the help folder, each of at most
+// kMaxHelpResourceBytes: a page naming a device (file:///dev/zero), a FIFO or a file elsewhere
+// could otherwise block the window or fill the memory.
+class CHelpBrowser : public QTextBrowser {
+public:
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        (void)type;
+        // A refusal is an empty text, not an invalid value: the document would then read the
+        // file itself.
+        const QVariant refused = QByteArray("");
+        const QUrl url = source().resolved(name);
+        if (!url.isLocalFile())
+            return refused;
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::weakly_canonical(HelpFolder(), ec);
+        if (ec)
+            return refused;
+        const std::filesystem::path file = std::filesystem::weakly_canonical(url.toLocalFile().toStdString(), ec);
+        if (ec)
+            return refused;
+        const auto rel = file.lexically_relative(folder);
+        if (rel.empty() || *rel.begin() == "..")
+            return refused;
+        File in;
+        if (!in.Open(file.string(), File::modeRead))
+            return refused;
+        const int64 size = in.Size();
+        if (size < 0 || size > kMaxHelpResourceBytes)
+            return refused;
+        QByteArray data(qsizetype(size), Qt::Uninitialized);
+        if (size > 0 && in.Read(data.data(), std::size_t(size)) != std::size_t(size))
+            return refused;
+        return data;
+    }
+};
+
 }  // namespace
 
 // ---- help
@@ -190,7 +232,7 @@ std::string HelpPagePath(int topic)
 BOOL ShowHelpTopic(int topic)
 {
     if (!g_helpWindow) {
-        g_helpWindow = new QTextBrowser;
+        g_helpWindow = new CHelpBrowser;
         g_helpWindow->setAttribute(Qt::WA_DeleteOnClose);
         // Links between the pages stay in the window; web and mail links go to the browser.
         g_helpWindow->setOpenLinks(false);
