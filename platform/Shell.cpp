@@ -17,6 +17,7 @@
 #include <QVariant>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,13 +40,15 @@ bool IsFolder(const std::string& p)
     return !p.empty() && std::filesystem::is_directory(p, ec);
 }
 
+// $variable when it names an absolute path, else fallback in the home folder; empty when no home
+// folder is known.
 std::string XdgHome(const char* variable, const char* fallback)
 {
     const char* v = std::getenv(variable);
     if (v && v[0] == '/')
         return v;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/" + fallback;
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/" + fallback;
 }
 
 // A path as one argument of an Exec line: quoted, with the characters that are special inside
@@ -291,16 +294,19 @@ std::string DesktopEntryText(const std::string& executable)
 std::string DesktopEntryPath(const std::string& dataHome)
 {
     std::string data = dataHome.empty() ? XdgHome("XDG_DATA_HOME", ".local/share") : dataHome;
-    return data + "/applications/" + kEntryName;
+    return data.empty() ? std::string() : data + "/applications/" + kEntryName;
 }
 
 BOOL InstallDesktopEntry(const std::string& executable, const std::string& dataHome, const std::string& configHome)
 {
     if (executable.empty() || executable[0] != '/' || executable.find_first_of("\r\n") != std::string::npos)
         return FALSE;
-    if (!WriteWhole(QString::fromStdString(DesktopEntryPath(dataHome)), DesktopEntryText(executable)))
-        return FALSE;
+    const std::string entry = DesktopEntryPath(dataHome);
     std::string config = configHome.empty() ? XdgHome("XDG_CONFIG_HOME", ".config") : configHome;
+    if (entry.empty() || config.empty())
+        return FALSE;
+    if (!WriteWhole(QString::fromStdString(entry), DesktopEntryText(executable)))
+        return FALSE;
     const QString list = QString::fromStdString(config + "/mimeapps.list");
     std::string old;
     QFile f(list);
@@ -316,6 +322,13 @@ BOOL InstallDesktopEntry(const std::string& executable, const std::string& dataH
 BOOL EnsureDesktopEntry(const std::string& executable, const std::string& dataHome, const std::string& configHome)
 {
     const std::string entry = DesktopEntryPath(dataHome);
+    if (entry.empty() || (configHome.empty() && XdgHome("XDG_CONFIG_HOME", ".config").empty())) {
+        // Without a home folder there is no place of the user's for it (Qt's fallback is the root).
+        static bool told = false;
+        if (!std::exchange(told, true))
+            std::fprintf(stderr, "Marvolet: no home folder is known (HOME is not set): no desktop entry is written.\n");
+        return FALSE;
+    }
     std::error_code ec;
     if (std::filesystem::exists(entry, ec)) {
         std::string program = InstalledProgram(entry);

@@ -37,8 +37,11 @@ std::string DesktopEntryText(const std::string& executable);
 BOOL InstallDesktopEntry(const std::string& executable, const std::string& dataHome = {},
                          const std::string& configHome = {});
 // Installs the entry when it is missing or names a program that no longer exists (at start).
+// Without a home folder (and no absolute $XDG_DATA_HOME and $XDG_CONFIG_HOME) it writes nothing,
+// says so once on the standard error and returns FALSE.
 BOOL EnsureDesktopEntry(const std::string& executable, const std::string& dataHome = {},
                         const std::string& configHome = {});
+// Empty when no home folder is known.
 std::string DesktopEntryPath(const std::string& dataHome = {});
 
 // ---- dropped files
