@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
@@ -32,7 +33,7 @@ QString DefaultFile()
     if (!g_runFolder) {
         g_runFolder = std::make_unique<QTemporaryDir>();
         std::fprintf(stderr, "Marvolet: no folder of this user's for the settings (%s): they are kept for this run only.\n",
-                     base.isEmpty() ? "none" : base.toLocal8Bit().constData());
+                     base.isEmpty() ? "none" : QDir::cleanPath(base).toLocal8Bit().constData());
     }
     return g_runFolder->filePath(QStringLiteral("Marvolet.ini"));
 }
