@@ -13,20 +13,27 @@ const char kDefaultFace[] = "ＭＳ Ｐゴシック";
 
 // The record's integer keys in the order they are stored: the key, the default (the header
 // font's where it differs) and the field. A byte field keeps the low byte of the stored value.
+// An int field is kept within its range: a height or width of thousands of pixels from a damaged
+// profile would leave no room for any pane and take seconds to lay out.
+constexpr int kAnyInt = std::numeric_limits<int>::max();
+constexpr int kMaxFontSize = 500;  // height and width, either sign
+constexpr int kMaxWeight = 1000;   // FW_HEAVY is 900
+
 struct FontKey {
     const char* key;
     int def;
     int headerDef;
     int LOGFONTW::*wide;   // an int field, or
     BYTE LOGFONTW::*byte;  // a BYTE field
+    int low = -kAnyInt, high = kAnyInt;  // an int field's range
 };
 
 constexpr FontKey kFontKeys[] = {
-    {"Height", -13, -40, &LOGFONTW::lfHeight, nullptr},
-    {"Width", 0, 0, &LOGFONTW::lfWidth, nullptr},
+    {"Height", -13, -40, &LOGFONTW::lfHeight, nullptr, -kMaxFontSize, kMaxFontSize},
+    {"Width", 0, 0, &LOGFONTW::lfWidth, nullptr, -kMaxFontSize, kMaxFontSize},
     {"Escapement", 0, 0, &LOGFONTW::lfEscapement, nullptr},
     {"Orientation", 0, 0, &LOGFONTW::lfOrientation, nullptr},
-    {"Weight", 400, 400, &LOGFONTW::lfWeight, nullptr},
+    {"Weight", 400, 400, &LOGFONTW::lfWeight, nullptr, 0, kMaxWeight},
     {"Italic", 0, 0, nullptr, &LOGFONTW::lfItalic},
     {"Underline", 0, 0, nullptr, &LOGFONTW::lfUnderline},
     {"StrikeOut", 0, 0, nullptr, &LOGFONTW::lfStrikeOut},
@@ -46,7 +53,7 @@ void LoadFontRecord(FontRecord& font, const char* section, int index)
     for (const FontKey& k : kFontKeys) {
         const int v = GetProfileInt(section, k.key, header ? k.headerDef : k.def);
         if (k.wide)
-            lf.*k.wide = v;
+            lf.*k.wide = std::clamp(v, k.low, k.high);
         else
             lf.*k.byte = BYTE(v & 0xFF);
     }

@@ -137,8 +137,14 @@ void TailScalar(float* re, float* im, int p0, int p1, const float* gc, const flo
 }
 
 #if MARVOLET_FFT_X86
+// The vector code below is compiled for AVX2 whatever the rest of the file is built for; it runs
+// only where the processor has it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 inline void ButterflyV(__m256& xr, __m256& xi, __m256& yr, __m256& yi, __m256 c, __m256 sn)
 {
@@ -369,7 +375,11 @@ void WindowCopyVec(const float* in, const float* w, int n, float* out)
     out[n - 1] = 0.0f;
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif
 
 void Magnitudes(const float* re, const float* im, const std::int32_t* pos, int count, float scale, float* out)

@@ -92,8 +92,14 @@ void MovingAverage(float* const* stores, int storeCount, int depth, float* spect
 namespace {
 
 #if MARVOLET_DB_X86
+// The vector code below is compiled for AVX2 whatever the rest of the file is built for; it runs
+// only where the processor has it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 // float(ToDecibel(spectrum[i], reference)) four at a time. The logarithm is worked out here
 // (the reduction and polynomial of the classic fdlibm log, well within 2^-50 of the true value)
@@ -168,7 +174,11 @@ int LevelsInDecibelsVec(const float* spectrum, int n, double reference, float* v
     return i;
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif
 
 bool g_levelsScalar = false;

@@ -2,6 +2,8 @@
 // a memory sink, a fault plan, and a manual or real-time clock.
 #include "platform/AudioSim.h"
 
+#include "platform/core/FileIO.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -12,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 namespace platform {
 
@@ -489,12 +490,51 @@ AudioSimSource AudioSimSource::MakeScript(std::vector<BYTE> bytes, bool loop)
     return s;
 }
 
+namespace {
+
+// The largest file the simulated card takes as its input (a 256 MB WAV file is some 25 minutes of
+// 48 kHz stereo 32-bit samples).
+constexpr int64 kMaxSourceFileBytes = int64(256) << 20;
+
+// The whole of a regular file of at most kMaxSourceFileBytes; false with the reason in error for
+// anything else (a folder, a FIFO or device, which could block or never end, a larger file, a
+// failed read).
+bool ReadSourceFile(const std::string& path, std::vector<BYTE>& all, std::string& error)
+{
+    platform::File f;
+    if (!f.Open(path, platform::File::modeRead)) {
+        error = f.LastError() == platform::kErrorNotRegularFile
+                    ? path + " is not a regular file (a FIFO, a device or a socket)"
+                    : "cannot open the file " + path + " (" + platform::ErrorText(f.LastError()) + ")";
+        return false;
+    }
+    const int64 size = f.Size();
+    if (size < 0) {
+        error = "cannot read the file " + path + " (" + platform::ErrorText(f.LastError()) + ")";
+        return false;
+    }
+    if (size > kMaxSourceFileBytes) {
+        error = path + " is larger than 256 MB";
+        return false;
+    }
+    all.resize(std::size_t(size));
+    const std::size_t got = all.empty() ? 0 : f.Read(all.data(), all.size());
+    if (got != all.size()) {
+        error = "cannot read the file " + path +
+                (f.LastError() ? " (" + platform::ErrorText(f.LastError()) + ")" : std::string(" (it got shorter)"));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool AudioSimSource::MakeWavData(const std::string& path, AudioSimSource& source, bool loop)
 {
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
+    std::vector<BYTE> all;
+    std::string error;
+    if (!ReadSourceFile(path, all, error))
         return false;
-    std::vector<BYTE> all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     auto u32 = [&](std::size_t at) {
         return DWORD(all[at]) | (DWORD(all[at + 1]) << 8) | (DWORD(all[at + 2]) << 16) | (DWORD(all[at + 3]) << 24);
     };
@@ -560,12 +600,13 @@ const char* const kSimInputForms =
 
 bool AudioSimSource::MakeWavSamples(const std::string& path, AudioSimSource& source, std::string& error)
 {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        error = "cannot open the file " + path;
-        return false;
-    }
-    std::vector<BYTE> all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<BYTE> all;
+    return ReadSourceFile(path, all, error) && WavSamplesFromBytes(all, path, source, error);
+}
+
+bool AudioSimSource::WavSamplesFromBytes(const std::vector<BYTE>& all, const std::string& path, AudioSimSource& source,
+                                         std::string& error)
+{
     if (all.size() < 12 || std::string(all.begin(), all.begin() + 4) != "RIFF" ||
         std::string(all.begin() + 8, all.begin() + 12) != "WAVE") {
         error = path + " is not a WAV file";
@@ -646,7 +687,9 @@ AudioSimSource AudioSim::ProgramDefault()
     return AudioSimSource::MakeTone(1000.0, std::pow(10.0, -6.0 / 20.0), 440.0, std::pow(10.0, -12.0 / 20.0));
 }
 
-bool AudioSim::Parse(const std::string& text, AudioSimSource& source, std::string& error)
+namespace {
+
+bool ParseInput(const std::string& text, AudioSimSource& source, std::string& error)
 {
     const std::string t = Trimmed(text);
     if (t == "silence") {
@@ -697,6 +740,19 @@ bool AudioSim::Parse(const std::string& text, AudioSimSource& source, std::strin
         return false;
     }
     return AudioSimSource::MakeWavSamples(t, source, error);
+}
+
+}  // namespace
+
+bool AudioSim::Parse(const std::string& text, AudioSimSource& source, std::string& error)
+{
+    if (ParseInput(text, source, error))
+        return true;
+    // The reason quotes the value, which may hold line breaks: it stays one line.
+    for (char& c : error)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return false;
 }
 
 AudioSimSource AudioSim::StartForProgram()

@@ -51,7 +51,11 @@ struct AudioSimSource {
     static bool MakeWavData(const std::string& path, AudioSimSource& source, bool loop = false);
     // The samples of a PCM WAV file (8, 16, 24 or 32-bit integers, or 32-bit floats), looped;
     // false with the reason in error when the file cannot be read or holds no samples.
+    // Files are read only when regular and at most 256 MB long.
     static bool MakeWavSamples(const std::string& path, AudioSimSource& source, std::string& error);
+    // The same for the bytes of such a file; path names it in the messages.
+    static bool WavSamplesFromBytes(const std::vector<BYTE>& bytes, const std::string& path, AudioSimSource& source,
+                                    std::string& error);
 };
 
 // The forms Parse accepts, as one line for a message.

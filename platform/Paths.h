@@ -9,7 +9,15 @@
 
 namespace platform {
 
-// The user's documents folder (XDG), else the home folder; empty when neither exists.
+// The home folder: $HOME when it names an absolute path, else empty (no home folder is known;
+// Qt then takes the file system's root).
+std::string HomeFolder();
+// Whether the absolute path lies in a folder of this user's: its nearest existing folder is not the root,
+// belongs to the user and can be written. The program writes its own files (settings, takes)
+// only into such folders.
+bool IsInUserFolder(const std::string& path);
+// The user's documents folder (XDG), else the home folder, each only when it is a folder of the
+// user's (IsInUserFolder); empty when neither is.
 std::string DocumentsFolder();
 // The current folder at the time of the call, empty when it cannot be read.
 std::string CurrentFolder();

@@ -1,10 +1,15 @@
 #include "platform/Profile.h"
 
+#include "platform/Paths.h"
+
+#include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariant>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -12,13 +17,25 @@
 namespace {
 
 std::recursive_mutex g_profileLock;
+// The folder of settings kept for one run only; declared before the settings, so that they are
+// written (and gone) before it is removed.
+std::unique_ptr<QTemporaryDir> g_runFolder;
 std::unique_ptr<QSettings> g_settings;
 QString g_file;
 
 QString DefaultFile()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return base + "/Marvolet Ver.4.1aaa/Marvolet.ini";
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (platform::IsInUserFolder(base.toStdString()))
+        return base + "/Marvolet Ver.4.1aaa/Marvolet.ini";
+    // No folder of the user's to keep them in (without a home folder Qt's is under the root):
+    // the settings hold for this run only.
+    if (!g_runFolder) {
+        g_runFolder = std::make_unique<QTemporaryDir>();
+        std::fprintf(stderr, "Marvolet: no folder of this user's for the settings (%s): they are kept for this run only.\n",
+                     base.isEmpty() ? "none" : QDir::cleanPath(base).toLocal8Bit().constData());
+    }
+    return g_runFolder->filePath(QStringLiteral("Marvolet.ini"));
 }
 
 QSettings& Settings()

@@ -1,5 +1,6 @@
 // The settings profile: an INI file with the sections and keys the program uses, kept verbatim.
-// By default ~/.config/Marvolet Ver.4.1aaa/Marvolet.ini; tests point it at a temporary file.
+// By default ~/.config/Marvolet Ver.4.1aaa/Marvolet.ini (without a folder of the user's for it, a
+// file for this run only); tests point it at a temporary file.
 #pragma once
 
 #include "common/WinTypes.h"

@@ -2,6 +2,7 @@
 
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
+#include "platform/core/FileIO.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,8 +14,10 @@
 #include <QStandardPaths>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QVariant>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,13 +43,15 @@ bool IsFolder(const std::string& p)
     return !p.empty() && std::filesystem::is_directory(p, ec);
 }
 
+// $variable when it names an absolute path, else fallback in the home folder; empty when no home
+// folder is known.
 std::string XdgHome(const char* variable, const char* fallback)
 {
     const char* v = std::getenv(variable);
     if (v && v[0] == '/')
         return v;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/" + fallback;
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/" + fallback;
 }
 
 // A path as one argument of an Exec line: quoted, with the characters that are special inside
@@ -172,6 +177,46 @@ bool NamesIcon(const std::string& entryPath)
     return false;
 }
 
+// The largest help page or picture the help window loads.
+constexpr int64 kMaxHelpResourceBytes = int64(16) << 20;
+
+// The help window. It loads only regular files inside the help folder, each of at most
+// kMaxHelpResourceBytes: a page naming a device (file:///dev/zero), a FIFO or a file elsewhere
+// could otherwise block the window or fill the memory.
+class CHelpBrowser : public QTextBrowser {
+public:
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        (void)type;
+        // A refusal is an empty text, not an invalid value: the document would then read the
+        // file itself.
+        const QVariant refused = QByteArray("");
+        const QUrl url = source().resolved(name);
+        if (!url.isLocalFile())
+            return refused;
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::weakly_canonical(HelpFolder(), ec);
+        if (ec)
+            return refused;
+        const std::filesystem::path file = std::filesystem::weakly_canonical(url.toLocalFile().toStdString(), ec);
+        if (ec)
+            return refused;
+        const auto rel = file.lexically_relative(folder);
+        if (rel.empty() || *rel.begin() == "..")
+            return refused;
+        File in;
+        if (!in.Open(file.string(), File::modeRead))
+            return refused;
+        const int64 size = in.Size();
+        if (size < 0 || size > kMaxHelpResourceBytes)
+            return refused;
+        QByteArray data(qsizetype(size), Qt::Uninitialized);
+        if (size > 0 && in.Read(data.data(), std::size_t(size)) != std::size_t(size))
+            return refused;
+        return data;
+    }
+};
+
 }  // namespace
 
 // ---- help
@@ -204,7 +249,7 @@ std::string HelpPagePath(int topic)
 BOOL ShowHelpTopic(int topic)
 {
     if (!g_helpWindow) {
-        g_helpWindow = new QTextBrowser;
+        g_helpWindow = new CHelpBrowser;
         g_helpWindow->setAttribute(Qt::WA_DeleteOnClose);
         // Links between the pages stay in the window; web and mail links go to the browser.
         g_helpWindow->setOpenLinks(false);
@@ -264,16 +309,19 @@ std::string DesktopEntryText(const std::string& executable)
 std::string DesktopEntryPath(const std::string& dataHome)
 {
     std::string data = dataHome.empty() ? XdgHome("XDG_DATA_HOME", ".local/share") : dataHome;
-    return data + "/applications/" + kEntryName;
+    return data.empty() ? std::string() : data + "/applications/" + kEntryName;
 }
 
 BOOL InstallDesktopEntry(const std::string& executable, const std::string& dataHome, const std::string& configHome)
 {
     if (executable.empty() || executable[0] != '/' || executable.find_first_of("\r\n") != std::string::npos)
         return FALSE;
-    if (!WriteWhole(QString::fromStdString(DesktopEntryPath(dataHome)), DesktopEntryText(executable)))
-        return FALSE;
+    const std::string entry = DesktopEntryPath(dataHome);
     std::string config = configHome.empty() ? XdgHome("XDG_CONFIG_HOME", ".config") : configHome;
+    if (entry.empty() || config.empty())
+        return FALSE;
+    if (!WriteWhole(QString::fromStdString(entry), DesktopEntryText(executable)))
+        return FALSE;
     const QString list = QString::fromStdString(config + "/mimeapps.list");
     std::string old;
     QFile f(list);
@@ -289,6 +337,13 @@ BOOL InstallDesktopEntry(const std::string& executable, const std::string& dataH
 BOOL EnsureDesktopEntry(const std::string& executable, const std::string& dataHome, const std::string& configHome)
 {
     const std::string entry = DesktopEntryPath(dataHome);
+    if (entry.empty() || (configHome.empty() && XdgHome("XDG_CONFIG_HOME", ".config").empty())) {
+        // Without a home folder there is no place of the user's for it (Qt's fallback is the root).
+        static bool told = false;
+        if (!std::exchange(told, true))
+            std::fprintf(stderr, "Marvolet: no home folder is known (HOME is not set): no desktop entry is written.\n");
+        return FALSE;
+    }
     std::error_code ec;
     if (std::filesystem::exists(entry, ec)) {
         std::string program = InstalledProgram(entry);
@@ -305,7 +360,7 @@ BOOL EnsureDesktopEntry(const std::string& executable, const std::string& dataHo
 std::string DesktopIconPath(const std::string& dataHome)
 {
     std::string data = dataHome.empty() ? XdgHome("XDG_DATA_HOME", ".local/share") : dataHome;
-    return data + "/icons/hicolor/scalable/apps/" + kIconName + ".svg";
+    return data.empty() ? std::string() : data + "/icons/hicolor/scalable/apps/" + kIconName + ".svg";
 }
 
 BOOL EnsureDesktopIcon(const std::string& source, const std::string& dataHome)
@@ -318,7 +373,10 @@ BOOL EnsureDesktopIcon(const std::string& source, const std::string& dataHome)
     const QByteArray picture = in.read(kMaxIcon + 1);
     if (picture.isEmpty() || picture.size() > kMaxIcon)
         return FALSE;
-    const QString target = QString::fromStdString(DesktopIconPath(dataHome));
+    const std::string path = DesktopIconPath(dataHome);
+    if (path.empty())
+        return FALSE;  // no home folder: nothing is written (the entry says so)
+    const QString target = QString::fromStdString(path);
     QFile old(target);
     if (old.open(QIODevice::ReadOnly) && old.size() == picture.size() && old.read(kMaxIcon + 1) == picture)
         return TRUE;

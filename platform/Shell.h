@@ -37,12 +37,16 @@ std::string DesktopEntryText(const std::string& executable);
 BOOL InstallDesktopEntry(const std::string& executable, const std::string& dataHome = {},
                          const std::string& configHome = {});
 // Installs the entry when it is missing or names a program that no longer exists, and writes it
-// again for its program when it does not name the icon (at start).
+// again for its program when it does not name the icon (at start). Without a home folder (and no
+// absolute $XDG_DATA_HOME and $XDG_CONFIG_HOME) it writes nothing, says so once on the standard
+// error and returns FALSE.
 BOOL EnsureDesktopEntry(const std::string& executable, const std::string& dataHome = {},
                         const std::string& configHome = {});
+// Empty when no home folder is known.
 std::string DesktopEntryPath(const std::string& dataHome = {});
 // The program's icon in the user's icon theme, which the entry names ("Icon=marvolet"):
-// dataHome/icons/hicolor/scalable/apps/marvolet.svg (empty: $XDG_DATA_HOME or its default).
+// dataHome/icons/hicolor/scalable/apps/marvolet.svg (empty: $XDG_DATA_HOME or its default);
+// empty when no home folder is known.
 std::string DesktopIconPath(const std::string& dataHome = {});
 // Copies the picture at source (a file or a Qt resource path) there unless it is there already.
 // FALSE when the source cannot be read or the copy not written.

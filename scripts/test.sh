@@ -6,6 +6,8 @@
 #   scripts/test.sh               everything
 #   scripts/test.sh --quick       the full build and its tests only (the developer's loop)
 #   scripts/test.sh --sanitizers  the two sanitizer passes only (CI runs them beside the fresh root)
+#   scripts/test.sh --clang       the plain libraries and their tests built with clang (the fuzz
+#                                 targets' compiler) only; the whole run ends with it
 # With CI set in the environment the benchmarks are not built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,14 +16,15 @@ case "${1:-}" in
   "") ;;
   --quick) mode=quick ;;
   --sanitizers) mode=sanitizers ;;
-  *) echo "usage: $0 [--quick | --sanitizers]" >&2; exit 2 ;;
+  --clang) mode=clang ;;
+  *) echo "usage: $0 [--quick | --sanitizers | --clang]" >&2; exit 2 ;;
 esac
 export QT_QPA_PLATFORM=offscreen
 export MARVOLET_WERROR=ON
 [ -n "${CI:-}" ] && export MARVOLET_BENCH=OFF
 jobs=${MARVOLET_JOBS:-$(nproc)}  # MARVOLET_JOBS limits parallel compiles on a shared machine
 
-if [ "$mode" != sanitizers ]; then
+if [ "$mode" = all ] || [ "$mode" = quick ]; then
   "$PWD/scripts/build.sh"
   ctest --test-dir build -j"$jobs" --output-on-failure --timeout 600
 fi
@@ -35,6 +38,7 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 
+if [ "$mode" != clang ]; then
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARVOLET_CORE_ONLY=ON \
       -DMARVOLET_SANITIZE=ON -DMARVOLET_WERROR=ON "${launcher[@]}" >/dev/null
 cmake --build build-asan -j"$jobs"
@@ -51,3 +55,13 @@ export TSAN_OPTIONS="suppressions=$PWD/tests/support/tsan.supp halt_on_error=1 s
 export QT_NO_GLIB=1  # Qt's own event dispatcher, not GLib's
 ctest --test-dir build-tsan -j"$jobs" --output-on-failure --timeout 600 \
       -R '^((DrawThread|ScreenSurface|DrawTest|PumpTest|ProgramOnTheDemo|StopDuringPassTest|HeldPassCommandsTest)\.|DemoWindowTest\.PanesDuringPlayback|CommandStatesTest\.TheFirstPicture)'
+fi
+
+# The plain libraries and their tests with clang (the numbers are those of the g++ build: the
+# FFT and level tests compare bit for bit).
+if [ "$mode" = all ] || [ "$mode" = clang ]; then
+  cmake -S . -B build-clang -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DMARVOLET_CORE_ONLY=ON -DMARVOLET_WERROR=ON "${launcher[@]}" >/dev/null
+  cmake --build build-clang -j"$jobs"
+  ctest --test-dir build-clang -j"$jobs" --output-on-failure --timeout 600
+fi

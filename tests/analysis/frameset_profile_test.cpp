@@ -269,6 +269,43 @@ TEST_F(FrameSetTest, RealsAndColoursOutsideTheirPagesAreClampedWhenLoaded)
     }
 }
 
+// A font's size and weight from a damaged profile: a header font of -136666 pixels left no room for
+// any pane and took seconds a pass.
+TEST_F(FrameSetTest, FontSizesAndWeightsAreClampedWhenLoaded)
+{
+    struct Case {
+        const char* key;
+        int stored;
+        int LOGFONTW::*field;
+        int expected;
+    };
+    const Case cases[] = {
+        {"Height", -136666, &LOGFONTW::lfHeight, -500},
+        {"Height", 2147483647, &LOGFONTW::lfHeight, 500},
+        {"Height", -500, &LOGFONTW::lfHeight, -500},
+        {"Height", 24, &LOGFONTW::lfHeight, 24},
+        {"Width", -100000, &LOGFONTW::lfWidth, -500},
+        {"Width", 501, &LOGFONTW::lfWidth, 500},
+        {"Width", 7, &LOGFONTW::lfWidth, 7},
+        {"Weight", -1, &LOGFONTW::lfWeight, 0},
+        {"Weight", 1001, &LOGFONTW::lfWeight, 1000},
+        {"Weight", 700, &LOGFONTW::lfWeight, 700},
+    };
+    for (const char* section : {"MemFont", "DspFont"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(section) + " " + c.key + "=" + std::to_string(c.stored));
+            WriteProfileInt(section, c.key, c.stored);
+            CFrameSet set;
+            set.LoadProfile();
+            const LOGFONTW& lf = std::string(section) == "MemFont" ? set.m_memFont.lf : set.m_dspFont.lf;
+            EXPECT_EQ(lf.*c.field, c.expected);
+        }
+        WriteProfileInt(section, "Height", -13);
+        WriteProfileInt(section, "Width", 0);
+        WriteProfileInt(section, "Weight", 400);
+    }
+}
+
 TEST_F(FrameSetTest, ZoomIsNotKeptAndUnusedSettingsSurviveStartAndShutDown)
 {
     WriteProfileInt("FFTPara", "FreqMax", 20000);

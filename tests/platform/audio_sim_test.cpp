@@ -3,6 +3,7 @@
 #include "platform/AudioDevice.h"
 #include "platform/AudioSim.h"
 #include "platform/MessageBox.h"
+#include "platform/core/FileIO.h"
 #include "platform/core/ScopedSeam.h"
 #include "tests/support/TempDir.h"
 
@@ -17,6 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace platform;
@@ -939,6 +943,70 @@ TEST_F(AudioSimTest, AWavFileSourcePlaysAtItsOwnSpeedInTheDeviceFormatAndLoops)
     EXPECT_FALSE(AudioSim::Parse(bad, s, error));
     EXPECT_NE(error.find(bad), std::string::npos) << error;
     std::remove(bad.c_str());
+}
+
+// A path that names no regular file, a file over the bound, or a file that cannot be read: start-up
+// goes on with the default tone after one line on the standard error (a folder used to throw, a
+// FIFO to block, /dev/zero to grow without end, a large file to be read whole), also when the
+// name holds a line break.
+TEST_F(AudioSimTest, AnInputFileThatIsNoBoundedRegularFileIsRefusedWithOneLine)
+{
+    testsupport::TempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    const std::string fifo = dir.FilePath("fifo.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A WAV header over 256 MB and a byte of zeros (sparse): a WAV file but for its size.
+    const std::string large = dir.FilePath("large.wav");
+    const std::string small = dir.FilePath("small.wav");
+    for (const auto& [path, length] : {std::pair{large, (off_t(256) << 20) + 1}, std::pair{small, off_t(4096)}}) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const BYTE head[] = {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0x7F, 'W', 'A', 'V', 'E',
+                             'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0,
+                             'd', 'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0x7F};
+        std::fwrite(head, 1, sizeof head, f);
+        std::fclose(f);
+        ASSERT_EQ(::truncate(path.c_str(), length), 0);
+    }
+    struct Case {
+        const char* name;
+        std::string path;
+        int64 readLimit;  // the reads that succeed before they fail with EIO (-1: no fault)
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"folder", dir.Path(), -1, "Is a directory"},
+        {"fifo", fifo, -1, "not a regular file"},
+        {"device", "/dev/zero", -1, "not a regular file"},
+        {"over 256 MB", large, -1, "larger than 256 MB"},
+        {"read error", small, 100, "cannot read"},
+        {"line break in the name", dir.FilePath("two\nlines.wav"), -1, "No such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ScriptedFileIO io;
+        platform::FileFaultPlan plan;
+        plan.readLimit = c.readLimit;
+        io.SetPlan(plan);
+        platform::ScopedSeam seam(platform::SetFileIO, &io);
+        ::setenv("MARVOLET_SIM_INPUT", c.path.c_str(), 1);
+        ::testing::internal::CaptureStderr();
+        const AudioSimSource s = AudioSim::StartForProgram();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        ::unsetenv("MARVOLET_SIM_INPUT");
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.rfind("MARVOLET_SIM_INPUT: ", 0), 0u) << err;
+        std::string shown = c.path;  // as the line shows it
+        std::replace(shown.begin(), shown.end(), '\n', '?');
+        EXPECT_NE(err.find(shown), std::string::npos) << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        EXPECT_EQ(s.kind, AudioSimSource::Tone);
+        EXPECT_EQ(s.freq[0], 1000.0);
+    }
+    // The same small file without the fault is a source.
+    AudioSimSource s;
+    std::string error;
+    EXPECT_TRUE(AudioSimSource::MakeWavSamples(small, s, error)) << error;
 }
 
 TEST_F(AudioSimTest, TheProgramsCardKeepsRealTimeAndRefusesAMalformedInputWithOneLine)

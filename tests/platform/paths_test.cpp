@@ -1,15 +1,20 @@
 #include "platform/Launcher.h"
+#include "platform/Profile.h"
+#include "platform/Shell.h"
 #include "platform/Paths.h"
 #include "platform/core/ScopedSeam.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -142,3 +147,74 @@ TEST(Launcher, FindProgramTakesTheFirstExecutableInTheAbsoluteFoldersOfThePath)
 }
 
 }  // namespace
+
+namespace {
+
+// Sets or removes environment variables, putting the old values back when the scope ends.
+class EnvGuard {
+public:
+    void Set(const char* name, const char* value)
+    {
+        const char* old = std::getenv(name);
+        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~EnvGuard()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+}  // namespace
+
+// Without a home folder Qt's folders lie under the file system's root: nothing of the program's
+// goes there (no desktop entry, no settings file, no take), and the missing entry is said once.
+// With one, they lie in it.
+TEST(Paths, WithoutAHomeFolderNothingIsWrittenUnderTheRoot)
+{
+    QTemporaryDir home;
+    const std::string h = home.path().toStdString();
+    EnvGuard env;
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR"})
+        env.Set(v, nullptr);
+    platform::ScopedSeam profile(platform::SetProfileFile, std::string());
+
+    const struct {
+        const char* home;  // null: unset
+        bool known;
+    } cases[] = {{nullptr, false}, {"", false}, {"relative/home", false}, {h.c_str(), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home ? c.home : "(unset)");
+        env.Set("HOME", c.home);
+        platform::SetProfileFile("");  // the default file again, looked up anew
+        const std::string settings = platform::ProfileFile();
+        EXPECT_NE(settings.rfind("/.config", 0), 0u) << settings;
+        EXPECT_NE(platform::DocumentsFolder(), "/");
+        if (c.known) {
+            EXPECT_EQ(platform::HomeFolder(), h);
+            EXPECT_EQ(settings, h + "/.config/Marvolet Ver.4.1aaa/Marvolet.ini");
+            EXPECT_EQ(platform::DocumentsFolder(), h);
+            EXPECT_EQ(platform::DesktopEntryPath(), h + "/.local/share/applications/marvolet.desktop");
+            continue;
+        }
+        EXPECT_EQ(platform::HomeFolder(), "");
+        EXPECT_EQ(platform::DocumentsFolder(), "");
+        ASSERT_EQ(platform::DesktopEntryPath(), "");
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(platform::EnsureDesktopEntry("/bin/true"));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        // Said on the first start without a home folder only.
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.home ? 0 : 1) << err;
+    }
+}

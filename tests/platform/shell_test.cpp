@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>
@@ -124,6 +125,51 @@ TEST(Help, ShowsThePageOfATopicInTheHelpWindow)
     EXPECT_EQ(platform::HelpWindow(), browser);  // the same window
     EXPECT_TRUE(browser->toPlainText().contains("4.html"));
     platform::HelpWindow()->close();
+}
+
+// A page's pictures and links are loaded only from regular files of the help folder, each of at
+// most 16 MB: a device would fill the memory for ever, a FIFO block the window. Each is asked for
+// as a page's picture is, through the window's document.
+TEST(Help, TheWindowLoadsOnlyBoundedRegularFilesOfTheHelpFolder)
+{
+    QTemporaryDir outside;
+    const QString folder = outside.filePath("help");
+    std::filesystem::create_directories(folder.toStdString());
+    const auto file = [&](const QString& path, std::uintmax_t size) {
+        std::ofstream(path.toStdString()) << "GIF89a";
+        std::filesystem::resize_file(path.toStdString(), size);
+    };
+    file(folder + "/small.gif", 64);
+    file(folder + "/large.gif", (std::uintmax_t(16) << 20) + 1);
+    file(outside.filePath("elsewhere.gif"), 64);
+    std::filesystem::create_symlink(outside.filePath("elsewhere.gif").toStdString(),
+                                    (folder + "/link.gif").toStdString());
+    std::ofstream((folder + "/50.html").toStdString())
+        << "<html><body><p>設定</p><img src=\"small.gif\"><img src=\"../elsewhere.gif\"></body></html>";
+    platform::ScopedSeam helpFolder(platform::SetHelpFolder, folder.toStdString());
+    EXPECT_TRUE(platform::ShowHelpTopic(50));
+    auto* browser = qobject_cast<QTextBrowser*>(platform::HelpWindow());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->toPlainText().contains(QString::fromUtf8("設定")));
+    const struct {
+        QUrl url;
+        bool loaded;
+    } cases[] = {
+        {QUrl("small.gif"), true},
+        {QUrl::fromLocalFile(folder + "/small.gif"), true},
+        {QUrl("large.gif"), false},
+        {QUrl("../elsewhere.gif"), false},
+        {QUrl::fromLocalFile(outside.filePath("elsewhere.gif")), false},
+        {QUrl("link.gif"), false},
+        {QUrl("file:///dev/null"), false},
+        {QUrl("missing.gif"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.toString().toStdString());
+        const QByteArray got = browser->document()->resource(QTextDocument::ImageResource, c.url).toByteArray();
+        EXPECT_EQ(got.size(), c.loaded ? 64 : 0);
+    }
+    browser->close();
 }
 
 TEST(Help, OverAModalDialogTheHelpWindowIsTheDialogsOwnWindow)
