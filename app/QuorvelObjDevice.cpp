@@ -24,6 +24,9 @@ constexpr const char* kNoRecordTarget =
     "テンポラリーファイルを作れませんでした。\r\nメニュー[表示]-[設定] [録音] タブからテンポラリーファイルを変更してください。";
 constexpr const char* kNotWaveName = "WAVE ファイル以外は処理できません。";
 constexpr const char* kTargetNotWave = "このファイルは WAVE ファイルではないため、録音で上書きしません。";
+// A name without its folder (no documents folder known, or written so by hand) would record into
+// whatever folder the program was started in, the file system's root included.
+constexpr const char* kTargetNoFolder = "録音ファイルのフォルダが決まらないため、録音できません。";
 
 // Whether the file begins as a RIFF or RF64 WAVE file (of any format).
 bool HoldsWaveForm(const std::string& path)
@@ -165,6 +168,8 @@ BOOL CQuorvelObj::CheckRecordTarget() const
     const char* reason = nullptr;
     if (ext != "WAV")
         reason = kNotWaveName;
+    else if (path.empty() || path[0] != '/')
+        reason = kTargetNoFolder;
     else if (CWaveWnd::FileExists(path) && !IsLeftTake(path) && !HoldsWaveForm(path))
         reason = kTargetNotWave;
     if (!reason)

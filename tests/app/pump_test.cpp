@@ -596,8 +596,8 @@ TEST_F(PumpTest, BuffersFasterThanTheScreenDrawOncePerRefreshAndTheHoldsTakeEver
     }
 }
 
-// A 3-D pane adds a slice with every pass: buffers faster than the screen refreshes are each
-// still drawn, so that the waterfall skips none of them.
+// A 3-D pane adds a slice for every analysis: buffers faster than the screen refreshes each get
+// their slice (drawn in turn by the next pass), so that the waterfall skips none of them.
 TEST_F(PumpTest, A3DPaneDrawsASliceOfEveryBufferThatComesFasterThanTheScreen)
 {
     platform::ManualClock clock(1000000, 1000000);
@@ -610,11 +610,14 @@ TEST_F(PumpTest, A3DPaneDrawsASliceOfEveryBufferThatComesFasterThanTheScreen)
     ASSERT_TRUE(w.m_rings[0].Open());
     ASSERT_TRUE(w.m_rings[1].Open());
     Obj().SelectFirstFrame();
+    f.n3DDirection = 0;  // the 3-D picture counts its slices from the left
     Obj().Show3D();
     ASSERT_EQ(f.m_nFrameKind[0], FRAME_FFT3D);
     const int interval = Obj().LivePassIntervalMs();
     ASSERT_GT(interval, 4);
     w.m_bMonitoring = 1;
+    f.SetRunMode(1);  // as monitoring starts
+    f.SetupFrames(1);
     Obj().UpdateIdleHook();
     const auto buffer = [&](int b) {
         for (int ch = 0; ch < 2; ++ch)
@@ -628,6 +631,8 @@ TEST_F(PumpTest, A3DPaneDrawsASliceOfEveryBufferThatComesFasterThanTheScreen)
     EXPECT_EQ(Obj().OnIdle(), 1);
     f.WaitDrawThread();
     const int passes = f.m_nPasses, analyses = Obj().m_nAnalyses;
+    const auto slices = [&] { return f.m_pFrames[0][FRAME_FFT3D]->m_nSliceNo; };
+    const int slicesBefore = slices();
     for (int b = 1; b <= 5; ++b) {
         buffer(b);
         clock.Advance(std::max(1, interval / 4));
@@ -635,7 +640,12 @@ TEST_F(PumpTest, A3DPaneDrawsASliceOfEveryBufferThatComesFasterThanTheScreen)
         f.WaitDrawThread();
     }
     EXPECT_EQ(Obj().m_nAnalyses - analyses, 5);
-    EXPECT_EQ(f.m_nPasses - passes, 5);
+    // The analyses taken between passes wait for the next pass, which draws their slices in turn.
+    clock.Advance(interval);
+    Obj().OnIdle();
+    f.WaitDrawThread();
+    EXPECT_GT(f.m_nPasses, passes);
+    EXPECT_EQ(slices() - slicesBefore, 5);
     w.m_bMonitoring = 0;
     Obj().UpdateIdleHook();
 }

@@ -105,6 +105,7 @@ TEST_F(RecordingTargetTest, TheTargetFromTheSettingsRecordsOverNothingButAWaveFi
         int content;  // 0 none, 1 text, 2 a WAV file, 3 a take left with its header behind
         bool marked;  // the settings mark it as an unsaved take
         const char* reason;
+        bool bare = false;  // the name as it stands, without a folder
     } cases[] = {
         {"a text file", "notes.txt", 1, false, "WAVE ファイル以外は処理できません。"},
         {"no file, a name that is no WAV", "notes.txt", 0, false, "WAVE ファイル以外は処理できません。"},
@@ -113,12 +114,15 @@ TEST_F(RecordingTargetTest, TheTargetFromTheSettingsRecordsOverNothingButAWaveFi
         {"a WAV file", "old.WAV", 2, false, nullptr},
         {"the take left there", "left.wav", 3, false, nullptr},
         {"nothing there yet", "sub/new.wav", 0, false, nullptr},
+        {"a name without its folder", "temp.wav", 0, false, "録音ファイルのフォルダが決まらないため、録音できません。", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string target = Path(c.file);
-        std::filesystem::create_directories(std::filesystem::path(target).parent_path());
-        std::filesystem::remove(target);
+        const std::string target = c.bare ? std::string(c.file) : Path(c.file);
+        if (!c.bare) {
+            std::filesystem::create_directories(std::filesystem::path(target).parent_path());
+            std::filesystem::remove(target);
+        }
         std::vector<BYTE> before;
         if (c.content == 1)
             before = notes;
@@ -138,10 +142,11 @@ TEST_F(RecordingTargetTest, TheTargetFromTheSettingsRecordsOverNothingButAWaveFi
             EXPECT_FALSE(started);
             EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kNoTempFile) + "\n" + target + "\n" + c.reason});
             EXPECT_EQ(Wave().m_bRecording, 0);
-            if (c.content)
+            if (c.content) {
                 EXPECT_EQ(ReadAll(target), before);
-            else
+            } else if (!c.bare) {
                 EXPECT_FALSE(std::filesystem::exists(target));
+            }
             continue;
         }
         ASSERT_TRUE(started);
