@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,6 +37,23 @@ TEST(QtTranslation, TheStandardDialogsLabelsAndButtonsAreJapanese)
 {
     ASSERT_TRUE(platform::InstallQtTranslation());
     EXPECT_TRUE(platform::InstallQtTranslation());  // once is enough
+
+    // Qt's file dialog keeps its state in the user's QtProject.conf when it goes: here in a folder
+    // of the test's own, which outlives the dialog.
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    struct RestoreConfigHome {
+        QByteArray was = qgetenv("XDG_CONFIG_HOME");
+        bool set = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        ~RestoreConfigHome()
+        {
+            if (set)
+                qputenv("XDG_CONFIG_HOME", was);
+            else
+                qunsetenv("XDG_CONFIG_HOME");
+        }
+    } restoreConfigHome;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
 
     QFileDialog files;
     files.setOption(QFileDialog::DontUseNativeDialog);
