@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/PopupMenu.h"
 #include "res/Menus.h"
+#include "tests/support/Pictures.h"
 
 #include <QTest>
 
@@ -22,18 +23,6 @@ using res::cmd::ID_SELECT_SECOND;
 using res::cmd::ID_SHOW_3D;
 using res::cmd::ID_SHOW_POWER;
 using res::cmd::ID_STOP;
-
-// Pixels in which two pictures of the same size differ (all of them when the sizes differ).
-int Differing(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return a.width() * a.height() + 1;
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            n += a.pixel(x, y) != b.pixel(x, y);
-    return n;
-}
 
 // The card's time moves by hand: one turn is a buffer of the card, its notices and a turn of
 // the pump with the pass it starts (every turn's picture is due).
@@ -81,7 +70,7 @@ TEST_F(AfterStopTest, AFileBlockDrawnAgainIsNotAveragedAgain)
         Settle();
     }
     EXPECT_EQ(spectrum(), opened);
-    EXPECT_EQ(Differing(Screen(), picture), 0);
+    EXPECT_EQ(testsupport::DifferingPixels(Screen(), picture), 0);
     Choose(ID_FAST_FORWARD);
     Settle();
     EXPECT_NE(spectrum(), opened);
@@ -133,7 +122,7 @@ TEST_F(AfterStopDemoTest, AfterAMonitoringTheFileIsDrawnAsAfterItsOpen)
     Turns(60);
     Stop();
     Settle();
-    EXPECT_EQ(Differing(Screen(), opened), 0);
+    EXPECT_EQ(testsupport::DifferingPixels(Screen(), opened), 0);
     EXPECT_EQ(Set().m_nTransCount, 0);
 }
 
@@ -185,7 +174,7 @@ TEST_F(AfterStopDemoTest, AStoppedPlayIsDrawnAnewAndThePointerWorksAtOnce)
 
         View()->Invalidate();
         Settle();
-        EXPECT_EQ(Differing(Screen(), stopped), 0);
+        EXPECT_EQ(testsupport::DifferingPixels(Screen(), stopped), 0);
     }
     EXPECT_TRUE(m_boxes.Log().empty());
 }

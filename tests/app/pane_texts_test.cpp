@@ -9,6 +9,7 @@
 #include "common/MulDiv.h"
 #include "platform/RecordingDC.h"
 #include "res/MainMenu.h"
+#include "tests/support/Pictures.h"
 
 #include <QTest>
 
@@ -31,17 +32,6 @@ protected:
     }
 };
 
-int Differing(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return a.width() * a.height() + 1;
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            n += a.pixel(x, y) != b.pixel(x, y);
-    return n;
-}
-
 }  // namespace
 
 // The pointer from the spectrum's right end (the longest readout) to its left end: the picture is
@@ -59,7 +49,7 @@ TEST_F(PaneTextsTest, AShrinkingReadoutLeavesThePaneTitleAsDrawn)
     QTest::mouseMove(View(), SpectrumAt(0.021));  // a move, to the same sample
     QTest::mouseMove(View(), SpectrumAt(0.02));
     Settle();
-    EXPECT_EQ(Differing(Screen(), moved), 0);
+    EXPECT_EQ(testsupport::DifferingPixels(Screen(), moved), 0);
 }
 
 // Channel 1's chart over the whole recording: its last columns inside the plot box are drawn, not
