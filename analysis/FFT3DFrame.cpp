@@ -250,6 +250,17 @@ int ColumnChanges(const int* columns, int from, int count, int before, int* out)
     return n;
 }
 
+// The row of level v between the floor row ya and the top row yTop of the scale yMin..yMax,
+// inline for the points of a slice.
+inline int LevelRow(double v, int ya, int yTop, float yMax, float yMin)
+{
+    double max = yMax, min = yMin;
+    if (max == min)
+        max += 1.0;
+    const int y = Round(ya + (v - min) * (yTop - ya) / (max - min));
+    return std::clamp(y, std::min(yTop, ya), std::max(yTop, ya));
+}
+
 // SaturateToInt(v), inline for the horizon's steps.
 inline int SaturatedInt(double v)
 {
@@ -567,11 +578,7 @@ void CFFT3DFrame::PrepareAxis()
 
 int CFFT3DFrame::LevelPixel(double v, int ya, int yTop) const
 {
-    double max = m_fYMax, min = m_fYMin;
-    if (max == min)
-        max += 1.0;
-    const int y = Round(ya + (v - min) * (yTop - ya) / (max - min));
-    return std::clamp(y, std::min(yTop, ya), std::max(yTop, ya));
+    return LevelRow(v, ya, yTop, m_fYMax, m_fYMin);
 }
 
 void CFFT3DFrame::SelectLevelPen(CDC* dc, float v, CPen** current)
@@ -785,7 +792,8 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
         // Then the points' places and pens, and the pieces from the floor at xLeft through the
         // points and down to the floor at xRight in the last point's pen.
         for (int k = 0; k < points; ++k) {
-            path.points[size_t(k)] = POINT{column[starts[k]], LevelPixel(level[k], ya, yTop)};
+            path.points[size_t(k)] =
+                POINT{column[starts[k]], LevelRow(level[k], ya, yTop, m_fYMax, m_fYMin)};
             path.pens[size_t(k)] = PenForLevel(level[k]);
         }
         path.points[size_t(points)] = POINT{xRight, ya};
