@@ -86,12 +86,21 @@ const FastDecibel& Decibels()
 // above that of the smallest magnitudes. One pass of plain maxima finds the highest value, which
 // is the highest positive magnitude whenever there is one; only a run whose highest magnitude
 // lies below zero's level needs to know whether it holds a zero.
+//
+// A run whose highest magnitude lies below the one of floor dB (when floor is finite and above
+// zero's level) reads as floor without its logarithm: the caller draws every level below floor
+// alike, and most of a slice lies far below the shown range.
 class ColumnPeak {
 public:
-    ColumnPeak(bool decibels, double reference)
+    ColumnPeak(bool decibels, double reference,
+               double floor = -std::numeric_limits<double>::infinity())
         : m_db(decibels), m_ref(reference),
           m_zeroDb(decibels ? float(ToDecibel(0.0, reference)) : 0.0f)
     {
+        if (m_db && std::isfinite(floor) && floor > double(m_zeroDb) && floor < 1000.0) {
+            m_floorLevel = float(floor);
+            m_floorMagnitude = (reference == 0.0 ? 1.0 : reference) * std::pow(10.0, floor / 20.0);
+        }
     }
     float Level(const float* v, int from, int to) const
     {
@@ -131,6 +140,8 @@ public:
             return m_zeroDb;
         if (!(m > 0.0f))
             return none;
+        if (double(m) < m_floorMagnitude)
+            return m_floorLevel;
         const float level = m_decibels.Of(double(m), m_ref);
         if (level >= m_zeroDb)
             return level;
@@ -145,8 +156,21 @@ private:
     bool m_db;
     double m_ref;
     float m_zeroDb;
+    float m_floorLevel = 0.0f;
+    double m_floorMagnitude = 0.0;  // none: no positive magnitude lies below it
     const FastDecibel& m_decibels = Decibels();
 };
+
+// A level below which a slice's points all draw alike: at the floor of the level scale and in
+// the lowest pen of the colour ramp; -infinity where the ranges give no such level.
+double DrawnAlikeBelow(float yMin, float yMax, double upper, double lower)
+{
+    if (!std::isfinite(yMin) || !std::isfinite(yMax) || !(yMax > yMin) || !std::isfinite(upper) ||
+        !std::isfinite(lower) || !(upper >= lower))
+        return -std::numeric_limits<double>::infinity();
+    // PenForLevel widens an empty ramp by one on either side.
+    return std::min(double(yMin), lower - 1.0) - 1.0;
+}
 
 // A slice's points: the bin that places each, the level of its run of bins, its place and the
 // pen of its level; kept for the thread's next slice.
@@ -195,6 +219,46 @@ void BinColumns(const double* axis, int count, double scale, double offset, int*
         r = r < limit ? r : limit;
         columns[i] = int(r);
     }
+}
+
+// Writes to out, in order, every i in [from, count) where columns[i] differs from the column
+// before it (columns[from - 1], or before for i = from), and returns how many. Four columns a
+// step where the processor allows: most steps of a slice's upper bins stay in one column.
+int ColumnChanges(const int* columns, int from, int count, int before, int* out)
+{
+    int n = 0, i = from;
+    if (i < count) {
+        out[n] = i;
+        n += columns[i] != before ? 1 : 0;
+        ++i;
+    }
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + i));
+        const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + i - 1));
+        unsigned changed = unsigned(~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(here, prev)))) & 0xFu;
+        while (changed) {
+            out[n++] = i + __builtin_ctz(changed);
+            changed &= changed - 1;
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        out[n] = i;
+        n += columns[i] != columns[i - 1] ? 1 : 0;
+    }
+    return n;
+}
+
+// The row of level v between the floor row ya and the top row yTop of the scale yMin..yMax,
+// inline for the points of a slice.
+inline int LevelRow(double v, int ya, int yTop, float yMax, float yMin)
+{
+    double max = yMax, min = yMin;
+    if (max == min)
+        max += 1.0;
+    const int y = Round(ya + (v - min) * (yTop - ya) / (max - min));
+    return std::clamp(y, std::min(yTop, ya), std::max(yTop, ya));
 }
 
 // SaturateToInt(v), inline for the horizon's steps.
@@ -514,11 +578,7 @@ void CFFT3DFrame::PrepareAxis()
 
 int CFFT3DFrame::LevelPixel(double v, int ya, int yTop) const
 {
-    double max = m_fYMax, min = m_fYMin;
-    if (max == min)
-        max += 1.0;
-    const int y = Round(ya + (v - min) * (yTop - ya) / (max - min));
-    return std::clamp(y, std::min(yTop, ya), std::max(yTop, ya));
+    return LevelRow(v, ya, yTop, m_fYMax, m_fYMin);
 }
 
 void CFFT3DFrame::SelectLevelPen(CDC* dc, float v, CPen** current)
@@ -565,7 +625,8 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
         // Each bin that moves to a new pixel column ends the run of bins before it: the run's
         // highest level, at that bin's place, is the next point of the curve.
         POINT run = back;
-        const ColumnPeak peak(runsInDb, m_dMagnitudeRef);
+        const ColumnPeak peak(runsInDb, m_dMagnitudeRef,
+                              DrawnAlikeBelow(m_fYMin, m_fYMax, m_dLevelUpper, m_dLevelLower));
         const float* shown = levels + m_nFirst;
         const double* axis = m_axis.data();
         const int count = m_nLast - m_nFirst + 1;
@@ -579,12 +640,7 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
         SlicePath& path = SlicePoints();
         path.Resize(size_t(count) + 1);
         int* ends = path.bins.data();
-        int points = 0;
-        for (int i = 0, lastX = back.x; i < count; ++i) {
-            ends[points] = i;
-            points += column[i] != lastX ? 1 : 0;
-            lastX = column[i];
-        }
+        const int points = ColumnChanges(column, 0, count, back.x, ends);
         float* level = path.levels.data();
         for (int k = 0, start = 0; k < points; ++k) {
             level[k] = peak.Level(shown, start, ends[k]);
@@ -714,7 +770,8 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
     } else {
         // The curve steps at every bin that starts a new pixel column, to the highest level
         // of the column before it.
-        const ColumnPeak peak(runsInDb, m_dMagnitudeRef);
+        const ColumnPeak peak(runsInDb, m_dMagnitudeRef,
+                              DrawnAlikeBelow(m_fYMin, m_fYMax, m_dLevelUpper, m_dLevelLower));
         const float* shown = levels + m_nFirst;
         const double* axis = m_axis.data();
         const int count = m_nLast - m_nFirst + 1;
@@ -727,12 +784,7 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
         path.Resize(size_t(count) + 1);
         int* starts = path.bins.data();
         starts[0] = 0;
-        int points = 1;
-        for (int i = 1, colX = column[0]; i < count; ++i) {
-            starts[points] = i;
-            points += column[i] != colX ? 1 : 0;
-            colX = column[i];
-        }
+        const int points = 1 + ColumnChanges(column, 1, count, column[0], starts + 1);
         float* level = path.levels.data();
         level[0] = peak.Level(shown, 0, 0);
         for (int k = 1; k < points; ++k)
@@ -740,7 +792,8 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
         // Then the points' places and pens, and the pieces from the floor at xLeft through the
         // points and down to the floor at xRight in the last point's pen.
         for (int k = 0; k < points; ++k) {
-            path.points[size_t(k)] = POINT{column[starts[k]], LevelPixel(level[k], ya, yTop)};
+            path.points[size_t(k)] =
+                POINT{column[starts[k]], LevelRow(level[k], ya, yTop, m_fYMax, m_fYMin)};
             path.pens[size_t(k)] = PenForLevel(level[k]);
         }
         path.points[size_t(points)] = POINT{xRight, ya};

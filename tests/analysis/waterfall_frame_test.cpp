@@ -486,19 +486,24 @@ TEST_F(WaterfallTest, FullPicturesTakeEachColumnToDecibelsAsEveryBinTakenFirst)
 {
     NoiseSource noise;
     SetWaterfallSource(&noise);
+    // cut: the level scale ends at -100 dB with the level lines at -30 and -80 dB, so that
+    // much of each slice lies below it.
     struct Case {
         int direction, db;
         double reference;
         int xAxis, bands;
+        bool cut = false;
     } cases[] = {
         {0, 1, 1.0, 1, 0},    {1, 1, 1.0, 1, 0},   {0, 1, 0.002, 0, 0}, {1, 1, 0.002, 0, 0},
         {0, 1, 0.0, 1, 0},    {1, 1, 0.0, 1, 0},   {0, 0, 1.0, 1, 0},   {1, 0, 1.0, 0, 0},
         {0, 1, -1.0, 1, 0},   {1, 1, -1.0, 1, 0},  {0, 1, 1.0, 1, 3},   {1, 1, 1.0, 1, 3},
+        {0, 1, 1.0, 1, 0, true}, {1, 1, 1.0, 1, 0, true}, {0, 1, 1e-3, 0, 0, true},
+        {1, 1, 0.0, 0, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "direction " << c.direction << " dB " << c.db
                                           << " reference " << c.reference << " axis " << c.xAxis
-                                          << " bands " << c.bands);
+                                          << " bands " << c.bands << " cut " << c.cut);
         QImage pictures[2];
         std::vector<float> spectra[2];
         for (int old = 0; old < 2; ++old) {
@@ -512,7 +517,11 @@ TEST_F(WaterfallTest, FullPicturesTakeEachColumnToDecibelsAsEveryBinTakenFirst)
             f->SetXAxisType(c.xAxis);
             f->SetBandMode(c.bands);
             f->SetRange(20.0f, 20000.0f);
-            f->SetYRange(c.db ? 40.0f : 150.0f, c.db ? -240.0f : 0.0f, 0);
+            f->SetYRange(c.db ? 40.0f : 150.0f, c.cut ? -100.0f : c.db ? -240.0f : 0.0f, 0);
+            if (c.cut) {
+                f->m_dLevelUpper = -30.0;
+                f->m_dLevelLower = -80.0;
+            }
             Canvas canvas(800, 600);
             ASSERT_TRUE(f->Draw(&canvas.dc, nullptr));
             pictures[old] = canvas.bitmap.GetImage()->copy();
@@ -546,7 +555,56 @@ public:
         return x;
     }
     int First() const { return m_nFirst; }
+    int Pixel(double v, int ya, int yTop) const { return LevelPixel(v, ya, yTop); }
+    // The pieces between the points, through a fresh horizon, each in the white pen.
+    void DrawPath(CDC* dc, const std::vector<POINT>& points)
+    {
+        ResetHorizon();
+        CPen* old = dc->SelectObject(&m_penWhite);
+        for (size_t k = 1; k < points.size(); ++k)
+            DrawHorizonSegment(dc, points[k - 1].x, points[k - 1].y, points[k].x, points[k].y);
+        dc->SelectObject(old);
+    }
 };
+
+// A direction-1 slice of levels is the curve from the floor at its left end through the first
+// bin and then a point at each bin that starts a new pixel column, at the highest level of the
+// column before it, to the floor at its right end: every column change counts, wherever it falls
+// among the bins.
+TEST_F(WaterfallTest, ASliceHasOnePointAtTheFirstBinOfEveryColumn)
+{
+    std::vector<float> levels(2048);
+    for (int bin = 0; bin < 2048; ++bin)
+        levels[size_t(bin)] = float(-90.0 + 120.0 * std::fmod(bin * 0.6180339887, 1.0));
+    for (int xAxis : {0, 1}) {
+        SCOPED_TRACE(::testing::Message() << "axis " << xAxis);
+        auto f = Frame<MagnitudeSlice>(1);
+        f->SetXAxisType(xAxis);
+        f->SetYRange(40.0f, -100.0f, 0);
+        f->m_dLevelUpper = -1000.0;  // every level above the ramp: one pen
+        f->m_dLevelLower = -2000.0;
+        f->SetSliceBins();
+        f->PrepareAxis();
+        Canvas drawn(800, 600);
+        f->DrawOne(&drawn.dc, levels.data(), false, 1);
+        const std::vector<int> x = f->Columns();
+        const int first = f->First(), ya = 498, top = 200;
+        std::vector<POINT> points{POINT{100, ya}, POINT{x[0], f->Pixel(levels[size_t(first)], ya, top)}};
+        float high = -1e9f;
+        for (size_t i = 0; i < x.size(); ++i) {
+            if (i > 0 && x[i] != x[i - 1]) {
+                points.push_back(POINT{x[i], f->Pixel(high, ya, top)});
+                high = -1e9f;
+            }
+            high = std::max(high, levels[size_t(first) + i]);
+        }
+        ASSERT_GT(points.size(), 100u);
+        points.push_back(POINT{700, ya});
+        Canvas truth(800, 600);
+        f->DrawPath(&truth.dc, points);
+        EXPECT_EQ(*drawn.bitmap.GetImage(), *truth.bitmap.GetImage());
+    }
+}
 
 TEST_F(WaterfallTest, ASliceColumnIsDrawnAtTheHighestLevelOfItsBins)
 {
@@ -567,18 +625,27 @@ TEST_F(WaterfallTest, ASliceColumnIsDrawnAtTheHighestLevelOfItsBins)
             v = 1e-12f;
         magnitudes[size_t(bin)] = v;
     }
+    // Below a bottom of -100 dB (and the lower level line at -80 dB) the tiny magnitudes lie
+    // under the scale.
     struct Case {
         int direction;
         double reference;
         int xAxis;
-    } cases[] = {{0, 1.0, 1}, {1, 1.0, 1}, {0, 0.0, 0}, {1, 1e-3, 0}};
+        float bottom = -300.0f;
+    } cases[] = {{0, 1.0, 1}, {1, 1.0, 1}, {0, 0.0, 0}, {1, 1e-3, 0},
+                 {0, 1.0, 1, -100.0f}, {1, 1.0, 0, -100.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "direction " << c.direction << " reference "
-                                          << c.reference << " axis " << c.xAxis);
+                                          << c.reference << " axis " << c.xAxis
+                                          << " bottom " << c.bottom);
         auto f = Frame<MagnitudeSlice>(c.direction);
         f->m_dDBRef[0] = c.reference;
         f->SetXAxisType(c.xAxis);
-        f->SetYRange(40.0f, -300.0f, 0);
+        f->SetYRange(40.0f, c.bottom, 0);
+        if (c.bottom > -300.0f) {
+            f->m_dLevelUpper = -30.0;
+            f->m_dLevelLower = -80.0;
+        }
         f->SetSliceBins();
         f->PrepareAxis();
         Canvas drawn(800, 600);
