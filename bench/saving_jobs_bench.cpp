@@ -12,6 +12,7 @@
 #include "app/QuorvelObj.h"
 #include "audio/core/WaveFile.h"
 #include "bench/BenchMain.h"
+#include "bench/PairedTiming.h"
 #include "platform/AudioSim.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
@@ -129,20 +130,6 @@ void BM_SaveRangeBandPass(benchmark::State& state)
     }, false);
 }
 BENCHMARK(BM_SaveRangeBandPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 void BM_SaveRangeOverCopy(benchmark::State& state)
 {

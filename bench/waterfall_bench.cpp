@@ -12,6 +12,7 @@
 // the picture, which stays flat when the picture is linear in the slice count; cpu_ratio and
 // cpu_us_per_slice are the same by the thread's processor time.
 #include "BenchMain.h"
+#include "PairedTiming.h"
 #include "SweepWave.h"
 #include "analysis/FFT3DFrame.h"
 #include "analysis/FrameSet.h"
@@ -189,21 +190,6 @@ void BM_ReferenceAnalysis(benchmark::State& state)
         reference.Run(f.wave, f.path, kSlices);
 }
 BENCHMARK(BM_ReferenceAnalysis)->Unit(benchmark::kMillisecond);
-
-// The processor time of the calling thread, so that a loaded machine's waits do not count.
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
 
 void BM_PictureOverReference(benchmark::State& state)
 {

@@ -8,6 +8,7 @@
 // pass's waveform and spectrum panes.
 #include "analysis/FrameSet.h"
 #include "bench/BenchMain.h"
+#include "bench/PairedTiming.h"
 #include "platform/DC.h"
 #include "platform/ScreenSurface.h"
 
@@ -173,21 +174,6 @@ void BM_WavePaneReference(benchmark::State& state)
         reference.Run();
 }
 BENCHMARK(BM_WavePaneReference)->Unit(benchmark::kMillisecond);
-
-// The processor time of the calling thread, so that a loaded machine's waits do not count.
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
 
 // The pane and the reference in pairs (one reference pass, then one pass of the pane, after one
 // pair left out as warm-up); the counters are the medians of the pairs: pane_ms, reference_ms,
