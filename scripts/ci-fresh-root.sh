@@ -3,8 +3,8 @@
 # a minimal root made with debootstrap from this machine's own apt sources, holding nothing but a
 # clone of the committed checkout, so that a package missing from scripts/setup.sh fails here as it
 # would on a new machine. The root runs the full build and its tests (scripts/test.sh --quick);
-# the two sanitizer passes (scripts/test.sh --sanitizers) run at the same time on this machine, in
-# a clone of the same commit beside the root. /proc, /sys and /dev (and the compiler cache) are
+# the two sanitizer passes and the clang build of the plain libraries (scripts/test.sh --sanitizers,
+# then --clang) run at the same time on this machine, in a clone of the same commit beside the root. /proc, /sys and /dev (and the compiler cache) are
 # mounted for the run and unmounted, and the root and the clone removed, on every exit. Where no
 # such root can be made (not root, no debootstrap, no mirror in /etc/apt, a failed debootstrap or
 # mount), it says so in one line and runs the whole test command on this machine directly. Sets CI
@@ -184,7 +184,8 @@ t_san0=$(date +%s)
 if git clone -q --no-checkout "$top" "$S" && git -C "$S" checkout -q --detach "$commit"; then
   log "sanitizer passes on this machine in $S (log $S.log)"
   [ "$cache" != none ] && export CCACHE_DIR="$cache"
-  setsid -w bash -c "cd '$S' && QT_QPA_PLATFORM=offscreen ./scripts/test.sh --sanitizers" >"$S.log" 2>&1 &
+  setsid -w bash -c "cd '$S' && QT_QPA_PLATFORM=offscreen ./scripts/test.sh --sanitizers &&
+                     ./scripts/test.sh --clang" >"$S.log" 2>&1 &
   san=$!
 else
   log "the checkout cannot be cloned for the sanitizer passes"

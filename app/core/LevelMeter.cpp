@@ -28,8 +28,6 @@ std::mutex g_cacheLock;
 std::map<std::uint64_t, SearchResult> g_cache;
 std::int64_t g_searchCount = 0;
 
-constexpr float kSquareFloor = CLevelMeter::kSquareFloor;
-
 }  // namespace
 
 float CLevelMeter::UpdateMeanSquare(int nSlot, float x)
