@@ -639,26 +639,102 @@ void Coverage::SetRect(const QRect& r, std::uint8_t value)
 
 namespace {
 
+// Sorts v ascending: by insertion while the elements out of place are few, otherwise by
+// std::sort.
+void SortNearlySorted(std::vector<double>& v)
+{
+    const size_t n = v.size();
+    size_t moves = 0;
+    for (size_t i = 1; i < n; ++i) {
+        const double x = v[i];
+        size_t j = i;
+        while (j > 0 && x < v[j - 1]) {
+            v[j] = v[j - 1];
+            --j;
+            if (++moves > 4 * n + 16) {
+                v[j] = x;
+                std::sort(v.begin(), v.end());
+                return;
+            }
+        }
+        v[j] = x;
+    }
+}
+
 // The polygon's interior by the alternate rule within box: run(y, x0, x1) for each run of the
-// pixels whose centres lie inside (left and top edges in, right and bottom edges out).
+// pixels whose centres lie inside (left and top edges in, right and bottom edges out). An edge
+// from p to q crosses the centres of the rows [min y, max y - 1]; the edges are handed to the
+// rows by where they start, so that each row looks only at the edges that cross it.
 template <class Run>
 void ForEachInteriorRun(const POINT* pts, int n, const QRect& box, Run&& run)
 {
-    std::vector<double> xs;
-    for (int y = box.top(); y <= box.bottom(); ++y) {
-        const double yc = y + 0.5;
-        xs.clear();
+    const int top = box.top(), bottom = box.bottom();
+    const int rows = bottom - top + 1;
+    if (rows <= 0)
+        return;
+    // Edges by first row (a counting sort), each with its last row.
+    std::vector<int> first(size_t(rows) + 1, 0);
+    std::vector<int> edgeOf;
+    edgeOf.reserve(size_t(n));
+    auto span = [&](int i, int& y0, int& y1) {
+        const POINT& p = pts[i];
+        const POINT& q = pts[(i + 1) % n];
+        if (p.y == q.y)
+            return false;
+        y0 = int(std::max<i64>(std::min<i64>(p.y, q.y), top));
+        y1 = int(std::min<i64>(std::max<i64>(p.y, q.y) - 1, bottom));
+        return y0 <= y1;
+    };
+    for (int i = 0; i < n; ++i) {
+        int y0 = 0, y1 = 0;
+        if (span(i, y0, y1))
+            ++first[size_t(y0 - top) + 1];
+    }
+    for (int r = 0; r < rows; ++r)
+        first[size_t(r) + 1] += first[size_t(r)];
+    edgeOf.assign(size_t(first[size_t(rows)]), 0);
+    {
+        std::vector<int> fill(first.begin(), first.end() - 1);
         for (int i = 0; i < n; ++i) {
-            const POINT& p = pts[i];
-            const POINT& q = pts[(i + 1) % n];
-            if (p.y == q.y)
+            int y0 = 0, y1 = 0;
+            if (span(i, y0, y1))
+                edgeOf[size_t(fill[size_t(y0 - top)]++)] = i;
+        }
+    }
+    struct Active {
+        int edge;
+        int last;
+    };
+    std::vector<Active> active;
+    std::vector<double> xs;
+    for (int y = top; y <= bottom; ++y) {
+        const double yc = y + 0.5;
+        const size_t r = size_t(y - top);
+        // The active edges stay in the polygon's order: along a chain whose x only grows (the
+        // area under a trace) their crossings then come out sorted but for a few.
+        const size_t before = active.size();
+        for (int k = first[r]; k < first[r + 1]; ++k) {
+            const int i = edgeOf[size_t(k)];
+            int y0 = 0, y1 = 0;
+            span(i, y0, y1);
+            active.push_back(Active{i, y1});
+        }
+        if (before > 0 && active.size() > before)
+            std::inplace_merge(active.begin(), active.begin() + std::ptrdiff_t(before),
+                               active.end(),
+                               [](const Active& a, const Active& b) { return a.edge < b.edge; });
+        xs.clear();
+        size_t kept = 0;
+        for (const Active& a : active) {
+            if (a.last < y)
                 continue;
-            const double ya = std::min(p.y, q.y), yb = std::max(p.y, q.y);
-            if (yc < ya || yc >= yb)
-                continue;
+            active[kept++] = a;
+            const POINT& p = pts[a.edge];
+            const POINT& q = pts[(a.edge + 1) % n];
             xs.push_back(p.x + (yc - p.y) * (double(q.x) - p.x) / (double(q.y) - p.y));
         }
-        std::sort(xs.begin(), xs.end());
+        active.resize(kept);
+        SortNearlySorted(xs);
         for (size_t k = 0; k + 1 < xs.size(); k += 2) {
             // Pixels whose centre x + 0.5 lies in [xs[k], xs[k+1]).
             const double from = std::ceil(xs[k] - 0.5);
