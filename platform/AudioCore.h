@@ -10,11 +10,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <dlfcn.h>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+// One entry of a sound library loaded with dlopen on first use (PortAudio, the sound server's
+// client library, ALSA): true when the library has it.
+template <class F>
+bool ResolveEntry(void* handle, const char* name, F& entry)
+{
+    entry = reinterpret_cast<F>(dlsym(handle, name));
+    return entry != nullptr;
+}
 
 // Single-producer single-consumer ring of N - 1 items (N a power of two). Push and Pop neither
 // lock nor allocate; either side may be handed to another thread after a synchronising event

@@ -49,32 +49,26 @@ struct PaLibrary {
             AudioSetHostText(std::string("PortAudio could not be loaded: ") + (why ? why : "libportaudio.so.2"));
             return false;
         }
-        m_loaded = Resolve(handle, "Pa_Initialize", Initialize) &&
-                   Resolve(handle, "Pa_Terminate", Terminate) &&
-                   Resolve(handle, "Pa_GetErrorText", GetErrorText) &&
-                   Resolve(handle, "Pa_GetLastHostErrorInfo", GetLastHostErrorInfo) &&
-                   Resolve(handle, "Pa_GetDeviceCount", GetDeviceCount) &&
-                   Resolve(handle, "Pa_GetDeviceInfo", GetDeviceInfo) &&
-                   Resolve(handle, "Pa_GetHostApiInfo", GetHostApiInfo) &&
-                   Resolve(handle, "Pa_OpenStream", OpenStream) &&
-                   Resolve(handle, "Pa_SetStreamFinishedCallback", SetStreamFinishedCallback) &&
-                   Resolve(handle, "Pa_StartStream", StartStream) &&
-                   Resolve(handle, "Pa_IsStreamStopped", IsStreamStopped) &&
-                   Resolve(handle, "Pa_AbortStream", AbortStream) &&
-                   Resolve(handle, "Pa_CloseStream", CloseStream) &&
-                   Resolve(handle, "Pa_IsFormatSupported", IsFormatSupported);
+        m_loaded = ResolveEntry(handle, "Pa_Initialize", Initialize) &&
+                   ResolveEntry(handle, "Pa_Terminate", Terminate) &&
+                   ResolveEntry(handle, "Pa_GetErrorText", GetErrorText) &&
+                   ResolveEntry(handle, "Pa_GetLastHostErrorInfo", GetLastHostErrorInfo) &&
+                   ResolveEntry(handle, "Pa_GetDeviceCount", GetDeviceCount) &&
+                   ResolveEntry(handle, "Pa_GetDeviceInfo", GetDeviceInfo) &&
+                   ResolveEntry(handle, "Pa_GetHostApiInfo", GetHostApiInfo) &&
+                   ResolveEntry(handle, "Pa_OpenStream", OpenStream) &&
+                   ResolveEntry(handle, "Pa_SetStreamFinishedCallback", SetStreamFinishedCallback) &&
+                   ResolveEntry(handle, "Pa_StartStream", StartStream) &&
+                   ResolveEntry(handle, "Pa_IsStreamStopped", IsStreamStopped) &&
+                   ResolveEntry(handle, "Pa_AbortStream", AbortStream) &&
+                   ResolveEntry(handle, "Pa_CloseStream", CloseStream) &&
+                   ResolveEntry(handle, "Pa_IsFormatSupported", IsFormatSupported);
         if (!m_loaded)
             AudioSetHostText("PortAudio could not be loaded: libportaudio.so.2 lacks an entry it needs");
         return m_loaded;
     }
 
 private:
-    template <class F>
-    static bool Resolve(void* handle, const char* name, F& entry)
-    {
-        entry = reinterpret_cast<F>(dlsym(handle, name));
-        return entry != nullptr;
-    }
     bool m_loaded = false;
     bool m_tried = false;
 };

@@ -22,13 +22,6 @@ namespace platform {
 
 namespace {
 
-template <class F>
-bool Resolve(void* handle, const char* name, F& entry)
-{
-    entry = reinterpret_cast<F>(dlsym(handle, name));
-    return entry != nullptr;
-}
-
 struct PulseLibrary {
     decltype(&::pa_threaded_mainloop_new) MainloopNew = nullptr;
     decltype(&::pa_threaded_mainloop_free) MainloopFree = nullptr;
@@ -70,37 +63,37 @@ struct PulseLibrary {
         void* h = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
         if (!h)
             return false;
-        m_loaded = Resolve(h, "pa_threaded_mainloop_new", MainloopNew) &&
-                   Resolve(h, "pa_threaded_mainloop_free", MainloopFree) &&
-                   Resolve(h, "pa_threaded_mainloop_start", MainloopStart) &&
-                   Resolve(h, "pa_threaded_mainloop_stop", MainloopStop) &&
-                   Resolve(h, "pa_threaded_mainloop_lock", Lock) &&
-                   Resolve(h, "pa_threaded_mainloop_unlock", Unlock) &&
-                   Resolve(h, "pa_threaded_mainloop_wait", Wait) &&
-                   Resolve(h, "pa_threaded_mainloop_signal", Signal) &&
-                   Resolve(h, "pa_threaded_mainloop_get_api", GetApi) &&
-                   Resolve(h, "pa_context_new", ContextNew) &&
-                   Resolve(h, "pa_context_connect", ContextConnect) &&
-                   Resolve(h, "pa_context_disconnect", ContextDisconnect) &&
-                   Resolve(h, "pa_context_unref", ContextUnref) &&
-                   Resolve(h, "pa_context_get_state", ContextGetState) &&
-                   Resolve(h, "pa_context_set_state_callback", ContextSetStateCallback) &&
-                   Resolve(h, "pa_context_errno", ContextErrno) &&
-                   Resolve(h, "pa_strerror", StrError) &&
-                   Resolve(h, "pa_stream_new", StreamNew) &&
-                   Resolve(h, "pa_stream_unref", StreamUnref) &&
-                   Resolve(h, "pa_stream_connect_record", ConnectRecord) &&
-                   Resolve(h, "pa_stream_connect_playback", ConnectPlayback) &&
-                   Resolve(h, "pa_stream_disconnect", StreamDisconnect) &&
-                   Resolve(h, "pa_stream_get_state", StreamGetState) &&
-                   Resolve(h, "pa_stream_set_state_callback", StreamSetStateCallback) &&
-                   Resolve(h, "pa_stream_set_read_callback", SetReadCallback) &&
-                   Resolve(h, "pa_stream_set_write_callback", SetWriteCallback) &&
-                   Resolve(h, "pa_stream_set_underflow_callback", SetUnderflowCallback) &&
-                   Resolve(h, "pa_stream_peek", Peek) &&
-                   Resolve(h, "pa_stream_drop", Drop) &&
-                   Resolve(h, "pa_stream_begin_write", BeginWrite) &&
-                   Resolve(h, "pa_stream_write", Write);
+        m_loaded = ResolveEntry(h, "pa_threaded_mainloop_new", MainloopNew) &&
+                   ResolveEntry(h, "pa_threaded_mainloop_free", MainloopFree) &&
+                   ResolveEntry(h, "pa_threaded_mainloop_start", MainloopStart) &&
+                   ResolveEntry(h, "pa_threaded_mainloop_stop", MainloopStop) &&
+                   ResolveEntry(h, "pa_threaded_mainloop_lock", Lock) &&
+                   ResolveEntry(h, "pa_threaded_mainloop_unlock", Unlock) &&
+                   ResolveEntry(h, "pa_threaded_mainloop_wait", Wait) &&
+                   ResolveEntry(h, "pa_threaded_mainloop_signal", Signal) &&
+                   ResolveEntry(h, "pa_threaded_mainloop_get_api", GetApi) &&
+                   ResolveEntry(h, "pa_context_new", ContextNew) &&
+                   ResolveEntry(h, "pa_context_connect", ContextConnect) &&
+                   ResolveEntry(h, "pa_context_disconnect", ContextDisconnect) &&
+                   ResolveEntry(h, "pa_context_unref", ContextUnref) &&
+                   ResolveEntry(h, "pa_context_get_state", ContextGetState) &&
+                   ResolveEntry(h, "pa_context_set_state_callback", ContextSetStateCallback) &&
+                   ResolveEntry(h, "pa_context_errno", ContextErrno) &&
+                   ResolveEntry(h, "pa_strerror", StrError) &&
+                   ResolveEntry(h, "pa_stream_new", StreamNew) &&
+                   ResolveEntry(h, "pa_stream_unref", StreamUnref) &&
+                   ResolveEntry(h, "pa_stream_connect_record", ConnectRecord) &&
+                   ResolveEntry(h, "pa_stream_connect_playback", ConnectPlayback) &&
+                   ResolveEntry(h, "pa_stream_disconnect", StreamDisconnect) &&
+                   ResolveEntry(h, "pa_stream_get_state", StreamGetState) &&
+                   ResolveEntry(h, "pa_stream_set_state_callback", StreamSetStateCallback) &&
+                   ResolveEntry(h, "pa_stream_set_read_callback", SetReadCallback) &&
+                   ResolveEntry(h, "pa_stream_set_write_callback", SetWriteCallback) &&
+                   ResolveEntry(h, "pa_stream_set_underflow_callback", SetUnderflowCallback) &&
+                   ResolveEntry(h, "pa_stream_peek", Peek) &&
+                   ResolveEntry(h, "pa_stream_drop", Drop) &&
+                   ResolveEntry(h, "pa_stream_begin_write", BeginWrite) &&
+                   ResolveEntry(h, "pa_stream_write", Write);
         return m_loaded;
     }
 
@@ -130,10 +123,10 @@ struct AlsaConfigLibrary {
         void* h = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
         if (!h)
             return false;
-        m_loaded = Resolve(h, "snd_config_update", Update) &&
-                   Resolve(h, "snd_config_search_definition", SearchDefinition) &&
-                   Resolve(h, "snd_config_search", Search) && Resolve(h, "snd_config_get_string", GetString) &&
-                   Resolve(h, "snd_config_delete", Delete) && Resolve(h, "snd_config", top);
+        m_loaded = ResolveEntry(h, "snd_config_update", Update) &&
+                   ResolveEntry(h, "snd_config_search_definition", SearchDefinition) &&
+                   ResolveEntry(h, "snd_config_search", Search) && ResolveEntry(h, "snd_config_get_string", GetString) &&
+                   ResolveEntry(h, "snd_config_delete", Delete) && ResolveEntry(h, "snd_config", top);
         return m_loaded;
     }
 
@@ -207,10 +200,10 @@ protected:
         if (!m_context)
             return AUDIO_DEVICE_LOST;
         const bool in = m_dir == AudioDir::Input;
-        pa_sample_spec spec{};
-        spec.format = PulseFormat(m_wfx);
-        spec.rate = m_wfx.nSamplesPerSec;
-        spec.channels = std::uint8_t(m_wfx.nChannels);
+        pa_sample_spec sampleFormat{};
+        sampleFormat.format = PulseFormat(m_wfx);
+        sampleFormat.rate = m_wfx.nSamplesPerSec;
+        sampleFormat.channels = std::uint8_t(m_wfx.nChannels);
         const std::uint32_t fragment = FragmentBytes(m_wfx);
         pa_buffer_attr attr;
         attr.maxlength = std::uint32_t(-1);
@@ -223,7 +216,7 @@ protected:
         g_pulse.Lock(m_loop);
         m_stopping.store(false);
         m_ready = false;
-        m_stream = g_pulse.StreamNew(m_context, in ? "Marvolet input" : "Marvolet output", &spec, nullptr);
+        m_stream = g_pulse.StreamNew(m_context, in ? "Marvolet input" : "Marvolet output", &sampleFormat, nullptr);
         if (!m_stream) {
             result = Fail(g_pulse.ContextErrno(m_context));
         } else {

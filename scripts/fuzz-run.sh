@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target of tools/fuzz for a bounded time; the scripts fuzz-wav.sh,
-# fuzz-spectrum.sh, fuzz-settings.sh and fuzz-sim-input.sh call it.
+# fuzz-overlay.sh, fuzz-settings.sh and fuzz-sim-input.sh call it.
 # Builds the whole tree with clang into build-fuzz/ (-DMARVOLET_FUZZ=ON: every library with the
 # fuzzer's coverage and the address and undefined-behaviour checks), but only the target and the
 # libraries it needs; starts from the seed corpus in tools/fuzz/<corpus>, keeps the grown corpus in
