@@ -14,7 +14,6 @@
 #include "ui/CommonUi.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 namespace {
@@ -163,10 +162,8 @@ BOOL CQuorvelObj::CheckRecordTarget() const
     // The target comes from the settings as written (by hand, or left from another setup): only
     // a WAV file is recorded over, never any other file its name may give.
     const std::string& path = m_strTempWave;
-    std::string ext = GetExtension(path);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::toupper(c)); });
     const char* reason = nullptr;
-    if (ext != "WAV")
+    if (!HasWaveExtension(path))
         reason = kNotWaveName;
     else if (path.empty() || path[0] != '/')
         reason = kTargetNoFolder;

@@ -15,7 +15,6 @@
 #include "ui/FileChoosers.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 namespace {
@@ -46,11 +45,9 @@ void ShowCopyError(int error)
 }
 
 // Whether the name ends in ".wav" (any case); FALSE after the refusal's message.
-BOOL HasWaveExtension(const std::string& strPath)
+BOOL AcceptsWaveName(const std::string& strPath)
 {
-    std::string ext = GetExtension(strPath);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    if (ext == "WAV")
+    if (HasWaveExtension(strPath))
         return TRUE;
     AfxMessageBox("WAVE ファイル以外は処理できません。", MB_OK);
     return FALSE;
@@ -136,7 +133,7 @@ BOOL CQuorvelObj::OpenWave(const std::string& strPath, BOOL bAddToRecent)
     const CWaveWnd& w = m_wave;
     if (w.m_bPlayRequested || w.m_bRecording || w.m_bMonitoring || w.m_bRepeatPlay || w.m_bPlaying)
         return FALSE;
-    if (!HasWaveExtension(strPath))
+    if (!AcceptsWaveName(strPath))
         return FALSE;
     // Opening only reads: a take left without its final header is repaired where it is offered
     // or saved, never by an open.
@@ -159,7 +156,7 @@ BOOL CQuorvelObj::OpenWave(const std::string& strPath, BOOL bAddToRecent)
 
 BOOL CQuorvelObj::CanOpenWave(const std::string& strPath)
 {
-    return HasWaveExtension(strPath) && m_wave.CanTakeFile(strPath);
+    return AcceptsWaveName(strPath) && m_wave.CanTakeFile(strPath);
 }
 
 BOOL CQuorvelObj::OpenDocumentFile(const std::string& strPath)

@@ -1,5 +1,6 @@
 #include "common/CommonFunctions.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 
@@ -110,6 +111,16 @@ std::string GetExtension(const std::string& path)
 {
     size_t dot = ExtensionDot(path);
     return dot == std::string::npos ? std::string() : path.substr(dot + 1);
+}
+
+BOOL HasWaveExtension(const std::string& path)
+{
+    const std::string ext = GetExtension(path);
+    return ext.size() == 3 && std::toupper(static_cast<unsigned char>(ext[0])) == 'W' &&
+                   std::toupper(static_cast<unsigned char>(ext[1])) == 'A' &&
+                   std::toupper(static_cast<unsigned char>(ext[2])) == 'V'
+               ? TRUE
+               : FALSE;
 }
 
 std::string ReplaceExtension(const std::string& path, const std::string& ext)

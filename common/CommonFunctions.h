@@ -43,6 +43,8 @@ std::string GetFolderPart(const std::string& path);
 std::string RemoveExtension(const std::string& path);
 // The extension of the file name without its dot; empty when the name has none.
 std::string GetExtension(const std::string& path);
+// Whether the file name's extension is "wav" in any case.
+BOOL HasWaveExtension(const std::string& path);
 // The folder part, '/', the file name without its extension, '.', ext. A path without a folder
 // gives just the name with the new extension.
 std::string ReplaceExtension(const std::string& path, const std::string& ext);

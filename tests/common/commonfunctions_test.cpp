@@ -18,6 +18,8 @@ TEST(PathParts, TableOfPosixPaths)
         {"/data/level.csv", "level.csv", "/data", "/data/level", "csv", "/data/level.csv"},
         {"/data/rec_Ch1.CSV", "rec_Ch1.CSV", "/data", "/data/rec_Ch1", "CSV", "/data/rec_Ch1.csv"},
         {"/data/a.b.wav", "a.b.wav", "/data", "/data/a.b", "wav", "/data/a.b.csv"},
+        {"/data/TAKE.WaV", "TAKE.WaV", "/data", "/data/TAKE", "WaV", "/data/TAKE.csv"},
+        {"/data/take.wave", "take.wave", "/data", "/data/take", "wave", "/data/take.csv"},
         // A dot in a folder name starts no extension.
         {"/data/take.1/rec", "rec", "/data/take.1", "/data/take.1/rec", "", "/data/take.1/rec.csv"},
         {"/data/my.dir/", "", "/data/my.dir", "/data/my.dir/", "", "/data/my.dir/.csv"},
@@ -37,6 +39,9 @@ TEST(PathParts, TableOfPosixPaths)
         EXPECT_EQ(RemoveExtension(c.path), c.noExt);
         EXPECT_EQ(GetExtension(c.path), c.ext);
         EXPECT_EQ(ReplaceExtension(c.path, "csv"), c.csv);
+        // A WAV file's name: the extension "wav" in any case, nothing longer.
+        const std::string ext = c.ext;
+        EXPECT_EQ(HasWaveExtension(c.path), ext == "wav" || ext == "WaV" ? TRUE : FALSE);
     }
 }
 
