@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <pthread.h>
 
 namespace platform {
 
@@ -44,6 +45,9 @@ void DrawThread::Start(std::function<void()> fn)
 void DrawThread::Loop()
 {
     t_drawing = this;
+    // Named so that a look at the process's threads (top -H, the measuring scripts) tells the
+    // drawing thread from the sound library's threads.
+    pthread_setname_np(pthread_self(), "marvolet-draw");
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         m_workReady.wait(lock, [this] { return m_hasWork || m_stop; });

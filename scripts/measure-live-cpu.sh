@@ -12,20 +12,25 @@
 # profile before the start.
 # With --pulse the program monitors through PortAudio and ALSA's pulse plugin instead, from the
 # PulseAudio server that PULSE_SERVER names (a null sink's monitor as its default source serves).
+# With --threads it also prints each thread's share over the same window (the interface thread,
+# the drawing thread "marvolet-draw", the rest by name) and the sum of the threads other than
+# those two: the sound input path (the sound library's and the sound server client's threads).
 # With MARVOLET_PERF=file, `perf record -g` samples the program over the same window into file;
 # with MARVOLET_SHOT=file.png, the screen is taken into file.png (imagemagick's import) at the end.
 #   [MARVOLET_EXE=other/marvolet] [MARVOLET_PERF=perf.data] scripts/measure-live-cpu.sh [--pulse]
-#     [--layout single|side|stacked|wavelet] [--panes KIND[,KIND]] [seconds]
+#     [--threads] [--layout single|side|stacked|wavelet] [--panes KIND[,KIND]] [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/xvfb-display.sh
 exe=${MARVOLET_EXE:-build/marvolet}  # another build to compare with
 pulse=0
+per_thread=0
 layout=""
 panes=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --pulse) pulse=1; shift ;;
+    --threads) per_thread=1; shift ;;
     --layout) layout=${2:?--layout needs single, side, stacked or wavelet}; shift 2 ;;
     --panes) panes=${2:?--panes needs KIND[,KIND]}; shift 2 ;;
     *) break ;;
@@ -104,6 +109,16 @@ ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 threads() { ls "/proc/$pid/task" | wc -l; }
 hz=$(getconf CLK_TCK)
 kill -0 "$pid" 2>/dev/null || { echo "the program ended early" >&2; exit 1; }
+# Each thread's id, name and utime + stime (the name may hold blanks; the figures follow its ')').
+thread_ticks() {
+  local t
+  for t in /proc/"$pid"/task/*; do
+    [ -r "$t/stat" ] || continue
+    sed -E 's/^([0-9]+) \((.*)\) (.*)$/\1|\2|\3/' "$t/stat" 2>/dev/null |
+      awk -F'|' '{ split($3, f, " "); print $1 "|" $2 "|" f[12] + f[13] }'
+  done
+}
+[ "$per_thread" = 1 ] && { date +%s.%N >"$home/threads.t0"; thread_ticks >"$home/threads.before"; }
 before=$(ticks)
 if [ -n "${MARVOLET_PERF:-}" ]; then
   perf record ${MARVOLET_PERF_ARGS:--g} -o "$MARVOLET_PERF" -p "$pid" -- sleep "$window_s" 2>/dev/null >/dev/null
@@ -112,9 +127,27 @@ else
 fi
 kill -0 "$pid" 2>/dev/null || { echo "the program ended early" >&2; exit 1; }
 after=$(ticks)
+[ "$per_thread" = 1 ] && { thread_ticks >"$home/threads.after"; date +%s.%N >"$home/threads.t1"; }
 if [ -n "${MARVOLET_SHOT:-}" ]; then
   import -window root "$MARVOLET_SHOT"
 fi
 awk -v d=$((after - before)) -v hz="$hz" -v s="$window_s" -v t="$(threads)" \
   -v l="${layout:-default}${panes:+ $panes}" \
   'BEGIN { printf "live CPU while monitoring (%s): %.2f %% of one core (%d ticks in %d s, %d threads)\n", l, 100 * d / hz / s, d, s, t }'
+if [ "$per_thread" = 1 ]; then
+  # A thread that started inside the window counts from zero; one that ended is left out.
+  # Over the snapshots' own window, which the reads themselves make a little longer.
+  s=$(awk 'NR == 1 { t0 = $1 } NR == 2 { printf "%.3f", $1 - t0 }' "$home/threads.t0" "$home/threads.t1")
+  awk -F'|' -v pid="$pid" -v hz="$hz" -v s="$s" '
+    NR == FNR { before[$1] = $3; next }
+    {
+      d = $3 - (($1 in before) ? before[$1] : 0)
+      name = ($1 == pid) ? "interface thread" : $2
+      by[name] += d
+      if ($1 != pid && $2 != "marvolet-draw") rest += d
+    }
+    END {
+      for (n in by) printf "  thread %s: %.2f %%\n", n, 100 * by[n] / hz / s
+      printf "  input path (threads other than the interface and drawing threads): %.2f %%\n", 100 * rest / hz / s
+    }' "$home/threads.before" "$home/threads.after"
+fi
