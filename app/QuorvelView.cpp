@@ -3,6 +3,7 @@
 #include "platform/DC.h"
 #include "platform/ScreenSurface.h"
 
+#include <QBackingStore>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
@@ -112,6 +113,15 @@ void CQuorvelView::paintEvent(QPaintEvent* event)
 {
     if (m_surface->DevicePixelRatio() != devicePixelRatioF())
         FitSurface();  // moved to a screen of another scale
+    // Painted into the window's backing store (not grabbed or rendered elsewhere): the surface's
+    // rows go straight into its image, where a painter would copy the same pixels under a clip
+    // of its own for every rectangle.
+    QPoint offset;
+    QPaintDevice* const target = redirected(&offset);
+    QBackingStore* const store = backingStore();
+    if (target && store && target == store->paintDevice() && target->devType() == QInternal::Image &&
+        m_surface->PaintInto(*static_cast<QImage*>(target), -offset, event->region()))
+        return;
     QPainter painter(this);
     m_surface->Paint(painter, event->region());
 }

@@ -267,6 +267,11 @@ bool AudioFormatValid(const WAVEFORMATEX& wfx);
 
 // The one object on the user-interface thread that delivers every device's notices.
 void AudioDispatcherWake();          // ask for a delivery turn (user-interface thread)
+// A delivery turn now, for a producer that completes buffers on the user-interface thread itself
+// (the simulated card's clock): what it has just completed is handed over in the event-loop turn
+// that woke it, not in one more turn woken through the event loop. Nothing when no device has a
+// notice; inside a delivery (a listener's nested loop) the same as a woken turn there.
+void AudioDispatcherTurnNow();
 // Runs the event loop until no device has a notice left to deliver (or maxTurns turns).
 void AudioDispatcherRunUntilQuiet(int maxTurns = 10000);
 // True while a listener function runs.

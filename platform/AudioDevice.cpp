@@ -280,6 +280,12 @@ void AudioDispatcher::Turn()
 
 void AudioDispatcherWake() { TheWake().Signal(); }
 
+void AudioDispatcherTurnNow()
+{
+    if (g_dispatcher && g_dispatcher->AnyNotices())
+        g_dispatcher->Turn();
+}
+
 bool AudioDispatcherDelivering() { return g_dispatcher && g_dispatcher->Delivering(); }
 
 void AudioDispatcherRunUntilQuiet(int maxTurns)

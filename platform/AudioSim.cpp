@@ -890,6 +890,8 @@ void AudioSim::SetRealTime(bool on)
     QObject::connect(st.timer, &QTimer::timeout, [] {
         ++State().clockWakeUps;
         RealTimeTick();
+        // The buffers the tick completed reach their listeners on this wake-up.
+        AudioDispatcherTurnNow();
         RealTimeSchedule();
     });
     QObject::connect(st.timer, &QObject::destroyed, [] { State().timer = nullptr; });

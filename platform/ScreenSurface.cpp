@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -155,6 +156,34 @@ void ScreenSurface::Paint(QPainter& painter, const QRegion& exposed)
         Paint(painter, part);
     }
     painter.restore();
+}
+
+BOOL ScreenSurface::PaintInto(QImage& target, const QPoint& offset, const QRegion& exposed)
+{
+    DrawLocker lock(m_lock);
+    // The painter copies the rows of an RGB32 picture as they are onto one of its own format and
+    // onto a premultiplied ARGB32 one (the format a window's backing store takes for speed).
+    const bool rowsAsTheyAre =
+        m_image.format() == QImage::Format_RGB32 &&
+        (target.format() == QImage::Format_RGB32 || target.format() == QImage::Format_ARGB32_Premultiplied);
+    if (m_image.isNull() || m_dpr != 1.0 || target.devicePixelRatio() != 1.0 || !rowsAsTheyAre)
+        return FALSE;
+    const QRect covered = m_image.rect();
+    const QRect inTarget = target.rect().translated(-offset);
+    for (const QRect& part : exposed)
+        if (!covered.contains(part) || !inTarget.contains(part))
+            return FALSE;
+    uchar* const to = target.bits();
+    const uchar* const from = m_image.constBits();
+    const qsizetype toLine = target.bytesPerLine(), fromLine = m_image.bytesPerLine();
+    for (const QRect& part : exposed) {
+        const std::size_t bytes = std::size_t(part.width()) * 4;
+        const uchar* src = from + qsizetype(part.top()) * fromLine + qsizetype(part.left()) * 4;
+        uchar* dst = to + qsizetype(part.top() + offset.y()) * toLine + qsizetype(part.left() + offset.x()) * 4;
+        for (int y = 0; y < part.height(); ++y, src += fromLine, dst += toLine)
+            std::memcpy(dst, src, bytes);
+    }
+    return TRUE;
 }
 
 void ScreenSurface::RequestRepaint()

@@ -10,6 +10,8 @@
 // RequestRepaint, a queued call that does not block.
 #pragma once
 
+#include "common/WinTypes.h"
+
 #include <QImage>
 #include <QRect>
 #include <QRegion>
@@ -63,6 +65,12 @@ public:
     // The same for each rectangle of a paint event's region, under one lock: the pixels between
     // the rectangles are not copied.
     void Paint(QPainter& painter, const QRegion& exposed);
+    // The copy Paint makes, written straight into target (the image the window's backing store
+    // paints into) with the owner's top left at offset: the rows of each rectangle of exposed
+    // are copied as they are, without a painter, its clip for every rectangle or a white fill.
+    // FALSE, with nothing copied, where that would not give the painter's pixels: a scale other
+    // than one, a target of another pixel format, or a part outside the surface or the target.
+    BOOL PaintInto(QImage& target, const QPoint& offset, const QRegion& exposed);
 
     // Asks the owner for a repaint of the whole surface; callable from any thread, never
     // blocks, coalesces requests.

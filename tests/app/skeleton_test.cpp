@@ -15,10 +15,12 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -149,5 +151,69 @@ TEST(Skeleton, OpensWaveFilesAndRefusesOthersWithTheirMessages)
         // The file that was open stays open.
         EXPECT_EQ(frame.WavePath(), good);
         EXPECT_EQ(frame.windowTitle(), "take.WAV - Quorvel");
+    }
+}
+
+// The window shows what the surface holds: the view's repaint of parts drawn apart (the bands a
+// live pass changes) puts each of them into the window's backing store at the view's place in
+// the main window, and the pixels between them stay as the window showed them.
+TEST(Skeleton, TheWindowShowsEveryPartDrawnOnTheSurfaceWhereTheViewLies)
+{
+    TemporaryProfile profile;
+    CMainFrame frame;
+    frame.resize(700, 500);
+    frame.show();
+    CQuorvelView* view = frame.GetActiveView();
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 4; ++i)
+        QApplication::processEvents();
+    view->m_obj.m_frames.WaitDrawThread();
+    QApplication::processEvents();
+    ASSERT_EQ(view->devicePixelRatioF(), 1.0);
+    const QPoint at = view->mapTo(&frame, QPoint(0, 0));
+    ASSERT_NE(at, QPoint(0, 0));  // below the menu and the tool bar: a place to get wrong
+    // What the window shows of the view: the main window's backing store, where the view lies.
+    const auto shown = [&] {
+        return frame.screen()->grabWindow(frame.winId()).toImage().convertToFormat(QImage::Format_RGB32).copy(
+            QRect(at, view->size()));
+    };
+    const auto showsSurface = [&](const char* when) {
+        const QImage window = shown();
+        platform::DrawLocker lock(view->Surface()->DrawLock());
+        const QImage& surface = view->Surface()->Image();
+        ASSERT_EQ(window.size(), surface.size()) << when;
+        for (int y = 0; y < surface.height(); ++y)
+            for (int x = 0; x < surface.width(); ++x)
+                ASSERT_EQ(window.pixel(x, y), surface.pixel(x, y)) << when << " at " << x << "," << y;
+    };
+    showsSurface("first picture");
+    struct Part {
+        int x, y, w, h;
+    };
+    const struct {
+        const char* name;
+        std::vector<Part> parts;
+    } cases[] = {
+        {"one band", {{0, 40, 600, 16}}},
+        {"bands of two panes and a cell", {{30, 50, 300, 20}, {30, 250, 300, 48}, {500, 5, 40, 12}}},
+        {"many cells of a strip", [] {
+             std::vector<Part> cells;
+             for (int i = 0; i < 40; ++i)
+                 cells.push_back({3 + 15 * i, 100 + (i % 3) * 9, 9, 7});
+             return cells;
+         }()},
+    };
+    COLORREF colour = 0x203040;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto dc = view->GetDC();
+            platform::RepaintHold hold(view->Surface().get());
+            for (const Part& p : c.parts)
+                dc->FillSolidRect(p.x, p.y, p.w, p.h, colour += 0x0A0B0C);
+        }
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        showsSurface(c.name);
     }
 }

@@ -8,6 +8,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -690,19 +691,33 @@ TEST_F(AudioSimTest, RealTimeClockRunsTheDevicesFromTheEventLoop)
 
 // The real-time clock wakes the interface thread when a buffer is due, not on a short poll:
 // 50 ms buffers for a third of a second take about one wake-up each, where a 5 ms poll took ten.
+// The buffer reaches its listener on the wake-up that completed it, not on one more turn of the
+// event loop (the loop does not wait in between).
 TEST_F(AudioSimTest, RealTimeClockWakesOnlyWhenABufferIsDue)
 {
     Recorder r;
     r.requeue = true;
+    // The clock's wake-ups counted when the loop last was about to wait, and the deliveries
+    // that came after such a wait since the wake-up that completed them.
+    int wakeUpsAtWait = -1, laterTurns = 0;
+    const QMetaObject::Connection waits = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+        [&] { wakeUpsAtWait = AudioSim::ClockWakeUps(); });
+    r.hook = [&](AudioDevice&, const AudioNotice&) {
+        if (wakeUpsAtWait == AudioSim::ClockWakeUps())
+            ++laterTurns;
+    };
     auto d = OpenIn(Pcm(48000, 16, 2), &r, 2, 9600);  // 50 ms each
     d->AddBuffer(0);
     d->AddBuffer(1);
     d->Start();
     const int before = AudioSim::ClockWakeUps();
     RunInRealTimeUntil(r, 6, 100);
+    QObject::disconnect(waits);
     ASSERT_GE(r.got.size(), 6u);
     const int wakeUps = AudioSim::ClockWakeUps() - before;
     EXPECT_LE(wakeUps, 2 * int(r.got.size()) + 2) << r.got.size() << " buffers";
+    EXPECT_EQ(laterTurns, 0) << r.got.size() << " buffers";
     for (std::size_t k = 0; k < r.got.size(); ++k)
         EXPECT_EQ(r.got[k].n.buffer, int(k % 2));
     d->Reset();
