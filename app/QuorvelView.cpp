@@ -115,11 +115,13 @@ void CQuorvelView::paintEvent(QPaintEvent* event)
         FitSurface();  // moved to a screen of another scale
     // Painted into the window's backing store (not grabbed or rendered elsewhere): the surface's
     // rows go straight into its image, where a painter would copy the same pixels under a clip
-    // of its own for every rectangle.
+    // of its own for every rectangle. Only while the view has no child widget, whose pixels the
+    // painter's clip would leave alone.
     QPoint offset;
     QPaintDevice* const target = redirected(&offset);
     QBackingStore* const store = backingStore();
     if (target && store && target == store->paintDevice() && target->devType() == QInternal::Image &&
+        !findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly) &&
         m_surface->PaintInto(*static_cast<QImage*>(target), -offset, event->region()))
         return;
     QPainter painter(this);
