@@ -102,7 +102,7 @@ public:
             m_floorMagnitude = (reference == 0.0 ? 1.0 : reference) * std::pow(10.0, floor / 20.0);
         }
     }
-    float Level(const float* v, int from, int to) const
+    [[gnu::always_inline]] float Level(const float* v, int from, int to) const
     {
         constexpr float none = -std::numeric_limits<float>::infinity();
         // Four running maxima; a NaN never wins a comparison, so it is passed over.
@@ -379,8 +379,9 @@ void WalkHorizon(std::vector<int>& horizon, const RECT& frame, int x0, int y0, i
 
 // WalkHorizon with every piece given as the spans of its pixels (those
 // platform::raster::NeighbourColumnStroke gives for a thin stroke) in color, appended as
-// AppendSpan appends them: written out for the thousands of one-column steps of a slice.
-void WalkHorizonSpans(std::vector<int>& horizon, const RECT& frame, int x0, int y0, int x1,
+// AppendSpan appends them: written out, and inlined, for the hundreds of one-column steps of a
+// slice.
+[[gnu::always_inline]] inline void WalkHorizonSpans(std::vector<int>& horizon, const RECT& frame, int x0, int y0, int x1,
                       int y1, COLORREF color, std::vector<platform::ColumnSpan>& spans,
                       size_t* count)
 {

@@ -135,23 +135,34 @@ TEST_F(WaterfallTest, HorizonDrawsOnlyWhatLiesAboveItAndRaisesIt)
 
 // A slice on a raster target joins its horizon pieces into column spans: the same pixels as the
 // pieces drawn one by one, each in its own level's pen (as a printer, which gets them one by one,
-// records them); in both directions, as a curve and as bands.
+// records them); in both directions, as a curve and as bands. Steps: few bins on a linear axis,
+// each many columns from the next, with levels in runs of equal ones (below the scale, at its
+// ends, above it), so that the slices' pieces cross several columns, rise and fall steeply, hide
+// behind the slice before and come out again, and points share their levels.
 TEST_F(WaterfallTest, JoinedSliceLinesDrawThePixelsOfTheirPieces)
 {
     struct Case {
         int direction, xAxis, bands;
-    } cases[] = {{1, 0, 0}, {1, 1, 3}, {0, 1, 0}, {0, 1, 3}};
+        bool steps = false;
+    } cases[] = {{1, 0, 0}, {1, 1, 3}, {0, 1, 0}, {0, 1, 3}, {1, 0, 0, true}, {0, 0, 0, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "direction " << c.direction << " bands " << c.bands);
+        SCOPED_TRACE(::testing::Message() << "direction " << c.direction << " bands " << c.bands
+                                          << " steps " << c.steps);
         auto f = Frame(c.direction);
         f->SetXAxisType(c.xAxis);
         f->SetBandMode(c.bands);
-        f->SetRange(20.0f, 11025.0f);
+        f->SetRange(c.steps ? 100.0f : 20.0f, c.steps ? 700.0f : 11025.0f);
         f->SetSliceBins();
         f->PrepareAxis();
         std::vector<float> levels(4096);
         for (size_t i = 0; i < levels.size(); ++i)
             levels[i] = float(-100.0 + 140.0 * std::fabs(std::sin(double(i) * 0.01)));
+        if (c.steps) {
+            const float runs[] = {-300.0f, -300.0f, 40.0f, 40.0f, 40.0f, -100.0f, -100.0f, 200.0f,
+                                  -20.0f, -20.0f, -300.0f, 10.0f, 10.0f, -60.0f, -60.0f, -60.0f};
+            for (size_t i = 0; i < levels.size(); ++i)
+                levels[i] = runs[(i / 3) % std::size(runs)];
+        }
         auto draw = [&](CDC* dc) {
             f->ResetHorizon();
             f->m_bBandPrevValid = 0;
