@@ -172,6 +172,24 @@ double DrawnAlikeBelow(float yMin, float yMax, double upper, double lower)
     return std::min(double(yMin), lower - 1.0) - 1.0;
 }
 
+// CFFT2DFrame::PenForLevel(v), inline for the points of a slice, with the level bounds as they
+// stand after a first call (which widens equal bounds): above the upper bound the white pen,
+// else the ramp's pen of v's place between the bounds.
+struct LevelPens {
+    double upper, lower;
+    CPen* white;
+    CPen* ramp;  // 64 pens
+    CPen* For(float v) const
+    {
+        if (v > upper)
+            return white;
+        const double span = upper - lower;
+        const double e = span != 0.0 && std::isfinite(span) ? (v - lower) * 63.0 / span + 0.5
+                                                              : std::numeric_limits<double>::quiet_NaN();
+        return ramp + SaturateToInt(e, 0, 63, 0);
+    }
+};
+
 // A slice's points: the bin that places each, the level of its run of bins, its place and the
 // pen of its level; kept for the thread's next slice.
 struct SlicePath {
@@ -734,6 +752,8 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
         }
         // Then the points' places and pens, and the pieces between them. A level like the one
         // before it (most lie at the floor) has its pen.
+        PenForLevel(m_fYMin);
+        const LevelPens pens{m_dLevelUpper, m_dLevelLower, &m_penWhite, m_penLevel};
         float before = std::numeric_limits<float>::quiet_NaN();
         CPen* pen = nullptr;
         for (int k = 0; k < points; ++k) {
@@ -742,7 +762,7 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
             const int y = Round(axis[bin] * m_dYScale + m_dYOffset + (m - min) * lift);
             if (!(m == before)) {
                 before = m;
-                pen = PenForLevel(m);
+                pen = pens.For(m);
             }
             path.points[size_t(k)] = POINT{column[bin], y};
             path.pens[size_t(k)] = pen;
@@ -885,6 +905,8 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
         // Then the points' places and pens, and the pieces from the floor at xLeft through the
         // points and down to the floor at xRight in the last point's pen. A level like the one
         // before it (most lie at the floor) has its row and pen.
+        PenForLevel(m_fYMin);
+        const LevelPens pens{m_dLevelUpper, m_dLevelLower, &m_penWhite, m_penLevel};
         float before = std::numeric_limits<float>::quiet_NaN();
         int row = 0;
         CPen* pen = nullptr;
@@ -892,7 +914,7 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
             if (!(level[k] == before)) {
                 before = level[k];
                 row = LevelRow(before, ya, yTop, m_fYMax, m_fYMin);
-                pen = PenForLevel(before);
+                pen = pens.For(before);
             }
             path.points[size_t(k)] = POINT{column[starts[k]], row};
             path.pens[size_t(k)] = pen;
