@@ -702,6 +702,44 @@ TEST_F(WaterfallTest, ASliceColumnIsDrawnAtTheHighestLevelOfItsBins)
     }
 }
 
+// Every point of a slice takes its level's pen as PenForLevel gives it: above the upper level
+// line white, between the lines the ramp's pen of its place, below the lower line the lowest, and
+// with the two lines at one level the pens of the lines moved apart by one on either side.
+TEST_F(WaterfallTest, ASlicesPointsTakeThePenOfTheirLevel)
+{
+    struct Case {
+        float level;
+        double upper, lower;
+    } cases[] = {{30.0f, -20.0, -80.0},  {-20.0f, -20.0, -80.0}, {-21.5f, -20.0, -80.0},
+                 {-47.3f, -20.0, -80.0}, {-79.9f, -20.0, -80.0}, {-95.0f, -20.0, -80.0},
+                 {-60.0f, -60.0, -60.0}, {-60.5f, -60.0, -60.0}, {-59.2f, -60.0, -60.0}};
+    for (int direction : {0, 1})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "direction " << direction << " level " << c.level
+                                              << " lines " << c.upper << " " << c.lower);
+            auto f = Frame<MagnitudeSlice>(direction);
+            f->SetXAxisType(1);
+            f->SetYRange(40.0f, -100.0f, 0);
+            f->m_dLevelUpper = c.upper;
+            f->m_dLevelLower = c.lower;
+            f->SetSliceBins();
+            f->PrepareAxis();
+            const std::vector<float> levels(2048, c.level);
+            Canvas canvas(800, 600);
+            const COLORREF blank = canvas.At(0, 0);
+            f->DrawOne(&canvas.dc, levels.data(), false, direction);
+            std::set<COLORREF> drawn;
+            for (int y = 0; y < 600; ++y)
+                for (int x = 0; x < 800; ++x)
+                    if (canvas.At(x, y) != blank)
+                        drawn.insert(canvas.At(x, y));
+            auto g = Frame<MagnitudeSlice>(direction);
+            g->m_dLevelUpper = c.upper;
+            g->m_dLevelLower = c.lower;
+            EXPECT_EQ(drawn, std::set<COLORREF>{g->PenForLevel(c.level)->Color()});
+        }
+}
+
 // --- level lines -----------------------------------------------------------------------------------
 
 TEST_F(WaterfallTest, LevelLinesAreDraggedOrderedAndSharedWithTheOtherChannel)
