@@ -102,7 +102,7 @@ public:
             m_floorMagnitude = (reference == 0.0 ? 1.0 : reference) * std::pow(10.0, floor / 20.0);
         }
     }
-    float Level(const float* v, int from, int to) const
+    [[gnu::always_inline]] float Level(const float* v, int from, int to) const
     {
         constexpr float none = -std::numeric_limits<float>::infinity();
         // Four running maxima; a NaN never wins a comparison, so it is passed over.
@@ -171,6 +171,24 @@ double DrawnAlikeBelow(float yMin, float yMax, double upper, double lower)
     // PenForLevel widens an empty ramp by one on either side.
     return std::min(double(yMin), lower - 1.0) - 1.0;
 }
+
+// CFFT2DFrame::PenForLevel(v), inline for the points of a slice, with the level bounds as they
+// stand after a first call (which widens equal bounds): above the upper bound the white pen,
+// else the ramp's pen of v's place between the bounds.
+struct LevelPens {
+    double upper, lower;
+    CPen* white;
+    CPen* ramp;  // 64 pens
+    CPen* For(float v) const
+    {
+        if (v > upper)
+            return white;
+        const double span = upper - lower;
+        const double e = span != 0.0 && std::isfinite(span) ? (v - lower) * 63.0 / span + 0.5
+                                                              : std::numeric_limits<double>::quiet_NaN();
+        return ramp + SaturateToInt(e, 0, 63, 0);
+    }
+};
 
 // A slice's points: the bin that places each, the level of its run of bins, its place and the
 // pen of its level; kept for the thread's next slice.
@@ -330,6 +348,111 @@ void WalkHorizon(std::vector<int>& horizon, const RECT& frame, int x0, int y0, i
     }
 }
 
+// Rows a..b (in either order) of column x in color after the first *count spans of spans,
+// joined to the last where it continues it in the same column and colour; the storage grows
+// when full. Rows beyond any image are kept just outside it, so that the clipped pixels stay
+// the same. Inlined: a slice appends hundreds of spans, each a few instructions.
+[[gnu::always_inline]] inline void AppendSpan(std::vector<platform::ColumnSpan>& spans, size_t* count, int x,
+                       std::int64_t a, std::int64_t b, COLORREF color)
+{
+    constexpr std::int64_t kFar = std::int64_t(1) << 30;
+    const int top = int(std::clamp<std::int64_t>(std::min(a, b), -1, kFar));
+    const int bottom = int(std::clamp<std::int64_t>(std::max(a, b), -1, kFar));
+    size_t n = *count;
+    if (n > 0) {
+        platform::ColumnSpan& last = spans[n - 1];
+        if (last.x == x && last.color == color && top <= std::int64_t(last.bottom) + 1 &&
+            bottom >= std::int64_t(last.top) - 1) {
+            last.top = std::min(last.top, top);
+            last.bottom = std::max(last.bottom, bottom);
+            return;
+        }
+    }
+    if (n == spans.size())
+        spans.resize(std::max<size_t>(1024, 2 * n));
+    spans[n] = platform::ColumnSpan{x, top, bottom, color};
+    *count = n + 1;
+}
+
+// The spans of a thin stroke from (ax, ay) to (bx, by), bx in ax's column or the next: the
+// pixels platform::raster::NeighbourColumnStroke gives, appended as AppendSpan appends them.
+[[gnu::always_inline]] inline void AppendStroke(std::vector<platform::ColumnSpan>& spans,
+                                                size_t* count, int ax, int ay, int bx, int by,
+                                                COLORREF color)
+{
+    using i64 = std::int64_t;
+    const i64 dy = i64(by) - ay;
+    const i64 n = dy < 0 ? -dy : dy, sm = dy < 0 ? -1 : 1;
+    if (ax == bx) {
+        if (n > 0)
+            AppendSpan(spans, count, ax, ay, ay + sm * (n - 1), color);
+    } else if (n < 2) {
+        AppendSpan(spans, count, ax, ay, ay, color);
+    } else {
+        const i64 k = (n + 1) / 2;
+        AppendSpan(spans, count, ax, ay, ay + sm * (k - 1), color);
+        AppendSpan(spans, count, bx, ay + sm * k, ay + sm * (n - 1), color);
+    }
+}
+
+// WalkHorizon with every piece given as the spans of its pixels (those
+// platform::raster::NeighbourColumnStroke gives for a thin stroke) in color, appended as
+// AppendSpan appends them: written out, and inlined, for the hundreds of one-column steps of a
+// slice.
+[[gnu::always_inline]] inline void WalkHorizonSpans(std::vector<int>& horizon, const RECT& frame, int x0, int y0, int x1,
+                      int y1, COLORREF color, std::vector<platform::ColumnSpan>& spans,
+                      size_t* count)
+{
+    auto stroke = [&](int ax, int ay, int bx, int by) {
+        AppendStroke(spans, count, ax, ay, bx, by, color);
+    };
+    if (x0 == x1) {
+        WalkHorizon(horizon, frame, x0, y0, x1, y1, stroke);
+        return;
+    }
+    const int columns = std::min<int>(int(frame.right), int(horizon.size()));
+    const int left = frame.left;
+    int* const h = horizon.data();
+    const int dir = x1 > x0 ? 1 : -1;
+    const bool oneStep = x1 - x0 == dir;
+    const double slope = oneStep ? 0.0 : double(y1 - y0) / double(x1 - x0);
+    int xp = x0, yp = y0;
+    bool pInside = xp >= left && xp < columns;
+    for (int x = x0 + dir;; x += dir) {
+        const int y = oneStep ? y1 + (y1 < 0 ? 1 : 0) : SaturatedInt(y0 + (x - x0) * slope + 0.5);
+        const bool qInside = x >= left && x < columns;
+        if (pInside && qInside) {
+            int& hp = h[xp];
+            int& hq = h[x];
+            const bool pVisible = yp <= hp, qVisible = y <= hq;
+            // The piece's ends (a, b), found first so that the stroke is written once.
+            int ax = xp, ay = yp, bx = x, by = y;
+            bool drawn = true;
+            if (qVisible && pVisible) {
+                hq = y;
+                hp = yp;
+            } else if (hq <= y && pVisible) {
+                by = hq;
+            } else if (qVisible && hp <= yp) {
+                ax = x;
+                ay = y;
+                bx = xp;
+                by = hp;
+                hq = y;
+            } else {
+                drawn = false;
+            }
+            if (drawn)
+                AppendStroke(spans, count, ax, ay, bx, by, color);
+        }
+        xp = x;
+        yp = y;
+        pInside = qInside;
+        if (x == x1)
+            break;
+    }
+}
+
 }  // namespace
 
 IWaterfallSource* SetWaterfallSource(IWaterfallSource* source)
@@ -483,14 +606,8 @@ void CFFT3DFrame::DrawHorizonPath(CDC* dc, POINT start, const POINT* points, CPe
             color = spans ? pen->Color() : 0;
         }
         if (spans) {
-            auto span = [&](int64 x, int64 top, int64 bottom) {
-                AddSpan(int(x), top, bottom, color);
-            };
-            WalkHorizon(m_horizon, m_rcFrame, at.x, at.y, points[k].x, points[k].y,
-                        [&](int ax, int ay, int bx, int by) {
-                            platform::raster::NeighbourColumnStroke(POINT{ax, ay}, POINT{bx, by},
-                                                                    span);
-                        });
+            WalkHorizonSpans(m_horizon, m_rcFrame, at.x, at.y, points[k].x, points[k].y, color,
+                             m_spans, &m_nSpans);
         } else {
             if (pen != *current) {
                 dc->SelectObject(pen);
@@ -518,27 +635,14 @@ void CFFT3DFrame::HorizonLine(CDC* dc, int ax, int ay, int bx, int by)
 
 void CFFT3DFrame::AddSpan(int x, int64 a, int64 b, COLORREF color)
 {
-    // Rows beyond any image are kept just outside it, so that the clipped pixels stay the same.
-    constexpr int64 kFar = int64(1) << 30;
-    const int top = int(std::clamp<int64>(std::min(a, b), -1, kFar));
-    const int bottom = int(std::clamp<int64>(std::max(a, b), -1, kFar));
-    if (!m_spans.empty()) {
-        platform::ColumnSpan& last = m_spans.back();
-        if (last.x == x && last.color == color && top <= int64(last.bottom) + 1 &&
-            bottom >= int64(last.top) - 1) {
-            last.top = std::min(last.top, top);
-            last.bottom = std::max(last.bottom, bottom);
-            return;
-        }
-    }
-    m_spans.push_back(platform::ColumnSpan{x, top, bottom, color});
+    AppendSpan(m_spans, &m_nSpans, x, a, b, color);
 }
 
 void CFFT3DFrame::FlushLines(CDC* dc)
 {
-    if (!m_spans.empty())
-        dc->ColumnSpans(m_spans.data(), int(m_spans.size()));
-    m_spans.clear();
+    if (m_nSpans > 0)
+        dc->ColumnSpans(m_spans.data(), int(m_nSpans));
+    m_nSpans = 0;
 }
 
 CFFT3DFrame::JoinedLines::JoinedLines(CFFT3DFrame& frame, CDC* dc) : m_frame(frame), m_dc(dc)
@@ -646,13 +750,22 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
             level[k] = peak.Level(shown, start, ends[k]);
             start = ends[k] + 1;
         }
-        // Then the points' places and pens, and the pieces between them.
+        // Then the points' places and pens, and the pieces between them. A level like the one
+        // before it (most lie at the floor) has its pen.
+        PenForLevel(m_fYMin);
+        const LevelPens pens{m_dLevelUpper, m_dLevelLower, &m_penWhite, m_penLevel};
+        float before = std::numeric_limits<float>::quiet_NaN();
+        CPen* pen = nullptr;
         for (int k = 0; k < points; ++k) {
             const int bin = ends[k];
             const float m = std::clamp(level[k], m_fYMin, m_fYMax);
             const int y = Round(axis[bin] * m_dYScale + m_dYOffset + (m - min) * lift);
+            if (!(m == before)) {
+                before = m;
+                pen = pens.For(m);
+            }
             path.points[size_t(k)] = POINT{column[bin], y};
-            path.pens[size_t(k)] = PenForLevel(m);
+            path.pens[size_t(k)] = pen;
         }
         DrawHorizonPath(dc, run, path.points.data(), path.pens.data(), points, &current);
         if (back.x == front.x && back.x >= m_rcFrame.left && back.x < m_rcFrame.right) {
@@ -790,11 +903,21 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
         for (int k = 1; k < points; ++k)
             level[k] = peak.Level(shown, starts[k - 1], starts[k] - 1);
         // Then the points' places and pens, and the pieces from the floor at xLeft through the
-        // points and down to the floor at xRight in the last point's pen.
+        // points and down to the floor at xRight in the last point's pen. A level like the one
+        // before it (most lie at the floor) has its row and pen.
+        PenForLevel(m_fYMin);
+        const LevelPens pens{m_dLevelUpper, m_dLevelLower, &m_penWhite, m_penLevel};
+        float before = std::numeric_limits<float>::quiet_NaN();
+        int row = 0;
+        CPen* pen = nullptr;
         for (int k = 0; k < points; ++k) {
-            path.points[size_t(k)] =
-                POINT{column[starts[k]], LevelRow(level[k], ya, yTop, m_fYMax, m_fYMin)};
-            path.pens[size_t(k)] = PenForLevel(level[k]);
+            if (!(level[k] == before)) {
+                before = level[k];
+                row = LevelRow(before, ya, yTop, m_fYMax, m_fYMin);
+                pen = pens.For(before);
+            }
+            path.points[size_t(k)] = POINT{column[starts[k]], row};
+            path.pens[size_t(k)] = pen;
         }
         path.points[size_t(points)] = POINT{xRight, ya};
         path.pens[size_t(points)] = path.pens[size_t(points) - 1];

@@ -320,9 +320,11 @@ protected:
         m_bSliceTickSet = false;
         return turn(static_cast<const float*>(m_pData));
     }
-    // The column spans of the horizon pieces joined so far (HorizonLine), and whether pieces
-    // are joined.
+    // The column spans of the horizon pieces joined so far (HorizonLine): the first m_nSpans
+    // of m_spans, whose storage only grows (a slice joins hundreds of pieces, a pass hundreds
+    // of thousands); and whether pieces are joined.
     std::vector<platform::ColumnSpan> m_spans;
+    size_t m_nSpans = 0;
     bool m_bJoinLines = false;
     // The pixel column of each shown bin in the slice being drawn.
     std::vector<int> m_binX;

@@ -10,7 +10,8 @@
 // full picture, seven pairs after one left out as warm-up) for 100 to 1000 slices and reports
 // the medians: picture_ms, reference_ms, ratio (of each pair, the median) and us_per_slice of
 // the picture, which stays flat when the picture is linear in the slice count; cpu_ratio and
-// cpu_us_per_slice are the same by the thread's processor time.
+// cpu_us_per_slice are the same by the thread's processor time; reference_blocks and
+// picture_blocks, the blocks each read in the last pair, are the same.
 #include "BenchMain.h"
 #include "PairedTiming.h"
 #include "SweepWave.h"
@@ -121,10 +122,10 @@ void BM_StorePicture(benchmark::State& state)
 }
 BENCHMARK(BM_StorePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The reference's work for a picture of slices slices: the blocks the picture reads (every step
-// of the span, n + 1 of them), each read and converted as the waterfall source does (mean
-// removed), and each whole one windowed, transformed by FFTW r2c over twice the block (the
-// zero fill) and turned into magnitudes.
+// The reference's work for a picture of slices slices: the blocks the picture reads and
+// analyses (every step of its span, at the same positions, n + 1 of them), each read and
+// converted as the waterfall source does (mean removed), windowed, transformed by FFTW r2c over
+// twice the block (the zero fill) and turned into magnitudes.
 class Reference {
 public:
     Reference()
@@ -148,17 +149,29 @@ public:
     Reference(const Reference&) = delete;
     Reference& operator=(const Reference&) = delete;
 
-    void Run(CWaveWnd& wave, const std::string& path, int slices)
+    // Returns the number of blocks read (those that run past the data's end are read and left).
+    int Run(CWaveWnd& wave, const std::string& path, int slices)
     {
         const int step = CBlockSizes::TimeToBytes(wave.m_wfx, 10.0, slices);
         const int block = kFrames * int(wave.m_wfx.nBlockAlign);
+        const int64 length = wave.m_llDataLength;
+        // The picture's blocks: its span moved back so that the last block ends in the data
+        // (the picture starts at position 0), a block that would run past the end read as the
+        // data's last block.
+        int64 start = wave.m_llPosition;
+        if (start + block + int64(step) * slices > length)
+            start = std::max<int64>(0, length - (int64(step) * slices + block));
         CRawFile file;
         file.Open(path, CRawFile::modeRead);
+        int reads = 0;
         for (int i = 0; i <= slices; ++i) {
-            const int64 at = int64(i) * step;
-            const int read = ReadWaveBlock(file, wave.m_llDataOffset, wave.m_llDataLength, at, block,
+            int64 at = start + int64(i) * step;
+            if (at < length && at + block > length && length >= block)
+                at = length - block;
+            const int read = ReadWaveBlock(file, wave.m_llDataOffset, length, at, block,
                                            wave.m_pBlockBuf, CWaveWnd::kBlockBufBytes);
-            const int bytes = int(std::min<int64>(read, std::max<int64>(0, wave.m_llDataLength - at)));
+            const int bytes = int(std::min<int64>(read, std::max<int64>(0, length - at)));
+            ++reads;
             if (bytes < block)
                 continue;
             PcmToFloat(wave.m_wfx, wave.m_pBlockBuf, bytes, m_ch0.data(), m_ch1.data(), FALSE);
@@ -172,6 +185,7 @@ public:
                 m_mag[size_t(k)] = std::sqrt(m_out[k][0] * m_out[k][0] + m_out[k][1] * m_out[k][1]);
             benchmark::DoNotOptimize(m_mag.data());
         }
+        return reads;
     }
 
 private:
@@ -204,19 +218,23 @@ void BM_PictureOverReference(benchmark::State& state)
     };
     struct Times {
         double ref = 0, pic = 0, refCpu = 0, picCpu = 0;
+        int refBlocks = 0;
+        int64 picBlocks = 0;
     };
     auto pair = [&](Times* t) {
         const double c0 = ThreadCpuSeconds();
         const auto t0 = Clock::now();
-        reference.Run(f.wave, f.path, slices);
+        const int refBlocks = reference.Run(f.wave, f.path, slices);
         const auto t1 = Clock::now();
         const double c1 = ThreadCpuSeconds();
+        const int64 before = f.frame.AnalysedBlocks();
         f.frame.DropStore();
         f.wave.m_llPosition = 0;
         f.frame.Draw(&f.dc, nullptr);
         const auto t2 = Clock::now();
         const double c2 = ThreadCpuSeconds();
-        *t = Times{seconds(t0, t1), seconds(t1, t2), c1 - c0, c2 - c1};
+        *t = Times{seconds(t0, t1), seconds(t1, t2), c1 - c0, c2 - c1, refBlocks,
+                   f.frame.AnalysedBlocks() - before};
     };
     Times t;
     pair(&t);  // warm-up: tables, plans, the store's storage
@@ -238,6 +256,9 @@ void BM_PictureOverReference(benchmark::State& state)
     state.counters["cpu_ratio"] = Median(cpuRatios);
     state.counters["us_per_slice"] = Median(pics) * 1e6 / slices;
     state.counters["cpu_us_per_slice"] = Median(picCpus) * 1e6 / slices;
+    // The blocks each side read in the last pair: the same.
+    state.counters["reference_blocks"] = t.refBlocks;
+    state.counters["picture_blocks"] = double(t.picBlocks);
 }
 BENCHMARK(BM_PictureOverReference)
     ->ArgsProduct({{0, 1}, {100, 200, 400, 700, 1000}})

@@ -563,7 +563,11 @@ void DrawColumnSpans(QImage& img, const ColumnSpan* spans, int count, POINT orig
     if (img.isNull() || !spans || count <= 0)
         return;
     const i64 w = img.width(), h = img.height();
-    SpanBatch batch(img);
+    uchar* const bits = img.bits();
+    const qsizetype bpl = img.bytesPerLine();
+    // Each span straight down its column, in turn: the spans of a slice are short and join their
+    // neighbours' rows, which stay in the cache from one span to the next; a band of rows across
+    // a batch of spans visited every span in every band.
     for (int i = 0; i < count; ++i) {
         const ColumnSpan& s = spans[i];
         const i64 x = i64(s.x) - origin.x;
@@ -572,7 +576,11 @@ void DrawColumnSpans(QImage& img, const ColumnSpan* spans, int count, POINT orig
         if (x < 0 || x >= w || lo > hi)
             continue;
         const COLORREF c = s.color;
-        batch.Add(x, lo, hi, 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu));
+        const std::uint32_t v =
+            0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+        uchar* p = bits + lo * bpl + x * 4;
+        for (i64 y = lo; y <= hi; ++y, p += bpl)
+            *reinterpret_cast<std::uint32_t*>(p) = v;
     }
 }
 

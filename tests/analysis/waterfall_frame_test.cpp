@@ -135,23 +135,34 @@ TEST_F(WaterfallTest, HorizonDrawsOnlyWhatLiesAboveItAndRaisesIt)
 
 // A slice on a raster target joins its horizon pieces into column spans: the same pixels as the
 // pieces drawn one by one, each in its own level's pen (as a printer, which gets them one by one,
-// records them); in both directions, as a curve and as bands.
+// records them); in both directions, as a curve and as bands. Steps: few bins on a linear axis,
+// each many columns from the next, with levels in runs of equal ones (below the scale, at its
+// ends, above it), so that the slices' pieces cross several columns, rise and fall steeply, hide
+// behind the slice before and come out again, and points share their levels.
 TEST_F(WaterfallTest, JoinedSliceLinesDrawThePixelsOfTheirPieces)
 {
     struct Case {
         int direction, xAxis, bands;
-    } cases[] = {{1, 0, 0}, {1, 1, 3}, {0, 1, 0}, {0, 1, 3}};
+        bool steps = false;
+    } cases[] = {{1, 0, 0}, {1, 1, 3}, {0, 1, 0}, {0, 1, 3}, {1, 0, 0, true}, {0, 0, 0, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "direction " << c.direction << " bands " << c.bands);
+        SCOPED_TRACE(::testing::Message() << "direction " << c.direction << " bands " << c.bands
+                                          << " steps " << c.steps);
         auto f = Frame(c.direction);
         f->SetXAxisType(c.xAxis);
         f->SetBandMode(c.bands);
-        f->SetRange(20.0f, 11025.0f);
+        f->SetRange(c.steps ? 100.0f : 20.0f, c.steps ? 700.0f : 11025.0f);
         f->SetSliceBins();
         f->PrepareAxis();
         std::vector<float> levels(4096);
         for (size_t i = 0; i < levels.size(); ++i)
             levels[i] = float(-100.0 + 140.0 * std::fabs(std::sin(double(i) * 0.01)));
+        if (c.steps) {
+            const float runs[] = {-300.0f, -300.0f, 40.0f, 40.0f, 40.0f, -100.0f, -100.0f, 200.0f,
+                                  -20.0f, -20.0f, -300.0f, 10.0f, 10.0f, -60.0f, -60.0f, -60.0f};
+            for (size_t i = 0; i < levels.size(); ++i)
+                levels[i] = runs[(i / 3) % std::size(runs)];
+        }
         auto draw = [&](CDC* dc) {
             f->ResetHorizon();
             f->m_bBandPrevValid = 0;
@@ -689,6 +700,44 @@ TEST_F(WaterfallTest, ASliceColumnIsDrawnAtTheHighestLevelOfItsBins)
         f->DrawOne(&truth.dc, levels.data(), false, c.direction);
         EXPECT_EQ(*drawn.bitmap.GetImage(), *truth.bitmap.GetImage());
     }
+}
+
+// Every point of a slice takes its level's pen as PenForLevel gives it: above the upper level
+// line white, between the lines the ramp's pen of its place, below the lower line the lowest, and
+// with the two lines at one level the pens of the lines moved apart by one on either side.
+TEST_F(WaterfallTest, ASlicesPointsTakeThePenOfTheirLevel)
+{
+    struct Case {
+        float level;
+        double upper, lower;
+    } cases[] = {{30.0f, -20.0, -80.0},  {-20.0f, -20.0, -80.0}, {-21.5f, -20.0, -80.0},
+                 {-47.3f, -20.0, -80.0}, {-79.9f, -20.0, -80.0}, {-95.0f, -20.0, -80.0},
+                 {-60.0f, -60.0, -60.0}, {-60.5f, -60.0, -60.0}, {-59.2f, -60.0, -60.0}};
+    for (int direction : {0, 1})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "direction " << direction << " level " << c.level
+                                              << " lines " << c.upper << " " << c.lower);
+            auto f = Frame<MagnitudeSlice>(direction);
+            f->SetXAxisType(1);
+            f->SetYRange(40.0f, -100.0f, 0);
+            f->m_dLevelUpper = c.upper;
+            f->m_dLevelLower = c.lower;
+            f->SetSliceBins();
+            f->PrepareAxis();
+            const std::vector<float> levels(2048, c.level);
+            Canvas canvas(800, 600);
+            const COLORREF blank = canvas.At(0, 0);
+            f->DrawOne(&canvas.dc, levels.data(), false, direction);
+            std::set<COLORREF> drawn;
+            for (int y = 0; y < 600; ++y)
+                for (int x = 0; x < 800; ++x)
+                    if (canvas.At(x, y) != blank)
+                        drawn.insert(canvas.At(x, y));
+            auto g = Frame<MagnitudeSlice>(direction);
+            g->m_dLevelUpper = c.upper;
+            g->m_dLevelLower = c.lower;
+            EXPECT_EQ(drawn, std::set<COLORREF>{g->PenForLevel(c.level)->Color()});
+        }
 }
 
 // --- level lines -----------------------------------------------------------------------------------
