@@ -819,17 +819,26 @@ std::vector<float> LiveSlice(int t)
 }
 
 // A live scrolling pane, its slices drawn on a window's surface with those of a group waiting
-// for the group's last pass (groups of 1 to 4), shows after each group the picture that one
-// pass per slice draws on a bitmap, and asks for a repaint of every pixel it changed.
+// for the group's last pass (groups of 1 to 4, and of up to 17 at 100 slices, whose steps are
+// fractions of a pixel), shows after each group the picture that one pass per slice draws on a
+// bitmap, and asks for a repaint of every pixel it changed.
 TEST_F(WaterfallTest, WaitingLiveSlicesOnTheWindowDrawWhatOnePassPerSliceDraws)
 {
     struct Case {
         const char* what;
         bool chart;
         double skew;
+        int slices;
+        std::vector<int> sizes;
+        int total;
     };
-    for (const Case& c : {Case{"3-D, right skew", false, 0.6}, Case{"3-D, left skew", false, -0.6},
-                          Case{"chart", true, 0.0}}) {
+    const std::vector<int> few = {3, 1, 4, 2, 1, 3};
+    const std::vector<int> many = {9, 1, 17, 4, 12, 2};
+    for (const Case& c : {Case{"3-D, right skew", false, 0.6, 20, few, 70},
+                          Case{"3-D, left skew", false, -0.6, 20, few, 70},
+                          Case{"3-D, 100 slices", false, 0.262, 100, many, 150},
+                          Case{"3-D, 100 slices, left skew", false, -0.3, 100, many, 150},
+                          Case{"chart", true, 0.0, 20, few, 70}}) {
         SCOPED_TRACE(c.what);
         m_owner->m_nRunMode = 1;
         const auto make = [&]() -> std::unique_ptr<CFFT3DFrame> {
@@ -840,6 +849,7 @@ TEST_F(WaterfallTest, WaitingLiveSlicesOnTheWindowDrawWhatOnePassPerSliceDraws)
                 f = Frame(1);
             f->SetInactive(1);
             f->m_dSkew = c.skew;
+            f->SetSliceCount(c.slices);
             return f;
         };
         auto single = make();
@@ -855,10 +865,9 @@ TEST_F(WaterfallTest, WaitingLiveSlicesOnTheWindowDrawWhatOnePassPerSliceDraws)
             platform::DrawLocker lock(surface->DrawLock());
             return surface->Image().copy();
         }();
-        const int sizes[] = {3, 1, 4, 2, 1, 3};
         int t = 0;
-        for (int g = 0; t < 70; ++g) {
-            const int count = sizes[g % 6];
+        for (int g = 0; t < c.total; ++g) {
+            const int count = c.sizes[size_t(g) % c.sizes.size()];
             for (int k = 0; k < count; ++k) {
                 const std::vector<float> v = LiveSlice(t + k);
                 std::copy(v.begin(), v.end(), m_spectrum.begin());
