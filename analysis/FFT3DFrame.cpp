@@ -2,6 +2,7 @@
 // slice in each direction and band mode.
 #include "analysis/FFT3DFrame.h"
 #include "analysis/FrameContext.h"
+#include "analysis/FrameDrawing.h"
 #include "common/LevelHelpers.h"
 #include "common/Saturate.h"
 
@@ -921,17 +922,7 @@ void CFFT3DFrame::DrawLineFilled(CDC* dc, const float* levels, int xLeft, int xR
     for (size_t i = 0; i < pts.size(); ++i)
         pts[i] = POINT{pts[i].x + shift.x, LevelPixel(peaks[i], ya, yTop) + shift.y};
     const size_t n = pts.size();
-    pts.push_back(POINT{pts.back().x, ya + shift.y});
-    pts.push_back(POINT{pts.front().x, ya + shift.y});
-    CBrush fill(dc->IsPrinting() ? 0xFFFFFF : m_crPlot);
-    CPen none(PS_NULL, 0, 0);
-    CBrush* oldBrush = dc->SelectObject(&fill);
-    CPen* before = dc->SelectObject(&none);
-    dc->Polygon(pts.data(), int(pts.size()));
-    if (before)
-        dc->SelectObject(before);
-    if (oldBrush)
-        dc->SelectObject(oldBrush);
+    framedraw::FillUnderCurve(dc, pts.data(), int(n), ya + shift.y, dc->IsPrinting() ? 0xFFFFFF : m_crPlot);
     // The pieces between neighbouring vertices, each in the pen of its higher end and without
     // its end point (as one line after another draws them), in one call: the pieces one after
     // another in the same pen make one run.
