@@ -908,8 +908,11 @@ void CFFT3DFrame::DrawLineFilled(CDC* dc, const float* levels, int xLeft, int xR
     std::vector<float>& peaks = s.peaks;
     pts.clear();
     peaks.clear();
+    const int count = m_nLast - m_nFirst + 1;
+    m_binX.resize(size_t(count));
+    BinColumns(m_axis.data(), count, m_dXScale, m_dXOffset, m_binX.data());
     for (int bin = m_nFirst; bin <= m_nLast; ++bin) {
-        const int x = std::clamp(Round(AxisOfBin(bin) * m_dXScale + m_dXOffset), xLeft, xRight);
+        const int x = std::clamp(m_binX[size_t(bin - m_nFirst)], xLeft, xRight);
         if (!pts.empty() && pts.back().x == x) {
             peaks.back() = std::max(peaks.back(), levels[bin]);
         } else {

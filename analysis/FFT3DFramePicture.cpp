@@ -534,10 +534,18 @@ void CFFT3DFrame::DrawScrolledSlice(CDC* dc, const float* levels, POINT d, POINT
         const RECT besideMoved = Moved(beside, shift);
         dc->FillSolidRect(&besideMoved, bg);
     }
+    // The slice's pixels lie in the box, which the scroll before it has asked to repaint whole:
+    // they need no damage of their own.
+    const RECT slice = Moved(RECT{m_nInnerX[0] + 1, std::min(m_nBoxY[2], m_nBoxY[3] - 2), m_nInnerX[1],
+                                  m_nBoxY[3] - 1},
+                             shift);
+    platform::DamageBands* damage = Holds(area, slice) ? dc->SetDamageRecorder(nullptr) : nullptr;
     m_ptSliceShift = shift;
     DrawSpectrumSlice(dc, levels, m_nInnerX[0] + 1, m_nInnerX[1] - 1, m_nBoxY[3], m_nBoxY[2],
                       FALSE);
     m_ptSliceShift = POINT{0, 0};
+    if (damage)
+        dc->SetDamageRecorder(damage);
     if (m_dLabelDepth > 5.0 * m_nCharHeight)
         m_dLabelDepth = 0.0;
     if (m_dLabelDepth == 0.0) {
