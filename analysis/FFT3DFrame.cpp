@@ -2,6 +2,7 @@
 // slice in each direction and band mode.
 #include "analysis/FFT3DFrame.h"
 #include "analysis/FrameContext.h"
+#include "analysis/FrameDrawing.h"
 #include "common/LevelHelpers.h"
 #include "common/Saturate.h"
 
@@ -1002,14 +1003,39 @@ void CFFT3DFrame::DrawBandsFilled(CDC* dc, const float* levels, int xLeft, int x
         dc->SelectObject(oldBrush);
 }
 
+namespace {
+
+// A live slice's vertices and pieces, kept for the thread's next slice.
+struct FilledSlice {
+    std::vector<POINT> points;     // one vertex per pixel column
+    std::vector<float> peaks;      // the column's highest level
+    std::vector<POINT> runPoints;  // the pieces, a run of them in one pen after another
+    std::vector<int> runCounts;
+    std::vector<CPen*> runPens;
+};
+
+FilledSlice& FilledSlicePoints()
+{
+    thread_local FilledSlice slice;
+    return slice;
+}
+
+}  // namespace
+
 void CFFT3DFrame::DrawLineFilled(CDC* dc, const float* levels, int xLeft, int xRight, int ya,
                                  int yTop)
 {
     // One vertex per pixel column at the column's highest level.
-    std::vector<POINT> pts;
-    std::vector<float> peaks;
+    FilledSlice& s = FilledSlicePoints();
+    std::vector<POINT>& pts = s.points;
+    std::vector<float>& peaks = s.peaks;
+    pts.clear();
+    peaks.clear();
+    const int count = m_nLast - m_nFirst + 1;
+    m_binX.resize(size_t(count));
+    BinColumns(m_axis.data(), count, m_dXScale, m_dXOffset, m_binX.data());
     for (int bin = m_nFirst; bin <= m_nLast; ++bin) {
-        const int x = std::clamp(Round(AxisOfBin(bin) * m_dXScale + m_dXOffset), xLeft, xRight);
+        const int x = std::clamp(m_binX[size_t(bin - m_nFirst)], xLeft, xRight);
         if (!pts.empty() && pts.back().x == x) {
             peaks.back() = std::max(peaks.back(), levels[bin]);
         } else {
@@ -1017,26 +1043,35 @@ void CFFT3DFrame::DrawLineFilled(CDC* dc, const float* levels, int xLeft, int xR
             peaks.push_back(levels[bin]);
         }
     }
+    // The places are found where the slice stands; it is drawn moved by m_ptSliceShift.
+    const POINT shift = m_ptSliceShift;
     for (size_t i = 0; i < pts.size(); ++i)
-        pts[i].y = LevelPixel(peaks[i], ya, yTop);
-    std::vector<POINT> area = pts;
-    area.push_back(POINT{pts.back().x, ya});
-    area.push_back(POINT{pts.front().x, ya});
-    CBrush fill(dc->IsPrinting() ? 0xFFFFFF : m_crPlot);
-    CPen none(PS_NULL, 0, 0);
-    CBrush* oldBrush = dc->SelectObject(&fill);
-    CPen* before = dc->SelectObject(&none);
-    dc->Polygon(area.data(), int(area.size()));
-    if (before)
-        dc->SelectObject(before);
-    if (oldBrush)
-        dc->SelectObject(oldBrush);
-    CPen* current = dc->GetCurrentPen();
-    for (size_t i = 0; i + 1 < pts.size(); ++i) {
-        SelectLevelPen(dc, std::max(peaks[i], peaks[i + 1]), &current);
-        dc->MoveTo(pts[i]);
-        dc->LineTo(pts[i + 1]);
+        pts[i] = POINT{pts[i].x + shift.x, LevelPixel(peaks[i], ya, yTop) + shift.y};
+    const size_t n = pts.size();
+    framedraw::FillUnderCurve(dc, pts.data(), int(n), ya + shift.y, dc->IsPrinting() ? 0xFFFFFF : m_crPlot);
+    // The pieces between neighbouring vertices, each in the pen of its higher end and without
+    // its end point (as one line after another draws them), in one call: the pieces one after
+    // another in the same pen make one run.
+    s.runPoints.clear();
+    s.runCounts.clear();
+    s.runPens.clear();
+    for (size_t i = 0; i + 1 < n; ++i) {
+        CPen* pen = PenForLevel(std::max(peaks[i], peaks[i + 1]));
+        if (s.runPens.empty() || s.runPens.back() != pen) {
+            s.runPoints.push_back(pts[i]);
+            s.runCounts.push_back(1);
+            s.runPens.push_back(pen);
+        }
+        s.runPoints.push_back(pts[i + 1]);
+        ++s.runCounts.back();
     }
+    if (s.runPens.empty())
+        return;
+    dc->PolylineRuns(s.runPoints.data(), s.runCounts.data(), s.runPens.data(),
+                     int(s.runPens.size()));
+    // As after the last of the lines: its pen selected, its end the current position.
+    dc->SelectObject(s.runPens.back());
+    dc->MoveTo(pts[n - 1]);
 }
 
 // --- the shown bins ----------------------------------------------------------------------------

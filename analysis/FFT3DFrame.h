@@ -131,6 +131,21 @@ public:
     void DrawSlicesTimeHorizontal(CDC* dc);
     void DrawSlicesFreqHorizontal(CDC* dc);
     void ScrollAndDrawSlice(CDC* dc, const float* levels);
+    // The live picture's box, which each slice scrolls, and the scroll of the next slice (the
+    // fractions of a pixel carried on).
+    RECT LiveScrollArea() const;
+    POINT NextLiveScroll();
+    // The parts of the bottom strip that a slice's scroll of d uncovers and no fill covers (up to
+    // four rectangles into parts): they keep what they held. Returns how many.
+    int UnfilledStrip(POINT d, RECT* parts) const;
+    // What follows a slice's scroll of d: the strips filled, the slice, its label and the box's
+    // edges, all moved by shift (where later scrolls take them).
+    void DrawScrolledSlice(CDC* dc, const float* levels, POINT d, POINT shift);
+    // The waiting slices and m_pData's with one scroll of the box for all of them, the picture
+    // the slices one by one draw; FALSE, with nothing drawn, where that cannot be done.
+    bool DrawLiveSlicesAtOnce(CDC* dc);
+    // The box WriteSliceTimeLabel would write its text into.
+    RECT SliceTimeLabelBox(CDC* dc, int x, int y, UINT align);
     double GetSliceTime() const;
     // Drops the slice store (a file opened, a recording ended).
     void DropStore() { m_slices.Drop(); }
@@ -328,4 +343,8 @@ protected:
     bool m_bJoinLines = false;
     // The pixel column of each shown bin in the slice being drawn.
     std::vector<int> m_binX;
+    // A live slice drawn filled lands moved by this (DrawLiveSlicesAtOnce).
+    POINT m_ptSliceShift{0, 0};
+    // The scrolls of the slices of a live pass, and where the later ones take each slice.
+    std::vector<POINT> m_liveSteps, m_liveShifts;
 };

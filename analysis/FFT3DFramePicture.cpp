@@ -98,6 +98,8 @@ BOOL CFFT3DFrame::DrawFull(CDC* dc)
 
 BOOL CFFT3DFrame::DrawLive(CDC* dc)
 {
+    if (DrawLiveSlicesAtOnce(dc))
+        return TRUE;
     return ForEachLiveTurn([&](const float* levels) { return DrawLiveTurn(dc, levels); });
 }
 
@@ -160,6 +162,21 @@ void CFFT3DFrame::WriteSliceTimeLabel(CDC* dc, int x, int y, UINT align)
     FormatTimeLabel(text, GetSliceTime(), 0.0, span, 0);
     dc->SetTextAlign(align);
     dc->TextOut(x - c, y, text);
+}
+
+RECT CFFT3DFrame::SliceTimeLabelBox(CDC* dc, int x, int y, UINT align)
+{
+    const int dxBox = m_nBoxX[1] - m_nBoxX[0];
+    const int rise = m_nBoxY[3] == m_nBoxY[1] ? 1 : m_nBoxY[3] - m_nBoxY[1];
+    const int c = Round(double(dxBox) * m_nCharHeight / double(rise));
+    const IFrameContext* ctx = m_pContext;
+    std::string text;
+    const double span = ctx ? ctx->WaveRange(std::clamp(ctx->ZoomDepth(), 0, FRAME_ZOOM_LEVELS - 1)) : 10.0;
+    FormatTimeLabel(text, GetSliceTime(), 0.0, span, 0);
+    const UINT before = dc->SetTextAlign(align);
+    const RECT box = dc->GetTextBox(x - c, y, text);
+    dc->SetTextAlign(before);
+    return box;
 }
 
 void CFFT3DFrame::DrawSliceFreqHorizontal(CDC* dc, const float* levels, int k, int n)
@@ -307,61 +324,250 @@ void CFFT3DFrame::DrawSlicesFromFile(CDC* dc)
 
 // --- the live picture ------------------------------------------------------------------------------
 
-void CFFT3DFrame::ScrollAndDrawSlice(CDC* dc, const float* levels)
+namespace {
+
+RECT Meet(const RECT& a, const RECT& b)
+{
+    return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+}
+
+bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+bool Holds(const RECT& outer, const RECT& inner)
+{
+    return IsEmpty(inner) || (inner.left >= outer.left && inner.top >= outer.top &&
+                              inner.right <= outer.right && inner.bottom <= outer.bottom);
+}
+
+RECT Moved(const RECT& r, POINT d) { return RECT{r.left + d.x, r.top + d.y, r.right + d.x, r.bottom + d.y}; }
+
+}  // namespace
+
+RECT CFFT3DFrame::LiveScrollArea() const
+{
+    const bool right = m_dSkew >= 0.0;
+    return RECT{right ? m_nBoxX[0] + 1 : m_nBoxX[1] + 1, m_nBoxY[0] + 1,
+                right ? m_nBoxX[3] : m_nBoxX[2], m_nBoxY[3] - 1};
+}
+
+POINT CFFT3DFrame::NextLiveScroll()
 {
     const int dx = SaturateToInt(m_dScrollFracX + m_dScrollStepX);
     m_dScrollFracX = m_dScrollFracX + m_dScrollStepX - dx;
     const int dy = SaturateToInt(m_dScrollFracY + m_dScrollStepY);
     m_dScrollFracY = m_dScrollFracY + m_dScrollStepY - dy;
+    return POINT{dx, dy};
+}
+
+int CFFT3DFrame::UnfilledStrip(POINT d, RECT* parts) const
+{
+    // The bottom rows the scroll uncovers, less the columns the strips' fills cover.
+    if (d.y == 0)
+        return 0;
     const bool right = m_dSkew >= 0.0;
-    const RECT area{right ? m_nBoxX[0] + 1 : m_nBoxX[1] + 1, m_nBoxY[0] + 1,
-                    right ? m_nBoxX[3] : m_nBoxX[2], m_nBoxY[3] - 1};
-    dc->ScrollDC(dx, dy, &area, &area);
+    const RECT area = LiveScrollArea();
+    const int y0 = std::min(m_nBoxY[3] + d.y - 1, m_nBoxY[3] - 1);
+    const int y1 = std::max(m_nBoxY[3] + d.y - 1, m_nBoxY[3] - 1);
+    std::pair<int, int> filled[3];
+    int nFilled = 0;
+    filled[nFilled++] = {m_nInnerX[0] + 1, m_nInnerX[1] - 1};
+    filled[nFilled++] = right ? std::pair<int, int>{m_nBoxX[0] + 1, m_nInnerX[0] - 1}
+                              : std::pair<int, int>{m_nInnerX[1] + 1, m_nBoxX[2] - 1};
+    if (d.x != 0) {
+        const int x0 = right ? m_nBoxX[3] + d.x : m_nBoxX[1] + 1;
+        const int x1 = right ? m_nBoxX[3] : m_nBoxX[1] + 1 + d.x;
+        filled[nFilled++] = {std::min(x0, x1), std::max(x0, x1)};
+    }
+    std::sort(filled, filled + nFilled);
+    int n = 0, x = area.left;
+    for (int i = 0; i < nFilled; ++i) {
+        if (filled[i].second <= filled[i].first)
+            continue;
+        if (filled[i].first > x)
+            parts[n++] = RECT{x, y0, std::min(filled[i].first, int(area.right)), y1};
+        x = std::max(x, filled[i].second);
+    }
+    if (x < area.right)
+        parts[n++] = RECT{x, y0, area.right, y1};
+    int kept = 0;
+    for (int i = 0; i < n; ++i)
+        if (!IsEmpty(parts[i]))
+            parts[kept++] = parts[i];
+    return kept;
+}
+
+void CFFT3DFrame::ScrollAndDrawSlice(CDC* dc, const float* levels)
+{
+    const POINT d = NextLiveScroll();
+    const RECT area = LiveScrollArea();
+    dc->ScrollDC(d.x, d.y, &area, &area);
+    DrawScrolledSlice(dc, levels, d, POINT{0, 0});
+}
+
+bool CFFT3DFrame::DrawLiveSlicesAtOnce(CDC* dc)
+{
+    // A scroll of the whole box moves every pixel of it, once per slice. The waiting slices and
+    // m_pData's take one scroll by all their steps together instead, and each slice is drawn
+    // where the later slices' scrolls would have taken it (shift), clipped to the part of the box
+    // that keeps it: what slice k wrote at p inside the box is what the later scrolls move to
+    // p + shift, while what leaves the box falls out. The bottom strip's columns that no fill
+    // covers keep what they held before a slice's scroll, which is found at the place the later
+    // scrolls and that slice's own scroll take it. Outside the box only the box's two edges are
+    // drawn, the same for every slice. Where any of this does not hold (a label or a kept strip
+    // reaching out of the box, the bands, a drawing not on pixels) the slices go one by one.
+    if (m_nDirection != 1 || m_bFullRedraw || m_bRightDragging || !m_pData || m_nBandMode != 0 ||
+        m_nWaiting <= 0 || !m_pWaiting || !m_pWaitingTicks || dc->IsPrinting() ||
+        (dc->GetKind() != platform::DCKind::Memory && dc->GetKind() != platform::DCKind::Window))
+        return false;
+    const RECT area = LiveScrollArea();
+    const RECT slice{m_nInnerX[0] + 1, std::min(m_nBoxY[2], m_nBoxY[3] - 2), m_nInnerX[1], m_nBoxY[3] - 1};
+    if (IsEmpty(area) || !Holds(area, slice))
+        return false;
+    const int count = m_nWaiting + 1;
+    const double fracX = m_dScrollFracX, fracY = m_dScrollFracY;
+    std::vector<POINT>& steps = m_liveSteps;
+    std::vector<POINT>& shifts = m_liveShifts;
+    steps.resize(size_t(count));
+    shifts.resize(size_t(count));
+    for (int k = 0; k < count; ++k)
+        steps[size_t(k)] = NextLiveScroll();
+    POINT after{0, 0};
+    for (int k = count - 1; k >= 0; --k) {
+        shifts[size_t(k)] = after;
+        after.x += steps[size_t(k)].x;
+        after.y += steps[size_t(k)].y;
+    }
+    const POINT total = after;
+    // Before anything is drawn: every label but the last slice's inside the box, and every
+    // kept strip's pixels found inside it.
+    bool fits = true;
+    double depth = m_dLabelDepth;
+    const bool right = m_dSkew >= 0.0;
+    for (int k = 0; k < count && fits; ++k) {
+        const POINT d = steps[size_t(k)], shift = shifts[size_t(k)];
+        const RECT keep = Meet(area, Moved(area, shift));
+        RECT parts[4];
+        const int n = UnfilledStrip(d, parts);
+        for (int i = 0; i < n; ++i) {
+            const RECT to = Meet(Moved(parts[i], shift), keep);
+            if (!IsEmpty(to) && !Holds(area, Moved(to, d)))
+                fits = false;
+        }
+        if (depth > 5.0 * m_nCharHeight)
+            depth = 0.0;
+        if (depth == 0.0 && k + 1 < count) {
+            m_bSliceTickSet = true;
+            m_nSliceTick = m_pWaitingTicks[k];
+            RECT box = SliceTimeLabelBox(dc, right ? m_nInnerX[0] : m_nInnerX[1], m_nBoxY[3] - 1,
+                                         right ? TA_RIGHT | TA_BOTTOM : TA_LEFT | TA_BOTTOM);
+            box.left -= m_nCharWidth;
+            box.right += m_nCharWidth;
+            fits = fits && Holds(area, box);
+        }
+        depth += std::abs(d.y);
+    }
+    m_bSliceTickSet = false;
+    if (!fits) {
+        m_dScrollFracX = fracX;
+        m_dScrollFracY = fracY;
+        return false;
+    }
+    dc->ScrollDC(total.x, total.y, &area, &area);
+    for (int k = 0; k < count; ++k) {
+        const bool last = k + 1 == count;
+        m_bSliceTickSet = !last;
+        m_nSliceTick = last ? 0 : m_pWaitingTicks[k];
+        const float* levels = last ? m_pData : m_pWaiting + size_t(k) * size_t(m_nWaitingPoints);
+        const POINT d = steps[size_t(k)], shift = shifts[size_t(k)];
+        const RECT keep = Meet(area, Moved(area, shift));
+        RECT parts[4];
+        const int n = UnfilledStrip(d, parts);
+        for (int i = 0; i < n; ++i) {
+            // From where the scrolls after the one before this slice have taken it.
+            const RECT to = Meet(Moved(parts[i], shift), keep);
+            if (IsEmpty(to))
+                continue;
+            const RECT from = Moved(to, d);
+            const RECT both{std::min(to.left, from.left), std::min(to.top, from.top),
+                            std::max(to.right, from.right), std::max(to.bottom, from.bottom)};
+            dc->ScrollDC(-d.x, -d.y, &both, &to);
+        }
+        if (last) {
+            DrawScrolledSlice(dc, levels, d, shift);
+        } else {
+            const framedraw::ClipTo clip(dc, keep);
+            DrawScrolledSlice(dc, levels, d, shift);
+        }
+    }
+    m_bSliceTickSet = false;
+    m_nWaiting = 0;
+    m_bDrawn = 1;
+    return true;
+}
+
+void CFFT3DFrame::DrawScrolledSlice(CDC* dc, const float* levels, POINT d, POINT shift)
+{
+    const bool right = m_dSkew >= 0.0;
+    const RECT area = LiveScrollArea();
     const bool printing = dc->IsPrinting();
     const COLORREF bg = printing ? 0xFFFFFF : m_crWindow;
     const COLORREF plot = printing ? 0xFFFFFF : m_crPlot;
+    const int sx = shift.x, sy = shift.y;
     // The side strip uncovered at the front side.
-    if (dx != 0) {
-        const int x0 = right ? m_nBoxX[3] + dx : m_nBoxX[1] + 1;
-        const int x1 = right ? m_nBoxX[3] : m_nBoxX[1] + 1 + dx;
+    if (d.x != 0) {
+        const int x0 = right ? m_nBoxX[3] + d.x : m_nBoxX[1] + 1;
+        const int x1 = right ? m_nBoxX[3] : m_nBoxX[1] + 1 + d.x;
         const int l = std::min(x0, x1), r = std::max(x0, x1);
-        dc->FillSolidRect(l, area.top, r - l, m_nBoxY[2] - area.top, bg);
-        dc->FillSolidRect(l, m_nBoxY[2], r - l, area.bottom - m_nBoxY[2], plot);
+        dc->FillSolidRect(l + sx, area.top + sy, r - l, m_nBoxY[2] - area.top, bg);
+        dc->FillSolidRect(l + sx, m_nBoxY[2] + sy, r - l, area.bottom - m_nBoxY[2], plot);
     }
     // The bottom strip.
-    if (dy != 0) {
-        const int y0 = std::min(m_nBoxY[3] + dy - 1, m_nBoxY[3] - 1);
-        const int y1 = std::max(m_nBoxY[3] + dy - 1, m_nBoxY[3] - 1);
+    if (d.y != 0) {
+        const int y0 = std::min(m_nBoxY[3] + d.y - 1, m_nBoxY[3] - 1);
+        const int y1 = std::max(m_nBoxY[3] + d.y - 1, m_nBoxY[3] - 1);
         const RECT under{m_nInnerX[0] + 1, y0, m_nInnerX[1] - 1, y1};
-        dc->FillSolidRect(&under, plot);
+        const RECT underMoved = Moved(under, shift);
+        dc->FillSolidRect(&underMoved, plot);
         const RECT beside = right ? RECT{m_nBoxX[0] + 1, y0, m_nInnerX[0] - 1, y1}
                                   : RECT{m_nInnerX[1] + 1, y0, m_nBoxX[2] - 1, y1};
-        dc->FillSolidRect(&beside, bg);
+        const RECT besideMoved = Moved(beside, shift);
+        dc->FillSolidRect(&besideMoved, bg);
     }
+    // The slice's pixels lie in the box, which the scroll before it has asked to repaint whole:
+    // they need no damage of their own.
+    const RECT slice = Moved(RECT{m_nInnerX[0] + 1, std::min(m_nBoxY[2], m_nBoxY[3] - 2), m_nInnerX[1],
+                                  m_nBoxY[3] - 1},
+                             shift);
+    platform::DamageBands* damage = Holds(area, slice) ? dc->SetDamageRecorder(nullptr) : nullptr;
+    m_ptSliceShift = shift;
     DrawSpectrumSlice(dc, levels, m_nInnerX[0] + 1, m_nInnerX[1] - 1, m_nBoxY[3], m_nBoxY[2],
                       FALSE);
+    m_ptSliceShift = POINT{0, 0};
+    if (damage)
+        dc->SetDamageRecorder(damage);
     if (m_dLabelDepth > 5.0 * m_nCharHeight)
         m_dLabelDepth = 0.0;
     if (m_dLabelDepth == 0.0) {
         if (right)
-            WriteSliceTimeLabel(dc, m_nInnerX[0], m_nBoxY[3] - 1, TA_RIGHT | TA_BOTTOM);
+            WriteSliceTimeLabel(dc, m_nInnerX[0] + sx, m_nBoxY[3] - 1 + sy, TA_RIGHT | TA_BOTTOM);
         else
-            WriteSliceTimeLabel(dc, m_nInnerX[1], m_nBoxY[3] - 1, TA_LEFT | TA_BOTTOM);
+            WriteSliceTimeLabel(dc, m_nInnerX[1] + sx, m_nBoxY[3] - 1 + sy, TA_LEFT | TA_BOTTOM);
     }
-    m_dLabelDepth += std::abs(dy);
+    m_dLabelDepth += std::abs(d.y);
     CPen edge(PS_SOLID, 0, LineColor(dc));
     CPen* old = dc->SelectObject(&edge);
     const int lean = std::abs(m_nBoxX[1] - m_nBoxX[0]);
     if (right) {
-        dc->MoveTo(m_nInnerX[0] + 1 - lean, m_nBoxY[1]);
-        dc->LineTo(m_nInnerX[0] + 1, m_nBoxY[3]);
-        dc->MoveTo(m_nBoxX[2], m_nBoxY[0]);
-        dc->LineTo(m_nBoxX[3], m_nBoxY[2]);
+        dc->MoveTo(m_nInnerX[0] + 1 - lean + sx, m_nBoxY[1] + sy);
+        dc->LineTo(m_nInnerX[0] + 1 + sx, m_nBoxY[3] + sy);
+        dc->MoveTo(m_nBoxX[2] + sx, m_nBoxY[0] + sy);
+        dc->LineTo(m_nBoxX[3] + sx, m_nBoxY[2] + sy);
     } else {
-        dc->MoveTo(m_nInnerX[1] - 1 + lean, m_nBoxY[1]);
-        dc->LineTo(m_nInnerX[1] - 1, m_nBoxY[3]);
-        dc->MoveTo(m_nBoxX[0], m_nBoxY[0]);
-        dc->LineTo(m_nBoxX[1], m_nBoxY[2]);
+        dc->MoveTo(m_nInnerX[1] - 1 + lean + sx, m_nBoxY[1] + sy);
+        dc->LineTo(m_nInnerX[1] - 1 + sx, m_nBoxY[3] + sy);
+        dc->MoveTo(m_nBoxX[0] + sx, m_nBoxY[0] + sy);
+        dc->LineTo(m_nBoxX[1] + sx, m_nBoxY[2] + sy);
     }
     if (old)
         dc->SelectObject(old);

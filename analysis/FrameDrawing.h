@@ -157,6 +157,73 @@ private:
     BOOL m_hadClip = FALSE;
 };
 
+// The pixels dc->Polygon(points, then (last x, floorY) and (first x, floorY)) fills with a solid
+// brush of colour and no pen, for points of growing x at or above floorY (the area under a
+// curve): a pixel whose centre lies strictly below the curve and above the floor, from the first
+// point's column up to the last point's (which it leaves out), a centre on a rising piece inside
+// and on a falling one outside. On pixels in copy mode they go to the DC as one column span per
+// pixel column; anything else gets the polygon.
+inline void FillUnderCurve(CDC* dc, const POINT* pts, int n, int floorY, COLORREF colour)
+{
+    bool spans = n >= 2 && dc->GetROP2() == R2_COPYPEN && !dc->IsPrinting() &&
+                 (dc->GetKind() == platform::DCKind::Memory || dc->GetKind() == platform::DCKind::Window);
+    for (int i = 0; spans && i + 1 < n; ++i)
+        spans = pts[i].x < pts[i + 1].x && pts[i].y <= floorY && pts[i + 1].y <= floorY &&
+                pts[i + 1].x - pts[0].x <= (1 << 20);
+    if (!spans) {
+        if (n < 1)
+            return;
+        std::vector<POINT> area(pts, pts + n);
+        area.push_back(POINT{pts[n - 1].x, floorY});
+        area.push_back(POINT{pts[0].x, floorY});
+        CBrush fill(colour);
+        CPen none(PS_NULL, 0, 0);
+        CBrush* oldBrush = dc->SelectObject(&fill);
+        CPen* oldPen = dc->SelectObject(&none);
+        dc->Polygon(area.data(), int(area.size()));
+        if (oldPen)
+            dc->SelectObject(oldPen);
+        if (oldBrush)
+            dc->SelectObject(oldBrush);
+        return;
+    }
+    const int x0 = pts[0].x, columns = pts[n - 1].x - x0;
+    thread_local std::vector<int> tops, bottoms;
+    tops.resize(size_t(columns));
+    bottoms.assign(size_t(columns), floorY - 1);
+    for (int i = 0; i + 1 < n; ++i) {
+        const POINT p = pts[i], q = pts[i + 1];
+        const int lo = std::min(p.y, q.y), hi = std::max(p.y, q.y);
+        for (int x = p.x; x < q.x; ++x) {
+            int top = p.y;  // a level piece: the rows whose centres lie below it
+            if (p.y != q.y) {
+                // The first row of lo..hi whose centre (x + 0.5, y + 0.5) lies under the piece,
+                // found by the crossing of the piece with the row, as the polygon finds it; from
+                // hi on every row does.
+                const double centre = x + 0.5;
+                auto under = [&](int y) {
+                    const double yc = y + 0.5;
+                    const double xs = p.x + (yc - p.y) * (double(q.x) - p.x) / (double(q.y) - p.y);
+                    return q.y < p.y ? xs <= centre : centre < xs;
+                };
+                const double c = p.y + (centre - p.x) * double(q.y - p.y) / double(q.x - p.x);
+                int y = int(std::clamp(std::ceil(c - 0.5), double(lo), double(hi)));
+                while (y > lo && under(y - 1))
+                    --y;
+                while (y < hi && !under(y))
+                    ++y;
+                top = y;
+            }
+            tops[size_t(x - x0)] = top;
+        }
+    }
+    CPen pen(PS_SOLID, 0, colour);
+    CPen* old = dc->SelectObject(&pen);
+    dc->ColumnSpans(x0, tops.data(), bottoms.data(), columns);
+    if (old)
+        dc->SelectObject(old);
+}
+
 // A pass of a frame drawn on a window's surface through a part of the surface the size of the
 // frame. A window DC asks for a repaint of what each primitive wrote, and a pass of the 3-D
 // picture or the time-frequency chart writes thousands of pieces; through the part, what the

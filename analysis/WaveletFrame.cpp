@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 using framedraw::LastBox;
 using framedraw::ScopedPen;
@@ -22,6 +23,64 @@ void Symmetric(float hi, float lo, float* max, float* min)
     const float m = std::max(std::fabs(hi), std::fabs(lo));
     *max = m;
     *min = -m;
+}
+
+// The runs of points of a strip's lines, kept for the thread's next strip.
+class StripLines {
+public:
+    void Clear()
+    {
+        m_points.clear();
+        m_counts.clear();
+    }
+    // A new run from p.
+    void Start(POINT p)
+    {
+        m_points.push_back(p);
+        m_counts.push_back(1);
+    }
+    // The run goes on to p.
+    void Add(POINT p)
+    {
+        m_points.push_back(p);
+        ++m_counts.back();
+    }
+    void Line(POINT a, POINT b)
+    {
+        Start(a);
+        Add(b);
+    }
+    // The runs in pen (the DC's), as a move to each run's first point and lines through the
+    // others draw them: on pixels in one call, on a printer or a picture as those lines.
+    void Draw(CDC* dc, CPen* pen)
+    {
+        if (m_counts.empty())
+            return;
+        const platform::DCKind kind = dc->GetKind();
+        if (kind == platform::DCKind::Memory || kind == platform::DCKind::Window) {
+            m_pens.assign(m_counts.size(), pen);
+            dc->PolylineRuns(m_points.data(), m_counts.data(), m_pens.data(), int(m_counts.size()));
+            return;
+        }
+        const POINT* p = m_points.data();
+        for (const int n : m_counts) {
+            dc->MoveTo(p[0]);
+            for (int i = 1; i < n; ++i)
+                dc->LineTo(p[i]);
+            p += n;
+        }
+    }
+
+private:
+    std::vector<POINT> m_points;
+    std::vector<int> m_counts;
+    std::vector<CPen*> m_pens;
+};
+
+StripLines& Lines()
+{
+    thread_local StripLines lines;
+    return lines;
 }
 
 }  // namespace
@@ -67,7 +126,8 @@ BOOL CWaveletFrame::Draw(CDC* target, CDC* memDC)
 
 BOOL CWaveletFrame::DrawGraph(CDC* dc)
 {
-    DrawBackground(dc);
+    // The strips' own fills cover the frame inside them: DrawStrips fills around them.
+    DrawBackground(dc, FALSE);
     // The limits keep every band label inside its string table.
     const int limit = LevelLimit(int(m_wfx.nSamplesPerSec));
     if (limit > 0) {
@@ -85,17 +145,21 @@ BOOL CWaveletFrame::DrawGraph(CDC* dc)
     m_rcPlot.top = m_rcFrame.top + m_nCharHeight;
     m_rcPlot.bottom = m_rcFrame.bottom - 2 * m_nCharHeight;
     DrawStrips(dc, m_rcPlot.left, m_rcPlot.top, m_rcPlot.right, m_rcPlot.bottom, m_pData,
-               m_pData2, 1, 1);
+               m_pData2, 1, 1, TRUE);
     dc->SetTextAlign(TA_BOTTOM);
     dc->TextOut(m_rcPlot.left, m_rcPlot.top, "Ch" + std::to_string(m_nChannel + 1));
     return TRUE;
 }
 
 void CWaveletFrame::DrawStrips(CDC* dc, int left, int top, int right, int bottom, float* wave,
-                               float* coeffs, int withLimits, int withNames)
+                               float* coeffs, int withLimits, int withNames, BOOL fillAround)
 {
-    if (right < left || bottom < top)
+    const bool printing = dc->IsPrinting();
+    if (right < left || bottom < top) {
+        if (fillAround && !printing)
+            dc->FillSolidRect(&m_rcFrame, m_crWindow);
         return;
+    }
     // Levels outside 1..15 have no coefficients and no labels: they are not shown.
     const int from = std::max(m_nLevelFrom, 1);
     const int to = std::min(m_nLevelTo, kStrips - 1);
@@ -112,7 +176,8 @@ void CWaveletFrame::DrawStrips(CDC* dc, int left, int top, int right, int bottom
     }
     m_nStripBottom[c] = bottom;
 
-    const bool printing = dc->IsPrinting();
+    if (fillAround && !printing)
+        FillAroundStrips(dc, left, right, c);
     {
         ScopedPen pen(dc, 0, printing ? 0x000000 : m_crFrame);
         CBrush brush(printing ? 0xFFFFFF : m_crPlot);
@@ -162,6 +227,36 @@ void CWaveletFrame::DrawStrips(CDC* dc, int left, int top, int right, int bottom
             dc->TextOut(right + 2 * m_nCharWidth, m_nStripTop[r] + m_nCharHeight, band2);
         }
     }
+}
+
+void CWaveletFrame::FillAroundStrips(CDC* dc, int left, int right, int strips)
+{
+    // The frame less the strips' boxes (each covers left..right - 1 and its rows from its top to
+    // its bottom - 1): the rows above, between and below them whole, and beside each strip the
+    // columns left and right of it. Strips that do not lie in order inside the frame get the
+    // whole frame filled under them.
+    const RECT& f = m_rcFrame;
+    bool ordered = left >= f.left && right <= f.right && left < right;
+    for (int r = 0; r <= strips && ordered; ++r)
+        ordered = m_nStripTop[r] < m_nStripBottom[r] && m_nStripTop[r] >= (r == 0 ? f.top : m_nStripBottom[r - 1]) &&
+                  m_nStripBottom[r] <= f.bottom;
+    if (!ordered) {
+        dc->FillSolidRect(&f, m_crWindow);
+        return;
+    }
+    int y = f.top;
+    for (int r = 0; r <= strips; ++r) {
+        const int t = m_nStripTop[r], b = m_nStripBottom[r];
+        if (t > y)
+            dc->FillSolidRect(f.left, y, f.right - f.left, t - y, m_crWindow);
+        if (left > f.left)
+            dc->FillSolidRect(f.left, t, left - f.left, b - t, m_crWindow);
+        if (f.right > right)
+            dc->FillSolidRect(right, t, f.right - right, b - t, m_crWindow);
+        y = b;
+    }
+    if (f.bottom > y)
+        dc->FillSolidRect(f.left, y, f.right - f.left, f.bottom - y, m_crWindow);
 }
 
 void CWaveletFrame::CalcStripRanges(float* yMax, float* yMin, float* levelMax, float* levelMin,
@@ -247,6 +342,11 @@ void CWaveletFrame::DrawStrip(CDC* dc, int left, int top, int right, int bottom,
     const double D = m_nLast * double(count - 1) / span;
     auto at = [&](double i) { return v[std::clamp(SaturateToInt(i + 0.5), 0, count - 1)]; };
 
+    // The strip's lines go to the DC in one call, a run of points for each piece that the lines
+    // one after another would draw from a move (each line without its end point).
+    StripLines& lines = Lines();
+    lines.Clear();
+    CPen* const stripPen = dc->GetCurrentPen();
     if (!isLevel || m_nGraphMethod != 1) {
         if (D <= 1.0) {
             DrawLine(dc, left, py(v[0]), right, py(v[0]));
@@ -258,24 +358,28 @@ void CWaveletFrame::DrawStrip(CDC* dc, int left, int top, int right, int bottom,
             m_dXOffset = left;
         }
         auto px = [&](double i) { return PixelFromDouble(i * xScale + left, left); };
-        dc->MoveTo(left, py(v[0]));
+        POINT at0{left, py(v[0])};  // where the last piece ended
         int columnX = left;
         float high = v[0], low = v[0];
         for (double i = G; i <= D; i += 1.0) {
             const float w = at(i);
             const int x = px(i);
             if (x != columnX) {
-                dc->MoveTo(columnX, py(high));
+                lines.Start(POINT{columnX, py(high)});
                 if (high != low)
-                    dc->LineTo(columnX, py(low));
-                dc->LineTo(x, py(w));
+                    lines.Add(POINT{columnX, py(low)});
+                at0 = POINT{x, py(w)};
+                lines.Add(at0);
                 columnX = x;
                 high = low = w;
             }
             high = std::max(high, w);
             low = std::min(low, w);
         }
-        dc->LineTo(right, dc->GetCurrentPosition().y);
+        lines.Start(at0);
+        lines.Add(POINT{right, at0.y});
+        lines.Draw(dc, stripPen);
+        dc->MoveTo(right, at0.y);
         return;
     }
 
@@ -283,10 +387,11 @@ void CWaveletFrame::DrawStrip(CDC* dc, int left, int top, int right, int bottom,
         return;
     const double xScale = (right - left) / D;
     const int zero = py(0.0f);
-    DrawLine(dc, left, zero, right, zero);
+    lines.Line(POINT{left, zero}, POINT{right, zero});
     int columnX = left;
     float high = v[0], low = v[0];
     bool several = false;
+    POINT end{right, zero};  // the end of the last line
     for (double i = G; i <= D; i += 1.0) {
         const float w = at(i);
         const int x = PixelFromDouble((i + 1.0) * xScale + left, right + 1);
@@ -298,16 +403,20 @@ void CWaveletFrame::DrawStrip(CDC* dc, int left, int top, int right, int bottom,
         }
         if (x <= right) {
             if (several) {
-                DrawLine(dc, x, zero, x, py(high));
-                DrawLine(dc, x, zero, x, py(low));
+                lines.Line(POINT{x, zero}, POINT{x, py(high)});
+                end = POINT{x, py(low)};
+                lines.Line(POINT{x, zero}, end);
             } else {
-                DrawLine(dc, x, zero, x, py(w));
+                end = POINT{x, py(w)};
+                lines.Line(POINT{x, zero}, end);
             }
         }
         columnX = x;
         high = low = w;
         several = false;
     }
+    lines.Draw(dc, stripPen);
+    dc->MoveTo(end.x, end.y);
 }
 
 BOOL CWaveletFrame::DrawTimeAxis(CDC* dc, int left, int right, int strips)

@@ -24,8 +24,11 @@ public:
     void DrawMarkers(CDC*) override {}
 
     BOOL DrawGraph(CDC* dc);
+    // With fillAround, the frame's background is filled around the strips (the pass did not fill
+    // the frame first).
     void DrawStrips(CDC* dc, int left, int top, int right, int bottom, float* wave, float* coeffs,
-                    int withLimits, int withNames);
+                    int withLimits, int withNames, BOOL fillAround = FALSE);
+    void FillAroundStrips(CDC* dc, int left, int right, int strips);
     // Symmetric ranges of the wave strip and of each shown level (one for all levels with
     // m_bCommonScale).
     void CalcStripRanges(float* yMax, float* yMin, float* levelMax, float* levelMin, float* wave,

@@ -2,6 +2,7 @@
 // picture re-analysed from a block source, the slice store, the colour scale and its level
 // lines, the live picture and the repeat-play line.
 #include "WaterfallFixture.h"
+#include "analysis/FrameDrawing.h"
 #include "analysis/FFT3DFrame.h"
 #include "analysis/FFTMapFrame.h"
 #include "common/LevelHelpers.h"
@@ -856,6 +857,66 @@ TEST_F(WaterfallTest, LiveDirectionOneScrollsByItsStepsAndRefillsTheStrips)
     EXPECT_EQ(platform::QRgbToColorRef(after.pixel(g->m_nInnerX[0] + 50, g->m_nBoxY[3] - 5)), kPlot);
 }
 
+// The area under a curve filled as column spans covers the pixels the polygon of the curve and
+// the floor covers, whatever the pieces' slopes, on and partly off the bitmap.
+TEST_F(WaterfallTest, TheAreaUnderACurveIsThePolygonsArea)
+{
+    struct Case {
+        const char* what;
+        int x0, step, count, floor, swing;
+        unsigned seed;
+    };
+    const Case cases[] = {
+        {"dense, steep", 10, 1, 300, 380, 300, 1},
+        {"wide pieces", 5, 37, 9, 350, 340, 2},
+        {"mixed widths", 0, 3, 120, 399, 200, 3},
+        {"partly off the bitmap", -40, 7, 80, 420, 500, 4},
+        {"level pieces", 20, 5, 50, 300, 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<POINT> pts;
+        unsigned r = c.seed;
+        for (int i = 0; i < c.count; ++i) {
+            r = r * 1103515245u + 12345u;
+            const int step = c.step > 1 ? 1 + int((r >> 8) % unsigned(c.step)) : 1;
+            // Without a swing, a few levels with level pieces between them.
+            const int y = c.swing > 0 ? c.floor - int((r >> 16) % unsigned(c.swing + 1))
+                                      : c.floor - 40 * int((r >> 16) % 4u);
+            pts.push_back(POINT{(pts.empty() ? c.x0 : pts.back().x + step), y});
+        }
+        QImage pictures[2];
+        for (int k = 0; k < 2; ++k) {
+            Canvas canvas(400, 400);
+            QImage& img = *canvas.bitmap.GetImage();
+            for (int y = 0; y < 400; ++y)
+                for (int x = 0; x < 400; ++x)
+                    img.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, (x * y) & 0xFF));
+            if (k == 0) {
+                framedraw::FillUnderCurve(&canvas.dc, pts.data(), int(pts.size()), c.floor, kPlot);
+            } else {
+                std::vector<POINT> area = pts;
+                area.push_back(POINT{pts.back().x, c.floor});
+                area.push_back(POINT{pts.front().x, c.floor});
+                CBrush fill(kPlot);
+                CPen none(PS_NULL, 0, 0);
+                canvas.dc.SelectObject(&fill);
+                canvas.dc.SelectObject(&none);
+                canvas.dc.Polygon(area.data(), int(area.size()));
+            }
+            pictures[k] = img.copy();
+        }
+        int differ = 0, filled = 0;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 400; ++x) {
+                differ += pictures[0].pixel(x, y) != pictures[1].pixel(x, y);
+                filled += platform::QRgbToColorRef(pictures[1].pixel(x, y)) == kPlot;
+            }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(filled, 100);
+    }
+}
+
 // The levels of live slice t: a ridge that wanders and a floor that changes from slice to slice.
 std::vector<float> LiveSlice(int t)
 {
@@ -868,17 +929,26 @@ std::vector<float> LiveSlice(int t)
 }
 
 // A live scrolling pane, its slices drawn on a window's surface with those of a group waiting
-// for the group's last pass (groups of 1 to 4), shows after each group the picture that one
-// pass per slice draws on a bitmap, and asks for a repaint of every pixel it changed.
+// for the group's last pass (groups of 1 to 4, and of up to 17 at 100 slices, whose steps are
+// fractions of a pixel), shows after each group the picture that one pass per slice draws on a
+// bitmap, and asks for a repaint of every pixel it changed.
 TEST_F(WaterfallTest, WaitingLiveSlicesOnTheWindowDrawWhatOnePassPerSliceDraws)
 {
     struct Case {
         const char* what;
         bool chart;
         double skew;
+        int slices;
+        std::vector<int> sizes;
+        int total;
     };
-    for (const Case& c : {Case{"3-D, right skew", false, 0.6}, Case{"3-D, left skew", false, -0.6},
-                          Case{"chart", true, 0.0}}) {
+    const std::vector<int> few = {3, 1, 4, 2, 1, 3};
+    const std::vector<int> many = {9, 1, 17, 4, 12, 2};
+    for (const Case& c : {Case{"3-D, right skew", false, 0.6, 20, few, 70},
+                          Case{"3-D, left skew", false, -0.6, 20, few, 70},
+                          Case{"3-D, 100 slices", false, 0.262, 100, many, 150},
+                          Case{"3-D, 100 slices, left skew", false, -0.3, 100, many, 150},
+                          Case{"chart", true, 0.0, 20, few, 70}}) {
         SCOPED_TRACE(c.what);
         m_owner->m_nRunMode = 1;
         const auto make = [&]() -> std::unique_ptr<CFFT3DFrame> {
@@ -889,6 +959,7 @@ TEST_F(WaterfallTest, WaitingLiveSlicesOnTheWindowDrawWhatOnePassPerSliceDraws)
                 f = Frame(1);
             f->SetInactive(1);
             f->m_dSkew = c.skew;
+            f->SetSliceCount(c.slices);
             return f;
         };
         auto single = make();
@@ -904,10 +975,9 @@ TEST_F(WaterfallTest, WaitingLiveSlicesOnTheWindowDrawWhatOnePassPerSliceDraws)
             platform::DrawLocker lock(surface->DrawLock());
             return surface->Image().copy();
         }();
-        const int sizes[] = {3, 1, 4, 2, 1, 3};
         int t = 0;
-        for (int g = 0; t < 70; ++g) {
-            const int count = sizes[g % 6];
+        for (int g = 0; t < c.total; ++g) {
+            const int count = c.sizes[size_t(g) % c.sizes.size()];
             for (int k = 0; k < count; ++k) {
                 const std::vector<float> v = LiveSlice(t + k);
                 std::copy(v.begin(), v.end(), m_spectrum.begin());

@@ -170,6 +170,34 @@ TEST_F(WaveletTest, AutoScaleLimitsReadUpperAboveLowerWhateverTheSign)
     }
 }
 
+// The pass fills the background only around the strips, whose own boxes cover the rest: over a
+// canvas of any colour it draws every pixel of its frame and none outside, in either graph.
+TEST_F(WaveletTest, APassDrawsEveryPixelOfItsFrameWhateverWasUnderIt)
+{
+    for (const int method : {0, 1}) {
+        SCOPED_TRACE(method);
+        const RECT frame{30, 20, 670, 820};
+        QImage pictures[2];
+        const COLORREF under[2] = {0x000000, 0xFF00FF};
+        for (int k = 0; k < 2; ++k) {
+            auto f = Frame(2048, 44100);
+            f->SetGraphMethod(method);
+            f->SetFrameRect(frame.left, frame.top, frame.right, frame.bottom);
+            Canvas canvas(700, 860);
+            canvas.dc.FillSolidRect(0, 0, 700, 860, under[k]);
+            ASSERT_TRUE(f->Draw(&canvas.dc, nullptr));
+            pictures[k] = canvas.bitmap.GetImage()->copy();
+            EXPECT_EQ(canvas.At(frame.left - 1, frame.top - 1), under[k]);
+            EXPECT_EQ(canvas.At(frame.right, frame.bottom), under[k]);
+        }
+        int differ = 0;
+        for (int y = int(frame.top); y < frame.bottom; ++y)
+            for (int x = int(frame.left); x < frame.right; ++x)
+                differ += pictures[0].pixel(x, y) != pictures[1].pixel(x, y);
+        EXPECT_EQ(differ, 0);
+    }
+}
+
 TEST_F(WaveletTest, ThePointerHasNoEffect)
 {
     auto f = Frame(2048, 44100);
