@@ -22,21 +22,6 @@ BOOL CFFT2DFrame::Draw(CDC* target, CDC* memDC)
 
 BOOL CFFT2DFrame::DrawGraph(CDC* dc)
 {
-    // Drawn whole (not over a kept backdrop), the plot box, its grid and the curves or bars go
-    // out a band of rows at a time, each band's rows written by all of them while they are in
-    // the cache.
-    struct Bands {
-        CDC* dc = nullptr;
-        ~Bands()
-        {
-            if (dc)
-                dc->EndBands();
-        }
-    } bands;
-    if (dc->WritesPixels() && !Backdrop().Gathering(dc)) {
-        bands.dc = dc;
-        dc->BeginBands();
-    }
     // The plot box's own fill covers the frame inside it: the background goes around it.
     DrawBackground(dc, FALSE);
     const BOOL plot = DrawPlotArea(dc, 1);

@@ -192,40 +192,7 @@ SIZE CBitmap::GetSize() const
 
 CDC::CDC() { ResetState(); }
 
-CDC::~CDC() { DrawKept(); }
-
-void CDC::BeginBands()
-{
-    DrawKept();
-    m_banding = true;
-}
-
-void CDC::EndBands()
-{
-    DrawKept();
-    m_banding = false;
-}
-
-void CDC::DrawKept() const
-{
-    if (!m_kept || m_kept->Empty())
-        return;
-    if (m_kind == DCKind::Memory && m_bitmapImage && !m_bitmapImage->isNull())
-        m_kept->Draw(*m_bitmapImage);
-    m_kept->Clear();
-}
-
-bool CDC::Keeps() const
-{
-    return m_banding && m_kind == DCKind::Memory && !m_stateOnly && m_bitmapImage &&
-           !m_bitmapImage->isNull() && !m_hasClip && !m_damage && m_rop2 == R2_COPYPEN;
-}
-
-bool CDC::KeptReaches(const QRect& part) const
-{
-    return m_kept && !m_kept->Empty() &&
-           part.translated(-m_bitmapOrigin.x, -m_bitmapOrigin.y).intersects(m_kept->Bounds());
-}
+CDC::~CDC() = default;
 
 void CDC::ResetState()
 {
@@ -306,8 +273,6 @@ void CDC::InitStateOnly(DCKind kind, int dpi)
 
 BOOL CDC::DeleteDC()
 {
-    DrawKept();
-    m_banding = false;
     const bool had = m_kind != DCKind::None;
     m_kind = DCKind::None;
     m_stateOnly = false;
@@ -456,7 +421,6 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap)
 {
     if (!bitmap || !bitmap->IsCreated() || m_kind != DCKind::Memory)
         return nullptr;
-    DrawKept();  // into the bitmap it was kept for
     CBitmap* old = m_pBitmap;
     m_pBitmap = bitmap;
     m_bitmapImage = bitmap->m_image;

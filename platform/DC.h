@@ -404,21 +404,10 @@ public:
     // (null: to nothing); returns the recorder set before. Raster targets only.
     platform::DamageBands* SetDamageRecorder(platform::DamageBands* damage)
     {
-        DrawKept();  // what was kept was drawn before
         platform::DamageBands* old = m_damage;
         m_damage = damage;
         return old;
     }
-
-    // Drawing in bands of rows (a memory DC's bitmap, without clip or damage recorder): from
-    // BeginBands, a Rectangle in copy mode starts a keeping of what is drawn, and from then on
-    // rectangles, fills, level and upright thin lines, the overlapping runs of PolylineRuns and
-    // the spans of ColumnSpans(x, ...) in copy mode that reach what is kept are kept too; all of
-    // it is written a band of rows at a time at EndBands, each pixel ending as when drawn one by
-    // one. Anything else is drawn at once, after what is kept wherever it may reach it (and
-    // before anything reads the pixels: a copy from this DC, another bitmap selected).
-    void BeginBands();
-    void EndBands();
 
 protected:
     // Pen and brush values in effect (copied when selected).
@@ -482,15 +471,6 @@ private:
     std::string m_rasterFontKey;
     CBitmap* m_pBitmap = nullptr;
     platform::DamageBands* m_damage = nullptr;
-    // Banded drawing (BeginBands): what is kept, in the bitmap's coordinates. Mutable, so that
-    // any access to the pixels, even one that only reads them, writes it first (DrawKept).
-    bool m_banding = false;
-    mutable std::unique_ptr<platform::raster::BandedDrawing> m_kept;
-    void DrawKept() const;
-    // A primitive in copy mode may be kept (banded drawing on a bitmap, no clip, no damage).
-    bool Keeps() const;
-    // Whether what is kept reaches part (DC coordinates).
-    bool KeptReaches(const QRect& part) const;
     bool m_hasClip = false;
     RECT m_clip{0, 0, 0, 0};
 };

@@ -33,12 +33,8 @@ class CDC::RasterAccess {
 public:
     // With clipped, the image is the part inside the DC's clip rectangle, and coordinates are
     // passed through At() first; reading a source ignores the clip.
-    // What the DC keeps for banded drawing is written first, unless it lies apart from reach
-    // (DC coordinates: the pixels the primitive may touch).
-    explicit RasterAccess(const CDC& dc, bool clipped = true, const QRect* reach = nullptr) : m_dc(dc)
+    explicit RasterAccess(const CDC& dc, bool clipped = true) : m_dc(dc)
     {
-        if (dc.m_kept && !dc.m_kept->Empty() && (!reach || dc.KeptReaches(*reach)))
-            dc.DrawKept();
         if (dc.m_kind == platform::DCKind::Window && dc.m_surface) {
             m_lock.emplace(dc.m_surface->DrawLock());
             m_img = &dc.m_surface->Image();

@@ -144,18 +144,7 @@ BOOL CDC::LineTo(int x, int y)
     if (m_pen.style == PS_NULL)
         return TRUE;
     if (IsRaster()) {
-        const POINT both[2] = {a, b};
-        const QRect reach = LinesBox(both, 2, m_pen.width, QRect(QPoint(INT_MIN / 2, INT_MIN / 2),
-                                                                 QPoint(INT_MAX / 2, INT_MAX / 2)));
-        if (m_pen.width <= 1 && Keeps() && KeptReaches(reach) && ((a.x == b.x) != (a.y == b.y))) {
-            // A level or upright thin line: its pixels from a up to b, b left out.
-            const QRect pixels = a.x == b.x ? QRect(QPoint(a.x, std::min(a.y, b.y + 1)), QPoint(a.x, std::max(a.y, b.y - 1)))
-                                            : QRect(QPoint(std::min(a.x, b.x + 1), a.y), QPoint(std::max(a.x, b.x - 1), a.y));
-            m_kept->AddFill(pixels.translated(-m_bitmapOrigin.x, -m_bitmapOrigin.y).intersected(m_bitmapImage->rect()),
-                            platform::ColorRefToQRgb(m_pen.color));
-            return TRUE;
-        }
-        RasterAccess r(*this, true, &reach);
+        RasterAccess r(*this);
         if (QImage* img = r.Image()) {
             const POINT ends[2] = {r.At(a), r.At(b)};
             platform::raster::DrawLine(*img, ends[0], ends[1], m_pen.width,
@@ -175,9 +164,7 @@ BOOL CDC::Polyline(const POINT* points, int count)
     if (m_pen.style == PS_NULL)
         return TRUE;
     if (IsRaster()) {
-        const QRect reach = LinesBox(points, count, m_pen.width, QRect(QPoint(INT_MIN / 2, INT_MIN / 2),
-                                                                      QPoint(INT_MAX / 2, INT_MAX / 2)));
-        RasterAccess r(*this, true, &reach);
+        RasterAccess r(*this);
         if (QImage* img = r.Image()) {
             const QRgb c = platform::ColorRefToQRgb(m_pen.color);
             if (m_pen.width <= 1 && m_rop2 == R2_COPYPEN) {
@@ -211,32 +198,6 @@ BOOL CDC::ColumnSpans(int x, const int* tops, const int* bottoms, int columns)
         return FALSE;
     if (m_pen.style == PS_NULL)
         return TRUE;
-    if (IsRaster() && m_pen.width <= 1 && m_rop2 == R2_COPYPEN && Keeps() && m_kept && !m_kept->Empty()) {
-        // The spans kept as pieces, those inside the bitmap, when they reach what is kept.
-        thread_local std::vector<platform::ColumnSpan> pieces;
-        pieces.clear();
-        const QImage& img = *m_bitmapImage;
-        const int dx = m_bitmapOrigin.x, dy = m_bitmapOrigin.y;
-        const std::uint32_t v = platform::ColorRefToQRgb(m_pen.color) | 0xFF000000u;
-        int top = INT_MAX, bottom = INT_MIN;
-        for (int i = 0; i < columns; ++i) {
-            if (tops[i] > bottoms[i])
-                continue;
-            top = std::min(top, tops[i]);
-            bottom = std::max(bottom, bottoms[i]);
-            const std::int64_t px = std::int64_t(x) + i - dx;
-            const std::int64_t lo = std::max<std::int64_t>(std::int64_t(tops[i]) - dy, 0);
-            const std::int64_t hi = std::min<std::int64_t>(std::int64_t(bottoms[i]) - dy, img.height() - 1);
-            if (px >= 0 && px < img.width() && lo <= hi)
-                pieces.push_back(platform::ColumnSpan{int(px), int(lo), int(hi), v});
-        }
-        if (top > bottom)
-            return TRUE;
-        if (KeptReaches(QRect(QPoint(x, top), QPoint(int(std::min<std::int64_t>(std::int64_t(x) + columns - 1, INT_MAX)), bottom)))) {
-            m_kept->AddPieces(pieces.data(), pieces.size());
-            return TRUE;
-        }
-    }
     if (IsRaster() && m_pen.width <= 1 && m_rop2 == R2_COPYPEN) {
         RasterAccess r(*this);
         if (QImage* img = r.Image()) {
@@ -274,58 +235,6 @@ BOOL CDC::PolylineRuns(const POINT* points, const int* counts, CPen* const* pens
 {
     if (m_kind == DCKind::None || !points || !counts || !pens || runs <= 0)
         return FALSE;
-    if (overlapping && Keeps() && KeptReaches(LinesBox(points, [&] {
-            int total = 0;
-            for (int i = 0; i < runs; ++i)
-                total += std::max(0, counts[i]);
-            return total;
-        }(), 1, m_bitmapImage->rect().translated(m_bitmapOrigin.x, m_bitmapOrigin.y)))) {
-        // Every run thin: the groups of runs between those that draw nothing are kept, each
-        // written once, in turn.
-        bool thin = true;
-        PenState pen = m_pen;
-        for (int i = 0; i < runs; ++i) {
-            if (pens[i] && pens[i]->IsCreated())
-                pen = PenState{pens[i]->Style(), pens[i]->Width(), pens[i]->Color()};
-            if (counts[i] >= 2 && pen.style != PS_NULL && pen.width > 1)
-                thin = false;
-        }
-        if (thin) {
-            thread_local std::vector<std::uint32_t> colours;
-            thread_local std::vector<platform::ColumnSpan> pieces;
-            const QImage& img = *m_bitmapImage;
-            const POINT* group = nullptr;
-            int groupStart = 0;
-            colours.clear();
-            auto keepGroup = [&](int end) {
-                if (group && end > groupStart) {
-                    pieces.clear();
-                    platform::raster::PolylinePiecesOnce(img.width(), img.height(), group, counts + groupStart,
-                                                         colours.data(), end - groupStart, m_bitmapOrigin, pieces);
-                    m_kept->AddPieces(pieces.data(), pieces.size());
-                }
-                group = nullptr;
-                colours.clear();
-            };
-            pen = m_pen;
-            const POINT* p = points;
-            for (int i = 0; i < runs; p += std::max(0, counts[i]), ++i) {
-                if (pens[i] && pens[i]->IsCreated())
-                    pen = PenState{pens[i]->Style(), pens[i]->Width(), pens[i]->Color()};
-                if (counts[i] < 2 || pen.style == PS_NULL) {
-                    keepGroup(i);
-                    continue;
-                }
-                if (!group) {
-                    group = p;
-                    groupStart = i;
-                }
-                colours.push_back(platform::ColorRefToQRgb(pen.color));
-            }
-            keepGroup(runs);
-            return TRUE;
-        }
-    }
     if (IsRaster()) {
         RasterAccess r(*this);
         if (QImage* img = r.Image()) {
@@ -534,43 +443,14 @@ BOOL CDC::Rectangle(int l, int t, int r, int b)
     const bool pen = m_pen.style != PS_NULL;
     const bool brush = !m_brush.null;
     const QRect all = ToQRect(rc);
-    if (IsRaster() && m_rop2 == R2_COPYPEN && (pen || brush)) {
-        // The outline lies inside the rectangle, one pen width thick; every covered pixel is
-        // changed once, by the pen on the outline and by the brush inside.
-        auto shape = [&](const QImage& img, int dx, int dy) {
-            platform::raster::RectangleCopy c;
-            c.left = all.left() - dx;
-            c.top = all.top() - dy;
-            c.right = all.right() - dx;
-            c.bottom = all.bottom() - dy;
-            c.box = QRect(QPoint(c.left, c.top), QPoint(c.right, c.bottom)).intersected(img.rect());
-            c.width = std::max(1, m_pen.width);
-            c.pen = pen;
-            c.brush = brush;
-            c.penRgb = platform::ColorRefToQRgb(m_pen.color);
-            c.brushRgb = platform::ColorRefToQRgb(m_brush.color);
-            return c;
-        };
-        if (Keeps() && (!m_kept || m_kept->Empty() || KeptReaches(all))) {
-            // Kept, to be written band by band with what comes over it.
-            if (!m_kept)
-                m_kept = std::make_unique<platform::raster::BandedDrawing>();
-            m_kept->AddRectangle(shape(*m_bitmapImage, m_bitmapOrigin.x, m_bitmapOrigin.y));
-            return TRUE;
-        }
-        RasterAccess ra(*this, true, &all);
-        QImage* img = ra.Image();
-        if (!img)
-            return TRUE;
-        const platform::raster::RectangleCopy c = shape(*img, ra.Dx(), ra.Dy());
-        c.Rows(*img, c.box.top(), c.box.bottom());
-        ra.Changed(c.box);
-    } else if (IsRaster()) {
+    if (IsRaster()) {
         RasterAccess ra(*this);
         QImage* img = ra.Image();
         if (!img)
             return TRUE;
-        // Rows are walked directly: a rectangle needs no coverage mask.
+        // The outline lies inside the rectangle, one pen width thick; every covered pixel is
+        // changed once, by the pen on the outline and by the brush inside. Rows are walked
+        // directly: a rectangle needs no coverage mask.
         const QRect local = ra.At(all);
         const QRect box = local.intersected(img->rect());
         const int w = std::max(1, m_pen.width);
@@ -641,16 +521,9 @@ void CDC::FillSolidRect(const RECT* rc, COLORREF color)
     if (n.right <= n.left || n.bottom <= n.top)
         return;
     if (IsRaster()) {
-        const QRect all = ToQRect(n);
-        if (Keeps() && KeptReaches(all)) {
-            const QRect part = all.translated(-m_bitmapOrigin.x, -m_bitmapOrigin.y)
-                                   .intersected(m_bitmapImage->rect());
-            m_kept->AddFill(part, platform::ColorRefToQRgb(color));
-            return;
-        }
-        RasterAccess r(*this, true, &all);
+        RasterAccess r(*this);
         if (QImage* img = r.Image()) {
-            const QRect part = r.At(all);
+            const QRect part = r.At(ToQRect(n));
             platform::raster::Fill(*img, part, platform::ColorRefToQRgb(color));
             r.Changed(part);
         }

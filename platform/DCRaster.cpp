@@ -353,42 +353,43 @@ void DrawPolylinesCopy(QImage& img, const POINT* pts, const int* counts,
                      [&](i64 x, i64 lo, i64 hi, std::uint32_t v) { batch.Add(x, lo, hi, v); });
 }
 
-namespace {
-
-struct PieceRun {
-    i64 x, lo, hi;
-    std::uint32_t v;
-};
-
-// Steps 1-3 of the written-once polylines: the pieces, which cover no pixel twice.
-void PiecesOnce(i64 w, i64 h, const POINT* pts, const int* counts, const std::uint32_t* rgb,
-                int runs, POINT origin, std::vector<PieceRun>& pieces)
+void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
+                           const std::uint32_t* rgb, int runs, POINT origin)
 {
+    if (img.isNull() || !pts || !counts || !rgb || runs <= 0)
+        return;
+    const i64 w = img.width(), h = img.height();
+    uchar* bits = img.bits();
+    const qsizetype bpl = img.bytesPerLine();
+    struct Run {
+        i64 x, lo, hi;
+        std::uint32_t v;
+    };
     // Kept for the thread's next call: a pass draws its curves every time.
-    thread_local std::vector<PieceRun> made;
+    thread_local std::vector<Run> made, pieces;
     thread_local std::vector<int> firstOf, order;
     thread_local std::vector<std::pair<i64, i64>> painted, merged;
     made.clear();
-    pieces.clear();
 
     // 1. The column runs in the order DrawPolylinesCopy makes them, each a column's rows lo..hi
     //    in its polyline's colour.
     ForEachColumnRun(pts, counts, rgb, runs, origin, w, h,
-                     [&](i64 x, i64 lo, i64 hi, std::uint32_t v) { made.push_back(PieceRun{x, lo, hi, v}); });
+                     [&](i64 x, i64 lo, i64 hi, std::uint32_t v) { made.push_back(Run{x, lo, hi, v}); });
     if (made.empty())
         return;
 
     // 2. The runs of each column in the order they were made.
-    StableOrderByKey(made, w, [](const PieceRun& r) { return r.x; }, firstOf, order);
+    StableOrderByKey(made, w, [](const Run& r) { return r.x; }, firstOf, order);
 
     // 3. Each column from its last run back: a run keeps only the rows no later run covers.
+    pieces.clear();
     for (i64 c = 0; c < w; ++c) {
         const int from = firstOf[size_t(c)], to = firstOf[size_t(c) + 1];
         if (from == to)
             continue;
         painted.clear();  // rows already given their colour, ascending and apart
         for (int k = to - 1; k >= from; --k) {
-            const PieceRun& r = made[size_t(order[size_t(k)])];
+            const Run& r = made[size_t(order[size_t(k)])];
             i64 y = r.lo;
             for (const auto& [a, b] : painted) {
                 if (b < y)
@@ -396,13 +397,13 @@ void PiecesOnce(i64 w, i64 h, const POINT* pts, const int* counts, const std::ui
                 if (a > r.hi)
                     break;
                 if (a > y)
-                    pieces.push_back(PieceRun{c, y, a - 1, r.v});
+                    pieces.push_back(Run{c, y, a - 1, r.v});
                 y = b + 1;
                 if (y > r.hi)
                     break;
             }
             if (y <= r.hi)
-                pieces.push_back(PieceRun{c, y, r.hi, r.v});
+                pieces.push_back(Run{c, y, r.hi, r.v});
             // The run joins the painted rows.
             merged.clear();
             bool placed = false;
@@ -426,34 +427,7 @@ void PiecesOnce(i64 w, i64 h, const POINT* pts, const int* counts, const std::ui
             painted.swap(merged);
         }
     }
-}
 
-}  // namespace
-
-void PolylinePiecesOnce(int w, int h, const POINT* pts, const int* counts, const std::uint32_t* rgb,
-                        int runs, POINT origin, std::vector<ColumnSpan>& pieces)
-{
-    if (w <= 0 || h <= 0 || !pts || !counts || !rgb || runs <= 0)
-        return;
-    thread_local std::vector<PieceRun> made;
-    PiecesOnce(w, h, pts, counts, rgb, runs, origin, made);
-    for (const PieceRun& r : made)
-        pieces.push_back(ColumnSpan{int(r.x), int(r.lo), int(r.hi), r.v | 0xFF000000u});
-}
-
-void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
-                           const std::uint32_t* rgb, int runs, POINT origin)
-{
-    if (img.isNull() || !pts || !counts || !rgb || runs <= 0)
-        return;
-    const i64 h = img.height();
-    uchar* bits = img.bits();
-    const qsizetype bpl = img.bytesPerLine();
-    thread_local std::vector<PieceRun> pieces;
-    thread_local std::vector<int> firstOf, order;
-    PiecesOnce(img.width(), h, pts, counts, rgb, runs, origin, pieces);
-    if (pieces.empty())
-        return;
     // 4. The pieces, which cover no pixel twice, a band of rows at a time across the image: a
     //    column's piece steps a whole row (a page of memory at full-HD widths) per pixel, and a
     //    band keeps the pages of its rows at hand for every piece that crosses it. Bands of 32
@@ -462,7 +436,7 @@ void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
     constexpr i64 kBand = 32;
     const i64 bands = (h + kBand - 1) / kBand;
     // Now the pieces by the band of their first row.
-    StableOrderByKey(pieces, bands, [](const PieceRun& r) { return r.lo / kBand; }, firstOf, order);
+    StableOrderByKey(pieces, bands, [](const Run& r) { return r.lo / kBand; }, firstOf, order);
     thread_local std::vector<int> active;
     active.clear();
     for (i64 b = 0; b < bands; ++b) {
@@ -471,7 +445,7 @@ void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
         const i64 top = b * kBand, end = std::min(top + kBand - 1, h - 1);
         size_t kept = 0;
         for (const int i : active) {
-            const PieceRun& r = pieces[size_t(i)];
+            const Run& r = pieces[size_t(i)];
             const i64 y0 = std::max(r.lo, top), y1 = std::min(r.hi, end);
             uchar* q = bits + y0 * bpl + r.x * 4;
             for (i64 y = y0; y <= y1; ++y, q += bpl)
@@ -946,156 +920,6 @@ QRect Scroll(QImage& img, const QRect& area, const QRect& clip, int dx, int dy)
         return QRect(d.right() + 1, c.top(), c.right() - d.right(), c.height());
     }
     return c;
-}
-
-void RectangleCopy::Rows(QImage& img, int from, int to) const
-{
-    from = std::max(from, box.top());
-    to = std::min(to, box.bottom());
-    if (from > to || box.isEmpty())
-        return;
-    const int w = std::max(1, width);
-    const int x0 = box.left(), x1 = box.right();
-    // Without a pen the outline columns are brush like the rest.
-    const int innerL = pen ? std::max(x0, left + w) : x0;
-    const int innerR = pen ? std::min(x1, right - w) : x1;
-    const std::uint32_t p = penRgb | 0xFF000000u, b = brushRgb | 0xFF000000u;
-    uchar* bits = img.bits();
-    const qsizetype bpl = img.bytesPerLine();
-    for (int y = from; y <= to; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(bits + y * bpl);
-        if (pen && (y <= top + w - 1 || y >= bottom - w + 1)) {
-            FillPixels(row + x0, size_t(x1 - x0 + 1), p);
-            continue;
-        }
-        if (pen) {
-            if (x0 < innerL)
-                FillPixels(row + x0, size_t(std::min(x1, innerL - 1) - x0 + 1), p);
-            // Never over the left band again when the bands meet.
-            const int rightStart = std::max({x0, innerR + 1, innerL});
-            if (rightStart <= x1)
-                FillPixels(row + rightStart, size_t(x1 - rightStart + 1), p);
-        }
-        if (brush && innerL <= innerR)
-            FillPixels(row + innerL, size_t(innerR - innerL + 1), b);
-    }
-}
-
-void BandedDrawing::Clear()
-{
-    m_ops.clear();
-    m_pieces.clear();
-    m_bounds = QRect();
-}
-
-void BandedDrawing::AddRectangle(const RectangleCopy& r)
-{
-    if (r.box.isEmpty() || (!r.pen && !r.brush))
-        return;
-    Op op{Kind::Rectangle, r};
-    m_ops.push_back(op);
-    m_bounds |= r.box;
-}
-
-void BandedDrawing::AddFill(const QRect& r, std::uint32_t rgb)
-{
-    if (r.isEmpty())
-        return;
-    Op op{Kind::Fill, RectangleCopy{}};
-    op.rect.box = r;
-    op.rect.brushRgb = rgb | 0xFF000000u;
-    m_ops.push_back(op);
-    m_bounds |= r;
-}
-
-void BandedDrawing::AddPieces(const ColumnSpan* pieces, std::size_t count)
-{
-    // Each piece cut at the bands, ordered by band (a counting sort): the rows and columns they
-    // reach, then the cut pieces each band gets, then the cut pieces in their places.
-    static_assert(kBandRows == 32, "bands by shifts of 5");
-    int lo = INT_MAX, hi = INT_MIN, left = INT_MAX, right = INT_MIN;
-    for (std::size_t i = 0; i < count; ++i) {
-        const ColumnSpan& p = pieces[i];
-        if (p.top > p.bottom)
-            continue;
-        lo = std::min(lo, p.top);
-        hi = std::max(hi, p.bottom);
-        left = std::min(left, p.x);
-        right = std::max(right, p.x);
-    }
-    if (lo > hi)
-        return;
-    const int firstBand = lo >> 5, bands = (hi >> 5) - firstBand + 1;
-    m_bandStarts.assign(size_t(bands) + 1, 0);
-    int* counts = m_bandStarts.data() + 1;  // counts[b]: band firstBand + b's cut pieces
-    for (std::size_t i = 0; i < count; ++i) {
-        const ColumnSpan& p = pieces[i];
-        for (int b = (p.top >> 5) - firstBand, last = (p.bottom >> 5) - firstBand; b <= last; ++b)
-            ++counts[b];
-    }
-    for (int b = 0; b < bands; ++b)
-        m_bandStarts[size_t(b) + 1] += m_bandStarts[size_t(b)];
-    Op op{Kind::Pieces, RectangleCopy{}};
-    op.first = m_pieces.size();
-    op.end = op.first + size_t(m_bandStarts[size_t(bands)]);
-    m_pieces.resize(op.end);
-    ColumnSpan* out = m_pieces.data() + op.first;
-    int* next = m_bandStarts.data();  // next[b]: where band firstBand + b's next piece goes
-    for (std::size_t i = 0; i < count; ++i) {
-        const ColumnSpan& p = pieces[i];
-        for (int y = p.top; y <= p.bottom;) {
-            const int band = y >> 5, end = std::min(p.bottom, (band << 5) + kBandRows - 1);
-            out[next[band - firstBand]++] = ColumnSpan{p.x, y, end, p.color};
-            y = end + 1;
-        }
-    }
-    op.rect.box = QRect(QPoint(left, lo), QPoint(right, hi));
-    m_ops.push_back(op);
-    m_bounds |= op.rect.box;
-}
-
-void BandedDrawing::Draw(QImage& img)
-{
-    const QRect all = m_bounds.intersected(img.rect());
-    if (m_ops.empty() || all.isEmpty() || all != m_bounds) {
-        Clear();
-        return;  // kept for an image of another size: nothing of it can be written
-    }
-    uchar* bits = img.bits();
-    const qsizetype bpl = img.bytesPerLine();
-    m_cursor.assign(m_ops.size(), 0);
-    for (std::size_t i = 0; i < m_ops.size(); ++i)
-        m_cursor[i] = m_ops[i].first;
-    for (int top = all.top() / kBandRows * kBandRows; top <= all.bottom(); top += kBandRows) {
-        const int end = top + kBandRows - 1;
-        for (std::size_t i = 0; i < m_ops.size(); ++i) {
-            const Op& op = m_ops[i];
-            const QRect& box = op.rect.box;
-            if (box.bottom() < top || box.top() > end)
-                continue;
-            switch (op.kind) {
-            case Kind::Rectangle:
-                op.rect.Rows(img, top, end);
-                break;
-            case Kind::Fill:
-                for (int y = std::max(top, box.top()), last = std::min(end, box.bottom()); y <= last; ++y)
-                    FillPixels(reinterpret_cast<std::uint32_t*>(bits + y * bpl) + box.left(),
-                               size_t(box.width()), op.rect.brushRgb);
-                break;
-            case Kind::Pieces: {
-                std::size_t& k = m_cursor[i];
-                for (; k < op.end && m_pieces[k].top <= end; ++k) {
-                    const ColumnSpan& p = m_pieces[k];
-                    uchar* q = bits + p.top * bpl + p.x * 4;
-                    for (int y = p.top; y <= p.bottom; ++y, q += bpl)
-                        *reinterpret_cast<std::uint32_t*>(q) = p.color;
-                }
-                break;
-            }
-            }
-        }
-    }
-    Clear();
 }
 
 }  // namespace platform::raster

@@ -104,62 +104,6 @@ void DrawColumnSpans(QImage& img, const ColumnSpan* spans, int count, POINT orig
 void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
                            const std::uint32_t* rgb, int runs, POINT origin);
 
-// The pieces DrawPolylinesCopyOnce writes, each a column's rows lo..hi in colour v (alpha set),
-// inside the w x h image, no pixel in two of them: appended to pieces, in no particular order.
-void PolylinePiecesOnce(int w, int h, const POINT* pts, const int* counts, const std::uint32_t* rgb,
-                        int runs, POINT origin, std::vector<ColumnSpan>& pieces);
-
-// A rectangle as a copy, as CDC::Rectangle draws it: the outline width pixels thick inside
-// (left, top)..(right, bottom) (image coordinates, both corners in) in pen, the interior in
-// brush; box is its part inside the image, the pixels it changes.
-struct RectangleCopy {
-    QRect box;
-    int left = 0, top = 0, right = -1, bottom = -1, width = 1;
-    bool pen = false, brush = false;
-    std::uint32_t penRgb = 0, brushRgb = 0;
-    // Its rows from..to (within box) written.
-    void Rows(QImage& img, int from, int to) const;
-};
-
-// Drawing kept to be written a band of rows at a time across the image: rectangles, fills and
-// column pieces, each changing its pixels as a copy, written in the order they were added, so
-// that every pixel ends as when they are drawn one by one. A band's rows stay in the cache for
-// every piece of drawing over them, where drawn one by one each would reach them again (the plot
-// box's fill, then its grid and curves: the curves' pieces step a whole row per pixel).
-class BandedDrawing {
-public:
-    bool Empty() const { return m_ops.empty(); }
-    // The box of every pixel kept (image coordinates).
-    const QRect& Bounds() const { return m_bounds; }
-    void AddRectangle(const RectangleCopy& r);
-    // r, inside the image, filled with rgb.
-    void AddFill(const QRect& r, std::uint32_t rgb);
-    // Pieces inside the image that cover no pixel twice, in their colours (alpha set).
-    void AddPieces(const ColumnSpan* pieces, std::size_t count);
-    // Writes everything kept into img (the image it was kept for) and starts over.
-    void Draw(QImage& img);
-    void Clear();
-
-private:
-    // Rows a band: a quarter of a megabyte at full-HD widths, which the second-level cache
-    // holds.
-    static constexpr int kBandRows = 32;
-    enum class Kind { Rectangle, Fill, Pieces };
-    struct Op {
-        Kind kind;
-        RectangleCopy rect;        // Rectangle; Fill: box and brushRgb
-        std::size_t first = 0;     // Pieces: the first of its pieces in m_pieces
-        std::size_t end = 0;       //   and the end of them, ordered by band
-    };
-    std::vector<Op> m_ops;
-    // The pieces of every Pieces op, each cut at the bands and ordered by band within its op.
-    std::vector<ColumnSpan> m_pieces;
-    std::vector<ColumnSpan> m_cut;
-    std::vector<int> m_bandStarts;
-    std::vector<std::size_t> m_cursor;
-    QRect m_bounds;
-};
-
 // Pixels covered by a filled shape: brush interior and pen outline, each pixel once, the pen
 // winning where both cover it. The box is the part of the image the shape may touch.
 class Coverage {

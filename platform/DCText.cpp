@@ -457,38 +457,7 @@ BOOL CDC::TextOut(int x, int y, const std::string& text)
     TextCell(text, &left, &top, &width, &height, &ascent, x, y);
     const QRect cell(left, top, width, height);
     if (IsRaster()) {
-        FontFacts& facts = FactsOf(m_fontKey, m_font, m_rasterFont);
-        int composed = 0;
-        long long advance64 = 0;
-        // Composed: each character's runs where the whole text's layout puts them, once all
-        // of them are known to stand for the painter.
-        auto none = [](const std::vector<GlyphRun>&, int) {};
-        const bool byPieces = ascent == facts.ascent && height == facts.cell &&
-                              Composable(facts, text, &composed) && composed == width &&
-                              ForEachPiece(facts, text, &advance64, none);
-        TextLayout* layout = nullptr;
-        if (!byPieces) {
-            layout = &LayoutOf(m_rasterFontKey, facts.metrics, text, false);
-            if (layout->glyphAscent != ascent)
-                MakeGlyphRuns(*layout, facts, text, width, height, ascent);
-        }
-        // Glyphs may reach past their cell (italics, accents, bearings): a margin of the cell's
-        // height on every side covers them. Where that reaches drawing kept for banding (a label
-        // beside a plot box), the runs of glyph pixels say where they go.
-        QRect reach = cell.adjusted(-height, -height, height, height);
-        if (KeptReaches(reach) && (byPieces || layout->glyphsExact)) {
-            QRect glyphs = m_bkMode == OPAQUE ? cell : QRect();
-            auto add = [&](const std::vector<GlyphRun>& runs, int at) {
-                for (const GlyphRun& g : runs)
-                    glyphs |= QRect(QPoint(left + at + g.x0, top + g.y), QPoint(left + at + g.x1, top + g.y));
-            };
-            if (byPieces)
-                ForEachPiece(facts, text, &advance64, add);
-            else
-                add(layout->glyphs, 0);
-            reach = glyphs;
-        }
-        RasterAccess r(*this, true, &reach);
+        RasterAccess r(*this);
         QImage* img = r.Image();
         if (!img)
             return TRUE;
@@ -496,16 +465,27 @@ BOOL CDC::TextOut(int x, int y, const std::string& text)
             platform::raster::Fill(*img, r.At(cell), platform::ColorRefToQRgb(m_bkColor));
         const QRgb rgb = platform::ColorRefToQRgb(m_textColor);
         const QRect local = r.At(cell);
-        auto fill = [&](const std::vector<GlyphRun>& runs, int at) {
-            FillRuns(*img, runs, local.left() + at, local.top(), rgb);
+        FontFacts& facts = FactsOf(m_fontKey, m_font, m_rasterFont);
+        int composed = 0;
+        long long advance64 = 0;
+        // Composed: each character's runs where the whole text's layout puts them, once all
+        // of them are known to stand for the painter.
+        auto none = [](const std::vector<GlyphRun>&, int) {};
+        auto fill = [&](const std::vector<GlyphRun>& runs, int x) {
+            FillRuns(*img, runs, local.left() + x, local.top(), rgb);
         };
-        if (byPieces) {
+        if (ascent == facts.ascent && height == facts.cell && Composable(facts, text, &composed) &&
+            composed == width && ForEachPiece(facts, text, &advance64, none)) {
             ForEachPiece(facts, text, &advance64, fill);
-        } else if (layout->glyphsExact) {
-            FillRuns(*img, layout->glyphs, local.left(), local.top(), rgb);
         } else {
-            PaintText(*img, m_rasterFont, Drawing(*layout, text), facts.exactAscent,
-                      local.left(), local.top(), ascent, rgb);
+            TextLayout& layout = LayoutOf(m_rasterFontKey, facts.metrics, text, false);
+            if (layout.glyphAscent != ascent)
+                MakeGlyphRuns(layout, facts, text, width, height, ascent);
+            if (layout.glyphsExact)
+                FillRuns(*img, layout.glyphs, local.left(), local.top(), rgb);
+            else
+                PaintText(*img, m_rasterFont, Drawing(layout, text), facts.exactAscent,
+                          local.left(), local.top(), ascent, rgb);
         }
         // Glyphs may reach past their cell (italics, accents, bearings): a margin of the cell's
         // height on every side covers them.

@@ -4,7 +4,6 @@
 #include "analysis/FFT2DFrame.h"
 #include "analysis/TransFrame.h"
 #include "common/FFTEngine.h"
-#include "platform/ScreenSurface.h"
 
 #include <cmath>
 #include <limits>
@@ -337,64 +336,6 @@ TEST_F(SpectrumDrawTest, EveryPixelOfTheFrameIsPaintedAndNoneOutsideIt)
             }
         EXPECT_EQ(differing, 0);
         EXPECT_EQ(outside, 0);
-    }
-}
-
-TEST_F(SpectrumDrawTest, OnABitmapThePictureIsThatOfAWindowDrawnPrimitiveByPrimitive)
-{
-    // A bitmap's DC writes the plot box, grid and curves or bars a band of rows at a time; a
-    // window's DC draws each primitive in turn. Both pictures are the same: log curves with
-    // hold, average and peak marks, linear curves, third-octave bars, at sizes whose plot box
-    // starts and ends anywhere in a band, and a cursor of a running device over it.
-    std::vector<float> spectrum = SineSpectrum();
-    const int n = int(spectrum.size());
-    std::vector<float> hold(spectrum.size()), average(spectrum.size());
-    for (int i = 0; i < n; ++i) {
-        spectrum[i] = float(20.0 * std::log10(spectrum[i] + 1e-3) + double((i * 7919) % 23));
-        hold[i] = spectrum[i] + 6.0f + float((i * 31) % 5);
-        average[i] = spectrum[i] - 3.0f;
-    }
-    PeakEntry peaks[3] = {{93, 80.0f, 1, 0}, {140, 20.0f, 1, 0}, {700, 5.0f, 1, 0}};
-    struct Case {
-        int axis, bands, running;
-        RECT frame;
-    } cases[] = {
-        {1, 0, 0, {0, 0, 900, 500}}, {1, 0, 1, {13, 7, 611, 389}}, {0, 0, 0, {0, 0, 900, 500}},
-        {0, 0, 0, {5, 45, 897, 333}}, {1, 2, 0, {0, 0, 900, 500}}, {1, 1, 0, {31, 3, 870, 498}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "axis " << c.axis << " bands " << c.bands << " frame "
-                                        << c.frame.left << "," << c.frame.top);
-        auto draw = [&](CDC* dc) {
-            std::unique_ptr<CFFT2DFrame> g = Make<CFFT2DFrame>();
-            g->m_bDB = 0;
-            g->SetFrameRect(c.frame.left, c.frame.top, c.frame.right, c.frame.bottom);
-            g->SetXAxisType(c.axis);
-            g->SetBandMode(c.bands);
-            g->SetData(n, spectrum.data());
-            g->m_pData2 = hold.data();
-            g->m_pData3 = average.data();
-            g->m_bShowPeakHold = g->m_bShowAverage = g->m_bAverageReady = 1;
-            g->SetPeaks(1, 3, peaks);
-            g->SetYRange(120, -40, 0);
-            g->SetRange(20, 20000);
-            g->m_nRunMode = c.running;
-            g->m_nCursor = 300;
-            EXPECT_TRUE(g->Draw(dc, nullptr));
-        };
-        Canvas banded(900, 500);
-        draw(&banded.dc);
-        auto surface = std::make_shared<platform::ScreenSurface>();
-        surface->Resize(QSize(900, 500), 1.0);
-        CDC window;
-        ASSERT_TRUE(window.CreateWindowDC(surface));
-        draw(&window);
-        const QImage& one = surface->Image();
-        int differ = 0;  // inside the frame: a bitmap and a surface start differently
-        for (int y = c.frame.top; y < c.frame.bottom; ++y)
-            for (int x = c.frame.left; x < c.frame.right; ++x)
-                differ += banded.At(x, y) != platform::QRgbToColorRef(one.pixel(x, y));
-        EXPECT_EQ(differ, 0);
     }
 }
 
