@@ -439,21 +439,29 @@ bool CFFT3DFrame::DrawLiveSlicesAtOnce(CDC* dc)
         after.y += steps[size_t(k)].y;
     }
     const POINT total = after;
+    // Slice k's kept strip pixels: each part of its scroll's uncovered strip that no fill covers,
+    // at the place the later scrolls take it (to, inside keep), and where its pixels lie before
+    // that slice's scroll (from).
+    const auto forKeptStrip = [&](int k, const RECT& keep, const auto& fn) {
+        const POINT d = steps[size_t(k)], shift = shifts[size_t(k)];
+        RECT parts[4];
+        const int n = UnfilledStrip(d, parts);
+        for (int i = 0; i < n; ++i) {
+            const RECT to = Meet(Moved(parts[i], shift), keep);
+            if (!IsEmpty(to))
+                fn(to, Moved(to, d));
+        }
+    };
     // Before anything is drawn: every label but the last slice's inside the box, and every
     // kept strip's pixels found inside it.
     bool fits = true;
     double depth = m_dLabelDepth;
     const bool right = m_dSkew >= 0.0;
     for (int k = 0; k < count && fits; ++k) {
-        const POINT d = steps[size_t(k)], shift = shifts[size_t(k)];
-        const RECT keep = Meet(area, Moved(area, shift));
-        RECT parts[4];
-        const int n = UnfilledStrip(d, parts);
-        for (int i = 0; i < n; ++i) {
-            const RECT to = Meet(Moved(parts[i], shift), keep);
-            if (!IsEmpty(to) && !Holds(area, Moved(to, d)))
-                fits = false;
-        }
+        const POINT d = steps[size_t(k)];
+        forKeptStrip(k, Meet(area, Moved(area, shifts[size_t(k)])), [&](const RECT&, const RECT& from) {
+            fits = fits && Holds(area, from);
+        });
         if (depth > 5.0 * m_nCharHeight)
             depth = 0.0;
         if (depth == 0.0 && k + 1 < count) {
@@ -481,18 +489,12 @@ bool CFFT3DFrame::DrawLiveSlicesAtOnce(CDC* dc)
         const float* levels = last ? m_pData : m_pWaiting + size_t(k) * size_t(m_nWaitingPoints);
         const POINT d = steps[size_t(k)], shift = shifts[size_t(k)];
         const RECT keep = Meet(area, Moved(area, shift));
-        RECT parts[4];
-        const int n = UnfilledStrip(d, parts);
-        for (int i = 0; i < n; ++i) {
+        forKeptStrip(k, keep, [&](const RECT& to, const RECT& from) {
             // From where the scrolls after the one before this slice have taken it.
-            const RECT to = Meet(Moved(parts[i], shift), keep);
-            if (IsEmpty(to))
-                continue;
-            const RECT from = Moved(to, d);
             const RECT both{std::min(to.left, from.left), std::min(to.top, from.top),
                             std::max(to.right, from.right), std::max(to.bottom, from.bottom)};
             dc->ScrollDC(-d.x, -d.y, &both, &to);
-        }
+        });
         if (last) {
             DrawScrolledSlice(dc, levels, d, shift);
         } else {
