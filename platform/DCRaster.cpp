@@ -353,11 +353,14 @@ void DrawPolylinesCopy(QImage& img, const POINT* pts, const int* counts,
                      [&](i64 x, i64 lo, i64 hi, std::uint32_t v) { batch.Add(x, lo, hi, v); });
 }
 
-void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
-                           const std::uint32_t* rgb, int runs, POINT origin)
+namespace {
+
+// DrawPolylinesCopyOnce for runs of any shape: every column run in a list, ordered by column,
+// each column's runs cut to the rows no later run covers, the pieces written a band of rows at a
+// time.
+void DrawAnyPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
+                              const std::uint32_t* rgb, int runs, POINT origin)
 {
-    if (img.isNull() || !pts || !counts || !rgb || runs <= 0)
-        return;
     const i64 w = img.width(), h = img.height();
     uchar* bits = img.bits();
     const qsizetype bpl = img.bytesPerLine();
@@ -457,6 +460,159 @@ void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
     }
 }
 
+// Stores v in n pixels of a column from q down, bpl bytes apart: four a turn of the loop, whose
+// addresses are q plus one, two and three rows (a plain loop spends four instructions a pixel
+// on its counting).
+inline void StoreDown(uchar* q, qsizetype bpl, i64 n, std::uint32_t v)
+{
+    const qsizetype bpl3 = 3 * bpl, bpl4 = 4 * bpl;
+    for (; n >= 4; n -= 4, q += bpl4) {
+        *reinterpret_cast<std::uint32_t*>(q) = v;
+        *reinterpret_cast<std::uint32_t*>(q + bpl) = v;
+        *reinterpret_cast<std::uint32_t*>(q + 2 * bpl) = v;
+        *reinterpret_cast<std::uint32_t*>(q + bpl3) = v;
+    }
+    for (; n > 0; --n, q += bpl)
+        *reinterpret_cast<std::uint32_t*>(q) = v;
+}
+
+// The rows of each column that one polyline covers, as DrawLine steps its segments (each
+// without its end pixel), for a polyline whose x never turns back: out(x, lo, hi) once for each
+// column with rows lo..hi inside the w by h image (moved by -origin first), in the order the
+// polyline walks them. Successive pixels of a line are neighbours and a segment's left-out end
+// is the first pixel of the next, so the pixels of one column follow each other a row apart and
+// their rows are one run. false, with nothing given, when x turns back (a column could then be
+// visited twice, with rows apart).
+template <class Emit>
+bool ForEachColumnOfForwardCurve(const POINT* p, int count, POINT origin, i64 w, i64 h, Emit&& out)
+{
+    int direction = 0;  // the sign of the first change of x
+    for (int i = 0; i + 1 < count; ++i) {
+        const int d = p[i + 1].x > p[i].x ? 1 : p[i + 1].x < p[i].x ? -1 : 0;
+        if (d != 0) {
+            if (direction == -d)
+                return false;
+            direction = d;
+        }
+    }
+    bool open = false;
+    i64 x = 0, lo = 0, hi = 0;
+    auto run = [&](i64 px, i64 y0, i64 y1) {
+        if (px < 0 || px >= w)
+            return;
+        y0 = std::max<i64>(y0, 0);
+        y1 = std::min<i64>(y1, h - 1);
+        if (y0 > y1)
+            return;
+        if (open && px == x) {
+            lo = std::min(lo, y0);
+            hi = std::max(hi, y1);
+            return;
+        }
+        if (open)
+            out(x, lo, hi);
+        open = true;
+        x = px;
+        lo = y0;
+        hi = y1;
+    };
+    for (int i = 0; i + 1 < count; ++i) {
+        const POINT a{p[i].x - origin.x, p[i].y - origin.y};
+        const POINT b{p[i + 1].x - origin.x, p[i + 1].y - origin.y};
+        if (!NeighbourColumnStroke(a, b, run))
+            VisitLineColumns(a, b, 0, w - 1, 0, h - 1, run);
+    }
+    if (open)
+        out(x, lo, hi);
+    return true;
+}
+
+// DrawPolylinesCopyOnce for polylines whose x never turns back (each may run either way): each
+// covers one run of rows in a column, so a column's colours are at most one run a polyline,
+// kept in a table of columns, and every column is written as it comes, its last polyline's run
+// whole and each earlier one's without the rows of those after it. false, with nothing drawn,
+// when a polyline's x turns back.
+bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
+                                  const std::uint32_t* rgb, int runs, POINT origin)
+{
+    const i64 w = img.width(), h = img.height();
+    struct Rows {
+        std::int32_t lo, hi;  // none where lo > hi
+    };
+    // Kept for the thread's next call: column x's run of polyline r is rows[x * runs + r].
+    thread_local std::vector<Rows> rows;
+    thread_local std::vector<Rows> painted;
+    rows.assign(size_t(w) * size_t(runs), Rows{1, 0});
+    painted.resize(size_t(runs));
+    i64 first = w, last = -1;  // the columns given rows
+    const POINT* p = pts;
+    for (int r = 0; r < runs; p += std::max(0, counts[r]), ++r) {
+        Rows* column = rows.data() + r;
+        const bool forward = ForEachColumnOfForwardCurve(p, counts[r], origin, w, h, [&](i64 x, i64 lo, i64 hi) {
+            column[x * runs] = Rows{std::int32_t(lo), std::int32_t(hi)};
+            first = std::min(first, x);
+            last = std::max(last, x);
+        });
+        if (!forward)
+            return false;
+    }
+    uchar* const bits = img.bits();
+    const qsizetype bpl = img.bytesPerLine();
+    for (i64 x = first; x <= last; ++x) {
+        const Rows* column = rows.data() + x * runs;
+        uchar* const top = bits + x * 4;
+        auto write = [&](i64 lo, i64 hi, std::uint32_t v) { StoreDown(top + lo * bpl, bpl, hi - lo + 1, v); };
+        // The rows given their colour, ascending, apart and not touching.
+        int n = 0;
+        for (int r = runs - 1; r >= 0; --r) {
+            const Rows run = column[r];
+            if (run.lo > run.hi)
+                continue;
+            const std::uint32_t v = rgb[r] | 0xFF000000u;
+            i64 y = run.lo;
+            int at = 0;  // the first painted rows that reach run.lo - 1 or further
+            while (at < n && painted[size_t(at)].hi + 1 < run.lo)
+                ++at;
+            int k = at;
+            for (; k < n && painted[size_t(k)].lo <= run.hi + 1; ++k) {
+                if (painted[size_t(k)].lo > y)
+                    write(y, std::min<i64>(painted[size_t(k)].lo - 1, run.hi), v);
+                y = std::max<i64>(y, painted[size_t(k)].hi + 1);
+            }
+            if (y <= run.hi)
+                write(y, run.hi, v);
+            if (r == 0)
+                break;
+            // painted[at..k) touch the run: they and it become one.
+            if (k == at) {
+                for (int j = n; j > at; --j)
+                    painted[size_t(j)] = painted[size_t(j - 1)];
+                painted[size_t(at)] = run;
+                ++n;
+            } else {
+                const Rows joined{std::min(run.lo, painted[size_t(at)].lo),
+                                  std::max(run.hi, painted[size_t(k - 1)].hi)};
+                painted[size_t(at)] = joined;
+                const int gone = k - at - 1;
+                for (int j = k; j < n; ++j)
+                    painted[size_t(j - gone)] = painted[size_t(j)];
+                n -= gone;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
+                           const std::uint32_t* rgb, int runs, POINT origin)
+{
+    if (img.isNull() || !pts || !counts || !rgb || runs <= 0)
+        return;
+    if (!DrawForwardPolylinesCopyOnce(img, pts, counts, rgb, runs, origin))
+        DrawAnyPolylinesCopyOnce(img, pts, counts, rgb, runs, origin);
+}
 
 void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottoms, int columns,
                      std::uint32_t rgb, POINT origin)
