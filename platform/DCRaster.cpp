@@ -576,7 +576,7 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
             int k = at;
             for (; k < n && painted[size_t(k)].lo <= run.hi + 1; ++k) {
                 if (painted[size_t(k)].lo > y)
-                    write(y, std::min<i64>(painted[size_t(k)].lo - 1, run.hi), v);
+                    write(y, painted[size_t(k)].lo - 1, v);  // lo - 1 <= run.hi
                 y = std::max<i64>(y, painted[size_t(k)].hi + 1);
             }
             if (y <= run.hi)
