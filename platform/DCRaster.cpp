@@ -481,49 +481,70 @@ inline void StoreDown(uchar* q, qsizetype bpl, i64 n, std::uint32_t v)
 // column with rows lo..hi inside the w by h image (moved by -origin first), in the order the
 // polyline walks them. Successive pixels of a line are neighbours and a segment's left-out end
 // is the first pixel of the next, so the pixels of one column follow each other a row apart and
-// their rows are one run. false, with nothing given, when x turns back (a column could then be
-// visited twice, with rows apart).
+// their rows are one run. false when x turns back (a column could then be visited twice, with
+// rows apart), and what was given before is of no use.
 template <class Emit>
 bool ForEachColumnOfForwardCurve(const POINT* p, int count, POINT origin, i64 w, i64 h, Emit&& out)
 {
-    int direction = 0;  // the sign of the first change of x
-    for (int i = 0; i + 1 < count; ++i) {
-        const int d = p[i + 1].x > p[i].x ? 1 : p[i + 1].x < p[i].x ? -1 : 0;
-        if (d != 0) {
-            if (direction == -d)
-                return false;
-            direction = d;
-        }
-    }
+    // The open column's rows, taken whole and cut to the image when the column is left: the cut
+    // of the whole run is the run of the cut rows, so a piece that VisitLineColumns cut already
+    // joins the others as well.
     bool open = false;
     i64 x = 0, lo = 0, hi = 0;
+    auto close = [&] {
+        if (x < 0 || x >= w)
+            return;
+        const i64 y0 = std::max<i64>(lo, 0), y1 = std::min<i64>(hi, h - 1);
+        if (y0 <= y1)
+            out(x, y0, y1);
+    };
     auto run = [&](i64 px, i64 y0, i64 y1) {
-        if (px < 0 || px >= w)
-            return;
-        y0 = std::max<i64>(y0, 0);
-        y1 = std::min<i64>(y1, h - 1);
-        if (y0 > y1)
-            return;
         if (open && px == x) {
             lo = std::min(lo, y0);
             hi = std::max(hi, y1);
             return;
         }
         if (open)
-            out(x, lo, hi);
+            close();
         open = true;
         x = px;
         lo = y0;
         hi = y1;
     };
+    int direction = 0;  // the sign of the first change of x
     for (int i = 0; i + 1 < count; ++i) {
         const POINT a{p[i].x - origin.x, p[i].y - origin.y};
         const POINT b{p[i + 1].x - origin.x, p[i + 1].y - origin.y};
-        if (!NeighbourColumnStroke(a, b, run))
+        const i64 dx = i64(b.x) - a.x, dy = i64(b.y) - a.y;
+        if (dx != 0) {
+            const int d = dx > 0 ? 1 : -1;
+            if (direction == -d)
+                return false;
+            direction = d;
+        }
+        // The strokes NeighbourColumnStroke gives, in its order.
+        if (dx == 0) {
+            if (dy > 0)
+                run(a.x, a.y, b.y - 1);
+            else if (dy < 0)
+                run(a.x, i64(b.y) + 1, a.y);
+        } else if (dx == 1 || dx == -1) {
+            const i64 n = dy < 0 ? -dy : dy;
+            if (n < 2) {
+                run(a.x, a.y, a.y);
+            } else if (const i64 k = (n + 1) / 2; dy > 0) {
+                run(a.x, a.y, a.y + k - 1);
+                run(b.x, a.y + k, a.y + n - 1);
+            } else {
+                run(a.x, a.y - k + 1, a.y);
+                run(b.x, a.y - n + 1, a.y - k);
+            }
+        } else {
             VisitLineColumns(a, b, 0, w - 1, 0, h - 1, run);
+        }
     }
     if (open)
-        out(x, lo, hi);
+        close();
     return true;
 }
 
