@@ -579,10 +579,40 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
     }
     uchar* const bits = img.bits();
     const qsizetype bpl = img.bytesPerLine();
+    // The pieces of a tile of columns, written a band of rows at a time: straight down every
+    // column, a tall column's stores each reach a page of their own (a row of a full-HD image is
+    // about two pages), which cost more time than their count; a band of a tile touches few.
+    struct Piece {
+        std::int32_t x, lo, hi;
+        std::uint32_t v;
+    };
+    constexpr i64 kTile = 64, kBand = 32;
+    thread_local std::vector<Piece> tile;
+    tile.clear();
+    i64 tileTop = h, tileBottom = -1;
+    auto writeTile = [&] {
+        for (i64 band = tileTop / kBand * kBand; band <= tileBottom; band += kBand) {
+            const i64 end = band + kBand - 1;
+            for (const Piece& pc : tile) {
+                if (pc.lo > end || pc.hi < band)
+                    continue;
+                const i64 y0 = std::max<i64>(pc.lo, band), y1 = std::min<i64>(pc.hi, end);
+                StoreDown(bits + y0 * bpl + i64(pc.x) * 4, bpl, y1 - y0 + 1, pc.v);
+            }
+        }
+        tile.clear();
+        tileTop = h;
+        tileBottom = -1;
+    };
     for (i64 x = first; x <= last; ++x) {
         const Rows* column = rows.data() + x * runs;
-        uchar* const top = bits + x * 4;
-        auto write = [&](i64 lo, i64 hi, std::uint32_t v) { StoreDown(top + lo * bpl, bpl, hi - lo + 1, v); };
+        if (x % kTile == 0)
+            writeTile();
+        auto write = [&](i64 lo, i64 hi, std::uint32_t v) {
+            tile.push_back(Piece{std::int32_t(x), std::int32_t(lo), std::int32_t(hi), v});
+            tileTop = std::min(tileTop, lo);
+            tileBottom = std::max(tileBottom, hi);
+        };
         // The rows given their colour, ascending, apart and not touching.
         int n = 0;
         for (int r = runs - 1; r >= 0; --r) {
@@ -621,6 +651,7 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
             }
         }
     }
+    writeTile();
     return true;
 }
 
