@@ -590,15 +590,28 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
     thread_local std::vector<Piece> tile;
     tile.clear();
     i64 tileTop = h, tileBottom = -1;
+    // The pieces cover no pixel twice, so a band may take them in any order: each joins the
+    // band it starts in and stays until it ends.
+    thread_local std::vector<int> firstOf, order, active;
     auto writeTile = [&] {
-        for (i64 band = tileTop / kBand * kBand; band <= tileBottom; band += kBand) {
-            const i64 end = band + kBand - 1;
-            for (const Piece& pc : tile) {
-                if (pc.lo > end || pc.hi < band)
-                    continue;
+        const i64 b0 = tileTop / kBand, bands = tileBottom / kBand - b0 + 1;
+        if (bands > 0)
+            StableOrderByKey(tile, bands, [&](const Piece& pc) { return pc.lo / kBand - b0; },
+                             firstOf, order);
+        active.clear();
+        for (i64 b = 0; b < bands; ++b) {
+            for (int k = firstOf[size_t(b)]; k < firstOf[size_t(b) + 1]; ++k)
+                active.push_back(order[size_t(k)]);
+            const i64 band = (b0 + b) * kBand, end = band + kBand - 1;
+            size_t kept = 0;
+            for (const int i : active) {
+                const Piece& pc = tile[size_t(i)];
                 const i64 y0 = std::max<i64>(pc.lo, band), y1 = std::min<i64>(pc.hi, end);
                 StoreDown(bits + y0 * bpl + i64(pc.x) * 4, bpl, y1 - y0 + 1, pc.v);
+                if (pc.hi > end)
+                    active[kept++] = i;
             }
+            active.resize(kept);
         }
         tile.clear();
         tileTop = h;
