@@ -353,11 +353,14 @@ void DrawPolylinesCopy(QImage& img, const POINT* pts, const int* counts,
                      [&](i64 x, i64 lo, i64 hi, std::uint32_t v) { batch.Add(x, lo, hi, v); });
 }
 
-void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
-                           const std::uint32_t* rgb, int runs, POINT origin)
+namespace {
+
+// DrawPolylinesCopyOnce for runs of any shape: every column run in a list, ordered by column,
+// each column's runs cut to the rows no later run covers, the pieces written a band of rows at a
+// time.
+void DrawAnyPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
+                              const std::uint32_t* rgb, int runs, POINT origin)
 {
-    if (img.isNull() || !pts || !counts || !rgb || runs <= 0)
-        return;
     const i64 w = img.width(), h = img.height();
     uchar* bits = img.bits();
     const qsizetype bpl = img.bytesPerLine();
@@ -457,6 +460,224 @@ void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
     }
 }
 
+// Stores v in n pixels of a column from q down, bpl bytes apart: four a turn of the loop, whose
+// addresses are q plus one, two and three rows (a plain loop spends four instructions a pixel
+// on its counting).
+inline void StoreDown(uchar* q, qsizetype bpl, i64 n, std::uint32_t v)
+{
+    const qsizetype bpl3 = 3 * bpl, bpl4 = 4 * bpl;
+    for (; n >= 4; n -= 4, q += bpl4) {
+        *reinterpret_cast<std::uint32_t*>(q) = v;
+        *reinterpret_cast<std::uint32_t*>(q + bpl) = v;
+        *reinterpret_cast<std::uint32_t*>(q + 2 * bpl) = v;
+        *reinterpret_cast<std::uint32_t*>(q + bpl3) = v;
+    }
+    for (; n > 0; --n, q += bpl)
+        *reinterpret_cast<std::uint32_t*>(q) = v;
+}
+
+// The rows of each column that one polyline covers, as DrawLine steps its segments (each
+// without its end pixel), for a polyline whose x never turns back: out(x, lo, hi) once for each
+// column with rows lo..hi inside the w by h image (moved by -origin first), in the order the
+// polyline walks them. Successive pixels of a line are neighbours and a segment's left-out end
+// is the first pixel of the next, so the pixels of one column follow each other a row apart and
+// their rows are one run. false when x turns back (a column could then be visited twice, with
+// rows apart), and what was given before is of no use.
+template <class Emit>
+bool ForEachColumnOfForwardCurve(const POINT* p, int count, POINT origin, i64 w, i64 h, Emit&& out)
+{
+    // The open column's rows, taken whole and cut to the image when the column is left: the cut
+    // of the whole run is the run of the cut rows, so a piece that VisitLineColumns cut already
+    // joins the others as well.
+    bool open = false;
+    i64 x = 0, lo = 0, hi = 0;
+    auto close = [&] {
+        if (x < 0 || x >= w)
+            return;
+        const i64 y0 = std::max<i64>(lo, 0), y1 = std::min<i64>(hi, h - 1);
+        if (y0 <= y1)
+            out(x, y0, y1);
+    };
+    auto run = [&](i64 px, i64 y0, i64 y1) {
+        if (open && px == x) {
+            lo = std::min(lo, y0);
+            hi = std::max(hi, y1);
+            return;
+        }
+        if (open)
+            close();
+        open = true;
+        x = px;
+        lo = y0;
+        hi = y1;
+    };
+    int direction = 0;  // the sign of the first change of x
+    for (int i = 0; i + 1 < count; ++i) {
+        const POINT a{p[i].x - origin.x, p[i].y - origin.y};
+        const POINT b{p[i + 1].x - origin.x, p[i + 1].y - origin.y};
+        const i64 dx = i64(b.x) - a.x, dy = i64(b.y) - a.y;
+        if (dx != 0) {
+            const int d = dx > 0 ? 1 : -1;
+            if (direction == -d)
+                return false;
+            direction = d;
+        }
+        // The strokes NeighbourColumnStroke gives, in its order.
+        if (dx == 0) {
+            if (dy > 0)
+                run(a.x, a.y, b.y - 1);
+            else if (dy < 0)
+                run(a.x, i64(b.y) + 1, a.y);
+        } else if (dx == 1 || dx == -1) {
+            const i64 n = dy < 0 ? -dy : dy;
+            if (n < 2) {
+                run(a.x, a.y, a.y);
+            } else if (const i64 k = (n + 1) / 2; dy > 0) {
+                run(a.x, a.y, a.y + k - 1);
+                run(b.x, a.y + k, a.y + n - 1);
+            } else {
+                run(a.x, a.y - k + 1, a.y);
+                run(b.x, a.y - n + 1, a.y - k);
+            }
+        } else {
+            VisitLineColumns(a, b, 0, w - 1, 0, h - 1, run);
+        }
+    }
+    if (open)
+        close();
+    return true;
+}
+
+// DrawPolylinesCopyOnce for polylines whose x never turns back (each may run either way): each
+// covers one run of rows in a column, so a column's colours are at most one run a polyline,
+// kept in a table of columns, and every column is written as it comes, its last polyline's run
+// whole and each earlier one's without the rows of those after it. false, with nothing drawn,
+// when a polyline's x turns back.
+bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
+                                  const std::uint32_t* rgb, int runs, POINT origin)
+{
+    const i64 w = img.width(), h = img.height();
+    struct Rows {
+        std::int32_t lo, hi;  // none where lo > hi
+    };
+    // Kept for the thread's next call: column x's run of polyline r is rows[x * runs + r].
+    thread_local std::vector<Rows> rows;
+    thread_local std::vector<Rows> painted;
+    rows.assign(size_t(w) * size_t(runs), Rows{1, 0});
+    painted.resize(size_t(runs));
+    i64 first = w, last = -1;  // the columns given rows
+    const POINT* p = pts;
+    for (int r = 0; r < runs; p += std::max(0, counts[r]), ++r) {
+        Rows* column = rows.data() + r;
+        const bool forward = ForEachColumnOfForwardCurve(p, counts[r], origin, w, h, [&](i64 x, i64 lo, i64 hi) {
+            column[x * runs] = Rows{std::int32_t(lo), std::int32_t(hi)};
+            first = std::min(first, x);
+            last = std::max(last, x);
+        });
+        if (!forward)
+            return false;
+    }
+    uchar* const bits = img.bits();
+    const qsizetype bpl = img.bytesPerLine();
+    // The pieces of a tile of columns, written a band of rows at a time: straight down every
+    // column, a tall column's stores each reach a page of their own (a row of a full-HD image is
+    // about two pages), which cost more time than their count; a band of a tile touches few.
+    struct Piece {
+        std::int32_t x, lo, hi;
+        std::uint32_t v;
+    };
+    constexpr i64 kTile = 64, kBand = 32;
+    thread_local std::vector<Piece> tile;
+    tile.clear();
+    i64 tileTop = h, tileBottom = -1;
+    // The pieces cover no pixel twice, so a band may take them in any order: each joins the
+    // band it starts in and stays until it ends.
+    thread_local std::vector<int> firstOf, order, active;
+    auto writeTile = [&] {
+        const i64 b0 = tileTop / kBand, bands = tileBottom / kBand - b0 + 1;
+        if (bands > 0)
+            StableOrderByKey(tile, bands, [&](const Piece& pc) { return pc.lo / kBand - b0; },
+                             firstOf, order);
+        active.clear();
+        for (i64 b = 0; b < bands; ++b) {
+            for (int k = firstOf[size_t(b)]; k < firstOf[size_t(b) + 1]; ++k)
+                active.push_back(order[size_t(k)]);
+            const i64 band = (b0 + b) * kBand, end = band + kBand - 1;
+            size_t kept = 0;
+            for (const int i : active) {
+                const Piece& pc = tile[size_t(i)];
+                const i64 y0 = std::max<i64>(pc.lo, band), y1 = std::min<i64>(pc.hi, end);
+                StoreDown(bits + y0 * bpl + i64(pc.x) * 4, bpl, y1 - y0 + 1, pc.v);
+                if (pc.hi > end)
+                    active[kept++] = i;
+            }
+            active.resize(kept);
+        }
+        tile.clear();
+        tileTop = h;
+        tileBottom = -1;
+    };
+    for (i64 x = first; x <= last; ++x) {
+        const Rows* column = rows.data() + x * runs;
+        if (x % kTile == 0)
+            writeTile();
+        auto write = [&](i64 lo, i64 hi, std::uint32_t v) {
+            tile.push_back(Piece{std::int32_t(x), std::int32_t(lo), std::int32_t(hi), v});
+            tileTop = std::min(tileTop, lo);
+            tileBottom = std::max(tileBottom, hi);
+        };
+        // The rows given their colour, ascending, apart and not touching.
+        int n = 0;
+        for (int r = runs - 1; r >= 0; --r) {
+            const Rows run = column[r];
+            if (run.lo > run.hi)
+                continue;
+            const std::uint32_t v = rgb[r] | 0xFF000000u;
+            i64 y = run.lo;
+            int at = 0;  // the first painted rows that reach run.lo - 1 or further
+            while (at < n && painted[size_t(at)].hi + 1 < run.lo)
+                ++at;
+            int k = at;
+            for (; k < n && painted[size_t(k)].lo <= run.hi + 1; ++k) {
+                if (painted[size_t(k)].lo > y)
+                    write(y, painted[size_t(k)].lo - 1, v);  // lo - 1 <= run.hi
+                y = std::max<i64>(y, painted[size_t(k)].hi + 1);
+            }
+            if (y <= run.hi)
+                write(y, run.hi, v);
+            if (r == 0)
+                break;
+            // painted[at..k) touch the run: they and it become one.
+            if (k == at) {
+                for (int j = n; j > at; --j)
+                    painted[size_t(j)] = painted[size_t(j - 1)];
+                painted[size_t(at)] = run;
+                ++n;
+            } else {
+                const Rows joined{std::min(run.lo, painted[size_t(at)].lo),
+                                  std::max(run.hi, painted[size_t(k - 1)].hi)};
+                painted[size_t(at)] = joined;
+                const int gone = k - at - 1;
+                for (int j = k; j < n; ++j)
+                    painted[size_t(j - gone)] = painted[size_t(j)];
+                n -= gone;
+            }
+        }
+    }
+    writeTile();
+    return true;
+}
+
+}  // namespace
+
+void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
+                           const std::uint32_t* rgb, int runs, POINT origin)
+{
+    if (img.isNull() || !pts || !counts || !rgb || runs <= 0)
+        return;
+    if (!DrawForwardPolylinesCopyOnce(img, pts, counts, rgb, runs, origin))
+        DrawAnyPolylinesCopyOnce(img, pts, counts, rgb, runs, origin);
+}
 
 void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottoms, int columns,
                      std::uint32_t rgb, POINT origin)

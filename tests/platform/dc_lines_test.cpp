@@ -510,6 +510,104 @@ TEST(DCLine, OverlappingCurvesWrittenOnceGiveThePixelsOfTheCurvesDrawnInTurn)
     }
 }
 
+TEST(DCLine, CurvesWrittenOnceWhereTheyCrossTouchJumpOrLeaveTheImage)
+{
+    // Hand-made curves (40 x 30 image) where writing each column's runs straight could go wrong:
+    // the pixels of PolylineRuns written once must be those of the polylines drawn in turn.
+    // A curve is either given as column extremes (x from x0, one top..bottom a column, joined
+    // to the next column's top as the spectrum joins them) or as plain points.
+    using Curve = std::vector<POINT>;
+    auto extremes = [](int x0, std::vector<std::pair<int, int>> rows, int step = 1) {
+        Curve c;
+        for (const auto& [top, bottom] : rows) {
+            c.push_back(POINT{x0, top});
+            if (bottom != top)
+                c.push_back(POINT{x0, bottom});
+            x0 += step;
+        }
+        return c;
+    };
+    auto sloped = [](int x0, int x1, int y0, int y1, int width) {
+        Curve c;
+        for (int x = x0; x <= x1; ++x) {
+            const int y = y0 + (y1 - y0) * (x - x0) / std::max(1, x1 - x0);
+            c.push_back(POINT{x, y});
+            c.push_back(POINT{x, y + width});
+        }
+        return c;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Curve> curves;
+    };
+    const std::vector<Case> cases = {
+        {"crossing", {sloped(0, 39, 27, 1, 3), sloped(0, 39, 2, 26, 2), sloped(0, 39, 14, 14, 4)}},
+        {"touching above and below",
+         {extremes(3, std::vector<std::pair<int, int>>(30, {10, 14})),
+          extremes(3, std::vector<std::pair<int, int>>(30, {15, 19})),
+          extremes(5, std::vector<std::pair<int, int>>(26, {5, 9}))}},
+        {"one run split by a later one, later runs joined by one between",
+         {extremes(2, std::vector<std::pair<int, int>>(36, {0, 29})),
+          extremes(4, std::vector<std::pair<int, int>>(30, {8, 14})),
+          extremes(6, std::vector<std::pair<int, int>>(20, {15, 17})),
+          extremes(6, std::vector<std::pair<int, int>>(24, {5, 7}))}},
+        {"steep joins across several columns",
+         {Curve{{2, 2}, {2, 5}, {9, 28}, {9, 20}, {10, 3}, {17, 26}, {31, 4}, {31, 9}, {33, 27}},
+          extremes(0, {{12, 16}, {13, 13}, {20, 22}, {4, 4}, {25, 28}, {1, 2}}, 6),
+          sloped(0, 39, 15, 15, 0)}},
+        {"leaving the image",
+         {Curve{{-7, -12}, {-3, 40}, {1, -5}, {1, 50}, {4, 12}, {20, -30}, {25, 60}, {38, 8},
+                {47, 9}, {60, -20}},
+          extremes(-6, {{-9, 3}, {-2, -1}, {28, 35}, {31, 31}, {-40, 70}, {10, 10}}, 8),
+          Curve{{-20, -20}, {60, -1}}, Curve{{-5, 33}, {50, 31}}}},
+        {"equal rows in neighbouring columns",
+         {Curve{{0, 12}, {39, 12}}, extremes(2, std::vector<std::pair<int, int>>(30, {12, 12})),
+          extremes(4, {{11, 11}, {12, 12}, {13, 13}, {13, 13}, {12, 12}, {12, 12}, {11, 11}}),
+          Curve{{5, 13}, {6, 13}, {7, 13}, {8, 12}, {9, 12}, {10, 12}}}},
+        {"right to left over left to right",
+         {sloped(0, 39, 3, 25, 5), extremes(38, {{5, 9}, {8, 20}, {19, 19}, {2, 27}, {14, 14}}, -3),
+          Curve{{39, 20}, {30, 10}, {30, 15}, {22, 15}, {0, 2}}}},
+        {"turning back (drawn the general way)",
+         {sloped(0, 39, 10, 20, 6), Curve{{5, 10}, {20, 12}, {12, 25}, {30, 5}, {30, 8}},
+          Curve{{5, 14}, {-3, 16}, {5, 22}}, sloped(3, 30, 18, 8, 2)}},
+        {"a forward curve after one that leaves and comes back into the image",
+         {Curve{{3, 5}, {-4, 9}, {3, 13}, {3, 20}}, extremes(0, {{6, 8}, {9, 14}, {15, 19}, {4, 6}})}},
+    };
+    for (const Case& cs : cases) {
+        for (int clipped = 0; clipped < 2; ++clipped) {
+            SCOPED_TRACE(testing::Message() << cs.name << (clipped ? ", clipped" : ""));
+            std::vector<POINT> points;
+            std::vector<int> counts;
+            std::vector<std::unique_ptr<CPen>> pens;
+            std::vector<CPen*> pointers;
+            for (size_t k = 0; k < cs.curves.size(); ++k) {
+                points.insert(points.end(), cs.curves[k].begin(), cs.curves[k].end());
+                counts.push_back(int(cs.curves[k].size()));
+                pens.push_back(std::make_unique<CPen>(
+                    PS_SOLID, 0, RGB(40 + 50 * int(k), 200 - 40 * int(k), 90 * int(k & 1))));
+                pointers.push_back(pens.back().get());
+            }
+            Canvas once, single;
+            const RECT clip{3, 2, 35, 26};
+            for (Canvas* c : {&once, &single})
+                if (clipped)
+                    c->dc.IntersectClipRect(&clip);
+            EXPECT_TRUE(once.dc.PolylineRuns(points.data(), counts.data(), pointers.data(),
+                                             int(counts.size()), true));
+            const POINT* p = points.data();
+            for (size_t k = 0; k < counts.size(); p += counts[k], ++k) {
+                single.dc.SelectObject(pointers[k]);
+                single.dc.Polyline(p, counts[k]);
+            }
+            int differing = 0;
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 40; ++x)
+                    differing += once.img().pixel(x, y) != single.img().pixel(x, y);
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
 TEST(DCLine, FarOutsideCoordinatesDrawOnlyTheVisiblePart)
 {
     Canvas c(40, 30, false);
