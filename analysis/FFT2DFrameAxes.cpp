@@ -36,15 +36,6 @@ COLORREF RampStep(int d)
     return RGB(255, 255 - k, 0);
 }
 
-// (v - low) * scale / (high - low) rounded as the ramps do, NaN when the span cannot be used.
-double RampPosition(double v, double high, double low, double steps)
-{
-    const double span = high - low;
-    if (!(span != 0.0) || !std::isfinite(span))
-        return std::nan("");
-    return (v - low) * steps / span + 0.5;
-}
-
 }  // namespace
 
 CFFT2DFrame::CFFT2DFrame() = default;

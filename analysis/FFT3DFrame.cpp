@@ -184,10 +184,7 @@ struct LevelPens {
     {
         if (v > upper)
             return white;
-        const double span = upper - lower;
-        const double e = span != 0.0 && std::isfinite(span) ? (v - lower) * 63.0 / span + 0.5
-                                                              : std::numeric_limits<double>::quiet_NaN();
-        return ramp + SaturateToInt(e, 0, 63, 0);
+        return ramp + SaturateToInt(RampPosition(v, upper, lower, 63.0), 0, 63, 0);
     }
 };
 
@@ -377,6 +374,8 @@ void WalkHorizon(std::vector<int>& horizon, const RECT& frame, int x0, int y0, i
 
 // The spans of a thin stroke from (ax, ay) to (bx, by), bx in ax's column or the next: the
 // pixels platform::raster::NeighbourColumnStroke gives, appended as AppendSpan appends them.
+// Written out: through NeighbourColumnStroke's callback, as through WalkHorizon's, a picture's
+// slices took a few per cent longer.
 [[gnu::always_inline]] inline void AppendStroke(std::vector<platform::ColumnSpan>& spans,
                                                 size_t* count, int ax, int ay, int bx, int by,
                                                 COLORREF color)

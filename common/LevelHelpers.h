@@ -3,6 +3,8 @@
 // arguments (FindPeaks and RemoveDcOffset write only the caller's arrays).
 #pragma once
 
+#include <cmath>
+
 // The level of value over reference in dB (a reference of 0 divides by nothing). A value of 0
 // gives -160 dB; a negative ratio gives the level of its magnitude with the sign inverted.
 double ToDecibel(double value, double reference);
@@ -30,3 +32,13 @@ void RemoveDcOffset(int count, float* values);
 // The fractional bin of frequency in a spectrum of n bins at rate samples per second (0 is
 // taken as 44100), clamped to [0, n-1]; callers round by adding 0.5 and truncating.
 double FreqToBin(double frequency, int n, int rate);
+
+// (v - low) * steps / (high - low) + 0.5, the place of v on a colour ramp of steps steps from
+// low to high as the ramps round it; NaN when the span cannot be used (zero or not finite).
+inline double RampPosition(double v, double high, double low, double steps)
+{
+    const double span = high - low;
+    if (!(span != 0.0) || !std::isfinite(span))
+        return std::nan("");
+    return (v - low) * steps / span + 0.5;
+}

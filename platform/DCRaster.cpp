@@ -515,33 +515,15 @@ bool ForEachColumnOfForwardCurve(const POINT* p, int count, POINT origin, i64 w,
     for (int i = 0; i + 1 < count; ++i) {
         const POINT a{p[i].x - origin.x, p[i].y - origin.y};
         const POINT b{p[i + 1].x - origin.x, p[i + 1].y - origin.y};
-        const i64 dx = i64(b.x) - a.x, dy = i64(b.y) - a.y;
+        const i64 dx = i64(b.x) - a.x;
         if (dx != 0) {
             const int d = dx > 0 ? 1 : -1;
             if (direction == -d)
                 return false;
             direction = d;
         }
-        // The strokes NeighbourColumnStroke gives, in its order.
-        if (dx == 0) {
-            if (dy > 0)
-                run(a.x, a.y, b.y - 1);
-            else if (dy < 0)
-                run(a.x, i64(b.y) + 1, a.y);
-        } else if (dx == 1 || dx == -1) {
-            const i64 n = dy < 0 ? -dy : dy;
-            if (n < 2) {
-                run(a.x, a.y, a.y);
-            } else if (const i64 k = (n + 1) / 2; dy > 0) {
-                run(a.x, a.y, a.y + k - 1);
-                run(b.x, a.y + k, a.y + n - 1);
-            } else {
-                run(a.x, a.y - k + 1, a.y);
-                run(b.x, a.y - n + 1, a.y - k);
-            }
-        } else {
+        if (!NeighbourColumnStroke(a, b, run))
             VisitLineColumns(a, b, 0, w - 1, 0, h - 1, run);
-        }
     }
     if (open)
         close();
@@ -701,9 +683,7 @@ void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottom
     // a column touches are still at hand for the next; a band of rows across a batch of spans,
     // which visits every span in every band, cost more than it saved.
     auto write = [&](i64 x, i64 lo, i64 hi) {
-        uchar* p = bits + lo * bpl + x * 4;
-        for (i64 y = lo; y <= hi; ++y, p += bpl)
-            *reinterpret_cast<std::uint32_t*>(p) = v;
+        StoreDown(bits + lo * bpl + x * 4, bpl, hi - lo + 1, v);
     };
     auto column = [&](i64 i) {
         i64 lo, hi;
@@ -799,9 +779,7 @@ void DrawColumnSpans(QImage& img, const ColumnSpan* spans, int count, POINT orig
         const COLORREF c = s.color;
         const std::uint32_t v =
             0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-        uchar* p = bits + lo * bpl + x * 4;
-        for (i64 y = lo; y <= hi; ++y, p += bpl)
-            *reinterpret_cast<std::uint32_t*>(p) = v;
+        StoreDown(bits + lo * bpl + x * 4, bpl, hi - lo + 1, v);
     }
 }
 
