@@ -547,12 +547,22 @@ private:
     // there since: its fill, and the parts its texts wrote (everything else is the fill). The
     // next strip at the same place clears only those parts and repaints only what its texts
     // and those parts cover.
+    // When the strip is kept and what it would draw is what it drew (the same texts at the same
+    // places in the same fonts), nothing is drawn or repainted: only the state the drawing leaves
+    // on the DC is set.
     struct HeaderStrip {
         QRect rc;
         std::uint64_t mark = 0;  // the surface's write mark of rc after the strip was drawn
         COLORREF fill = 0;
         std::vector<QRect> cells;
+        std::string drawn;  // HeaderKey of what the strip drew (empty: nothing known)
+        COLORREF bkColor = 0, textColor = 0;  // the state its drawing left
+        int bkMode = 0;
     };
+    // What DrawHeader would draw into the strip of ch on dc, as a string that is the same exactly
+    // when the pixels are.
+    std::string HeaderKey(const CDC* dc, int left, int top, int right, int bottom, int ch, BOOL withDate) const;
+    std::string HeaderLevelText(int ch) const;
     HeaderStrip m_headerStrips[2];
     // While a strip is drawn in place: the parts its texts write are gathered here, and the
     // strip is cleared only over the kept strip's parts when there is one.

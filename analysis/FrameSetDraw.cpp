@@ -415,6 +415,14 @@ void CFrameSet::DrawHeader(CDC* dc, int left, int top, int right, int bottom, in
         platform::DrawLocker lock(surface->DrawLock());
         const std::uint64_t before = surface->WriteMark(rc);
         const bool kept = keep.rc == rc && keep.mark == before && keep.fill == AppColor;
+        std::string key = HeaderKey(dc, left, top, right, bottom, ch, withDate);
+        if (kept && key == keep.drawn) {
+            // The surface shows this very strip already.
+            dc->SetBkColor(keep.bkColor);
+            dc->SetBkMode(keep.bkMode);
+            dc->SetTextColor(keep.textColor);
+            return;
+        }
         CBitmap part;
         if (part.CreateSurfacePart(dc, RECT{left, top, right, bottom})) {
             CDC strip;
@@ -450,6 +458,10 @@ void CFrameSet::DrawHeader(CDC* dc, int left, int top, int right, int bottom, in
                 keep.fill = AppColor;
                 keep.cells = std::move(cells);
                 keep.mark = surface->WriteMark(rc);
+                keep.drawn = std::move(key);
+                keep.bkColor = dc->GetBkColor();
+                keep.bkMode = dc->GetBkMode();
+                keep.textColor = dc->GetTextColor();
                 return;
             }
         }
@@ -469,10 +481,9 @@ void CFrameSet::DrawHeader(CDC* dc, int left, int top, int right, int bottom, in
         }
         dc->SetBkColor(AppColor);
     }
-    const float level = m_drawParam.level[ch & 1];
     const UINT oldAlign = dc->SetTextAlign(TA_LEFT | TA_TOP);
     const int x = left + 3 * m_nCharWidth[1];
-    const std::string levelText = "Ch" + std::to_string(ch + 1) + "   " + frameset::FormatFixed(level, 1) + " dB";
+    const std::string levelText = HeaderLevelText(ch);
     DrawLabel(dc, x, top, levelText, 1);
     if (withDate && m_bHasTimeStamp) {
         // The date stands at the right end of the strip; where the strip is too narrow for both
@@ -485,6 +496,31 @@ void CFrameSet::DrawHeader(CDC* dc, int left, int top, int right, int bottom, in
             DrawLabel(dc, right, bottom, date, 0);
     }
     dc->SetTextAlign(oldAlign);
+}
+
+std::string CFrameSet::HeaderLevelText(int ch) const
+{
+    return "Ch" + std::to_string(ch + 1) + "   " + frameset::FormatFixed(m_drawParam.level[ch & 1], 1) + " dB";
+}
+
+std::string CFrameSet::HeaderKey(const CDC* dc, int left, int top, int right, int bottom, int ch, BOOL withDate) const
+{
+    // Everything the strip's drawing reads besides the fill and the strip's place: its texts,
+    // where they stand, and the two fonts as they are made for dc with their colours.
+    std::string key = HeaderLevelText(ch);
+    key += '\n';
+    if (withDate && m_bHasTimeStamp)
+        key += LocalDateText(m_tTimeStamp);
+    key += '\n';
+    const int numbers[] = {left, top, right, bottom, left + 3 * m_nCharWidth[1]};
+    key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    for (const FontRecord* record : {&m_dspFont, &m_memFont}) {
+        LOGFONTW lf;
+        ScaleFontForDC(&lf, dc, &record->lf);
+        key.append(reinterpret_cast<const char*>(&lf), sizeof lf);
+        key.append(reinterpret_cast<const char*>(&record->color), sizeof record->color);
+    }
+    return key;
 }
 
 RECT CFrameSet::LabelBox(CDC* dc, int x, int y, const std::string& text, int font)

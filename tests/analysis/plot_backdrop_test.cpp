@@ -123,7 +123,7 @@ protected:
         set.SetupFrames(0);  // the panes of these kinds, as a change of layout or kind sets them up
     }
     // The block of pass n (amplitude scaled by loud), analysed, in both frame sets.
-    void Feed(int n, double loud = 1.0)
+    void Feed(int n, double loud = 1.0, const float* level = nullptr)
     {
         for (Screen* s : {&m_live, &m_fresh}) {
             CFrameSet& set = *s->set;
@@ -133,7 +133,7 @@ protected:
                 set.m_pBlock[1][i] = float(loud * 1800.0 * std::cos((0.02 + 0.01 * n) * i));
             }
             set.m_llAnalysisPos = int64(n) * 4096;
-            s->owner.level = float(-20.0 + 7.3 * n);  // texts of changing widths in the header
+            s->owner.level = level ? *level : float(-20.0 + 7.3 * n);  // texts of changing widths in the header
             for (int ch = 0; ch < 2; ++ch) {
                 EXPECT_GT(set.CalcSpectrum(ch), 0);
                 set.CalcPeakList(ch);
@@ -297,6 +297,71 @@ TEST_F(PlotBackdropTest, ARepaintCoversWhatThePassChangedAndLittleMore)
                     area += std::int64_t(r.width()) * r.height();
                 EXPECT_LT(area, std::int64_t(W) * H / 2) << "pass " << n << " of a quiet trace";
             }
+        }
+        QApplication::processEvents();
+        TearDown();
+    }
+}
+
+// A header strip whose texts are those it shows already is neither drawn nor repainted; new
+// texts, a new date, and anything written into the strip between passes draw it again, and pass
+// by pass the picture is the one a fresh surface shows.
+TEST_F(PlotBackdropTest, AHeaderStripShowingItsTextsAlreadyIsLeftAsItIs)
+{
+    constexpr int W = 1000, H = 640;
+    const RECT graph{0, 0, W, H};
+    struct Step {
+        const char* what;
+        float level;
+        int64 stamp;       // the date on the right of the last strip
+        bool blot;         // a fill written into the first strip before the pass
+        bool stripDrawn;   // the strips are asked to repaint
+    };
+    static constexpr Step kSteps[] = {
+        {"the first pass", -20.0f, 86400 * 3, false, true},
+        {"the same texts", -20.0f, 86400 * 3, false, false},
+        {"the same texts again", -20.0f, 86400 * 3, false, false},
+        {"a new level of the same width", -21.0f, 86400 * 3, false, true},
+        {"a longer level", -121.5f, 86400 * 3, false, true},
+        {"the same texts after the change", -121.5f, 86400 * 3, false, false},
+        {"a fill written into the strip", -121.5f, 86400 * 3, true, true},
+        {"the same texts after the fill", -121.5f, 86400 * 3, false, false},
+        {"a new date", -121.5f, 86400 * 40, false, true},
+    };
+    for (const LiveCase& c : {kLiveCases[0], kLiveCases[2]}) {
+        SCOPED_TRACE(testing::Message() << "frame mode " << c.frameMode << " ch mode " << c.chMode);
+        Start(m_live, c);
+        Start(m_fresh, c);
+        m_live.Surface(&m_view, W, H);
+        int n = 0;
+        for (const Step& step : kSteps) {
+            SCOPED_TRACE(step.what);
+            for (Screen* s : {&m_live, &m_fresh})
+                s->set->SetTimeStamp(TRUE, step.stamp);
+            Feed(n++, 1.0, &step.level);
+            QApplication::processEvents();  // the repaint of the pass before
+            ASSERT_TRUE(m_live.surface->PendingRepaint().isEmpty());
+            if (step.blot) {
+                const RECT blot{20, 2, 60, 12};
+                m_live.client.FillSolidRect(&blot, 0x3050F0);
+                QApplication::processEvents();
+            }
+            const QImage before = m_live.Image();
+            ASSERT_TRUE(m_live.set->DrawNow(nullptr, &m_view, graph, m_format, -1));
+            const QImage after = m_live.Image();
+            const QRegion asked = m_live.surface->PendingRepaint();
+            m_fresh.Surface(nullptr, W, H);
+            ASSERT_TRUE(m_fresh.set->DrawNow(nullptr, &m_view, graph, m_format, -1));
+            EXPECT_EQ(Differences(after, m_fresh.Image()), "");
+            int missed = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    if (before.pixel(x, y) != after.pixel(x, y) && !asked.contains(QPoint(x, y)))
+                        ++missed;
+            EXPECT_EQ(missed, 0) << "changed pixels not repainted";
+            const QRect strips(0, 0, W, m_live.set->m_nCharHeight[1]);
+            ASSERT_GT(strips.height(), 4);
+            EXPECT_EQ(asked.intersects(strips), step.stripDrawn);
         }
         QApplication::processEvents();
         TearDown();
