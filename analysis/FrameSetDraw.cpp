@@ -131,9 +131,10 @@ int CFrameSet::DrawThreadProc(DrawParam* param)
     if (!param || !param->owner || !param->view)
         return 0;
     CFrameSet& fs = *param->owner;
-    platform::DrawLocker lock(fs.DrawLock());
-    // The window is asked to show the pass once it is drawn whole.
+    // The window is asked to show the pass once it is drawn whole, after the lock is let go: the
+    // repaint that copies the pass then finds the lock free instead of waiting for it.
     const platform::RepaintHold hold(fs.m_pClientDC ? fs.m_pClientDC->GetSurface() : nullptr);
+    platform::DrawLocker lock(fs.DrawLock());
     const PassAudioWindowState audio(&param->audio);
     CDC* target = param->target;
     if (target && DrawsStraight(target)) {
