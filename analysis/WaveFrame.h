@@ -125,6 +125,7 @@ public:
 
 private:
     void DrawOps(CDC* dc) const;
+    void ShareRows();  // fills m_rowFrom from m_pixels
     // One item of the margins: a text with the state it is drawn with, or a line.
     struct MarginOp {
         bool text = true;
@@ -161,6 +162,9 @@ private:
     QSize m_keptSurfaceSize;
     std::uint64_t m_keptMark = 0;
     QImage m_pixels;
+    // For each row of m_pixels, the first row with the same bytes (a grid box has only a few
+    // kinds of rows): the put back copies from those few rows, which stay in the cache.
+    std::vector<int> m_rowFrom;
     platform::DamageBands m_damage;    // this pass's, from the Flush on
     platform::DamageBands m_restored;  // what the Flush put back
     platform::DamageBands* m_oldRecorder = nullptr;

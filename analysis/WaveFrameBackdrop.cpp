@@ -184,13 +184,15 @@ void CPlotBackdrop::Flush(CDC* dc)
             const QRect in = r.intersected(m_plot);
             for (int y = in.top(); y <= in.bottom(); ++y)
                 std::memcpy(part->bits() + qsizetype(y - frame.top()) * bpl + qsizetype(in.left() - frame.left()) * 4,
-                            m_pixels.constScanLine(y - m_plot.top()) + qsizetype(in.left() - m_plot.left()) * 4,
+                            m_pixels.constScanLine(m_rowFrom[size_t(y - m_plot.top())]) +
+                                qsizetype(in.left() - m_plot.left()) * 4,
                             size_t(in.width()) * 4);
         }
         m_reused = true;
     } else {
         DrawOps(dc);
         m_pixels = part->copy(local);
+        ShareRows();
         m_keptOps = m_ops;
         m_keptFrame = m_frame;
         m_keptSurfaceSize = surfaceSize;
@@ -203,6 +205,29 @@ void CPlotBackdrop::Flush(CDC* dc)
     if (!m_recording)
         m_oldRecorder = before;
     m_recording = true;
+}
+
+void CPlotBackdrop::ShareRows()
+{
+    // Rows are compared with the few kinds found so far; a box with more kinds than that keeps
+    // the rest as they are.
+    constexpr std::size_t kMaxKinds = 32;
+    const int h = m_pixels.height();
+    const std::size_t bytes = std::size_t(std::max(0, m_pixels.width())) * 4;
+    m_rowFrom.assign(std::size_t(std::max(0, h)), 0);
+    std::vector<int> kinds;
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = m_pixels.constScanLine(y);
+        int from = y;
+        for (int k : kinds)
+            if (std::memcmp(m_pixels.constScanLine(k), row, bytes) == 0) {
+                from = k;
+                break;
+            }
+        if (from == y && kinds.size() < kMaxKinds)
+            kinds.push_back(y);
+        m_rowFrom[std::size_t(y)] = from;
+    }
 }
 
 bool CPlotBackdrop::Close(CDC* dc, std::vector<QRect>& repaint)

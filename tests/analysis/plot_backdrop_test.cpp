@@ -368,6 +368,104 @@ TEST_F(PlotBackdropTest, AHeaderStripShowingItsTextsAlreadyIsLeftAsItIs)
     }
 }
 
+namespace {
+
+// One pass of a backdrop kept by keeper (null: drawn as a fresh pass draws it) on surface: a box
+// with lines gathered, flushed, and a trace of a few rows and columns drawn over it as pass n.
+struct BackdropPass {
+    int hLines, vLines;
+    bool colouredRows;  // each level line in a colour of its own
+
+    void Draw(platform::ScreenSurface& surface, CDC& client, CPlotBackdrop* keeper, int n) const
+    {
+        const RECT frame{10, 8, 390, 290}, plot{40, 20, 370, 270};
+        CPlotBackdrop fresh;
+        CPlotBackdrop& backdrop = keeper ? *keeper : fresh;
+        CDC mem;
+        mem.CreateCompatibleDC(&client);
+        platform::DrawLocker lock(surface.DrawLock());
+        backdrop.Open(&mem, &surface, frame);
+        CBitmap part;
+        ASSERT_TRUE(part.CreateSurfacePart(&client, frame));
+        CBitmap* old = mem.SelectObject(&part);
+        ASSERT_NE(old, nullptr);
+        // The margins only: the box keeps what the kept backdrop and the last trace left there.
+        mem.FillSolidRect(frame.left, frame.top, frame.right - frame.left, plot.top - frame.top, 0x404040);
+        mem.FillSolidRect(frame.left, plot.bottom, frame.right - frame.left, frame.bottom - plot.bottom, 0x404040);
+        mem.FillSolidRect(frame.left, plot.top, plot.left - frame.left, plot.bottom - plot.top, 0x404040);
+        mem.FillSolidRect(plot.right, plot.top, frame.right - plot.right, plot.bottom - plot.top, 0x404040);
+        CPen outline(PS_SOLID, 0, 0xC0C0C0);
+        CBrush inside(0x000000);
+        CPen* oldPen = mem.SelectObject(&outline);
+        CBrush* oldBrush = mem.SelectObject(&inside);
+        if (!backdrop.Box(&mem, plot))
+            mem.Rectangle(&plot);
+        for (int i = 0; i < hLines; ++i) {
+            const int y = plot.top + 3 + i * (plot.bottom - plot.top - 6) / std::max(1, hLines);
+            CPen pen(PS_SOLID, 0, colouredRows ? COLORREF(0x102030 + 0x030507 * i) : COLORREF(0x808080));
+            mem.SelectObject(&pen);
+            if (!backdrop.Line(&mem, plot.left + 1, y, plot.right - 1, y))
+                DrawLine(&mem, plot.left + 1, y, plot.right - 1, y);
+            mem.SelectObject(&outline);
+        }
+        for (int i = 0; i < vLines; ++i) {
+            // Upright lines of lengths of their own: rows of many kinds.
+            const int x = plot.left + 5 + i * (plot.right - plot.left - 10) / std::max(1, vLines);
+            const int bottom = plot.bottom - 1 - (i * 7) % 60;
+            CPen pen(PS_SOLID, 0, 0x606060);
+            mem.SelectObject(&pen);
+            if (!backdrop.Line(&mem, x, plot.top + 1, x, bottom))
+                DrawLine(&mem, x, plot.top + 1, x, bottom);
+            mem.SelectObject(&outline);
+        }
+        backdrop.Flush(&mem);
+        // The trace: a band of rows and a few columns that move from pass to pass.
+        mem.FillSolidRect(plot.left + 20, plot.top + 30 + 17 * n, 200, 9, 0x00FF00);
+        for (int c = 0; c < 5; ++c)
+            mem.FillSolidRect(plot.left + 50 + 41 * c + 3 * n, plot.top + 10, 2, 150 + 11 * n, 0x00C000);
+        std::vector<QRect> repaint;
+        backdrop.Close(&mem, repaint);
+        mem.SelectObject(oldPen);
+        mem.SelectObject(oldBrush);
+        mem.SelectObject(old);
+    }
+};
+
+}  // namespace
+
+// The backdrop put back from its kept copy, whose rows of the same bytes share one row, gives
+// the pixels a fresh pass draws: for boxes of few kinds of rows, of more kinds than are shared,
+// and of rows that differ in the upright lines only.
+TEST_F(PlotBackdropTest, AKeptBackdropPutBackFromItsSharedRowsIsTheFreshOne)
+{
+    static constexpr BackdropPass kBoxes[] = {
+        {9, 11, false},  // a grid: a few kinds of rows
+        {60, 3, true},   // more kinds of rows than are shared
+        {0, 40, false},  // rows that differ where the upright lines end
+        {0, 0, false},   // the box alone
+    };
+    for (const BackdropPass& box : kBoxes) {
+        SCOPED_TRACE(testing::Message() << box.hLines << " level and " << box.vLines << " upright lines");
+        auto live = std::make_shared<platform::ScreenSurface>();
+        live->Resize(QSize(400, 300), 1.0);
+        CDC liveDC;
+        liveDC.CreateWindowDC(live);
+        CPlotBackdrop keeper;
+        for (int n = 0; n < 5; ++n) {
+            SCOPED_TRACE(n);
+            box.Draw(*live, liveDC, &keeper, n);
+            auto fresh = std::make_shared<platform::ScreenSurface>();
+            fresh->Resize(QSize(400, 300), 1.0);
+            CDC freshDC;
+            freshDC.CreateWindowDC(fresh);
+            box.Draw(*fresh, freshDC, nullptr, n);
+            EXPECT_EQ(keeper.Reused(), n > 0);
+            platform::DrawLocker a(live->DrawLock()), b(fresh->DrawLock());
+            EXPECT_EQ(Differences(live->Image(), fresh->Image()), "");
+        }
+    }
+}
+
 // While live, an analysis taken without a pass waits for the next one: the 3-D picture and the
 // chart draw a slice for every analysis, the waiting ones first, and a pass forgets them.
 TEST_F(PlotBackdropTest, AnalysesTakenBetweenPassesAreSlicesOfTheNextPass)
