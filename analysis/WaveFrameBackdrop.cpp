@@ -153,31 +153,13 @@ void CPlotBackdrop::Flush(CDC* dc)
                       surfaceSize == m_keptSurfaceSize && m_markBefore == m_keptMark &&
                       m_pixels.size() == m_plot.size();
     std::vector<QRect> parts;
-    std::int64_t drawnOver = 0;
-    if (same) {
+    if (same)
         m_damage.AppendRects(parts);
-        for (const QRect& r : parts)
-            drawnOver += Area(r.intersected(m_plot));
-    }
     m_same = same;
-    if (same && 2 * drawnOver > Area(m_plot)) {
-        // The last pass drew over most of the box: drawing the same backdrop again writes each
-        // pixel once, where a copy back would read and write it; it is drawn only over the rows
-        // and columns the last pass reached. The kept pixels stay valid, and only what the last
-        // pass drew over changes on the surface.
-        QRect reached;
-        for (const QRect& r : parts)
-            reached |= r.intersected(m_plot);
-        RECT clip;
-        const BOOL clipped = dc->GetClipRect(&clip);
-        dc->IntersectClipRect(reached.left(), reached.top(), reached.right() + 1, reached.bottom() + 1);
-        DrawOps(dc);
-        dc->SelectClipRgn(nullptr);
-        if (clipped)
-            dc->IntersectClipRect(&clip);
-        m_restored = m_damage;
-    } else if (same) {
-        // The surface holds the backdrop but where the last pass drew: that is put back.
+    if (same) {
+        // The surface holds the backdrop but where the last pass drew: that is put back, row by
+        // row from the kept copy's few kinds of rows (ShareRows), which stay in the cache, so
+        // that each pixel costs about its write, however much of the box the last pass reached.
         m_restored = m_damage;
         const qsizetype bpl = part->bytesPerLine();
         for (const QRect& r : parts) {

@@ -375,6 +375,7 @@ namespace {
 struct BackdropPass {
     int hLines, vLines;
     bool colouredRows;  // each level line in a colour of its own
+    bool loud;          // the trace covers most of the box
 
     void Draw(platform::ScreenSurface& surface, CDC& client, CPlotBackdrop* keeper, int n) const
     {
@@ -420,6 +421,8 @@ struct BackdropPass {
         }
         backdrop.Flush(&mem);
         // The trace: a band of rows and a few columns that move from pass to pass.
+        if (loud)
+            mem.FillSolidRect(plot.left + 4 + 5 * n, plot.top + 4, 300, 200 + 9 * n, 0x00A000);
         mem.FillSolidRect(plot.left + 20, plot.top + 30 + 17 * n, 200, 9, 0x00FF00);
         for (int c = 0; c < 5; ++c)
             mem.FillSolidRect(plot.left + 50 + 41 * c + 3 * n, plot.top + 10, 2, 150 + 11 * n, 0x00C000);
@@ -435,14 +438,16 @@ struct BackdropPass {
 
 // The backdrop put back from its kept copy, whose rows of the same bytes share one row, gives
 // the pixels a fresh pass draws: for boxes of few kinds of rows, of more kinds than are shared,
-// and of rows that differ in the upright lines only.
+// and of rows that differ in the upright lines only, under a small trace and one over most of
+// the box.
 TEST_F(PlotBackdropTest, AKeptBackdropPutBackFromItsSharedRowsIsTheFreshOne)
 {
     static constexpr BackdropPass kBoxes[] = {
-        {9, 11, false},  // a grid: a few kinds of rows
-        {60, 3, true},   // more kinds of rows than are shared
-        {0, 40, false},  // rows that differ where the upright lines end
-        {0, 0, false},   // the box alone
+        {9, 11, false, false},  // a grid: a few kinds of rows
+        {9, 11, false, true},   // the same under a trace over most of the box
+        {60, 3, true, false},   // more kinds of rows than are shared
+        {0, 40, false, true},   // rows that differ where the upright lines end
+        {0, 0, false, false},   // the box alone
     };
     for (const BackdropPass& box : kBoxes) {
         SCOPED_TRACE(testing::Message() << box.hLines << " level and " << box.vLines << " upright lines");
