@@ -73,6 +73,8 @@ public:
 
     // --- drawing -------------------------------------------------------------------------------
     BOOL DrawGraph(CDC* dc);
+    // DrawGraph's picture; once: the pass gathers its box without keeping it (OpenOnce).
+    BOOL DrawGraphBody(CDC* dc, bool once);
     BOOL DrawAxes(CDC* dc, double fLow, double fHigh);
     void DrawSpectra(CDC* dc);
     // Bins m_nFirst..m_nLast as per-column extremes: style 1 a line, 2 a filled polygon, 3 a

@@ -22,6 +22,17 @@ BOOL CFFT2DFrame::Draw(CDC* target, CDC* memDC)
 
 BOOL CFFT2DFrame::DrawGraph(CDC* dc)
 {
+    // A pass that keeps no backdrop still gathers the box and its grid on a raster target, so
+    // that the curves of the log axis go out with them: each pixel of the box written once.
+    const bool once = dc->WritesPixels() && dc->GetROP2() == R2_COPYPEN && OpenBackdropOnce(dc);
+    const BOOL result = DrawGraphBody(dc, once);
+    if (once)
+        FlushBackdrop(dc);  // when nothing took the box
+    return result;
+}
+
+BOOL CFFT2DFrame::DrawGraphBody(CDC* dc, bool once)
+{
     // The plot box's own fill covers the frame inside it: the background goes around it.
     DrawBackground(dc, FALSE);
     const BOOL plot = DrawPlotArea(dc, 1);
@@ -29,7 +40,11 @@ BOOL CFFT2DFrame::DrawGraph(CDC* dc)
     if (!plot)
         return FALSE;
     DrawAxes(dc, IndexToFreq(m_nFirst), IndexToFreq(m_nLast));
-    FlushBackdrop(dc);
+    // The joined curves of the log axis take the gathered box with them (DrawJoinedCurves).
+    IFrameContext* ctx = m_pContext;
+    const bool under = once && !(ctx && ctx->OverlayMode()) && m_pData && LogAxis() && m_nBandMode == 0;
+    if (!under)
+        FlushBackdrop(dc);
     if (!m_pData)
         return FALSE;
 
@@ -46,7 +61,6 @@ BOOL CFFT2DFrame::DrawGraph(CDC* dc)
         m_dYOffset = std::nan("");
     }
 
-    IFrameContext* ctx = m_pContext;
     if (ctx && ctx->OverlayMode()) {
         // The cursor follows the selected slot, so its mapping is the one kept.
         const int selected = ctx->SelOverlay();
@@ -143,6 +157,7 @@ void CFFT2DFrame::DrawSpectra(CDC* dc)
         curve(m_pData, m_crTrace);
         m_bJoinCurves = false;
         DrawJoinedCurves(dc);
+        FlushBackdrop(dc);  // when there were no curves
     } else {
         MapX(m_nFirst, m_nLast);
         auto line = [&](const float* v, COLORREF c) {
@@ -277,6 +292,10 @@ void CFFT2DFrame::DrawJoinedCurves(CDC* dc)
     m_curvePenList.clear();
     for (size_t i = 0; i < m_curveCounts.size(); ++i)
         m_curvePenList.push_back(&m_curvePens[i]);
+    if (FlushBackdropUnder(dc, m_points.data(), m_curveCounts.data(), m_curvePenList.data(),
+                           int(m_curveCounts.size())))
+        return;
+    FlushBackdrop(dc);
     dc->PolylineRuns(m_points.data(), m_curveCounts.data(), m_curvePenList.data(),
                      int(m_curveCounts.size()), true);
 }

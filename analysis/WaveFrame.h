@@ -94,6 +94,14 @@ public:
     bool Line(CDC* dc, int x1, int y1, int x2, int y2);
     // The backdrop on the surface: restored or drawn; what dc draws from now on is damage.
     void Flush(CDC* dc);
+    // A pass on dc that keeps nothing: the box and its grid lines are gathered as for a kept
+    // backdrop, and Flush draws them, or FlushUnder with the curves drawn over them.
+    void OpenOnce(CDC* dc, const RECT& frame);
+    // In a pass opened with OpenOnce, before anything else was drawn into the box: the box, its
+    // grid lines and then the polylines of CDC::PolylineRuns (overlapping) in one call, which
+    // writes each pixel once on a raster target (CDC::BoxUnderPolylineRuns). FALSE, with
+    // nothing drawn, otherwise.
+    bool FlushUnder(CDC* dc, const POINT* points, const int* counts, CPen* const* pens, int runs);
     // The end of the pass on dc (after Flush, when it was not called): the parts to repaint
     // (surface coordinates) appended; FALSE when the backdrop was not used this pass (repaint
     // the whole frame). The surface's write mark is read for the next pass.
@@ -457,6 +465,19 @@ protected:
     // Whatever writes into the plot box other than the backdrop before the curves (the play
     // position's line) puts the backdrop there first.
     void FlushBackdrop(CDC* dc) { m_backdrop.Flush(dc); }
+    // A pass on dc that keeps no backdrop but gathers it (CPlotBackdrop::OpenOnce) unless one
+    // is gathered already; FALSE when it was not opened.
+    bool OpenBackdropOnce(CDC* dc)
+    {
+        if (m_backdrop.Gathering(dc))
+            return false;
+        m_backdrop.OpenOnce(dc, m_rcFrame);
+        return true;
+    }
+    bool FlushBackdropUnder(CDC* dc, const POINT* points, const int* counts, CPen* const* pens, int runs)
+    {
+        return m_backdrop.FlushUnder(dc, points, counts, pens, runs);
+    }
 
 public:
     // The backdrop of the pane drawn in place, for tests.

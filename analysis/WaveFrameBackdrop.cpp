@@ -37,6 +37,39 @@ void CPlotBackdrop::Open(CDC* dc, platform::ScreenSurface* surface, const RECT& 
     m_frameMarkBefore = m_marginsValid && surface ? surface->WriteMark(ToQRect(frame)) : 0;
 }
 
+void CPlotBackdrop::OpenOnce(CDC* dc, const RECT& frame)
+{
+    Open(dc, nullptr, frame);
+}
+
+bool CPlotBackdrop::FlushUnder(CDC* dc, const POINT* points, const int* counts, CPen* const* pens, int runs)
+{
+    if (!Gathering(dc) || m_surface || m_ops.empty() || !m_ops.front().box || !points || !counts || !pens ||
+        runs <= 0)
+        return false;
+    // Each of them as the calls the list stands for would draw it: thin solid pens only.
+    thread_local std::vector<RECT> lines;
+    thread_local std::vector<COLORREF> colours;
+    lines.clear();
+    colours.clear();
+    for (const Op& op : m_ops) {
+        if (op.penStyle != PS_SOLID || op.penWidth > 1 || (op.box && (op.brushNull || &op != &m_ops.front())))
+            return false;
+        if (!op.box) {
+            lines.push_back(op.rc);
+            colours.push_back(op.pen);
+        }
+    }
+    const Op& box = m_ops.front();
+    m_flushed = true;
+    m_dc = nullptr;
+    m_kept = false;
+    m_marginsValid = false;
+    dc->BoxUnderPolylineRuns(box.rc, box.pen, box.brush, lines.data(), colours.data(), int(lines.size()), points,
+                             counts, pens, runs);
+    return true;
+}
+
 bool CPlotBackdrop::Box(CDC* dc, const RECT& plot)
 {
     if (!Gathering(dc))

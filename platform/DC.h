@@ -337,6 +337,15 @@ public:
     // pixel once, in the colour of the last run over it (for curves drawn over each other).
     BOOL PolylineRuns(const POINT* points, const int* counts, CPen* const* pens, int runs,
                       bool overlapping = false);
+    // A plot box under curves: Rectangle(box) with a thin solid pen of colour pen and a solid
+    // brush of colour brush, then lines[i] (from (left, top) to (right, bottom), each level or
+    // upright) as LineTo draws them with a thin solid pen of colours[i], then
+    // PolylineRuns(points, counts, pens, runs, true): the same pixels. A raster target in copy
+    // mode writes each pixel once when every run is thin and its x never turns back; any other
+    // draws them in turn. The pen, brush and current position are those of before.
+    BOOL BoxUnderPolylineRuns(const RECT& box, COLORREF pen, COLORREF brush, const RECT* lines,
+                              const COLORREF* colours, int lineCount, const POINT* points,
+                              const int* counts, CPen* const* pens, int runs);
     // Vertical spans in the pen's colour: column x + i covers rows tops[i]..bottoms[i], both
     // ends drawn (none where tops[i] > bottoms[i]). A thin pen in copy mode on a raster target
     // writes them straight; anything else draws each as a line. The current position is kept.

@@ -314,6 +314,93 @@ BOOL CDC::PolylineRuns(const POINT* points, const int* counts, CPen* const* pens
     return TRUE;
 }
 
+BOOL CDC::BoxUnderPolylineRuns(const RECT& box, COLORREF pen, COLORREF brush, const RECT* lines,
+                               const COLORREF* colours, int lineCount, const POINT* points,
+                               const int* counts, CPen* const* pens, int runs)
+{
+    if (m_kind == DCKind::None || (lineCount > 0 && (!lines || !colours)) || !points || !counts ||
+        !pens || runs <= 0)
+        return FALSE;
+    const RECT rc = Normalized(box.left, box.top, box.right, box.bottom);
+    bool fast = IsRaster() && m_rop2 == R2_COPYPEN && rc.left < rc.right && rc.top < rc.bottom;
+    // The lines' pixels: from the start up to the end, the end left out.
+    thread_local std::vector<QRect> pixels;
+    thread_local std::vector<std::uint32_t> lineRgb, rgb;
+    pixels.clear();
+    lineRgb.clear();
+    rgb.clear();
+    for (int i = 0; fast && i < lineCount; ++i) {
+        const RECT& l = lines[i];
+        if (l.left == l.right && l.top != l.bottom)
+            pixels.emplace_back(QPoint(l.left, l.top < l.bottom ? l.top : l.bottom + 1),
+                                QPoint(l.left, l.top < l.bottom ? l.bottom - 1 : l.top));
+        else if (l.top == l.bottom && l.left != l.right)
+            pixels.emplace_back(QPoint(l.left < l.right ? l.left : l.right + 1, l.top),
+                                QPoint(l.left < l.right ? l.right - 1 : l.left, l.top));
+        else
+            fast = false;
+        // Only inside the box, which is written band by band with them.
+        fast = fast && ToQRect(rc).contains(pixels.back());
+        lineRgb.push_back(platform::ColorRefToQRgb(colours[i]));
+    }
+    int total = 0;
+    for (int i = 0; fast && i < runs; ++i) {
+        const CPen* p = pens[i];
+        fast = p && p->IsCreated() && p->Style() != PS_NULL && p->Width() <= 1 && counts[i] >= 2;
+        rgb.push_back(fast ? platform::ColorRefToQRgb(p->Color()) : 0);
+        total += std::max(0, counts[i]);
+    }
+    if (fast) {
+        RasterAccess ra(*this);
+        QImage* img = ra.Image();
+        if (!img)
+            return TRUE;
+        platform::raster::BoxUnder under;
+        under.outline = ra.At(ToQRect(rc));
+        under.pen = platform::ColorRefToQRgb(pen);
+        under.brush = platform::ColorRefToQRgb(brush);
+        for (QRect& r : pixels)
+            r = ra.At(r);
+        under.lines = pixels.data();
+        under.lineRgb = lineRgb.data();
+        under.lineCount = int(pixels.size());
+        if (platform::raster::DrawBoxUnderPolylinesCopyOnce(*img, under, points, counts, rgb.data(), runs,
+                                                            POINT{ra.Dx(), ra.Dy()})) {
+            ra.Changed(under.outline);
+            for (const QRect& r : pixels)
+                ra.Changed(r);
+            if (m_damage) {
+                const POINT* q = points;
+                for (int i = 0; i < runs; q += counts[i], ++i)
+                    m_damage->AddLines(q, counts[i], pens[i]->Width());
+            }
+            const QRect reach = LinesBox(points, total, 1, img->rect().translated(ra.Dx(), ra.Dy()));
+            ra.Changed(reach.translated(-ra.Dx(), -ra.Dy()));
+            return TRUE;
+        }
+    }
+    // In turn, as the calls would draw them.
+    const POINT cp = m_cp;
+    CPen boxPen(PS_SOLID, 0, pen);
+    CBrush boxBrush(brush);
+    CPen* oldPen = SelectObject(&boxPen);
+    CBrush* oldBrush = SelectObject(&boxBrush);
+    Rectangle(&rc);
+    for (int i = 0; i < lineCount; ++i) {
+        CPen linePen(PS_SOLID, 0, colours[i]);
+        SelectObject(&linePen);
+        MoveTo(lines[i].left, lines[i].top);
+        LineTo(lines[i].right, lines[i].bottom);
+        SelectObject(&boxPen);
+    }
+    if (oldBrush)
+        SelectObject(oldBrush);
+    if (oldPen)
+        SelectObject(oldPen);
+    m_cp = cp;
+    return PolylineRuns(points, counts, pens, runs, true);
+}
+
 BOOL CDC::ColumnSpans(const platform::ColumnSpan* spans, int count)
 {
     if (m_kind == DCKind::None || !spans || count <= 0)

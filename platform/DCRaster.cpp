@@ -535,8 +535,10 @@ bool ForEachColumnOfForwardCurve(const POINT* p, int count, POINT origin, i64 w,
 // kept in a table of columns, and every column is written as it comes, its last polyline's run
 // whole and each earlier one's without the rows of those after it. false, with nothing drawn,
 // when a polyline's x turns back.
+// With under, the box and its lines go under the curves, written with them band by band.
 bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
-                                  const std::uint32_t* rgb, int runs, POINT origin)
+                                  const std::uint32_t* rgb, int runs, POINT origin,
+                                  const BoxUnder* under = nullptr)
 {
     const i64 w = img.width(), h = img.height();
     struct Rows {
@@ -559,8 +561,47 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
         if (!forward)
             return false;
     }
+    // The box's pixels inside the image, and the columns to walk: the curves' and the box's.
+    const QRect boxIn = under ? under->outline.intersected(img.rect()) : QRect();
+    if (!boxIn.isEmpty()) {
+        first = std::min<i64>(first, boxIn.left());
+        last = std::max<i64>(last, boxIn.right());
+    }
     uchar* const bits = img.bits();
     const qsizetype bpl = img.bytesPerLine();
+    // The box and its lines in rows y0..y1 of columns c0..c1 (a band of a tile), before the
+    // pieces of the curves there.
+    auto writeBox = [&](i64 c0, i64 c1, i64 y0, i64 y1) {
+        const QRect& o = under->outline;
+        const i64 b0 = std::max<i64>(c0, boxIn.left()), b1 = std::min<i64>(c1, boxIn.right());
+        const std::uint32_t pen = under->pen | 0xFF000000u, brush = under->brush | 0xFF000000u;
+        if (b0 <= b1)
+            for (i64 y = std::max<i64>(y0, boxIn.top()); y <= std::min<i64>(y1, boxIn.bottom()); ++y) {
+                std::uint32_t* row = reinterpret_cast<std::uint32_t*>(bits + y * bpl);
+                if (y == o.top() || y == o.bottom()) {
+                    FillPixels(row + b0, size_t(b1 - b0 + 1), pen);
+                    continue;
+                }
+                const i64 i0 = std::max<i64>(b0, o.left() + 1), i1 = std::min<i64>(b1, o.right() - 1);
+                if (i0 <= i1)
+                    FillPixels(row + i0, size_t(i1 - i0 + 1), brush);
+                if (b0 <= o.left() && o.left() <= b1)
+                    row[o.left()] = pen;
+                if (b0 <= o.right() && o.right() <= b1)
+                    row[o.right()] = pen;
+            }
+        const QRect part{QPoint(int(c0), int(y0)), QPoint(int(c1), int(y1))};
+        for (int k = 0; k < under->lineCount; ++k) {
+            const QRect l = under->lines[k].intersected(part).intersected(img.rect());
+            if (l.isEmpty())
+                continue;
+            const std::uint32_t v = under->lineRgb[k] | 0xFF000000u;
+            if (l.height() == 1)
+                FillPixels(reinterpret_cast<std::uint32_t*>(bits + l.top() * bpl) + l.left(), size_t(l.width()), v);
+            else
+                StoreDown(bits + l.top() * bpl + i64(l.left()) * 4, bpl, l.height(), v);
+        }
+    };
     // The pieces of a tile of columns, written a band of rows at a time: straight down every
     // column, a tall column's stores each reach a page of their own (a row of a full-HD image is
     // about two pages), which cost more time than their count; a band of a tile touches few.
@@ -575,7 +616,15 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
     // The pieces cover no pixel twice, so a band may take them in any order: each joins the
     // band it starts in and stays until it ends.
     thread_local std::vector<int> firstOf, order, active;
+    i64 tileStart = first;
     auto writeTile = [&] {
+        // Under the box every band of its rows is written, with or without pieces.
+        const i64 c0 = tileStart, c1 = under ? last : std::min(last, (tileStart / kTile + 1) * kTile - 1);
+        const bool box = !boxIn.isEmpty() && c0 <= boxIn.right() && c1 >= boxIn.left();
+        if (box) {
+            tileTop = std::min<i64>(tileTop, boxIn.top());
+            tileBottom = std::max<i64>(tileBottom, boxIn.bottom());
+        }
         const i64 b0 = tileTop / kBand, bands = tileBottom / kBand - b0 + 1;
         if (bands > 0)
             StableOrderByKey(tile, bands, [&](const Piece& pc) { return pc.lo / kBand - b0; },
@@ -585,6 +634,8 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
             for (int k = firstOf[size_t(b)]; k < firstOf[size_t(b) + 1]; ++k)
                 active.push_back(order[size_t(k)]);
             const i64 band = (b0 + b) * kBand, end = band + kBand - 1;
+            if (box)
+                writeBox(c0, c1, band, end);
             size_t kept = 0;
             for (const int i : active) {
                 const Piece& pc = tile[size_t(i)];
@@ -601,8 +652,11 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
     };
     for (i64 x = first; x <= last; ++x) {
         const Rows* column = rows.data() + x * runs;
-        if (x % kTile == 0)
+        // Under a box the tile is every column: each band of rows is filled as a whole.
+        if (x % kTile == 0 && x > first && !under) {
             writeTile();
+            tileStart = x;
+        }
         auto write = [&](i64 lo, i64 hi, std::uint32_t v) {
             tile.push_back(Piece{std::int32_t(x), std::int32_t(lo), std::int32_t(hi), v});
             tileTop = std::min(tileTop, lo);
@@ -659,6 +713,15 @@ void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
         return;
     if (!DrawForwardPolylinesCopyOnce(img, pts, counts, rgb, runs, origin))
         DrawAnyPolylinesCopyOnce(img, pts, counts, rgb, runs, origin);
+}
+
+bool DrawBoxUnderPolylinesCopyOnce(QImage& img, const BoxUnder& box, const POINT* pts,
+                                   const int* counts, const std::uint32_t* rgb, int runs,
+                                   POINT origin)
+{
+    if (img.isNull() || !pts || !counts || !rgb || runs <= 0)
+        return false;
+    return DrawForwardPolylinesCopyOnce(img, pts, counts, rgb, runs, origin, &box);
 }
 
 void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottoms, int columns,

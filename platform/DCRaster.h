@@ -104,6 +104,24 @@ void DrawColumnSpans(QImage& img, const ColumnSpan* spans, int count, POINT orig
 void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
                            const std::uint32_t* rgb, int runs, POINT origin);
 
+// A plot box drawn under curves: the box as a rectangle with a thin outline (outline: its
+// rectangle, in image coordinates, before clipping) in pen and inside in brush, then lines[i]
+// (the pixels of a thin level or upright line, image coordinates) in lineRgb[i], in turn.
+struct BoxUnder {
+    QRect outline;
+    std::uint32_t pen = 0, brush = 0;
+    const QRect* lines = nullptr;
+    const std::uint32_t* lineRgb = nullptr;
+    int lineCount = 0;
+};
+// The box, its lines and then DrawPolylinesCopyOnce's curves, every pixel written once, in the
+// colour it has when they are drawn one after the other: each band of rows of a few columns is
+// filled and its curves' pieces put over it while it lies in the cache. false, with nothing
+// drawn, when a polyline's x turns back.
+bool DrawBoxUnderPolylinesCopyOnce(QImage& img, const BoxUnder& box, const POINT* pts,
+                                   const int* counts, const std::uint32_t* rgb, int runs,
+                                   POINT origin);
+
 // Pixels covered by a filled shape: brush interior and pen outline, each pixel once, the pen
 // winning where both cover it. The box is the part of the image the shape may touch.
 class Coverage {
