@@ -97,11 +97,16 @@ public:
     // A pass on dc that keeps nothing: the box and its grid lines are gathered as for a kept
     // backdrop, and Flush draws them, or FlushUnder with the curves drawn over them.
     void OpenOnce(CDC* dc, const RECT& frame);
-    // In a pass opened with OpenOnce, before anything else was drawn into the box: the box, its
-    // grid lines and then the polylines of CDC::PolylineRuns (overlapping) in one call, which
-    // writes each pixel once on a raster target (CDC::BoxUnderPolylineRuns). FALSE, with
-    // nothing drawn, otherwise.
-    bool FlushUnder(CDC* dc, const POINT* points, const int* counts, CPen* const* pens, int runs);
+    // In a pass opened with OpenOnce, before anything else was drawn into the box: the list
+    // (the box, its grid lines, the rectangles taken) and then the polylines of
+    // CDC::PolylineRuns (overlapping) and the column spans in one call, which writes each pixel
+    // once on a raster target (CDC::BoxUnderCurves). FALSE, with nothing drawn, otherwise.
+    bool FlushUnder(CDC* dc, const POINT* points, const int* counts, CPen* const* pens, int runs,
+                    const CDC::SpanRun* spans = nullptr, int spanCount = 0);
+    // In a pass opened with OpenOnce while the list is gathered: a rectangle from (l, t) to
+    // (r, b) with dc's thin solid pen and solid brush taken into the list, to be drawn in turn
+    // with it; FALSE (draw it at once) otherwise.
+    bool Rect(CDC* dc, int l, int t, int r, int b);
     // The end of the pass on dc (after Flush, when it was not called): the parts to repaint
     // (surface coordinates) appended; FALSE when the backdrop was not used this pass (repaint
     // the whole frame). The surface's write mark is read for the next pass.
@@ -445,6 +450,12 @@ protected:
     BOOL ColumnSpansOf(CDC* dc, const float* values, int count, int first, int last, double xScale,
                        double xOffset, double yScale, double yOffset, int rowLo, int rowHi,
                        int nanRow);
+    // ColumnSpansOf's spans without drawing them: column *firstX + i covers rows
+    // tops[i]..bottoms[i], and *end is where the strokes end (the current position after them).
+    BOOL ColumnSpansFor(const float* values, int count, int first, int last, double xScale,
+                        double xOffset, double yScale, double yOffset, int rowLo, int rowHi,
+                        int nanRow, std::vector<int>& tops, std::vector<int>& bottoms, int* firstX,
+                        POINT* end);
     // Folds count values into *high and *low (the larger and the smaller, NaN values skipped).
     static void ColumnExtremes(const float* values, int count, float* high, float* low);
     // Runs body into memDC with a bitmap of m_rcFrame.right x m_rcFrame.bottom selected and
@@ -474,9 +485,17 @@ protected:
         m_backdrop.OpenOnce(dc, m_rcFrame);
         return true;
     }
-    bool FlushBackdropUnder(CDC* dc, const POINT* points, const int* counts, CPen* const* pens, int runs)
+    bool FlushBackdropUnder(CDC* dc, const POINT* points, const int* counts, CPen* const* pens, int runs,
+                            const CDC::SpanRun* spans = nullptr, int spanCount = 0)
     {
-        return m_backdrop.FlushUnder(dc, points, counts, pens, runs);
+        return m_backdrop.FlushUnder(dc, points, counts, pens, runs, spans, spanCount);
+    }
+    // A rectangle with dc's pen and brush: into the backdrop's list while a pass that keeps
+    // nothing gathers it (CPlotBackdrop::Rect), else drawn.
+    void BackdropRectangle(CDC* dc, int l, int t, int r, int b)
+    {
+        if (!m_backdrop.Rect(dc, l, t, r, b))
+            dc->Rectangle(l, t, r, b);
     }
 
 public:

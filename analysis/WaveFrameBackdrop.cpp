@@ -42,31 +42,44 @@ void CPlotBackdrop::OpenOnce(CDC* dc, const RECT& frame)
     Open(dc, nullptr, frame);
 }
 
-bool CPlotBackdrop::FlushUnder(CDC* dc, const POINT* points, const int* counts, CPen* const* pens, int runs)
+bool CPlotBackdrop::FlushUnder(CDC* dc, const POINT* points, const int* counts, CPen* const* pens, int runs,
+                               const CDC::SpanRun* spans, int spanCount)
 {
-    if (!Gathering(dc) || m_surface || m_ops.empty() || !m_ops.front().box || !points || !counts || !pens ||
-        runs <= 0)
+    if (!Gathering(dc) || m_surface || m_ops.empty() || !m_ops.front().box)
         return false;
     // Each of them as the calls the list stands for would draw it: thin solid pens only.
-    thread_local std::vector<RECT> lines;
-    thread_local std::vector<COLORREF> colours;
-    lines.clear();
-    colours.clear();
+    thread_local std::vector<CDC::BoxPart> parts;
+    parts.clear();
     for (const Op& op : m_ops) {
-        if (op.penStyle != PS_SOLID || op.penWidth > 1 || (op.box && (op.brushNull || &op != &m_ops.front())))
+        if (op.penStyle != PS_SOLID || op.penWidth > 1 || (op.box && op.brushNull))
             return false;
-        if (!op.box) {
-            lines.push_back(op.rc);
-            colours.push_back(op.pen);
-        }
+        parts.push_back(CDC::BoxPart{op.rc, op.pen, op.brush, !op.box});
     }
-    const Op& box = m_ops.front();
     m_flushed = true;
     m_dc = nullptr;
     m_kept = false;
     m_marginsValid = false;
-    dc->BoxUnderPolylineRuns(box.rc, box.pen, box.brush, lines.data(), colours.data(), int(lines.size()), points,
-                             counts, pens, runs);
+    dc->BoxUnderCurves(parts.data(), int(parts.size()), points, counts, pens, runs, spans, spanCount);
+    return true;
+}
+
+bool CPlotBackdrop::Rect(CDC* dc, int l, int t, int r, int b)
+{
+    if (!Gathering(dc) || m_surface || m_ops.empty())
+        return false;
+    const CPen* pen = dc->GetCurrentPen();
+    const CBrush* brush = dc->GetCurrentBrush();
+    if (!pen || !brush || pen->Style() != PS_SOLID || pen->Width() > 1 || brush->IsNull() ||
+        dc->GetROP2() != R2_COPYPEN)
+        return false;
+    Op op;
+    op.box = true;
+    op.rc = RECT{l, t, r, b};
+    op.penStyle = pen->Style();
+    op.penWidth = pen->Width();
+    op.pen = pen->Color();
+    op.brush = brush->Color();
+    m_ops.push_back(op);
     return true;
 }
 
@@ -162,6 +175,8 @@ void CPlotBackdrop::Flush(CDC* dc)
 {
     if (!Gathering(dc))
         return;
+    if (!m_surface && FlushUnder(dc, nullptr, nullptr, nullptr, 0))
+        return;  // a pass that keeps nothing: the list in one go
     m_flushed = true;
     m_reused = false;
     m_same = false;

@@ -314,34 +314,43 @@ BOOL CDC::PolylineRuns(const POINT* points, const int* counts, CPen* const* pens
     return TRUE;
 }
 
-BOOL CDC::BoxUnderPolylineRuns(const RECT& box, COLORREF pen, COLORREF brush, const RECT* lines,
-                               const COLORREF* colours, int lineCount, const POINT* points,
-                               const int* counts, CPen* const* pens, int runs)
+BOOL CDC::BoxUnderCurves(const BoxPart* parts, int partCount, const POINT* points, const int* counts,
+                         CPen* const* pens, int runs, const SpanRun* spans, int spanCount)
 {
-    if (m_kind == DCKind::None || (lineCount > 0 && (!lines || !colours)) || !points || !counts ||
-        !pens || runs <= 0)
+    if (m_kind == DCKind::None || partCount < 0 || runs < 0 || spanCount < 0 || (partCount > 0 && !parts) ||
+        (runs > 0 && (!points || !counts || !pens)) || (spanCount > 0 && !spans))
         return FALSE;
-    const RECT rc = Normalized(box.left, box.top, box.right, box.bottom);
-    bool fast = IsRaster() && m_rop2 == R2_COPYPEN && rc.left < rc.right && rc.top < rc.bottom;
-    // The lines' pixels: from the start up to the end, the end left out.
-    thread_local std::vector<QRect> pixels;
-    thread_local std::vector<std::uint32_t> lineRgb, rgb;
-    pixels.clear();
-    lineRgb.clear();
+    bool fast = IsRaster() && m_rop2 == R2_COPYPEN;
+    // The parts' pixels: a rectangle's after normalising, a line's from its start up to its
+    // end, the end left out.
+    thread_local std::vector<platform::raster::BoxShape> shapes;
+    thread_local std::vector<std::uint32_t> rgb;
+    thread_local std::vector<platform::raster::SpanCurve> curves;
+    shapes.clear();
     rgb.clear();
-    for (int i = 0; fast && i < lineCount; ++i) {
-        const RECT& l = lines[i];
-        if (l.left == l.right && l.top != l.bottom)
-            pixels.emplace_back(QPoint(l.left, l.top < l.bottom ? l.top : l.bottom + 1),
-                                QPoint(l.left, l.top < l.bottom ? l.bottom - 1 : l.top));
-        else if (l.top == l.bottom && l.left != l.right)
-            pixels.emplace_back(QPoint(l.left < l.right ? l.left : l.right + 1, l.top),
-                                QPoint(l.left < l.right ? l.right - 1 : l.left, l.top));
-        else
+    curves.clear();
+    QRect reach;  // DC coordinates
+    for (int i = 0; fast && i < partCount; ++i) {
+        const RECT& l = parts[i].rc;
+        QRect r;
+        if (!parts[i].line) {
+            const RECT n = Normalized(l.left, l.top, l.right, l.bottom);
+            if (n.right <= n.left || n.bottom <= n.top)
+                continue;  // draws nothing
+            r = ToQRect(n);
+        } else if (l.left == l.right && l.top != l.bottom) {
+            r = QRect(QPoint(l.left, l.top < l.bottom ? l.top : l.bottom + 1),
+                      QPoint(l.left, l.top < l.bottom ? l.bottom - 1 : l.top));
+        } else if (l.top == l.bottom && l.left != l.right) {
+            r = QRect(QPoint(l.left < l.right ? l.left : l.right + 1, l.top),
+                      QPoint(l.left < l.right ? l.right - 1 : l.left, l.top));
+        } else {
             fast = false;
-        // Only inside the box, which is written band by band with them.
-        fast = fast && ToQRect(rc).contains(pixels.back());
-        lineRgb.push_back(platform::ColorRefToQRgb(colours[i]));
+            break;
+        }
+        const std::uint32_t pen = platform::ColorRefToQRgb(parts[i].pen);
+        shapes.push_back(platform::raster::BoxShape{r, pen, parts[i].line ? pen : platform::ColorRefToQRgb(parts[i].brush)});
+        reach |= r;
     }
     int total = 0;
     for (int i = 0; fast && i < runs; ++i) {
@@ -350,55 +359,84 @@ BOOL CDC::BoxUnderPolylineRuns(const RECT& box, COLORREF pen, COLORREF brush, co
         rgb.push_back(fast ? platform::ColorRefToQRgb(p->Color()) : 0);
         total += std::max(0, counts[i]);
     }
+    for (int i = 0; fast && i < spanCount; ++i) {
+        const SpanRun& sp = spans[i];
+        if (sp.columns <= 0 || !sp.tops || !sp.bottoms)
+            continue;
+        curves.push_back(platform::raster::SpanCurve{sp.x, sp.tops, sp.bottoms, sp.columns,
+                                                     platform::ColorRefToQRgb(sp.colour)});
+        int lo = INT_MAX, hi = INT_MIN;
+        for (int k = 0; k < sp.columns; ++k)
+            if (sp.tops[k] <= sp.bottoms[k]) {
+                lo = std::min(lo, sp.tops[k]);
+                hi = std::max(hi, sp.bottoms[k]);
+            }
+        if (lo <= hi)
+            reach |= QRect(QPoint(sp.x, lo), QPoint(sp.x + sp.columns - 1, hi));
+    }
     if (fast) {
         RasterAccess ra(*this);
         QImage* img = ra.Image();
         if (!img)
             return TRUE;
-        platform::raster::BoxUnder under;
-        under.outline = ra.At(ToQRect(rc));
-        under.pen = platform::ColorRefToQRgb(pen);
-        under.brush = platform::ColorRefToQRgb(brush);
-        for (QRect& r : pixels)
-            r = ra.At(r);
-        under.lines = pixels.data();
-        under.lineRgb = lineRgb.data();
-        under.lineCount = int(pixels.size());
-        if (platform::raster::DrawBoxUnderPolylinesCopyOnce(*img, under, points, counts, rgb.data(), runs,
-                                                            POINT{ra.Dx(), ra.Dy()})) {
-            ra.Changed(under.outline);
-            for (const QRect& r : pixels)
-                ra.Changed(r);
-            if (m_damage) {
-                const POINT* q = points;
-                for (int i = 0; i < runs; q += counts[i], ++i)
-                    m_damage->AddLines(q, counts[i], pens[i]->Width());
+        for (platform::raster::BoxShape& shape : shapes)
+            shape.rect = ra.At(shape.rect);
+        const platform::raster::BoxUnder under{shapes.data(), int(shapes.size())};
+        if (platform::raster::DrawBoxUnderCurves(*img, under, points, counts, rgb.data(), runs, curves.data(),
+                                                 int(curves.size()), POINT{ra.Dx(), ra.Dy()})) {
+            for (const platform::raster::BoxShape& shape : shapes)
+                ra.Changed(shape.rect);
+            for (const platform::raster::SpanCurve& c : curves)
+                if (m_damage)
+                    m_damage->AddColumns(c.x0, c.tops, c.bottoms, c.columns);
+            if (!curves.empty() && !reach.isEmpty())
+                ra.Changed(ra.At(reach));
+            if (total > 0) {
+                if (m_damage) {
+                    const POINT* q = points;
+                    for (int i = 0; i < runs; q += counts[i], ++i)
+                        m_damage->AddLines(q, counts[i], pens[i]->Width());
+                }
+                const QRect lines = LinesBox(points, total, 1, img->rect().translated(ra.Dx(), ra.Dy()));
+                ra.Changed(lines.translated(-ra.Dx(), -ra.Dy()));
             }
-            const QRect reach = LinesBox(points, total, 1, img->rect().translated(ra.Dx(), ra.Dy()));
-            ra.Changed(reach.translated(-ra.Dx(), -ra.Dy()));
             return TRUE;
         }
     }
     // In turn, as the calls would draw them.
     const POINT cp = m_cp;
-    CPen boxPen(PS_SOLID, 0, pen);
-    CBrush boxBrush(brush);
-    CPen* oldPen = SelectObject(&boxPen);
-    CBrush* oldBrush = SelectObject(&boxBrush);
-    Rectangle(&rc);
-    for (int i = 0; i < lineCount; ++i) {
-        CPen linePen(PS_SOLID, 0, colours[i]);
-        SelectObject(&linePen);
-        MoveTo(lines[i].left, lines[i].top);
-        LineTo(lines[i].right, lines[i].bottom);
-        SelectObject(&boxPen);
+    CPen* const oldPen = m_pPen;
+    const PenState oldPenState = m_pen;
+    CBrush* const oldBrush = m_pBrush;
+    const BrushState oldBrushState = m_brush;
+    for (int i = 0; i < partCount; ++i) {
+        CPen pen(PS_SOLID, 0, parts[i].pen);
+        CBrush brush(parts[i].brush);
+        SelectObject(&pen);
+        SelectObject(&brush);
+        if (parts[i].line) {
+            MoveTo(parts[i].rc.left, parts[i].rc.top);
+            LineTo(parts[i].rc.right, parts[i].rc.bottom);
+        } else {
+            Rectangle(&parts[i].rc);
+        }
+        m_pPen = oldPen;
+        m_pen = oldPenState;
+        m_pBrush = oldBrush;
+        m_brush = oldBrushState;
     }
-    if (oldBrush)
-        SelectObject(oldBrush);
-    if (oldPen)
-        SelectObject(oldPen);
     m_cp = cp;
-    return PolylineRuns(points, counts, pens, runs, true);
+    if (runs > 0)
+        PolylineRuns(points, counts, pens, runs, true);
+    for (int i = 0; i < spanCount; ++i) {
+        CPen pen(PS_SOLID, 0, spans[i].colour);
+        SelectObject(&pen);
+        ColumnSpans(spans[i].x, spans[i].tops, spans[i].bottoms, spans[i].columns);
+        m_pPen = oldPen;
+        m_pen = oldPenState;
+    }
+    m_cp = cp;
+    return TRUE;
 }
 
 BOOL CDC::ColumnSpans(const platform::ColumnSpan* spans, int count)

@@ -535,23 +535,28 @@ bool ForEachColumnOfForwardCurve(const POINT* p, int count, POINT origin, i64 w,
 // kept in a table of columns, and every column is written as it comes, its last polyline's run
 // whole and each earlier one's without the rows of those after it. false, with nothing drawn,
 // when a polyline's x turns back.
-// With under, the box and its lines go under the curves, written with them band by band.
+// With under, its shapes go under the curves, written with them band by band, and the curves
+// are the polylines followed by spanCount curves of column spans.
 bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
-                                  const std::uint32_t* rgb, int runs, POINT origin,
-                                  const BoxUnder* under = nullptr)
+                                  const std::uint32_t* rgb, int polylines, POINT origin,
+                                  const BoxUnder* under = nullptr, const SpanCurve* spans = nullptr,
+                                  int spanCount = 0)
 {
     const i64 w = img.width(), h = img.height();
     struct Rows {
         std::int32_t lo, hi;  // none where lo > hi
     };
-    // Kept for the thread's next call: column x's run of polyline r is rows[x * runs + r].
+    const int runs = polylines + spanCount;
+    // Kept for the thread's next call: column x's run of curve r is rows[x * runs + r].
     thread_local std::vector<Rows> rows;
     thread_local std::vector<Rows> painted;
+    thread_local std::vector<std::uint32_t> colours;
     rows.assign(size_t(w) * size_t(runs), Rows{1, 0});
     painted.resize(size_t(runs));
+    colours.assign(rgb, rgb + polylines);
     i64 first = w, last = -1;  // the columns given rows
     const POINT* p = pts;
-    for (int r = 0; r < runs; p += std::max(0, counts[r]), ++r) {
+    for (int r = 0; r < polylines; p += std::max(0, counts[r]), ++r) {
         Rows* column = rows.data() + r;
         const bool forward = ForEachColumnOfForwardCurve(p, counts[r], origin, w, h, [&](i64 x, i64 lo, i64 hi) {
             column[x * runs] = Rows{std::int32_t(lo), std::int32_t(hi)};
@@ -561,22 +566,53 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
         if (!forward)
             return false;
     }
-    // The box's pixels inside the image, and the columns to walk: the curves' and the box's.
-    const QRect boxIn = under ? under->outline.intersected(img.rect()) : QRect();
-    if (!boxIn.isEmpty()) {
-        first = std::min<i64>(first, boxIn.left());
-        last = std::max<i64>(last, boxIn.right());
+    for (int k = 0; k < spanCount; ++k) {
+        const SpanCurve& c = spans[k];
+        Rows* column = rows.data() + polylines + k;
+        colours.push_back(c.rgb);
+        for (int i = 0; i < c.columns; ++i) {
+            const i64 x = i64(c.x0) + i - origin.x;
+            const i64 lo = std::max<i64>(i64(c.tops[i]) - origin.y, 0);
+            const i64 hi = std::min<i64>(i64(c.bottoms[i]) - origin.y, h - 1);
+            if (x < 0 || x >= w || lo > hi)
+                continue;
+            column[x * runs] = Rows{std::int32_t(lo), std::int32_t(hi)};
+            first = std::min(first, x);
+            last = std::max(last, x);
+        }
+    }
+    rgb = colours.data();
+    // The shapes' pixels inside the image, and the columns to walk: the curves' and the shapes'.
+    QRect shapesIn;
+    for (int k = 0; under && k < under->count; ++k)
+        shapesIn |= under->shapes[k].rect.intersected(img.rect());
+    if (!shapesIn.isEmpty()) {
+        first = std::min<i64>(first, shapesIn.left());
+        last = std::max<i64>(last, shapesIn.right());
     }
     uchar* const bits = img.bits();
     const qsizetype bpl = img.bytesPerLine();
-    // The box and its lines in rows y0..y1 of columns c0..c1 (a band of a tile), before the
-    // pieces of the curves there.
-    auto writeBox = [&](i64 c0, i64 c1, i64 y0, i64 y1) {
-        const QRect& o = under->outline;
-        const i64 b0 = std::max<i64>(c0, boxIn.left()), b1 = std::min<i64>(c1, boxIn.right());
-        const std::uint32_t pen = under->pen | 0xFF000000u, brush = under->brush | 0xFF000000u;
-        if (b0 <= b1)
-            for (i64 y = std::max<i64>(y0, boxIn.top()); y <= std::min<i64>(y1, boxIn.bottom()); ++y) {
+    // The shapes in rows y0..y1 of columns c0..c1 (a band of a tile), in turn, before the
+    // pieces of the curves there: each as Rectangle draws it with a thin pen.
+    auto writeShapes = [&](i64 c0, i64 c1, i64 y0, i64 y1) {
+        const QRect part = QRect(QPoint(int(c0), int(y0)), QPoint(int(c1), int(y1))).intersected(img.rect());
+        for (int k = 0; k < under->count; ++k) {
+            const BoxShape& shape = under->shapes[k];
+            const QRect& o = shape.rect;
+            const QRect in = o.intersected(part);
+            if (in.isEmpty())
+                continue;
+            const std::uint32_t pen = shape.pen | 0xFF000000u, brush = shape.brush | 0xFF000000u;
+            const i64 b0 = in.left(), b1 = in.right();
+            if (in.width() == 1) {  // an upright line, or a column of a shape
+                const std::uint32_t v = b0 == o.left() || b0 == o.right() ? pen : brush;
+                const i64 t = in.top(), b = in.bottom();
+                if (v == pen || (t != o.top() && b != o.bottom())) {
+                    StoreDown(bits + t * bpl + b0 * 4, bpl, b - t + 1, v);
+                    continue;
+                }
+            }
+            for (i64 y = in.top(); y <= in.bottom(); ++y) {
                 std::uint32_t* row = reinterpret_cast<std::uint32_t*>(bits + y * bpl);
                 if (y == o.top() || y == o.bottom()) {
                     FillPixels(row + b0, size_t(b1 - b0 + 1), pen);
@@ -590,16 +626,6 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
                 if (b0 <= o.right() && o.right() <= b1)
                     row[o.right()] = pen;
             }
-        const QRect part{QPoint(int(c0), int(y0)), QPoint(int(c1), int(y1))};
-        for (int k = 0; k < under->lineCount; ++k) {
-            const QRect l = under->lines[k].intersected(part).intersected(img.rect());
-            if (l.isEmpty())
-                continue;
-            const std::uint32_t v = under->lineRgb[k] | 0xFF000000u;
-            if (l.height() == 1)
-                FillPixels(reinterpret_cast<std::uint32_t*>(bits + l.top() * bpl) + l.left(), size_t(l.width()), v);
-            else
-                StoreDown(bits + l.top() * bpl + i64(l.left()) * 4, bpl, l.height(), v);
         }
     };
     // The pieces of a tile of columns, written a band of rows at a time: straight down every
@@ -620,10 +646,10 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
     auto writeTile = [&] {
         // Under the box every band of its rows is written, with or without pieces.
         const i64 c0 = tileStart, c1 = under ? last : std::min(last, (tileStart / kTile + 1) * kTile - 1);
-        const bool box = !boxIn.isEmpty() && c0 <= boxIn.right() && c1 >= boxIn.left();
+        const bool box = !shapesIn.isEmpty() && c0 <= shapesIn.right() && c1 >= shapesIn.left();
         if (box) {
-            tileTop = std::min<i64>(tileTop, boxIn.top());
-            tileBottom = std::max<i64>(tileBottom, boxIn.bottom());
+            tileTop = std::min<i64>(tileTop, shapesIn.top());
+            tileBottom = std::max<i64>(tileBottom, shapesIn.bottom());
         }
         const i64 b0 = tileTop / kBand, bands = tileBottom / kBand - b0 + 1;
         if (bands > 0)
@@ -635,7 +661,7 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
                 active.push_back(order[size_t(k)]);
             const i64 band = (b0 + b) * kBand, end = band + kBand - 1;
             if (box)
-                writeBox(c0, c1, band, end);
+                writeShapes(c0, c1, band, end);
             size_t kept = 0;
             for (const int i : active) {
                 const Piece& pc = tile[size_t(i)];
@@ -715,13 +741,14 @@ void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
         DrawAnyPolylinesCopyOnce(img, pts, counts, rgb, runs, origin);
 }
 
-bool DrawBoxUnderPolylinesCopyOnce(QImage& img, const BoxUnder& box, const POINT* pts,
-                                   const int* counts, const std::uint32_t* rgb, int runs,
-                                   POINT origin)
+bool DrawBoxUnderCurves(QImage& img, const BoxUnder& under, const POINT* pts, const int* counts,
+                        const std::uint32_t* rgb, int runs, const SpanCurve* spans, int spanCount,
+                        POINT origin)
 {
-    if (img.isNull() || !pts || !counts || !rgb || runs <= 0)
+    if (img.isNull() || runs < 0 || spanCount < 0 || (runs > 0 && (!pts || !counts || !rgb)) ||
+        (spanCount > 0 && !spans) || (under.count > 0 && !under.shapes))
         return false;
-    return DrawForwardPolylinesCopyOnce(img, pts, counts, rgb, runs, origin, &box);
+    return DrawForwardPolylinesCopyOnce(img, pts, counts, rgb, runs, origin, &under, spans, spanCount);
 }
 
 void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottoms, int columns,

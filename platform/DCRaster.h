@@ -104,23 +104,34 @@ void DrawColumnSpans(QImage& img, const ColumnSpan* spans, int count, POINT orig
 void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
                            const std::uint32_t* rgb, int runs, POINT origin);
 
-// A plot box drawn under curves: the box as a rectangle with a thin outline (outline: its
-// rectangle, in image coordinates, before clipping) in pen and inside in brush, then lines[i]
-// (the pixels of a thin level or upright line, image coordinates) in lineRgb[i], in turn.
-struct BoxUnder {
-    QRect outline;
+// A rectangle as Rectangle draws it with a thin pen: its outline (rect's first and last rows and
+// columns) in pen, the rest in brush; a thin level or upright line is one without a rest.
+struct BoxShape {
+    QRect rect;  // image coordinates, before clipping
     std::uint32_t pen = 0, brush = 0;
-    const QRect* lines = nullptr;
-    const std::uint32_t* lineRgb = nullptr;
-    int lineCount = 0;
 };
-// The box, its lines and then DrawPolylinesCopyOnce's curves, every pixel written once, in the
-// colour it has when they are drawn one after the other: each band of rows of a few columns is
-// filled and its curves' pieces put over it while it lies in the cache. false, with nothing
-// drawn, when a polyline's x turns back.
-bool DrawBoxUnderPolylinesCopyOnce(QImage& img, const BoxUnder& box, const POINT* pts,
-                                   const int* counts, const std::uint32_t* rgb, int runs,
-                                   POINT origin);
+// Shapes drawn in turn under curves (a plot box, its grid, bars).
+struct BoxUnder {
+    const BoxShape* shapes = nullptr;
+    int count = 0;
+};
+// A curve of column spans: column x0 + i covers rows tops[i]..bottoms[i] (none where
+// tops[i] > bottoms[i]), in rgb.
+struct SpanCurve {
+    int x0 = 0;
+    const int* tops = nullptr;
+    const int* bottoms = nullptr;
+    int columns = 0;
+    std::uint32_t rgb = 0;
+};
+// The shapes, then DrawPolylinesCopyOnce's polylines (runs of them), then the span curves, every
+// pixel written once, in the colour it has when they are drawn one after the other (curves
+// and spans moved by -origin first): each band of rows of the columns they reach is filled and
+// its curves' pieces put over it while it lies in the cache. false, with nothing drawn, when a
+// polyline's x turns back.
+bool DrawBoxUnderCurves(QImage& img, const BoxUnder& under, const POINT* pts, const int* counts,
+                        const std::uint32_t* rgb, int runs, const SpanCurve* spans, int spanCount,
+                        POINT origin);
 
 // Pixels covered by a filled shape: brush interior and pen outline, each pixel once, the pen
 // winning where both cover it. The box is the part of the image the shape may touch.

@@ -512,7 +512,7 @@ TEST(DCLine, OverlappingCurvesWrittenOnceGiveThePixelsOfTheCurvesDrawnInTurn)
 
 TEST(DCLine, ABoxUnderCurvesIsTheBoxItsLinesAndTheCurvesDrawnInTurn)
 {
-    // BoxUnderPolylineRuns against Rectangle, LineTo for each line and PolylineRuns: boxes
+    // BoxUnderCurves against Rectangle, LineTo for each line and PolylineRuns: boxes
     // across several bands of rows and tiles of columns, one or two pixels wide, reaching past
     // the image; lines of either direction on the outline and inside; curves of column extremes
     // that leave the box and the image, one that turns back and a line outside the box (both
@@ -610,9 +610,11 @@ TEST(DCLine, ABoxUnderCurvesIsTheBoxItsLinesAndTheCurvesDrawnInTurn)
                 for (POINT& q : curve)
                     q = POINT{q.x + shift.x, q.y + shift.y};
                 dc.MoveTo(3, 4);
-                EXPECT_TRUE(dc.BoxUnderPolylineRuns(box, outline, inside, moved.data(), colours.data(),
-                                                    int(moved.size()), curve.data(), counts.data(),
-                                                    pointers.data(), runs));
+                std::vector<CDC::BoxPart> parts{{box, outline, inside, false}};
+                for (size_t i = 0; i < moved.size(); ++i)
+                    parts.push_back(CDC::BoxPart{moved[i], colours[i], RGB(9, 9, 9), true});
+                EXPECT_TRUE(dc.BoxUnderCurves(parts.data(), int(parts.size()), curve.data(), counts.data(),
+                                              pointers.data(), runs));
                 EXPECT_EQ(dc.GetCurrentPosition().x, 3);
                 EXPECT_EQ(dc.GetCurrentPosition().y, 4);
             };
