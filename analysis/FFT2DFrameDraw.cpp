@@ -370,26 +370,33 @@ void CFFT2DFrame::DrawBandBars(CDC* dc, const float* values, const BinRule& rule
     bool closed = false;
     for (int i = first; i <= last; ++i) {
         const double c = coord(i);
-        if (c > edge) {
-            int r = std::min(right, pixel(edge));
-            const int y = py(level);
+        if (!(c > edge)) {
+            // The band's bins up to the next edge folded at once (as level = max(level, v)).
+            int end = i + 1;
+            while (end <= last && !(coord(end) > edge))
+                ++end;
+            float high = level, low = level;
+            ColumnExtremes(values + i, end - i, &high, &low);
+            level = high;
+            i = end - 1;
+            continue;
+        }
+        int r = std::min(right, pixel(edge));
+        const int y = py(level);
+        BackdropRectangle(dc, x + 1, y, r - 1, bottom);
+        x = r;
+        const double next = NextBandEdge(c, mode, 1);
+        double e2 = NextBandEdge(edge, mode, 1);
+        // Bands without a bin of their own keep the height of the band before them.
+        for (int n = 0; n < kTwelfthOctaveBandCapacity && e2 < next; ++n) {
+            r = std::min(right, pixel(e2));
             BackdropRectangle(dc, x + 1, y, r - 1, bottom);
             x = r;
-            const double next = NextBandEdge(c, mode, 1);
-            double e2 = NextBandEdge(edge, mode, 1);
-            // Bands without a bin of their own keep the height of the band before them.
-            for (int n = 0; n < kTwelfthOctaveBandCapacity && e2 < next; ++n) {
-                r = std::min(right, pixel(e2));
-                BackdropRectangle(dc, x + 1, y, r - 1, bottom);
-                x = r;
-                e2 = NextBandEdge(e2, mode, 1);
-            }
-            edge = next;
-            level = values[i];
-            closed = true;
-        } else {
-            level = std::max(level, values[i]);
+            e2 = NextBandEdge(e2, mode, 1);
         }
+        edge = next;
+        level = values[i];
+        closed = true;
     }
     if (!(closed && x == right))
         BackdropRectangle(dc, x + 1, py(level), right - 1, bottom);

@@ -4,6 +4,7 @@
 #include "analysis/FFT2DFrame.h"
 #include "analysis/TransFrame.h"
 #include "common/FFTEngine.h"
+#include "common/Saturate.h"
 #include "platform/ScreenSurface.h"
 
 #include <cmath>
@@ -433,6 +434,87 @@ TEST_F(SpectrumDrawTest, APaneDrawnInOneGoIsTheOneItsCallsDrawInTurn)
             EXPECT_GT(traced, 500);
         }
     }
+}
+
+TEST_F(SpectrumDrawTest, BarsStandAtTheHighestValueOfTheirBinsAsABinByBinFoldGivesIt)
+{
+    // The bars' heights against the band walk that folds one bin at a time
+    // (level = max(level, v)), with NaN values, signed zeros, a NaN first bin and bands without
+    // a bin, in every band mode.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> values(2048);
+    for (int i = 0; i < 2048; ++i)
+        values[size_t(i)] = float((i * 7919) % 97) - 10.0f;
+    for (int i = 3; i < 2048; i += 37)
+        values[size_t(i)] = nan;
+    for (int i = 100; i < 140; ++i)
+        values[size_t(i)] = i % 2 ? 0.0f : -0.0f;
+    values[0] = nan;
+    for (int mode = 1; mode <= 3; ++mode)
+        for (const float lo : {20.0f, 300.0f}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " from " << lo);
+            std::unique_ptr<CFFT2DFrame> g = Make<CFFT2DFrame>();
+            g->SetFrameRect(0, 0, 1100, 500);
+            g->SetXAxisType(1);
+            g->SetBandMode(mode);
+            g->SetData(2048, values.data());
+            g->SetYRange(90, -20, 0);
+            g->SetRange(lo, 20000);
+            CRecordingDC calls;
+            ASSERT_TRUE(g->Draw(&calls, nullptr));
+            std::vector<RECT> drawn;
+            for (const DCRecord& r : calls.Records())
+                if (r.op == DCRecord::Op::Rectangle && r.penColor == kTrace)
+                    drawn.push_back(r.rect);
+            // The walk, one bin at a time.
+            const CFFT2DFrame::BinRule rule = g->Reference(TRUE);
+            const RECT& p = g->m_rcPlot;
+            const int first = std::max(g->m_nFirst, 0), last = std::min(g->m_nLast, rule.count - 1);
+            auto pixel = [&](double c) { return PixelFromDouble(c * g->m_dXScale + g->m_dXOffset, p.left); };
+            auto py = [&](float v) {
+                return std::clamp(PixelFromDouble(v * g->m_dYScale + g->m_dYOffset, p.bottom), p.top, p.bottom);
+            };
+            std::vector<RECT> truth;
+            auto bar = [&](int l, int t, int r, int b) {
+                truth.push_back(RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)});
+            };
+            double edge = g->NextBandEdge(g->AxisOf(rule, first), mode, 1);
+            int x = pixel(g->AxisOf(rule, first));
+            float level = values[size_t(first)];
+            bool closed = false;
+            for (int i = first; i <= last; ++i) {
+                const double c = g->AxisOf(rule, i);
+                if (c > edge) {
+                    int r = std::min(int(p.right), pixel(edge));
+                    const int y = py(level);
+                    bar(x + 1, y, r - 1, p.bottom);
+                    x = r;
+                    const double next = g->NextBandEdge(c, mode, 1);
+                    double e2 = g->NextBandEdge(edge, mode, 1);
+                    for (int n = 0; n < kTwelfthOctaveBandCapacity && e2 < next; ++n) {
+                        r = std::min(int(p.right), pixel(e2));
+                        bar(x + 1, y, r - 1, p.bottom);
+                        x = r;
+                        e2 = g->NextBandEdge(e2, mode, 1);
+                    }
+                    edge = next;
+                    level = values[size_t(i)];
+                    closed = true;
+                } else {
+                    level = std::max(level, values[size_t(i)]);
+                }
+            }
+            if (!(closed && x == p.right))
+                bar(x + 1, py(level), p.right - 1, p.bottom);
+            ASSERT_EQ(drawn.size(), truth.size());
+            ASSERT_GT(truth.size(), 5u);
+            for (size_t k = 0; k < truth.size(); ++k) {
+                EXPECT_EQ(drawn[k].top, truth[k].top) << k;
+                EXPECT_EQ(drawn[k].left, truth[k].left) << k;
+                EXPECT_EQ(drawn[k].right, truth[k].right) << k;
+                EXPECT_EQ(drawn[k].bottom, truth[k].bottom) << k;
+            }
+        }
 }
 
 TEST_F(SpectrumDrawTest, EveryPixelOfTheFrameIsPaintedAndNoneOutsideIt)
