@@ -123,25 +123,33 @@ void WideLine(POINT a, POINT b, int width, const QRect& box, Emit&& out)
     if (box.isEmpty())
         return;
     const int off = width / 2;
-    const int rows = box.height();
-    std::vector<i64> mn(rows, INT64_MAX), mx(rows, INT64_MIN);
+    // Only the rows the pen can reach from the line's own rows (a short mark on a tall image
+    // walks a few rows, not all of them).
+    const i64 top = std::max<i64>(box.top(), i64(std::min(a.y, b.y)) - width);
+    const i64 bottom = std::min<i64>(box.bottom(), i64(std::max(a.y, b.y)) + width);
+    if (top > bottom)
+        return;
+    const size_t rows = size_t(bottom - top + 1);
+    thread_local std::vector<i64> mn, mx;
+    mn.assign(rows, INT64_MAX);
+    mx.assign(rows, INT64_MIN);
     VisitLine(a, b, i64(box.left()) - width, i64(box.right()) + width, i64(box.top()) - width,
               i64(box.bottom()) + width, [&](i64 px, i64 py) {
-                  const i64 y0 = std::max<i64>(py - off, box.top());
-                  const i64 y1 = std::min<i64>(py - off + width - 1, box.bottom());
+                  const i64 y0 = std::max<i64>(py - off, top);
+                  const i64 y1 = std::min<i64>(py - off + width - 1, bottom);
                   for (i64 y = y0; y <= y1; ++y) {
-                      const size_t r = size_t(y - box.top());
+                      const size_t r = size_t(y - top);
                       mn[r] = std::min(mn[r], px - off);
                       mx[r] = std::max(mx[r], px - off + width - 1);
                   }
               });
-    for (int r = 0; r < rows; ++r) {
+    for (size_t r = 0; r < rows; ++r) {
         if (mn[r] > mx[r])
             continue;
         const i64 x0 = std::max<i64>(mn[r], box.left());
         const i64 x1 = std::min<i64>(mx[r], box.right());
         if (x0 <= x1)
-            out(box.top() + r, int(x0), int(x1));
+            out(int(top + i64(r)), int(x0), int(x1));
     }
 }
 

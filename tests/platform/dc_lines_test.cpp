@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <climits>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -507,6 +508,57 @@ TEST(DCLine, OverlappingCurvesWrittenOnceGiveThePixelsOfTheCurvesDrawnInTurn)
             EXPECT_FALSE(truth.isNull());
             EXPECT_TRUE(got == truth);
         }
+    }
+}
+
+TEST(DCLine, AWideLineCoversTheRowsOfItsPenStampedAtEveryPixelOfTheThinLine)
+{
+    // The reference: the thin line's pixels (drawn on a larger canvas, so that none is cut
+    // off), a square of the pen's width stamped on each (from width / 2 above and left of it),
+    // and each row filled from its leftmost to its rightmost stamped pixel; all of that inside
+    // the image. Short marks on a tall image, long lines, lines leaving the image above and
+    // below, in every direction.
+    struct Case {
+        POINT a, b;
+        int width;
+    };
+    const Case cases[] = {
+        {{20, 40}, {20, 50}, 4}, {{20, 50}, {20, 40}, 4}, {{5, 60}, {35, 60}, 3}, {{3, 3}, {36, 110}, 2},
+        {{36, 110}, {3, 3}, 7}, {{10, -6}, {12, 8}, 4}, {{30, 112}, {25, 125}, 5}, {{18, 70}, {19, 70}, 6},
+        {{2, 100}, {39, 20}, 4}, {{-4, 30}, {44, 33}, 3},
+    };
+    const int w = 40, h = 120, margin = 20;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.a.x << "," << k.a.y << " to " << k.b.x << "," << k.b.y << " width "
+                                        << k.width);
+        Canvas thin(w + 2 * margin, h + 2 * margin, false);
+        const QImage blank = thin.img().copy();
+        thin.dc.MoveTo(k.a.x + margin, k.a.y + margin);
+        thin.dc.LineTo(k.b.x + margin, k.b.y + margin);
+        std::map<int, std::pair<int, int>> rows;  // row: leftmost, rightmost
+        for (const auto& [x, y] : thin.Changed(blank))
+            for (int dy = 0; dy < k.width; ++dy) {
+                const int row = y - margin - k.width / 2 + dy;
+                const int x0 = x - margin - k.width / 2, x1 = x0 + k.width - 1;
+                auto it = rows.find(row);
+                if (it == rows.end())
+                    rows[row] = {x0, x1};
+                else
+                    it->second = {std::min(it->second.first, x0), std::max(it->second.second, x1)};
+            }
+        std::set<std::pair<int, int>> truth;
+        for (const auto& [y, span] : rows)
+            for (int x = std::max(0, span.first); x <= std::min(w - 1, span.second); ++x)
+                if (y >= 0 && y < h)
+                    truth.insert({x, y});
+        Canvas wide(w, h, false);
+        const QImage before = wide.img().copy();
+        CPen pen(PS_SOLID, k.width, RGB(10, 20, 30));
+        wide.dc.SelectObject(&pen);
+        wide.dc.MoveTo(k.a);
+        wide.dc.LineTo(k.b);
+        EXPECT_FALSE(truth.empty());
+        EXPECT_TRUE(wide.Changed(before) == truth);
     }
 }
 
