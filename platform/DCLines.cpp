@@ -391,12 +391,12 @@ BOOL CDC::BoxUnderCurves(const BoxPart* parts, int partCount, const POINT* point
                     m_damage->AddColumns(c.x0, c.tops, c.bottoms, c.columns);
             if (!curves.empty() && !reach.isEmpty())
                 ra.Changed(ra.At(reach));
-            if (total > 0) {
-                if (m_damage) {
-                    const POINT* q = points;
-                    for (int i = 0; i < runs; q += counts[i], ++i)
-                        m_damage->AddLines(q, counts[i], pens[i]->Width());
-                }
+            if (total > 0 && m_damage) {
+                const POINT* q = points;
+                for (int i = 0; i < runs; q += counts[i], ++i)
+                    m_damage->AddLines(q, counts[i], pens[i]->Width());
+            }
+            if (total > 0 && m_kind == DCKind::Window) {  // only a surface asks for a repaint
                 const QRect lines = LinesBox(points, total, 1, img->rect().translated(ra.Dx(), ra.Dy()));
                 ra.Changed(lines.translated(-ra.Dx(), -ra.Dy()));
             }
