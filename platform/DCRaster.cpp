@@ -484,6 +484,179 @@ inline void StoreDown(uchar* q, qsizetype bpl, i64 n, std::uint32_t v)
         *reinterpret_cast<std::uint32_t*>(q) = v;
 }
 
+// The shapes under curves and the curves' runs over them, a band of rows at a time: column x's
+// run of curve r is rows[x * runs + r] (members lo and hi, none where lo > hi, inside the
+// image), curves first..last hold every run, and writeShapes(c0, c1, y0, y1) writes the shapes'
+// pixels of rows y0..y1 of columns c0..c1. The runs of four neighbouring columns go out a row
+// at a time, one store of four pixels for each row, in the colour of the last run that covers
+// each pixel (the rows that the last curve covers in all four are stored whole); where the four
+// columns' runs lie apart (a curve that jumps from column to column) the runs are stored down
+// their columns in turn. Either way a pixel ends in the colour of the last curve over it, as
+// when the curves are drawn one after the other; the runs need not be cut into pieces that
+// cover no pixel twice, nor the pieces sorted by band.
+template <class Rows, class Shapes>
+bool WriteRunsUnderShapes(QImage& img, const Rows* rows, int runs, const std::uint32_t* rgb, i64 first,
+                          i64 last, const QRect& shapesIn, Shapes&& writeShapes)
+{
+    const i64 w = img.width();
+    uchar* const bits = img.bits();
+    const qsizetype bpl = img.bytesPerLine();
+    constexpr int kGroup = 4;
+    // A curve's runs in a group of columns (empty lanes hold lo > hi).
+    struct alignas(16) Lanes {
+        std::int32_t lo[kGroup], hi[kGroup];
+        std::int32_t top, bottom;  // the rows it covers in any of the columns
+        std::int32_t allLo, allHi;  // and in all of them (none where allLo > allHi)
+        std::uint32_t v;
+    };
+    struct Group {
+        i64 x0;
+        int lanes;
+        std::int32_t top, bottom;  // the rows any run of the group covers
+        int from, count;  // its curves' lanes, in the order they are drawn
+        bool rowWise;
+    };
+    thread_local std::vector<Lanes> lanes;
+    thread_local std::vector<Group> groups;
+    lanes.clear();
+    groups.clear();
+    i64 top = shapesIn.isEmpty() ? INT_MAX : shapesIn.top();
+    i64 bottom = shapesIn.isEmpty() ? -1 : shapesIn.bottom();
+    for (i64 x0 = first; x0 <= last; x0 += kGroup) {
+        Group g{x0, int(std::min<i64>(kGroup, w - x0)), INT32_MAX, -1, int(lanes.size()), 0, false};
+        i64 pixels = 0;
+        // From the last curve back to the first: while the rows the later curves cover in a
+        // column are one run, an earlier curve's rows there are cut to the part that reaches out
+        // of that run (all of them are drawn over again after it).
+        std::int32_t laterLo[kGroup] = {1, 1, 1, 1}, laterHi[kGroup] = {0, 0, 0, 0};
+        bool oneRun[kGroup] = {true, true, true, true};
+        for (int r = runs - 1; r >= 0; --r) {
+            Lanes l{};
+            bool all = true;
+            l.top = INT32_MAX;
+            l.bottom = -1;
+            std::int32_t lo = INT32_MIN, hi = INT32_MAX;
+            for (int k = 0; k < kGroup; ++k) {
+                l.lo[k] = 1;
+                l.hi[k] = 0;
+                if (k < g.lanes) {
+                    const auto& run = rows[(x0 + k) * runs + r];
+                    std::int32_t a = run.lo, b = run.hi;
+                    if (a <= b && oneRun[k]) {
+                        const std::int32_t u0 = laterLo[k], u1 = laterHi[k];
+                        if (u0 > u1) {
+                            laterLo[k] = a;
+                            laterHi[k] = b;
+                        } else {
+                            if (a <= u1 + 1 && b >= u0 - 1) {
+                                laterLo[k] = std::min(u0, a);
+                                laterHi[k] = std::max(u1, b);
+                            } else {
+                                oneRun[k] = false;
+                            }
+                            if (a >= u0 && b <= u1) {
+                                a = 1;  // hidden
+                                b = 0;
+                            } else if (a < u0 && b >= u0 && b <= u1) {
+                                b = u0 - 1;
+                            } else if (a >= u0 && a <= u1 && b > u1) {
+                                a = u1 + 1;
+                            }
+                        }
+                    }
+                    if (a <= b) {
+                        l.lo[k] = a;
+                        l.hi[k] = b;
+                        pixels += i64(b) - a + 1;
+                        l.top = std::min(l.top, a);
+                        l.bottom = std::max(l.bottom, b);
+                        lo = std::max(lo, a);
+                        hi = std::min(hi, b);
+                        continue;
+                    }
+                }
+                all = false;
+            }
+            if (l.top > l.bottom)
+                continue;
+            l.v = rgb[r] | 0xFF000000u;
+            l.allLo = all ? lo : 1;
+            l.allHi = all ? hi : 0;
+            g.top = std::min(g.top, l.top);
+            g.bottom = std::max(g.bottom, l.bottom);
+            lanes.push_back(l);
+            ++g.count;
+        }
+        std::reverse(lanes.begin() + g.from, lanes.end());  // in the order they are drawn
+        if (g.count == 0)
+            continue;
+#if defined(__SSE2__)
+        g.rowWise = g.lanes == kGroup && 2 * (i64(g.bottom) - g.top + 1) <= pixels;
+#endif
+        top = std::min<i64>(top, g.top);
+        bottom = std::max<i64>(bottom, g.bottom);
+        groups.push_back(g);
+    }
+    constexpr i64 kBand = 32;
+    for (i64 band = top / kBand * kBand; band <= bottom; band += kBand) {
+        const i64 end = band + kBand - 1;
+        if (!shapesIn.isEmpty() && band <= shapesIn.bottom() && end >= shapesIn.top())
+            writeShapes(shapesIn.left(), shapesIn.right(), band, end);
+        for (const Group& g : groups) {
+            if (g.bottom < band || g.top > end)
+                continue;
+            const i64 y0 = std::max<i64>(g.top, band), y1 = std::min<i64>(g.bottom, end);
+            const Lanes* const ls = lanes.data() + g.from;
+            uchar* const base = bits + g.x0 * 4;
+            if (!g.rowWise) {
+                for (int c = 0; c < g.count; ++c)
+                    for (int k = 0; k < g.lanes; ++k) {
+                        const i64 lo = std::max<i64>(ls[c].lo[k], y0), hi = std::min<i64>(ls[c].hi[k], y1);
+                        if (lo <= hi)
+                            StoreDown(base + lo * bpl + k * 4, bpl, hi - lo + 1, ls[c].v);
+                    }
+                continue;
+            }
+#if defined(__SSE2__)
+            // Curve by curve in the order they are drawn, each over the rows it reaches in the
+            // group: where it covers all four columns a row is stored whole, elsewhere its lanes
+            // are put over the row's pixels.
+            for (int c = 0; c < g.count; ++c) {
+                const Lanes& l = ls[c];
+                const i64 from = std::max<i64>(l.top, y0), to = std::min<i64>(l.bottom, y1);
+                if (from > to)
+                    continue;
+                const __m128i los = _mm_load_si128(reinterpret_cast<const __m128i*>(l.lo));
+                const __m128i his = _mm_load_si128(reinterpret_cast<const __m128i*>(l.hi));
+                const __m128i colour = _mm_set1_epi32(std::int32_t(l.v));
+                auto blend = [&](i64 a, i64 b) {
+                    uchar* p = base + a * bpl;
+                    for (i64 y = a; y <= b; ++y, p += bpl) {
+                        const __m128i row = _mm_set1_epi32(std::int32_t(y));
+                        // The lanes whose run leaves row y out keep their pixel.
+                        const __m128i out = _mm_or_si128(_mm_cmpgt_epi32(los, row), _mm_cmpgt_epi32(row, his));
+                        __m128i* q = reinterpret_cast<__m128i*>(p);
+                        _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(out, _mm_loadu_si128(q)),
+                                                         _mm_andnot_si128(out, colour)));
+                    }
+                };
+                const i64 a = std::max<i64>(l.allLo, from), b = std::min<i64>(l.allHi, to);
+                if (a > b) {
+                    blend(from, to);
+                    continue;
+                }
+                blend(from, a - 1);
+                uchar* p = base + a * bpl;
+                for (i64 y = a; y <= b; ++y, p += bpl)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), colour);
+                blend(b + 1, to);
+            }
+#endif
+        }
+    }
+    return true;
+}
+
 // The rows of each column that one polyline covers, as DrawLine steps its segments (each
 // without its end pixel), for a polyline whose x never turns back: out(x, lo, hi) once for each
 // column with rows lo..hi inside the w by h image (moved by -origin first), in the order the
@@ -544,7 +717,7 @@ bool ForEachColumnOfForwardCurve(const POINT* p, int count, POINT origin, i64 w,
 // whole and each earlier one's without the rows of those after it. false, with nothing drawn,
 // when a polyline's x turns back.
 // With under, its shapes go under the curves, written with them band by band, and the curves
-// are the polylines followed by spanCount curves of column spans.
+// are the polylines followed by spanCount curves of column spans (WriteRunsUnderShapes).
 bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
                                   const std::uint32_t* rgb, int polylines, POINT origin,
                                   const BoxUnder* under = nullptr, const SpanCurve* spans = nullptr,
@@ -590,18 +763,14 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
         }
     }
     rgb = colours.data();
-    // The shapes' pixels inside the image, and the columns to walk: the curves' and the shapes'.
+    // The shapes' pixels inside the image.
     QRect shapesIn;
     for (int k = 0; under && k < under->count; ++k)
         shapesIn |= under->shapes[k].rect.intersected(img.rect());
-    if (!shapesIn.isEmpty()) {
-        first = std::min<i64>(first, shapesIn.left());
-        last = std::max<i64>(last, shapesIn.right());
-    }
     uchar* const bits = img.bits();
     const qsizetype bpl = img.bytesPerLine();
-    // The shapes in rows y0..y1 of columns c0..c1 (a band of a tile), in turn, before the
-    // pieces of the curves there: each as Rectangle draws it with a thin pen.
+    // The shapes in rows y0..y1 of columns c0..c1 (a band), in turn, before the curves there:
+    // each as Rectangle draws it with a thin pen.
     auto writeShapes = [&](i64 c0, i64 c1, i64 y0, i64 y1) {
         const QRect part = QRect(QPoint(int(c0), int(y0)), QPoint(int(c1), int(y1))).intersected(img.rect());
         for (int k = 0; k < under->count; ++k) {
@@ -636,6 +805,8 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
             }
         }
     };
+    if (under)
+        return WriteRunsUnderShapes(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapes);
     // The pieces of a tile of columns, written a band of rows at a time: straight down every
     // column, a tall column's stores each reach a page of their own (a row of a full-HD image is
     // about two pages), which cost more time than their count; a band of a tile touches few.
@@ -650,15 +821,7 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
     // The pieces cover no pixel twice, so a band may take them in any order: each joins the
     // band it starts in and stays until it ends.
     thread_local std::vector<int> firstOf, order, active;
-    i64 tileStart = first;
     auto writeTile = [&] {
-        // Under the box every band of its rows is written, with or without pieces.
-        const i64 c0 = tileStart, c1 = under ? last : std::min(last, (tileStart / kTile + 1) * kTile - 1);
-        const bool box = !shapesIn.isEmpty() && c0 <= shapesIn.right() && c1 >= shapesIn.left();
-        if (box) {
-            tileTop = std::min<i64>(tileTop, shapesIn.top());
-            tileBottom = std::max<i64>(tileBottom, shapesIn.bottom());
-        }
         const i64 b0 = tileTop / kBand, bands = tileBottom / kBand - b0 + 1;
         if (bands > 0)
             StableOrderByKey(tile, bands, [&](const Piece& pc) { return pc.lo / kBand - b0; },
@@ -668,8 +831,6 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
             for (int k = firstOf[size_t(b)]; k < firstOf[size_t(b) + 1]; ++k)
                 active.push_back(order[size_t(k)]);
             const i64 band = (b0 + b) * kBand, end = band + kBand - 1;
-            if (box)
-                writeShapes(c0, c1, band, end);
             size_t kept = 0;
             for (const int i : active) {
                 const Piece& pc = tile[size_t(i)];
@@ -686,11 +847,8 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
     };
     for (i64 x = first; x <= last; ++x) {
         const Rows* column = rows.data() + x * runs;
-        // Under a box the tile is every column: each band of rows is filled as a whole.
-        if (x % kTile == 0 && x > first && !under) {
+        if (x % kTile == 0 && x > first)
             writeTile();
-            tileStart = x;
-        }
         auto write = [&](i64 lo, i64 hi, std::uint32_t v) {
             tile.push_back(Piece{std::int32_t(x), std::int32_t(lo), std::int32_t(hi), v});
             tileTop = std::min(tileTop, lo);
