@@ -73,6 +73,8 @@ public:
 
     // --- drawing -------------------------------------------------------------------------------
     BOOL DrawGraph(CDC* dc);
+    // DrawGraph's picture; once: the pass gathers its box without keeping it (OpenOnce).
+    BOOL DrawGraphBody(CDC* dc, bool once);
     BOOL DrawAxes(CDC* dc, double fLow, double fHigh);
     void DrawSpectra(CDC* dc);
     // Bins m_nFirst..m_nLast as per-column extremes: style 1 a line, 2 a filled polygon, 3 a
@@ -138,6 +140,10 @@ private:
     void EraseCursor(CDC* dc);
     void ShowPopup(POINT point, QWidget* view);
 
+    // The linear axis's curves as DrawPolylineOf's column spans, drawn with the gathered box in
+    // one go; false, with nothing drawn, when that cannot be.
+    bool SpansUnderBox(CDC* dc, const float* const* series, const COLORREF* colours, int n, int count);
+    std::vector<int> m_underTops[3], m_underBottoms[3];
     std::vector<POINT> m_points;  // the column points of DrawCurve
     // While m_bJoinCurves is set DrawCurve adds the points of a line (style 1) to m_points with
     // their count and pen instead of drawing them; DrawJoinedCurves draws them in one call.

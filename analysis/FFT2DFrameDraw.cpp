@@ -22,6 +22,17 @@ BOOL CFFT2DFrame::Draw(CDC* target, CDC* memDC)
 
 BOOL CFFT2DFrame::DrawGraph(CDC* dc)
 {
+    // A pass that keeps no backdrop still gathers the box and its grid on a raster target, so
+    // that the curves of the log axis go out with them: each pixel of the box written once.
+    const bool once = dc->WritesPixels() && dc->GetROP2() == R2_COPYPEN && OpenBackdropOnce(dc);
+    const BOOL result = DrawGraphBody(dc, once);
+    if (once)
+        FlushBackdrop(dc);  // when nothing took the box
+    return result;
+}
+
+BOOL CFFT2DFrame::DrawGraphBody(CDC* dc, bool once)
+{
     // The plot box's own fill covers the frame inside it: the background goes around it.
     DrawBackground(dc, FALSE);
     const BOOL plot = DrawPlotArea(dc, 1);
@@ -29,7 +40,12 @@ BOOL CFFT2DFrame::DrawGraph(CDC* dc)
     if (!plot)
         return FALSE;
     DrawAxes(dc, IndexToFreq(m_nFirst), IndexToFreq(m_nLast));
-    FlushBackdrop(dc);
+    // The joined curves of the log axis take the gathered box with them (DrawJoinedCurves).
+    IFrameContext* ctx = m_pContext;
+    // The spectra take the gathered box with them (DrawSpectra).
+    const bool under = once && !(ctx && ctx->OverlayMode()) && m_pData;
+    if (!under)
+        FlushBackdrop(dc);
     if (!m_pData)
         return FALSE;
 
@@ -46,7 +62,6 @@ BOOL CFFT2DFrame::DrawGraph(CDC* dc)
         m_dYOffset = std::nan("");
     }
 
-    IFrameContext* ctx = m_pContext;
     if (ctx && ctx->OverlayMode()) {
         // The cursor follows the selected slot, so its mapping is the one kept.
         const int selected = ctx->SelOverlay();
@@ -71,6 +86,7 @@ BOOL CFFT2DFrame::DrawGraph(CDC* dc)
         }
     } else {
         DrawSpectra(dc);
+        FlushBackdrop(dc);  // when the spectra did not take it
     }
     m_bDrawn = 1;
     if (m_nRunMode != 0) {
@@ -125,6 +141,7 @@ void CFFT2DFrame::DrawSpectra(CDC* dc)
                              p.left, p.top, p.right, p.bottom, m_crTrace3);
             DrawBandBars(dc, m_pData, rule, m_dXScale, m_dXOffset, m_dYScale, m_dYOffset, p.left,
                          p.top, p.right, p.bottom, m_crTrace);
+            FlushBackdrop(dc);  // the bars gathered with the box go out with it
             return;  // no peak marks on bars
         }
         auto curve = [&](const float* v, COLORREF c) {
@@ -143,19 +160,59 @@ void CFFT2DFrame::DrawSpectra(CDC* dc)
         curve(m_pData, m_crTrace);
         m_bJoinCurves = false;
         DrawJoinedCurves(dc);
+        FlushBackdrop(dc);  // when there were no curves
     } else {
         MapX(m_nFirst, m_nLast);
-        auto line = [&](const float* v, COLORREF c) {
-            DrawPolylineOf(dc, v, rule.count, m_dXScale, m_dXOffset, m_dYScale, m_dYOffset, p.top,
-                           p.bottom, c, 0);
-        };
-        if (hold)
-            line(m_pData2, m_crTrace2);
-        if (average)
-            line(m_pData3, m_crTrace3);
-        line(m_pData, m_crTrace);
+        const float* series[3];
+        COLORREF colours[3];
+        int n = 0;
+        if (hold) {
+            series[n] = m_pData2;
+            colours[n++] = m_crTrace2;
+        }
+        if (average) {
+            series[n] = m_pData3;
+            colours[n++] = m_crTrace3;
+        }
+        series[n] = m_pData;
+        colours[n++] = m_crTrace;
+        if (!SpansUnderBox(dc, series, colours, n, rule.count)) {
+            FlushBackdrop(dc);
+            for (int k = 0; k < n; ++k)
+                DrawPolylineOf(dc, series[k], rule.count, m_dXScale, m_dXOffset, m_dYScale,
+                               m_dYOffset, p.top, p.bottom, colours[k], 0);
+        }
     }
     DrawPeakMarkers(dc, m_pData, m_dXScale, m_dXOffset, m_dYScale, m_dYOffset, p.top, p.bottom);
+}
+
+bool CFFT2DFrame::SpansUnderBox(CDC* dc, const float* const* series, const COLORREF* colours, int n,
+                                int count)
+{
+    // DrawPolylineOf's column spans (a raster target in copy mode: the box is gathered), all of
+    // them or none.
+    const int first = std::max(m_nFirst, 0);
+    const int last = std::min(m_nLast, count - 1);
+    const double xScale = m_dXScale, xOffset = m_dXOffset;
+    if (!Backdrop().Gathering(dc) || !dc->WritesPixels() || dc->GetROP2() != R2_COPYPEN || n > 3 || count <= 0 || first > last || !(xScale > 0.0 && xScale < 1.0) ||
+        !std::isfinite(xScale) || !std::isfinite(xOffset))
+        return false;
+    const RECT& p = m_rcPlot;
+    const int rowLo = std::min(p.top, p.bottom), rowHi = std::max(p.top, p.bottom);
+    CDC::SpanRun runs[3];
+    POINT end{0, 0};
+    for (int k = 0; k < n; ++k) {
+        int x = 0;
+        if (!series[k] || !ColumnSpansFor(series[k], count, first, last, xScale, xOffset, m_dYScale, m_dYOffset,
+                                          rowLo, rowHi, p.bottom, m_underTops[k], m_underBottoms[k], &x, &end))
+            return false;
+        runs[k] = CDC::SpanRun{x, m_underTops[k].data(), m_underBottoms[k].data(), int(m_underTops[k].size()),
+                               colours[k]};
+    }
+    if (!FlushBackdropUnder(dc, nullptr, nullptr, nullptr, 0, runs, n))
+        return false;
+    dc->MoveTo(end);
+    return true;
 }
 
 void CFFT2DFrame::DrawCurve(CDC* dc, const float* values, const BinRule& rule, double x0,
@@ -277,6 +334,10 @@ void CFFT2DFrame::DrawJoinedCurves(CDC* dc)
     m_curvePenList.clear();
     for (size_t i = 0; i < m_curveCounts.size(); ++i)
         m_curvePenList.push_back(&m_curvePens[i]);
+    if (FlushBackdropUnder(dc, m_points.data(), m_curveCounts.data(), m_curvePenList.data(),
+                           int(m_curveCounts.size())))
+        return;
+    FlushBackdrop(dc);
     dc->PolylineRuns(m_points.data(), m_curveCounts.data(), m_curvePenList.data(),
                      int(m_curveCounts.size()), true);
 }
@@ -309,29 +370,36 @@ void CFFT2DFrame::DrawBandBars(CDC* dc, const float* values, const BinRule& rule
     bool closed = false;
     for (int i = first; i <= last; ++i) {
         const double c = coord(i);
-        if (c > edge) {
-            int r = std::min(right, pixel(edge));
-            const int y = py(level);
-            dc->Rectangle(x + 1, y, r - 1, bottom);
-            x = r;
-            const double next = NextBandEdge(c, mode, 1);
-            double e2 = NextBandEdge(edge, mode, 1);
-            // Bands without a bin of their own keep the height of the band before them.
-            for (int n = 0; n < kTwelfthOctaveBandCapacity && e2 < next; ++n) {
-                r = std::min(right, pixel(e2));
-                dc->Rectangle(x + 1, y, r - 1, bottom);
-                x = r;
-                e2 = NextBandEdge(e2, mode, 1);
-            }
-            edge = next;
-            level = values[i];
-            closed = true;
-        } else {
-            level = std::max(level, values[i]);
+        if (!(c > edge)) {
+            // The band's bins up to the next edge folded at once (as level = max(level, v)).
+            int end = i + 1;
+            while (end <= last && !(coord(end) > edge))
+                ++end;
+            float high = level, low = level;
+            ColumnExtremes(values + i, end - i, &high, &low);
+            level = high;
+            i = end - 1;
+            continue;
         }
+        int r = std::min(right, pixel(edge));
+        const int y = py(level);
+        BackdropRectangle(dc, x + 1, y, r - 1, bottom);
+        x = r;
+        const double next = NextBandEdge(c, mode, 1);
+        double e2 = NextBandEdge(edge, mode, 1);
+        // Bands without a bin of their own keep the height of the band before them.
+        for (int n = 0; n < kTwelfthOctaveBandCapacity && e2 < next; ++n) {
+            r = std::min(right, pixel(e2));
+            BackdropRectangle(dc, x + 1, y, r - 1, bottom);
+            x = r;
+            e2 = NextBandEdge(e2, mode, 1);
+        }
+        edge = next;
+        level = values[i];
+        closed = true;
     }
     if (!(closed && x == right))
-        dc->Rectangle(x + 1, py(level), right - 1, bottom);
+        BackdropRectangle(dc, x + 1, py(level), right - 1, bottom);
     if (oldBrush)
         dc->SelectObject(oldBrush);
 }

@@ -94,6 +94,19 @@ public:
     bool Line(CDC* dc, int x1, int y1, int x2, int y2);
     // The backdrop on the surface: restored or drawn; what dc draws from now on is damage.
     void Flush(CDC* dc);
+    // A pass on dc that keeps nothing: the box and its grid lines are gathered as for a kept
+    // backdrop, and Flush draws them, or FlushUnder with the curves drawn over them.
+    void OpenOnce(CDC* dc, const RECT& frame);
+    // In a pass opened with OpenOnce, before anything else was drawn into the box: the list
+    // (the box, its grid lines, the rectangles taken) and then the polylines of
+    // CDC::PolylineRuns (overlapping) and the column spans in one call, which writes each pixel
+    // once on a raster target (CDC::BoxUnderCurves). FALSE, with nothing drawn, otherwise.
+    bool FlushUnder(CDC* dc, const POINT* points, const int* counts, CPen* const* pens, int runs,
+                    const CDC::SpanRun* spans = nullptr, int spanCount = 0);
+    // In a pass opened with OpenOnce while the list is gathered: a rectangle from (l, t) to
+    // (r, b) with dc's thin solid pen and solid brush taken into the list, to be drawn in turn
+    // with it; FALSE (draw it at once) otherwise.
+    bool Rect(CDC* dc, int l, int t, int r, int b);
     // The end of the pass on dc (after Flush, when it was not called): the parts to repaint
     // (surface coordinates) appended; FALSE when the backdrop was not used this pass (repaint
     // the whole frame). The surface's write mark is read for the next pass.
@@ -441,6 +454,12 @@ protected:
     BOOL ColumnSpansOf(CDC* dc, const float* values, int count, int first, int last, double xScale,
                        double xOffset, double yScale, double yOffset, int rowLo, int rowHi,
                        int nanRow);
+    // ColumnSpansOf's spans without drawing them: column *firstX + i covers rows
+    // tops[i]..bottoms[i], and *end is where the strokes end (the current position after them).
+    BOOL ColumnSpansFor(const float* values, int count, int first, int last, double xScale,
+                        double xOffset, double yScale, double yOffset, int rowLo, int rowHi,
+                        int nanRow, std::vector<int>& tops, std::vector<int>& bottoms, int* firstX,
+                        POINT* end);
     // Folds count values into *high and *low (the larger and the smaller, NaN values skipped).
     static void ColumnExtremes(const float* values, int count, float* high, float* low);
     // Runs body into memDC with a bitmap of m_rcFrame.right x m_rcFrame.bottom selected and
@@ -461,6 +480,27 @@ protected:
     // Whatever writes into the plot box other than the backdrop before the curves (the play
     // position's line) puts the backdrop there first.
     void FlushBackdrop(CDC* dc) { m_backdrop.Flush(dc); }
+    // A pass on dc that keeps no backdrop but gathers it (CPlotBackdrop::OpenOnce) unless one
+    // is gathered already; FALSE when it was not opened.
+    bool OpenBackdropOnce(CDC* dc)
+    {
+        if (m_backdrop.Gathering(dc))
+            return false;
+        m_backdrop.OpenOnce(dc, m_rcFrame);
+        return true;
+    }
+    bool FlushBackdropUnder(CDC* dc, const POINT* points, const int* counts, CPen* const* pens, int runs,
+                            const CDC::SpanRun* spans = nullptr, int spanCount = 0)
+    {
+        return m_backdrop.FlushUnder(dc, points, counts, pens, runs, spans, spanCount);
+    }
+    // A rectangle with dc's pen and brush: into the backdrop's list while a pass that keeps
+    // nothing gathers it (CPlotBackdrop::Rect), else drawn.
+    void BackdropRectangle(CDC* dc, int l, int t, int r, int b)
+    {
+        if (!m_backdrop.Rect(dc, l, t, r, b))
+            dc->Rectangle(l, t, r, b);
+    }
 
 public:
     // The backdrop of the pane drawn in place, for tests.

@@ -355,6 +355,21 @@ BOOL CWaveFrame::ColumnSpansOf(CDC* dc, const float* values, int count, int firs
                                double xScale, double xOffset, double yScale, double yOffset,
                                int rowLo, int rowHi, int nanRow)
 {
+    int x = 0;
+    POINT at{0, 0};
+    if (!ColumnSpansFor(values, count, first, last, xScale, xOffset, yScale, yOffset, rowLo, rowHi, nanRow,
+                        m_spanTops, m_spanBottoms, &x, &at))
+        return FALSE;
+    dc->ColumnSpans(x, m_spanTops.data(), m_spanBottoms.data(), int(m_spanTops.size()));
+    dc->MoveTo(at);
+    return TRUE;
+}
+
+BOOL CWaveFrame::ColumnSpansFor(const float* values, int count, int first, int last, double xScale,
+                                double xOffset, double yScale, double yOffset, int rowLo, int rowHi,
+                                int nanRow, std::vector<int>& spanTops, std::vector<int>& spanBottoms,
+                                int* firstX, POINT* end)
+{
     // The strokes, column by column: from the row the column was entered at (yIn) up or down
     // to its high, down or up to its low, and over to the next column's first value, each
     // without its end pixel. In a column the three rows and the rows between them are drawn,
@@ -370,10 +385,10 @@ BOOL CWaveFrame::ColumnSpansOf(CDC* dc, const float* values, int count, int firs
     };
     const int spanFirst = e.column;
     const int columns = int(e.ends.size());
-    m_spanTops.resize(size_t(columns));
-    m_spanBottoms.resize(size_t(columns));
-    int* const tops = m_spanTops.data();
-    int* const bottoms = m_spanBottoms.data();
+    spanTops.resize(size_t(columns));
+    spanBottoms.resize(size_t(columns));
+    int* const tops = spanTops.data();
+    int* const bottoms = spanBottoms.data();
     const int* const ends = e.ends.data();
     float start = values[first];
     int yIn = py(start);
@@ -423,8 +438,8 @@ BOOL CWaveFrame::ColumnSpansOf(CDC* dc, const float* values, int count, int firs
     }
     tops[columns - 1] = t;
     bottoms[columns - 1] = b;
-    dc->ColumnSpans(spanFirst, tops, bottoms, columns);
-    dc->MoveTo(at);
+    *firstX = spanFirst;
+    *end = at;
     return TRUE;
 }
 

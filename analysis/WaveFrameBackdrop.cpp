@@ -37,6 +37,52 @@ void CPlotBackdrop::Open(CDC* dc, platform::ScreenSurface* surface, const RECT& 
     m_frameMarkBefore = m_marginsValid && surface ? surface->WriteMark(ToQRect(frame)) : 0;
 }
 
+void CPlotBackdrop::OpenOnce(CDC* dc, const RECT& frame)
+{
+    Open(dc, nullptr, frame);
+}
+
+bool CPlotBackdrop::FlushUnder(CDC* dc, const POINT* points, const int* counts, CPen* const* pens, int runs,
+                               const CDC::SpanRun* spans, int spanCount)
+{
+    if (!Gathering(dc) || m_surface || m_ops.empty() || !m_ops.front().box)
+        return false;
+    // Each of them as the calls the list stands for would draw it: thin solid pens only.
+    thread_local std::vector<CDC::BoxPart> parts;
+    parts.clear();
+    for (const Op& op : m_ops) {
+        if (op.penStyle != PS_SOLID || op.penWidth > 1 || (op.box && op.brushNull))
+            return false;
+        parts.push_back(CDC::BoxPart{op.rc, op.pen, op.brush, !op.box});
+    }
+    m_flushed = true;
+    m_dc = nullptr;
+    m_kept = false;
+    m_marginsValid = false;
+    dc->BoxUnderCurves(parts.data(), int(parts.size()), points, counts, pens, runs, spans, spanCount);
+    return true;
+}
+
+bool CPlotBackdrop::Rect(CDC* dc, int l, int t, int r, int b)
+{
+    if (!Gathering(dc) || m_surface || m_ops.empty())
+        return false;
+    const CPen* pen = dc->GetCurrentPen();
+    const CBrush* brush = dc->GetCurrentBrush();
+    if (!pen || !brush || pen->Style() != PS_SOLID || pen->Width() > 1 || brush->IsNull() ||
+        dc->GetROP2() != R2_COPYPEN)
+        return false;
+    Op op;
+    op.box = true;
+    op.rc = RECT{l, t, r, b};
+    op.penStyle = pen->Style();
+    op.penWidth = pen->Width();
+    op.pen = pen->Color();
+    op.brush = brush->Color();
+    m_ops.push_back(op);
+    return true;
+}
+
 bool CPlotBackdrop::Box(CDC* dc, const RECT& plot)
 {
     if (!Gathering(dc))
@@ -129,6 +175,8 @@ void CPlotBackdrop::Flush(CDC* dc)
 {
     if (!Gathering(dc))
         return;
+    if (!m_surface && FlushUnder(dc, nullptr, nullptr, nullptr, 0))
+        return;  // a pass that keeps nothing: the list in one go
     m_flushed = true;
     m_reused = false;
     m_same = false;

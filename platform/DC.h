@@ -337,6 +337,28 @@ public:
     // pixel once, in the colour of the last run over it (for curves drawn over each other).
     BOOL PolylineRuns(const POINT* points, const int* counts, CPen* const* pens, int runs,
                       bool overlapping = false);
+    // A plot box with what lies on it, drawn in one go: parts[0..partCount) in turn (each a
+    // rectangle as Rectangle draws it with a thin solid pen of colour pen and a solid brush of
+    // colour brush, or with line a thin solid line from (rc.left, rc.top) to (rc.right,
+    // rc.bottom), level or upright, as LineTo draws it), then PolylineRuns(points, counts, pens,
+    // runs, true), then each of spans as ColumnSpans(x, tops, bottoms, columns) draws it with a
+    // thin pen of its colour: the same pixels. A raster target in copy mode writes each pixel
+    // once when every run is thin and its x never turns back; any other draws them in turn.
+    // The pen, brush and current position are those of before.
+    struct BoxPart {
+        RECT rc;
+        COLORREF pen, brush;
+        bool line;
+    };
+    struct SpanRun {
+        int x;
+        const int* tops;
+        const int* bottoms;
+        int columns;
+        COLORREF colour;
+    };
+    BOOL BoxUnderCurves(const BoxPart* parts, int partCount, const POINT* points, const int* counts,
+                        CPen* const* pens, int runs, const SpanRun* spans = nullptr, int spanCount = 0);
     // Vertical spans in the pen's colour: column x + i covers rows tops[i]..bottoms[i], both
     // ends drawn (none where tops[i] > bottoms[i]). A thin pen in copy mode on a raster target
     // writes them straight; anything else draws each as a line. The current position is kept.

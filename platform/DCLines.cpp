@@ -314,6 +314,131 @@ BOOL CDC::PolylineRuns(const POINT* points, const int* counts, CPen* const* pens
     return TRUE;
 }
 
+BOOL CDC::BoxUnderCurves(const BoxPart* parts, int partCount, const POINT* points, const int* counts,
+                         CPen* const* pens, int runs, const SpanRun* spans, int spanCount)
+{
+    if (m_kind == DCKind::None || partCount < 0 || runs < 0 || spanCount < 0 || (partCount > 0 && !parts) ||
+        (runs > 0 && (!points || !counts || !pens)) || (spanCount > 0 && !spans))
+        return FALSE;
+    bool fast = IsRaster() && m_rop2 == R2_COPYPEN;
+    // The parts' pixels: a rectangle's after normalising, a line's from its start up to its
+    // end, the end left out.
+    thread_local std::vector<platform::raster::BoxShape> shapes;
+    thread_local std::vector<std::uint32_t> rgb;
+    thread_local std::vector<platform::raster::SpanCurve> curves;
+    shapes.clear();
+    rgb.clear();
+    curves.clear();
+    QRect reach;  // DC coordinates
+    for (int i = 0; fast && i < partCount; ++i) {
+        const RECT& l = parts[i].rc;
+        QRect r;
+        if (!parts[i].line) {
+            const RECT n = Normalized(l.left, l.top, l.right, l.bottom);
+            if (n.right <= n.left || n.bottom <= n.top)
+                continue;  // draws nothing
+            r = ToQRect(n);
+        } else if (l.left == l.right && l.top != l.bottom) {
+            r = QRect(QPoint(l.left, l.top < l.bottom ? l.top : l.bottom + 1),
+                      QPoint(l.left, l.top < l.bottom ? l.bottom - 1 : l.top));
+        } else if (l.top == l.bottom && l.left != l.right) {
+            r = QRect(QPoint(l.left < l.right ? l.left : l.right + 1, l.top),
+                      QPoint(l.left < l.right ? l.right - 1 : l.left, l.top));
+        } else {
+            fast = false;
+            break;
+        }
+        const std::uint32_t pen = platform::ColorRefToQRgb(parts[i].pen);
+        shapes.push_back(platform::raster::BoxShape{r, pen, parts[i].line ? pen : platform::ColorRefToQRgb(parts[i].brush)});
+        reach |= r;
+    }
+    int total = 0;
+    for (int i = 0; fast && i < runs; ++i) {
+        const CPen* p = pens[i];
+        fast = p && p->IsCreated() && p->Style() != PS_NULL && p->Width() <= 1 && counts[i] >= 2;
+        rgb.push_back(fast ? platform::ColorRefToQRgb(p->Color()) : 0);
+        total += std::max(0, counts[i]);
+    }
+    for (int i = 0; fast && i < spanCount; ++i) {
+        const SpanRun& sp = spans[i];
+        if (sp.columns <= 0 || !sp.tops || !sp.bottoms)
+            continue;
+        curves.push_back(platform::raster::SpanCurve{sp.x, sp.tops, sp.bottoms, sp.columns,
+                                                     platform::ColorRefToQRgb(sp.colour)});
+        int lo = INT_MAX, hi = INT_MIN;
+        for (int k = 0; k < sp.columns; ++k)
+            if (sp.tops[k] <= sp.bottoms[k]) {
+                lo = std::min(lo, sp.tops[k]);
+                hi = std::max(hi, sp.bottoms[k]);
+            }
+        if (lo <= hi)
+            reach |= QRect(QPoint(sp.x, lo), QPoint(sp.x + sp.columns - 1, hi));
+    }
+    if (fast) {
+        RasterAccess ra(*this);
+        QImage* img = ra.Image();
+        if (!img)
+            return TRUE;
+        for (platform::raster::BoxShape& shape : shapes)
+            shape.rect = ra.At(shape.rect);
+        const platform::raster::BoxUnder under{shapes.data(), int(shapes.size())};
+        if (platform::raster::DrawBoxUnderCurves(*img, under, points, counts, rgb.data(), runs, curves.data(),
+                                                 int(curves.size()), POINT{ra.Dx(), ra.Dy()})) {
+            for (const platform::raster::BoxShape& shape : shapes)
+                ra.Changed(shape.rect);
+            for (const platform::raster::SpanCurve& c : curves)
+                if (m_damage)
+                    m_damage->AddColumns(c.x0, c.tops, c.bottoms, c.columns);
+            if (!curves.empty() && !reach.isEmpty())
+                ra.Changed(ra.At(reach));
+            if (total > 0 && m_damage) {
+                const POINT* q = points;
+                for (int i = 0; i < runs; q += counts[i], ++i)
+                    m_damage->AddLines(q, counts[i], pens[i]->Width());
+            }
+            if (total > 0 && m_kind == DCKind::Window) {  // only a surface asks for a repaint
+                const QRect lines = LinesBox(points, total, 1, img->rect().translated(ra.Dx(), ra.Dy()));
+                ra.Changed(lines.translated(-ra.Dx(), -ra.Dy()));
+            }
+            return TRUE;
+        }
+    }
+    // In turn, as the calls would draw them.
+    const POINT cp = m_cp;
+    CPen* const oldPen = m_pPen;
+    const PenState oldPenState = m_pen;
+    CBrush* const oldBrush = m_pBrush;
+    const BrushState oldBrushState = m_brush;
+    for (int i = 0; i < partCount; ++i) {
+        CPen pen(PS_SOLID, 0, parts[i].pen);
+        CBrush brush(parts[i].brush);
+        SelectObject(&pen);
+        SelectObject(&brush);
+        if (parts[i].line) {
+            MoveTo(parts[i].rc.left, parts[i].rc.top);
+            LineTo(parts[i].rc.right, parts[i].rc.bottom);
+        } else {
+            Rectangle(&parts[i].rc);
+        }
+        m_pPen = oldPen;
+        m_pen = oldPenState;
+        m_pBrush = oldBrush;
+        m_brush = oldBrushState;
+    }
+    m_cp = cp;
+    if (runs > 0)
+        PolylineRuns(points, counts, pens, runs, true);
+    for (int i = 0; i < spanCount; ++i) {
+        CPen pen(PS_SOLID, 0, spans[i].colour);
+        SelectObject(&pen);
+        ColumnSpans(spans[i].x, spans[i].tops, spans[i].bottoms, spans[i].columns);
+        m_pPen = oldPen;
+        m_pen = oldPenState;
+    }
+    m_cp = cp;
+    return TRUE;
+}
+
 BOOL CDC::ColumnSpans(const platform::ColumnSpan* spans, int count)
 {
     if (m_kind == DCKind::None || !spans || count <= 0)

@@ -123,25 +123,33 @@ void WideLine(POINT a, POINT b, int width, const QRect& box, Emit&& out)
     if (box.isEmpty())
         return;
     const int off = width / 2;
-    const int rows = box.height();
-    std::vector<i64> mn(rows, INT64_MAX), mx(rows, INT64_MIN);
+    // Only the rows the pen can reach from the line's own rows (a short mark on a tall image
+    // walks a few rows, not all of them).
+    const i64 top = std::max<i64>(box.top(), i64(std::min(a.y, b.y)) - width);
+    const i64 bottom = std::min<i64>(box.bottom(), i64(std::max(a.y, b.y)) + width);
+    if (top > bottom)
+        return;
+    const size_t rows = size_t(bottom - top + 1);
+    thread_local std::vector<i64> mn, mx;
+    mn.assign(rows, INT64_MAX);
+    mx.assign(rows, INT64_MIN);
     VisitLine(a, b, i64(box.left()) - width, i64(box.right()) + width, i64(box.top()) - width,
               i64(box.bottom()) + width, [&](i64 px, i64 py) {
-                  const i64 y0 = std::max<i64>(py - off, box.top());
-                  const i64 y1 = std::min<i64>(py - off + width - 1, box.bottom());
+                  const i64 y0 = std::max<i64>(py - off, top);
+                  const i64 y1 = std::min<i64>(py - off + width - 1, bottom);
                   for (i64 y = y0; y <= y1; ++y) {
-                      const size_t r = size_t(y - box.top());
+                      const size_t r = size_t(y - top);
                       mn[r] = std::min(mn[r], px - off);
                       mx[r] = std::max(mx[r], px - off + width - 1);
                   }
               });
-    for (int r = 0; r < rows; ++r) {
+    for (size_t r = 0; r < rows; ++r) {
         if (mn[r] > mx[r])
             continue;
         const i64 x0 = std::max<i64>(mn[r], box.left());
         const i64 x1 = std::min<i64>(mx[r], box.right());
         if (x0 <= x1)
-            out(box.top() + r, int(x0), int(x1));
+            out(int(top + i64(r)), int(x0), int(x1));
     }
 }
 
@@ -476,6 +484,179 @@ inline void StoreDown(uchar* q, qsizetype bpl, i64 n, std::uint32_t v)
         *reinterpret_cast<std::uint32_t*>(q) = v;
 }
 
+// The shapes under curves and the curves' runs over them, a band of rows at a time: column x's
+// run of curve r is rows[x * runs + r] (members lo and hi, none where lo > hi, inside the
+// image), curves first..last hold every run, and writeShapes(c0, c1, y0, y1) writes the shapes'
+// pixels of rows y0..y1 of columns c0..c1. The runs of four neighbouring columns go out a row
+// at a time, one store of four pixels for each row, in the colour of the last run that covers
+// each pixel (the rows that the last curve covers in all four are stored whole); where the four
+// columns' runs lie apart (a curve that jumps from column to column) the runs are stored down
+// their columns in turn. Either way a pixel ends in the colour of the last curve over it, as
+// when the curves are drawn one after the other; the runs need not be cut into pieces that
+// cover no pixel twice, nor the pieces sorted by band.
+template <class Rows, class Shapes>
+bool WriteRunsUnderShapes(QImage& img, const Rows* rows, int runs, const std::uint32_t* rgb, i64 first,
+                          i64 last, const QRect& shapesIn, Shapes&& writeShapes)
+{
+    const i64 w = img.width();
+    uchar* const bits = img.bits();
+    const qsizetype bpl = img.bytesPerLine();
+    constexpr int kGroup = 4;
+    // A curve's runs in a group of columns (empty lanes hold lo > hi).
+    struct alignas(16) Lanes {
+        std::int32_t lo[kGroup], hi[kGroup];
+        std::int32_t top, bottom;  // the rows it covers in any of the columns
+        std::int32_t allLo, allHi;  // and in all of them (none where allLo > allHi)
+        std::uint32_t v;
+    };
+    struct Group {
+        i64 x0;
+        int lanes;
+        std::int32_t top, bottom;  // the rows any run of the group covers
+        int from, count;  // its curves' lanes, in the order they are drawn
+        bool rowWise;
+    };
+    thread_local std::vector<Lanes> lanes;
+    thread_local std::vector<Group> groups;
+    lanes.clear();
+    groups.clear();
+    i64 top = shapesIn.isEmpty() ? INT_MAX : shapesIn.top();
+    i64 bottom = shapesIn.isEmpty() ? -1 : shapesIn.bottom();
+    for (i64 x0 = first; x0 <= last; x0 += kGroup) {
+        Group g{x0, int(std::min<i64>(kGroup, w - x0)), INT32_MAX, -1, int(lanes.size()), 0, false};
+        i64 pixels = 0;
+        // From the last curve back to the first: while the rows the later curves cover in a
+        // column are one run, an earlier curve's rows there are cut to the part that reaches out
+        // of that run (all of them are drawn over again after it).
+        std::int32_t laterLo[kGroup] = {1, 1, 1, 1}, laterHi[kGroup] = {0, 0, 0, 0};
+        bool oneRun[kGroup] = {true, true, true, true};
+        for (int r = runs - 1; r >= 0; --r) {
+            Lanes l{};
+            bool all = true;
+            l.top = INT32_MAX;
+            l.bottom = -1;
+            std::int32_t lo = INT32_MIN, hi = INT32_MAX;
+            for (int k = 0; k < kGroup; ++k) {
+                l.lo[k] = 1;
+                l.hi[k] = 0;
+                if (k < g.lanes) {
+                    const auto& run = rows[(x0 + k) * runs + r];
+                    std::int32_t a = run.lo, b = run.hi;
+                    if (a <= b && oneRun[k]) {
+                        const std::int32_t u0 = laterLo[k], u1 = laterHi[k];
+                        if (u0 > u1) {
+                            laterLo[k] = a;
+                            laterHi[k] = b;
+                        } else {
+                            if (a <= u1 + 1 && b >= u0 - 1) {
+                                laterLo[k] = std::min(u0, a);
+                                laterHi[k] = std::max(u1, b);
+                            } else {
+                                oneRun[k] = false;
+                            }
+                            if (a >= u0 && b <= u1) {
+                                a = 1;  // hidden
+                                b = 0;
+                            } else if (a < u0 && b >= u0 && b <= u1) {
+                                b = u0 - 1;
+                            } else if (a >= u0 && a <= u1 && b > u1) {
+                                a = u1 + 1;
+                            }
+                        }
+                    }
+                    if (a <= b) {
+                        l.lo[k] = a;
+                        l.hi[k] = b;
+                        pixels += i64(b) - a + 1;
+                        l.top = std::min(l.top, a);
+                        l.bottom = std::max(l.bottom, b);
+                        lo = std::max(lo, a);
+                        hi = std::min(hi, b);
+                        continue;
+                    }
+                }
+                all = false;
+            }
+            if (l.top > l.bottom)
+                continue;
+            l.v = rgb[r] | 0xFF000000u;
+            l.allLo = all ? lo : 1;
+            l.allHi = all ? hi : 0;
+            g.top = std::min(g.top, l.top);
+            g.bottom = std::max(g.bottom, l.bottom);
+            lanes.push_back(l);
+            ++g.count;
+        }
+        std::reverse(lanes.begin() + g.from, lanes.end());  // in the order they are drawn
+        if (g.count == 0)
+            continue;
+#if defined(__SSE2__)
+        g.rowWise = g.lanes == kGroup && 2 * (i64(g.bottom) - g.top + 1) <= pixels;
+#endif
+        top = std::min<i64>(top, g.top);
+        bottom = std::max<i64>(bottom, g.bottom);
+        groups.push_back(g);
+    }
+    constexpr i64 kBand = 32;
+    for (i64 band = top / kBand * kBand; band <= bottom; band += kBand) {
+        const i64 end = band + kBand - 1;
+        if (!shapesIn.isEmpty() && band <= shapesIn.bottom() && end >= shapesIn.top())
+            writeShapes(shapesIn.left(), shapesIn.right(), band, end);
+        for (const Group& g : groups) {
+            if (g.bottom < band || g.top > end)
+                continue;
+            const i64 y0 = std::max<i64>(g.top, band), y1 = std::min<i64>(g.bottom, end);
+            const Lanes* const ls = lanes.data() + g.from;
+            uchar* const base = bits + g.x0 * 4;
+            if (!g.rowWise) {
+                for (int c = 0; c < g.count; ++c)
+                    for (int k = 0; k < g.lanes; ++k) {
+                        const i64 lo = std::max<i64>(ls[c].lo[k], y0), hi = std::min<i64>(ls[c].hi[k], y1);
+                        if (lo <= hi)
+                            StoreDown(base + lo * bpl + k * 4, bpl, hi - lo + 1, ls[c].v);
+                    }
+                continue;
+            }
+#if defined(__SSE2__)
+            // Curve by curve in the order they are drawn, each over the rows it reaches in the
+            // group: where it covers all four columns a row is stored whole, elsewhere its lanes
+            // are put over the row's pixels.
+            for (int c = 0; c < g.count; ++c) {
+                const Lanes& l = ls[c];
+                const i64 from = std::max<i64>(l.top, y0), to = std::min<i64>(l.bottom, y1);
+                if (from > to)
+                    continue;
+                const __m128i los = _mm_load_si128(reinterpret_cast<const __m128i*>(l.lo));
+                const __m128i his = _mm_load_si128(reinterpret_cast<const __m128i*>(l.hi));
+                const __m128i colour = _mm_set1_epi32(std::int32_t(l.v));
+                auto blend = [&](i64 a, i64 b) {
+                    uchar* p = base + a * bpl;
+                    for (i64 y = a; y <= b; ++y, p += bpl) {
+                        const __m128i row = _mm_set1_epi32(std::int32_t(y));
+                        // The lanes whose run leaves row y out keep their pixel.
+                        const __m128i out = _mm_or_si128(_mm_cmpgt_epi32(los, row), _mm_cmpgt_epi32(row, his));
+                        __m128i* q = reinterpret_cast<__m128i*>(p);
+                        _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(out, _mm_loadu_si128(q)),
+                                                         _mm_andnot_si128(out, colour)));
+                    }
+                };
+                const i64 a = std::max<i64>(l.allLo, from), b = std::min<i64>(l.allHi, to);
+                if (a > b) {
+                    blend(from, to);
+                    continue;
+                }
+                blend(from, a - 1);
+                uchar* p = base + a * bpl;
+                for (i64 y = a; y <= b; ++y, p += bpl)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), colour);
+                blend(b + 1, to);
+            }
+#endif
+        }
+    }
+    return true;
+}
+
 // The rows of each column that one polyline covers, as DrawLine steps its segments (each
 // without its end pixel), for a polyline whose x never turns back: out(x, lo, hi) once for each
 // column with rows lo..hi inside the w by h image (moved by -origin first), in the order the
@@ -535,21 +716,28 @@ bool ForEachColumnOfForwardCurve(const POINT* p, int count, POINT origin, i64 w,
 // kept in a table of columns, and every column is written as it comes, its last polyline's run
 // whole and each earlier one's without the rows of those after it. false, with nothing drawn,
 // when a polyline's x turns back.
+// With under, its shapes go under the curves, written with them band by band, and the curves
+// are the polylines followed by spanCount curves of column spans (WriteRunsUnderShapes).
 bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
-                                  const std::uint32_t* rgb, int runs, POINT origin)
+                                  const std::uint32_t* rgb, int polylines, POINT origin,
+                                  const BoxUnder* under = nullptr, const SpanCurve* spans = nullptr,
+                                  int spanCount = 0)
 {
     const i64 w = img.width(), h = img.height();
     struct Rows {
         std::int32_t lo, hi;  // none where lo > hi
     };
-    // Kept for the thread's next call: column x's run of polyline r is rows[x * runs + r].
+    const int runs = polylines + spanCount;
+    // Kept for the thread's next call: column x's run of curve r is rows[x * runs + r].
     thread_local std::vector<Rows> rows;
     thread_local std::vector<Rows> painted;
+    thread_local std::vector<std::uint32_t> colours;
     rows.assign(size_t(w) * size_t(runs), Rows{1, 0});
     painted.resize(size_t(runs));
+    colours.assign(rgb, rgb + polylines);
     i64 first = w, last = -1;  // the columns given rows
     const POINT* p = pts;
-    for (int r = 0; r < runs; p += std::max(0, counts[r]), ++r) {
+    for (int r = 0; r < polylines; p += std::max(0, counts[r]), ++r) {
         Rows* column = rows.data() + r;
         const bool forward = ForEachColumnOfForwardCurve(p, counts[r], origin, w, h, [&](i64 x, i64 lo, i64 hi) {
             column[x * runs] = Rows{std::int32_t(lo), std::int32_t(hi)};
@@ -559,8 +747,66 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
         if (!forward)
             return false;
     }
+    for (int k = 0; k < spanCount; ++k) {
+        const SpanCurve& c = spans[k];
+        Rows* column = rows.data() + polylines + k;
+        colours.push_back(c.rgb);
+        for (int i = 0; i < c.columns; ++i) {
+            const i64 x = i64(c.x0) + i - origin.x;
+            const i64 lo = std::max<i64>(i64(c.tops[i]) - origin.y, 0);
+            const i64 hi = std::min<i64>(i64(c.bottoms[i]) - origin.y, h - 1);
+            if (x < 0 || x >= w || lo > hi)
+                continue;
+            column[x * runs] = Rows{std::int32_t(lo), std::int32_t(hi)};
+            first = std::min(first, x);
+            last = std::max(last, x);
+        }
+    }
+    rgb = colours.data();
+    // The shapes' pixels inside the image.
+    QRect shapesIn;
+    for (int k = 0; under && k < under->count; ++k)
+        shapesIn |= under->shapes[k].rect.intersected(img.rect());
     uchar* const bits = img.bits();
     const qsizetype bpl = img.bytesPerLine();
+    // The shapes in rows y0..y1 of columns c0..c1 (a band), in turn, before the curves there:
+    // each as Rectangle draws it with a thin pen.
+    auto writeShapes = [&](i64 c0, i64 c1, i64 y0, i64 y1) {
+        const QRect part = QRect(QPoint(int(c0), int(y0)), QPoint(int(c1), int(y1))).intersected(img.rect());
+        for (int k = 0; k < under->count; ++k) {
+            const BoxShape& shape = under->shapes[k];
+            const QRect& o = shape.rect;
+            const QRect in = o.intersected(part);
+            if (in.isEmpty())
+                continue;
+            const std::uint32_t pen = shape.pen | 0xFF000000u, brush = shape.brush | 0xFF000000u;
+            const i64 b0 = in.left(), b1 = in.right();
+            if (in.width() == 1) {  // an upright line, or a column of a shape
+                const std::uint32_t v = b0 == o.left() || b0 == o.right() ? pen : brush;
+                const i64 t = in.top(), b = in.bottom();
+                if (v == pen || (t != o.top() && b != o.bottom())) {
+                    StoreDown(bits + t * bpl + b0 * 4, bpl, b - t + 1, v);
+                    continue;
+                }
+            }
+            for (i64 y = in.top(); y <= in.bottom(); ++y) {
+                std::uint32_t* row = reinterpret_cast<std::uint32_t*>(bits + y * bpl);
+                if (y == o.top() || y == o.bottom()) {
+                    FillPixels(row + b0, size_t(b1 - b0 + 1), pen);
+                    continue;
+                }
+                const i64 i0 = std::max<i64>(b0, o.left() + 1), i1 = std::min<i64>(b1, o.right() - 1);
+                if (i0 <= i1)
+                    FillPixels(row + i0, size_t(i1 - i0 + 1), brush);
+                if (b0 <= o.left() && o.left() <= b1)
+                    row[o.left()] = pen;
+                if (b0 <= o.right() && o.right() <= b1)
+                    row[o.right()] = pen;
+            }
+        }
+    };
+    if (under)
+        return WriteRunsUnderShapes(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapes);
     // The pieces of a tile of columns, written a band of rows at a time: straight down every
     // column, a tall column's stores each reach a page of their own (a row of a full-HD image is
     // about two pages), which cost more time than their count; a band of a tile touches few.
@@ -601,7 +847,7 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
     };
     for (i64 x = first; x <= last; ++x) {
         const Rows* column = rows.data() + x * runs;
-        if (x % kTile == 0)
+        if (x % kTile == 0 && x > first)
             writeTile();
         auto write = [&](i64 lo, i64 hi, std::uint32_t v) {
             tile.push_back(Piece{std::int32_t(x), std::int32_t(lo), std::int32_t(hi), v});
@@ -659,6 +905,16 @@ void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
         return;
     if (!DrawForwardPolylinesCopyOnce(img, pts, counts, rgb, runs, origin))
         DrawAnyPolylinesCopyOnce(img, pts, counts, rgb, runs, origin);
+}
+
+bool DrawBoxUnderCurves(QImage& img, const BoxUnder& under, const POINT* pts, const int* counts,
+                        const std::uint32_t* rgb, int runs, const SpanCurve* spans, int spanCount,
+                        POINT origin)
+{
+    if (img.isNull() || runs < 0 || spanCount < 0 || (runs > 0 && (!pts || !counts || !rgb)) ||
+        (spanCount > 0 && !spans) || (under.count > 0 && !under.shapes))
+        return false;
+    return DrawForwardPolylinesCopyOnce(img, pts, counts, rgb, runs, origin, &under, spans, spanCount);
 }
 
 void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottoms, int columns,

@@ -104,6 +104,35 @@ void DrawColumnSpans(QImage& img, const ColumnSpan* spans, int count, POINT orig
 void DrawPolylinesCopyOnce(QImage& img, const POINT* pts, const int* counts,
                            const std::uint32_t* rgb, int runs, POINT origin);
 
+// A rectangle as Rectangle draws it with a thin pen: its outline (rect's first and last rows and
+// columns) in pen, the rest in brush; a thin level or upright line is one without a rest.
+struct BoxShape {
+    QRect rect;  // image coordinates, before clipping
+    std::uint32_t pen = 0, brush = 0;
+};
+// Shapes drawn in turn under curves (a plot box, its grid, bars).
+struct BoxUnder {
+    const BoxShape* shapes = nullptr;
+    int count = 0;
+};
+// A curve of column spans: column x0 + i covers rows tops[i]..bottoms[i] (none where
+// tops[i] > bottoms[i]), in rgb.
+struct SpanCurve {
+    int x0 = 0;
+    const int* tops = nullptr;
+    const int* bottoms = nullptr;
+    int columns = 0;
+    std::uint32_t rgb = 0;
+};
+// The shapes, then DrawPolylinesCopyOnce's polylines (runs of them), then the span curves, every
+// pixel in the colour it has when they are drawn one after the other (curves and spans moved by
+// -origin first): each band of rows of the columns they reach is filled and its curves' runs put
+// over it, four columns a row at a time, while it lies in the cache. false, with nothing drawn,
+// when a polyline's x turns back.
+bool DrawBoxUnderCurves(QImage& img, const BoxUnder& under, const POINT* pts, const int* counts,
+                        const std::uint32_t* rgb, int runs, const SpanCurve* spans, int spanCount,
+                        POINT origin);
+
 // Pixels covered by a filled shape: brush interior and pen outline, each pixel once, the pen
 // winning where both cover it. The box is the part of the image the shape may touch.
 class Coverage {

@@ -4,6 +4,8 @@
 #include "analysis/FFT2DFrame.h"
 #include "analysis/TransFrame.h"
 #include "common/FFTEngine.h"
+#include "common/Saturate.h"
+#include "platform/ScreenSurface.h"
 
 #include <cmath>
 #include <limits>
@@ -303,6 +305,216 @@ TEST_F(SpectrumDrawTest, ThirdOctaveBarsInTheirColoursWithTheSpectrumOnTop)
     EXPECT_EQ(bars[2].rect.top, bars[0].rect.top);
     EXPECT_LT(bars[0].rect.top, bars[3].rect.top);
     EXPECT_TRUE(InColour(dc, DCRecord::Op::Line, kCursor).empty());  // no peak marks on bars
+}
+
+// The calls a recording DC took, drawn in turn on dc (texts left out).
+void Replay(const std::vector<DCRecord>& records, CDC& dc)
+{
+    for (const DCRecord& r : records) {
+        CPen pen(r.penStyle, r.penWidth, r.penColor);
+        CBrush brush;
+        if (r.brushNull)
+            brush.CreateNullBrush();
+        else
+            brush.CreateSolidBrush(r.brushColor);
+        CPen* oldPen = dc.SelectObject(&pen);
+        CBrush* oldBrush = dc.SelectObject(&brush);
+        const int rop = dc.SetROP2(r.rop);
+        switch (r.op) {
+        case DCRecord::Op::Line:
+            dc.MoveTo(r.points[0]);
+            dc.LineTo(r.points[1]);
+            break;
+        case DCRecord::Op::Polyline:
+            dc.Polyline(r.points.data(), int(r.points.size()));
+            break;
+        case DCRecord::Op::Polygon:
+            dc.Polygon(r.points.data(), int(r.points.size()));
+            break;
+        case DCRecord::Op::Rectangle:
+            dc.Rectangle(&r.rect);
+            break;
+        case DCRecord::Op::FillRect:
+            dc.FillSolidRect(&r.rect, r.brushColor);
+            break;
+        case DCRecord::Op::Text:
+            break;
+        default:
+            ADD_FAILURE() << "not replayed: " << r.ToString();
+        }
+        dc.SetROP2(rop);
+        dc.SelectObject(oldPen);
+        dc.SelectObject(oldBrush);
+    }
+}
+
+TEST_F(SpectrumDrawTest, APaneDrawnInOneGoIsTheOneItsCallsDrawInTurn)
+{
+    // On a raster target the pane draws its plot box, grid and curves or bars in one go
+    // (CDC::BoxUnderCurves); on a recording DC the same pass makes the calls one by one, which
+    // drawn in turn on a bitmap are the truth for every pixel of the box: log axis curves and
+    // third-octave bars, the linear axis, with and without hold, average and peak marks, many
+    // bins a column and few, on a bitmap and in place on a window's surface.
+    const int w = 900, h = 500;
+    struct Case {
+        int axis, band, series, bins;
+        float yMax, yMin;
+    } cases[] = {
+        {1, 0, 1, 8192, 120, 0}, {1, 0, 0, 8192, 120, 0}, {1, 0, 1, 300, 90, 30}, {0, 0, 1, 8192, 120, 0},
+        {0, 0, 0, 8192, 100, 20}, {0, 0, 1, 400, 120, 0},  {1, 2, 1, 8192, 120, 0}, {1, 1, 0, 8192, 120, 0},
+        {1, 3, 1, 2048, 110, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "axis " << c.axis << " bands " << c.band << " series " << c.series
+                                        << " bins " << c.bins);
+        std::vector<float> spectrum(size_t(c.bins)), hold(spectrum.size()), average(spectrum.size());
+        unsigned seed = 99;
+        for (int i = 0; i < c.bins; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            spectrum[size_t(i)] = float(60.0 - 25.0 * std::log10(1.0 + i) + double((seed >> 8) % 4000) / 100.0);
+            hold[size_t(i)] = spectrum[size_t(i)] + 6.0f;
+            average[size_t(i)] = spectrum[size_t(i)] - 3.0f;
+        }
+        std::vector<PeakEntry> peaks;
+        for (int k = 0; k < 6; ++k)
+            peaks.push_back(PeakEntry{(k + 1) * c.bins / 8, 1000.0f * float(k + 1), 1, 0});
+        auto show = [&](CFFT2DFrame& frame) {
+            frame.m_bDB = 1;
+            frame.SetFrameRect(0, 0, w, h);
+            frame.SetXAxisType(c.axis);
+            frame.SetBandMode(c.band);
+            frame.SetData(c.bins, spectrum.data());
+            if (c.series) {
+                frame.m_pData2 = hold.data();
+                frame.m_pData3 = average.data();
+                frame.m_bShowPeakHold = frame.m_bShowAverage = frame.m_bAverageReady = 1;
+                frame.SetPeaks(1, int(peaks.size()), peaks.data());
+            }
+            frame.SetYRange(c.yMax, c.yMin, 0);
+            frame.SetRange(20, 20000);
+        };
+        std::unique_ptr<CFFT2DFrame> g = Make<CFFT2DFrame>();
+        show(*g);
+        CRecordingDC calls;
+        ASSERT_TRUE(g->Draw(&calls, nullptr));
+        Canvas truth(w, h);
+        Replay(calls.Records(), truth.dc);
+        const RECT p = g->m_rcPlot;
+        for (int way = 0; way < 2; ++way) {
+            SCOPED_TRACE(way == 0 ? "bitmap" : "in place");
+            QImage drawn;
+            std::unique_ptr<CFFT2DFrame> d = Make<CFFT2DFrame>();
+            show(*d);
+            if (way == 0) {
+                Canvas canvas(w, h);
+                ASSERT_TRUE(d->Draw(&canvas.dc, nullptr));
+                drawn = canvas.bitmap.GetImage()->copy();
+            } else {
+                auto surface = std::make_shared<platform::ScreenSurface>();
+                surface->Resize(QSize(w, h), 1.0);
+                CDC target, mem;
+                target.CreateWindowDC(surface);
+                mem.CreateCompatibleDC(&target);
+                ASSERT_TRUE(d->Draw(&target, &mem));
+                platform::DrawLocker lock(surface->DrawLock());
+                drawn = surface->Image().copy();
+            }
+            ASSERT_EQ(d->m_rcPlot.left, p.left);
+            ASSERT_EQ(d->m_rcPlot.top, p.top);
+            ASSERT_EQ(d->m_rcPlot.right, p.right);
+            ASSERT_EQ(d->m_rcPlot.bottom, p.bottom);
+            int differ = 0, traced = 0;
+            for (int y = p.top; y < p.bottom; ++y)
+                for (int x = p.left; x < p.right; ++x) {
+                    const COLORREF got = platform::QRgbToColorRef(drawn.pixel(x, y));
+                    differ += got != truth.At(x, y);
+                    traced += got == kTrace || got == kTrace2 || got == kTrace3;
+                }
+            EXPECT_EQ(differ, 0);
+            EXPECT_GT(traced, 500);
+        }
+    }
+}
+
+TEST_F(SpectrumDrawTest, BarsStandAtTheHighestValueOfTheirBinsAsABinByBinFoldGivesIt)
+{
+    // The bars' heights against the band walk that folds one bin at a time
+    // (level = max(level, v)), with NaN values, signed zeros, a NaN first bin and bands without
+    // a bin, in every band mode.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> values(2048);
+    for (int i = 0; i < 2048; ++i)
+        values[size_t(i)] = float((i * 7919) % 97) - 10.0f;
+    for (int i = 3; i < 2048; i += 37)
+        values[size_t(i)] = nan;
+    for (int i = 100; i < 140; ++i)
+        values[size_t(i)] = i % 2 ? 0.0f : -0.0f;
+    values[0] = nan;
+    for (int mode = 1; mode <= 3; ++mode)
+        for (const float lo : {20.0f, 300.0f}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " from " << lo);
+            std::unique_ptr<CFFT2DFrame> g = Make<CFFT2DFrame>();
+            g->SetFrameRect(0, 0, 1100, 500);
+            g->SetXAxisType(1);
+            g->SetBandMode(mode);
+            g->SetData(2048, values.data());
+            g->SetYRange(90, -20, 0);
+            g->SetRange(lo, 20000);
+            CRecordingDC calls;
+            ASSERT_TRUE(g->Draw(&calls, nullptr));
+            std::vector<RECT> drawn;
+            for (const DCRecord& r : calls.Records())
+                if (r.op == DCRecord::Op::Rectangle && r.penColor == kTrace)
+                    drawn.push_back(r.rect);
+            // The walk, one bin at a time.
+            const CFFT2DFrame::BinRule rule = g->Reference(TRUE);
+            const RECT& p = g->m_rcPlot;
+            const int first = std::max(g->m_nFirst, 0), last = std::min(g->m_nLast, rule.count - 1);
+            auto pixel = [&](double c) { return PixelFromDouble(c * g->m_dXScale + g->m_dXOffset, p.left); };
+            auto py = [&](float v) {
+                return std::clamp(PixelFromDouble(v * g->m_dYScale + g->m_dYOffset, p.bottom), p.top, p.bottom);
+            };
+            std::vector<RECT> truth;
+            auto bar = [&](int l, int t, int r, int b) {
+                truth.push_back(RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)});
+            };
+            double edge = g->NextBandEdge(g->AxisOf(rule, first), mode, 1);
+            int x = pixel(g->AxisOf(rule, first));
+            float level = values[size_t(first)];
+            bool closed = false;
+            for (int i = first; i <= last; ++i) {
+                const double c = g->AxisOf(rule, i);
+                if (c > edge) {
+                    int r = std::min(int(p.right), pixel(edge));
+                    const int y = py(level);
+                    bar(x + 1, y, r - 1, p.bottom);
+                    x = r;
+                    const double next = g->NextBandEdge(c, mode, 1);
+                    double e2 = g->NextBandEdge(edge, mode, 1);
+                    for (int n = 0; n < kTwelfthOctaveBandCapacity && e2 < next; ++n) {
+                        r = std::min(int(p.right), pixel(e2));
+                        bar(x + 1, y, r - 1, p.bottom);
+                        x = r;
+                        e2 = g->NextBandEdge(e2, mode, 1);
+                    }
+                    edge = next;
+                    level = values[size_t(i)];
+                    closed = true;
+                } else {
+                    level = std::max(level, values[size_t(i)]);
+                }
+            }
+            if (!(closed && x == p.right))
+                bar(x + 1, py(level), p.right - 1, p.bottom);
+            ASSERT_EQ(drawn.size(), truth.size());
+            ASSERT_GT(truth.size(), 5u);
+            for (size_t k = 0; k < truth.size(); ++k) {
+                EXPECT_EQ(drawn[k].top, truth[k].top) << k;
+                EXPECT_EQ(drawn[k].left, truth[k].left) << k;
+                EXPECT_EQ(drawn[k].right, truth[k].right) << k;
+                EXPECT_EQ(drawn[k].bottom, truth[k].bottom) << k;
+            }
+        }
 }
 
 TEST_F(SpectrumDrawTest, EveryPixelOfTheFrameIsPaintedAndNoneOutsideIt)

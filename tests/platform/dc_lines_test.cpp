@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <climits>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -503,6 +504,199 @@ TEST(DCLine, OverlappingCurvesWrittenOnceGiveThePixelsOfTheCurvesDrawnInTurn)
                 inPlace.DeleteObject();
                 platform::DrawLocker lock(surface->DrawLock());
                 (way == 0 ? truth : got) = surface->Image().copy();
+            }
+            EXPECT_FALSE(truth.isNull());
+            EXPECT_TRUE(got == truth);
+        }
+    }
+}
+
+TEST(DCLine, AWideLineCoversTheRowsOfItsPenStampedAtEveryPixelOfTheThinLine)
+{
+    // The reference: the thin line's pixels (drawn on a larger canvas, so that none is cut
+    // off), a square of the pen's width stamped on each (from width / 2 above and left of it),
+    // and each row filled from its leftmost to its rightmost stamped pixel; all of that inside
+    // the image. Short marks on a tall image, long lines, lines leaving the image above and
+    // below, in every direction.
+    struct Case {
+        POINT a, b;
+        int width;
+    };
+    const Case cases[] = {
+        {{20, 40}, {20, 50}, 4}, {{20, 50}, {20, 40}, 4}, {{5, 60}, {35, 60}, 3}, {{3, 3}, {36, 110}, 2},
+        {{36, 110}, {3, 3}, 7}, {{10, -6}, {12, 8}, 4}, {{30, 112}, {25, 125}, 5}, {{18, 70}, {19, 70}, 6},
+        {{2, 100}, {39, 20}, 4}, {{-4, 30}, {44, 33}, 3},
+    };
+    const int w = 40, h = 120, margin = 20;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.a.x << "," << k.a.y << " to " << k.b.x << "," << k.b.y << " width "
+                                        << k.width);
+        Canvas thin(w + 2 * margin, h + 2 * margin, false);
+        const QImage blank = thin.img().copy();
+        thin.dc.MoveTo(k.a.x + margin, k.a.y + margin);
+        thin.dc.LineTo(k.b.x + margin, k.b.y + margin);
+        std::map<int, std::pair<int, int>> rows;  // row: leftmost, rightmost
+        for (const auto& [x, y] : thin.Changed(blank))
+            for (int dy = 0; dy < k.width; ++dy) {
+                const int row = y - margin - k.width / 2 + dy;
+                const int x0 = x - margin - k.width / 2, x1 = x0 + k.width - 1;
+                auto it = rows.find(row);
+                if (it == rows.end())
+                    rows[row] = {x0, x1};
+                else
+                    it->second = {std::min(it->second.first, x0), std::max(it->second.second, x1)};
+            }
+        std::set<std::pair<int, int>> truth;
+        for (const auto& [y, span] : rows)
+            for (int x = std::max(0, span.first); x <= std::min(w - 1, span.second); ++x)
+                if (y >= 0 && y < h)
+                    truth.insert({x, y});
+        Canvas wide(w, h, false);
+        const QImage before = wide.img().copy();
+        CPen pen(PS_SOLID, k.width, RGB(10, 20, 30));
+        wide.dc.SelectObject(&pen);
+        wide.dc.MoveTo(k.a);
+        wide.dc.LineTo(k.b);
+        EXPECT_FALSE(truth.empty());
+        EXPECT_TRUE(wide.Changed(before) == truth);
+    }
+}
+
+TEST(DCLine, ABoxUnderCurvesIsTheBoxItsLinesAndTheCurvesDrawnInTurn)
+{
+    // BoxUnderCurves against Rectangle, LineTo for each line and PolylineRuns: boxes
+    // across several bands of rows and tiles of columns, one or two pixels wide, reaching past
+    // the image; lines of either direction on the outline and inside; curves of column extremes
+    // that leave the box and the image, one that turns back and a line outside the box (both
+    // drawn in turn); on a bitmap, clipped and not, and in place on a surface part.
+    unsigned seed = 11;
+    auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(n));
+    };
+    struct Case {
+        int width, height;
+        RECT box;
+        int curves, spread;
+        bool turnBack, lineOutside;
+    };
+    const Case cases[] = {
+        {150, 90, {5, 4, 140, 85}, 3, 40, false, false},  {150, 90, {-6, -3, 160, 95}, 3, 60, false, false},
+        {70, 40, {10, 5, 11, 35}, 1, 10, false, false},   {70, 40, {10, 5, 12, 35}, 2, 10, false, false},
+        {200, 110, {0, 0, 200, 110}, 4, 90, false, false}, {90, 70, {3, 3, 80, 60}, 2, 30, true, false},
+        {90, 70, {3, 3, 80, 60}, 2, 30, false, true},
+    };
+    for (const Case& cs : cases) {
+        for (int way = 0; way < 3; ++way) {
+            SCOPED_TRACE(testing::Message() << "width " << cs.width << " box " << cs.box.left << ","
+                                            << cs.box.top << "," << cs.box.right << "," << cs.box.bottom
+                                            << " curves " << cs.curves << " way " << way);
+            const RECT& b = cs.box;
+            std::vector<RECT> lines;
+            std::vector<COLORREF> colours;
+            auto line = [&](int x1, int y1, int x2, int y2) {
+                lines.push_back(RECT{x1, y1, x2, y2});
+                colours.push_back(RGB(40 + 20 * int(lines.size() % 8), 90, 200));
+            };
+            for (int y = b.top + 1; y < b.bottom - 1; y += 7 + next(9))
+                next(2) ? line(b.left, y, b.right - 1, y) : line(b.right - 1, y, b.left, y);
+            for (int x = b.left; x < b.right; x += 5 + next(40))
+                next(2) ? line(x, b.top, x, b.bottom - 1) : line(x, b.bottom - 1, x, b.top);
+            line(b.left, b.bottom - 1, b.right, b.bottom - 1);  // on the outline, to its end
+            if (cs.lineOutside)
+                line(b.right + 1, b.top, b.right + 1, b.bottom);
+            std::vector<POINT> points;
+            std::vector<int> counts;
+            std::vector<std::unique_ptr<CPen>> pens;
+            for (int k = 0; k < cs.curves; ++k) {
+                int n = 0;
+                const int mid = (b.top + b.bottom) / 2 + (k - 1) * 5;
+                for (int x = b.left - 2; x < b.right + 2; x += 1 + next(2)) {
+                    const int a = mid + next(cs.spread) - cs.spread / 2;
+                    points.push_back(POINT{x, a});
+                    points.push_back(POINT{x, a + next(cs.spread / 2 + 1)});
+                    n += 2;
+                }
+                if (cs.turnBack && k == 1) {
+                    points.push_back(POINT{b.left + 4, mid});
+                    ++n;
+                }
+                counts.push_back(n);
+                pens.push_back(std::make_unique<CPen>(PS_SOLID, 0, RGB(200, 10 + 60 * k, 40 * k)));
+            }
+            const int runs = int(counts.size());
+            std::vector<CPen*> pointers;
+            for (const auto& pen : pens)
+                pointers.push_back(pen.get());
+            const COLORREF outline = RGB(0, 0, 0), inside = RGB(250, 250, 230);
+            const RECT clip{7, 2, cs.width - 9, cs.height - 5};
+            auto inTurn = [&](CDC& dc, POINT shift) {
+                CPen pen(PS_SOLID, 0, outline);
+                CBrush brush(inside);
+                CPen* oldPen = dc.SelectObject(&pen);
+                CBrush* oldBrush = dc.SelectObject(&brush);
+                dc.Rectangle(b.left + shift.x, b.top + shift.y, b.right + shift.x, b.bottom + shift.y);
+                for (size_t i = 0; i < lines.size(); ++i) {
+                    CPen linePen(PS_SOLID, 0, colours[i]);
+                    dc.SelectObject(&linePen);
+                    dc.MoveTo(lines[i].left + shift.x, lines[i].top + shift.y);
+                    dc.LineTo(lines[i].right + shift.x, lines[i].bottom + shift.y);
+                    dc.SelectObject(&pen);
+                }
+                std::vector<POINT> moved = points;
+                for (POINT& q : moved)
+                    q = POINT{q.x + shift.x, q.y + shift.y};
+                dc.PolylineRuns(moved.data(), counts.data(), pointers.data(), runs, true);
+                dc.SelectObject(oldPen);
+                dc.SelectObject(oldBrush);
+            };
+            auto atOnce = [&](CDC& dc, POINT shift) {
+                auto offset = [&](RECT r) {
+                    return RECT{r.left + shift.x, r.top + shift.y, r.right + shift.x, r.bottom + shift.y};
+                };
+                const RECT box = offset(b);
+                std::vector<RECT> moved;
+                for (const RECT& l : lines)
+                    moved.push_back(offset(l));
+                std::vector<POINT> curve = points;
+                for (POINT& q : curve)
+                    q = POINT{q.x + shift.x, q.y + shift.y};
+                dc.MoveTo(3, 4);
+                std::vector<CDC::BoxPart> parts{{box, outline, inside, false}};
+                for (size_t i = 0; i < moved.size(); ++i)
+                    parts.push_back(CDC::BoxPart{moved[i], colours[i], RGB(9, 9, 9), true});
+                EXPECT_TRUE(dc.BoxUnderCurves(parts.data(), int(parts.size()), curve.data(), counts.data(),
+                                              pointers.data(), runs));
+                EXPECT_EQ(dc.GetCurrentPosition().x, 3);
+                EXPECT_EQ(dc.GetCurrentPosition().y, 4);
+            };
+            QImage truth, got;
+            for (int pass = 0; pass < 2; ++pass) {
+                auto draw = pass == 0 ? std::function<void(CDC&, POINT)>(inTurn) : std::function<void(CDC&, POINT)>(atOnce);
+                if (way < 2) {
+                    Canvas c(cs.width, cs.height);
+                    if (way == 1)
+                        c.dc.IntersectClipRect(&clip);
+                    draw(c.dc, POINT{0, 0});
+                    (pass == 0 ? truth : got) = c.img().copy();
+                    continue;
+                }
+                auto surface = std::make_shared<platform::ScreenSurface>();
+                surface->Resize(QSize(cs.width + 30, cs.height + 20), 1.0);
+                CDC window;
+                window.CreateWindowDC(surface);
+                window.FillSolidRect(0, 0, cs.width + 30, cs.height + 20, RGB(1, 2, 3));
+                const RECT part{17, 9, 17 + cs.width, 9 + cs.height};
+                CBitmap inPlace;
+                CDC mem;
+                mem.CreateCompatibleDC(&window);
+                ASSERT_TRUE(inPlace.CreateSurfacePart(&window, part));
+                CBitmap* old = mem.SelectObject(&inPlace);
+                draw(mem, POINT{part.left, part.top});
+                mem.SelectObject(old);
+                inPlace.DeleteObject();
+                platform::DrawLocker lock(surface->DrawLock());
+                (pass == 0 ? truth : got) = surface->Image().copy();
             }
             EXPECT_FALSE(truth.isNull());
             EXPECT_TRUE(got == truth);
