@@ -343,6 +343,32 @@ protected:
     bool m_bJoinLines = false;
     // The pixel column of each shown bin in the slice being drawn.
     std::vector<int> m_binX;
+    // The shown bins' pixel columns of a slice whose m_dXOffset is start - lead at the scale
+    // m_dXScale, and the bins from 1 on whose column differs from the one before them. The
+    // slices of one picture share scale and lead and differ in an integer start; their columns
+    // are those of the first one moved by the difference of the starts, wherever the values the
+    // columns are cut from lie clear of whole numbers: then the table made for the first serves
+    // every slice. columns points into the table or m_binX; each column is columns[i] + shift.
+    struct SliceBins {
+        const int* columns;
+        int shift;
+        const int* runs;     // 0, then the changes
+        const int* runColumns;  // the column (less shift) of each run's first bin
+        int count;           // of runs
+    };
+    SliceBins SliceColumns(int count, int start, double lead);
+    struct BinColumnTable {
+        const double* axis = nullptr;
+        int count = 0;
+        unsigned generation = 0;
+        double scale = 0.0, lead = 0.0;
+        int start = 0;
+        bool shifts = false;
+        int low = 0, high = 0;
+        std::vector<int> columns, runs, runColumns;
+    };
+    BinColumnTable m_binTable;
+    unsigned m_nAxisGeneration = 0;  // counts PrepareAxis's new axes
     // A live slice drawn filled lands moved by this (DrawLiveSlicesAtOnce).
     POINT m_ptSliceShift{0, 0};
     // The scrolls of the slices of a live pass, and where the later ones take each slice.
