@@ -199,6 +199,65 @@ TEST_F(WaterfallTest, JoinedSliceLinesDrawThePixelsOfTheirPieces)
     }
 }
 
+// A picture's slices share their bins' columns, made for the first slice and moved by each
+// slice's start: the pixels are those of every slice given columns of its own (a new axis before
+// each), in both directions, on both axes, for starts either side of the first and for starts
+// that take the first bins' columns below 0, from where the curve still comes into the frame.
+class SharedColumns : public CFFT3DFrame {
+public:
+    int TableStart() const { return m_binTable.start; }
+};
+
+TEST_F(WaterfallTest, SlicesAtMovedStartsDrawAsWithColumnsOfTheirOwn)
+{
+    struct Case {
+        int direction, xAxis;
+        float low, high;
+        std::vector<int> starts;
+        bool moved;  // every slice takes the first one's columns
+    } cases[] = {
+        {1, 1, 20.0f, 11025.0f, {130, 129, 127, 126, 140, 60, 131}, true},
+        {1, 0, 100.0f, 700.0f, {130, 128, 125, 131}, true},
+        {1, 1, 20.0f, 11025.0f, {40, -37, -3, 12, -60}, false},
+        {0, 1, 20.0f, 11025.0f, {150, 155, 161, 140, 400}, true},
+        {0, 1, 20.0f, 11025.0f, {60, -45, -2, 30}, false},
+        // 300 columns for these bins: some values fall on halves, the columns are made anew.
+        {0, 0, 100.0f, 700.0f, {150, 153, 158}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "direction " << c.direction << " axis " << c.xAxis
+                                          << " first start " << c.starts[0]);
+        auto f = Frame<SharedColumns>(c.direction);
+        f->SetXAxisType(c.xAxis);
+        f->SetRange(c.low, c.high);
+        f->SetSliceBins();
+        f->PrepareAxis();
+        std::vector<float> levels(4096);
+        auto draw = [&](CDC* dc, bool own) {
+            f->ResetHorizon();
+            for (size_t k = 0; k < c.starts.size(); ++k) {
+                for (size_t i = 0; i < levels.size(); ++i)
+                    levels[i] = float(-110.0 + 150.0 * std::fabs(std::sin(double(i) * 0.013 + double(k))));
+                if (own)
+                    f->PrepareAxis();
+                const int x = c.starts[k], d = 3 * int(k);
+                if (c.direction == 0)
+                    f->DrawSliceAlongDepth(dc, levels.data(), POINT{x, 250 - d}, POINT{x + 300, 520 - d}, 100);
+                else
+                    f->DrawSpectrumSlice(dc, levels.data(), x, x + 560, 500 - d, 200 - d, TRUE);
+            }
+        };
+        Canvas shared(800, 600);
+        draw(&shared.dc, false);
+        if (c.moved) {
+            EXPECT_EQ(f->TableStart(), c.starts[0]);
+        }
+        Canvas own(800, 600);
+        draw(&own.dc, true);
+        EXPECT_EQ(*shared.bitmap.GetImage(), *own.bitmap.GetImage());
+    }
+}
+
 bool IsLevel(COLORREF c)
 {
     return c != 0x000010 && c != 0x404000 && c != 0xC0C0C0 && c != 0x000000;
