@@ -195,6 +195,7 @@ struct SlicePath {
     std::vector<float> levels;
     std::vector<POINT> points;
     std::vector<CPen*> pens;
+    std::vector<COLORREF> colors;
     void Resize(size_t n)
     {
         if (points.size() < n) {
@@ -202,6 +203,7 @@ struct SlicePath {
             levels.resize(n);
             points.resize(n);
             pens.resize(n);
+            colors.resize(n);
         }
     }
 };
@@ -689,6 +691,32 @@ void CFFT3DFrame::DrawHorizonPath(CDC* dc, POINT start, const POINT* points, CPe
     run.Finish();
 }
 
+bool CFFT3DFrame::LevelPensJoin() const
+{
+    if (!m_bJoinLines)
+        return false;
+    auto thin = [](const CPen& pen) {
+        return pen.IsCreated() && pen.Style() == PS_SOLID && pen.Width() <= 1;
+    };
+    return thin(m_penWhite) && std::all_of(std::begin(m_penLevel), std::end(m_penLevel), thin);
+}
+
+void CFFT3DFrame::DrawHorizonSpans(POINT start, const POINT* points, const COLORREF* colors,
+                                   int count)
+{
+    // DrawHorizonPath's spans, without a look at each point's pen: half a slice's points change
+    // the pen, in no order the processor could guess.
+    POINT at = start;
+    const int columns = std::min<int>(int(m_rcFrame.right), int(m_horizon.size()));
+    SpanRun run(m_spans, &m_nSpans);
+    for (int k = 0; k < count; ++k) {
+        WalkHorizonSpans(m_horizon, m_rcFrame, columns, at.x, at.y, points[k].x, points[k].y,
+                         colors[k], run);
+        at = points[k];
+    }
+    run.Finish();
+}
+
 void CFFT3DFrame::HorizonLine(CDC* dc, int ax, int ay, int bx, int by)
 {
     // Every piece of the horizon joins neighbouring columns (or stays in one), so on a raster
@@ -886,6 +914,7 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
         const LevelPens pens{m_dLevelUpper, m_dLevelLower, &m_penWhite, m_penLevel};
         float before = std::numeric_limits<float>::quiet_NaN();
         CPen* pen = nullptr;
+        COLORREF color = 0;
         for (int k = 0; k < points; ++k) {
             const int bin = ends[k];
             const float m = std::clamp(level[k], m_fYMin, m_fYMax);
@@ -893,11 +922,16 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
             if (!(m == before)) {
                 before = m;
                 pen = pens.For(m);
+                color = pen->Color();
             }
             path.points[size_t(k)] = POINT{endColumns[k] + bins.shift, y};
             path.pens[size_t(k)] = pen;
+            path.colors[size_t(k)] = color;
         }
-        DrawHorizonPath(dc, run, path.points.data(), path.pens.data(), points, &current);
+        if (LevelPensJoin())
+            DrawHorizonSpans(run, path.points.data(), path.colors.data(), points);
+        else
+            DrawHorizonPath(dc, run, path.points.data(), path.pens.data(), points, &current);
         if (back.x == front.x && back.x >= m_rcFrame.left && back.x < m_rcFrame.right) {
             const float m = std::clamp(peak.Level(shown, 0, count - 1), m_fYMin, m_fYMax);
             const int peakY = Round(AxisOfBin(m_nLast) * m_dYScale + m_dYOffset + (m - min) * lift);
@@ -1037,19 +1071,26 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
         float before = std::numeric_limits<float>::quiet_NaN();
         int row = 0;
         CPen* pen = nullptr;
+        COLORREF color = 0;
         for (int k = 0; k < points; ++k) {
             if (!(level[k] == before)) {
                 before = level[k];
                 row = LevelRow(before, ya, yTop, m_fYMax, m_fYMin);
                 pen = pens.For(before);
+                color = pen->Color();
             }
             path.points[size_t(k)] = POINT{bins.runColumns[k] + bins.shift, row};
             path.pens[size_t(k)] = pen;
+            path.colors[size_t(k)] = color;
         }
         path.points[size_t(points)] = POINT{xRight, ya};
         path.pens[size_t(points)] = path.pens[size_t(points) - 1];
-        DrawHorizonPath(dc, POINT{xLeft, ya}, path.points.data(), path.pens.data(), points + 1,
-                        &current);
+        path.colors[size_t(points)] = path.colors[size_t(points) - 1];
+        if (LevelPensJoin())
+            DrawHorizonSpans(POINT{xLeft, ya}, path.points.data(), path.colors.data(), points + 1);
+        else
+            DrawHorizonPath(dc, POINT{xLeft, ya}, path.points.data(), path.pens.data(),
+                            points + 1, &current);
     }
     FlushLines(dc);
     dc->SelectObject(old);

@@ -103,6 +103,11 @@ public:
     // pen, before and after.
     void DrawHorizonPath(CDC* dc, POINT start, const POINT* points, CPen* const* pens, int count,
                          CPen** current);
+    // DrawHorizonPath on a raster target with every pen thin and solid (LevelPensJoin), in the
+    // pens' colours.
+    void DrawHorizonSpans(POINT start, const POINT* points, const COLORREF* colors, int count);
+    // Whether the level pens (m_penWhite, m_penLevel) all draw a slice's pieces as column spans.
+    bool LevelPensJoin() const;
     // Direction 0: the slice whose frequency axis runs from back to front (levels[bin]).
     void DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, POINT front, int top);
     // Direction 1: the slice along the floor from xLeft to xRight at floor y yFloor.
