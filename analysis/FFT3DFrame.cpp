@@ -105,6 +105,11 @@ public:
     }
     [[gnu::always_inline]] float Level(const float* v, int from, int to) const
     {
+        return LevelOf(Highest(v, from, to), v, from, to);
+    }
+    // The highest of v[from..to] (NaNs passed over; -infinity when none is a number).
+    [[gnu::always_inline]] static float Highest(const float* v, int from, int to)
+    {
         constexpr float none = -std::numeric_limits<float>::infinity();
         // Four running maxima; a NaN never wins a comparison, so it is passed over.
         float m0 = none, m1 = none, m2 = none, m3 = none;
@@ -134,7 +139,12 @@ public:
             m0 = v[i] > m0 ? v[i] : m0;
         m0 = m1 > m0 ? m1 : m0;
         m2 = m3 > m2 ? m3 : m2;
-        const float m = m2 > m0 ? m2 : m0;
+        return m2 > m0 ? m2 : m0;
+    }
+    // Level's value for the run v[from..to] whose highest value is m (Highest).
+    [[gnu::always_inline]] float LevelOf(float m, const float* v, int from, int to) const
+    {
+        constexpr float none = -std::numeric_limits<float>::infinity();
         if (!m_db)
             return m;
         if (m == 0.0f)
@@ -905,7 +915,11 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
         path.Resize(size_t(count) + 1);
         float* level = path.levels.data();
         for (int k = 0, start = 0; k < points; ++k) {
-            level[k] = peak.Level(shown, start, ends[k]);
+            level[k] = ColumnPeak::Highest(shown, start, ends[k]);
+            start = ends[k] + 1;
+        }
+        for (int k = 0, start = 0; k < points; ++k) {
+            level[k] = peak.LevelOf(level[k], shown, start, ends[k]);
             start = ends[k] + 1;
         }
         // Then the points' places and pens, and the pieces between them. A level like the one
@@ -1059,10 +1073,15 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
         path.Resize(size_t(count) + 1);
         const int* starts = bins.runs;
         const int points = bins.count;
+        // The runs' highest values first, then their levels: without the branches of the runs'
+        // lengths between them, the processor overlaps the levels' long chains of arithmetic.
         float* level = path.levels.data();
-        level[0] = peak.Level(shown, 0, 0);
+        level[0] = ColumnPeak::Highest(shown, 0, 0);
         for (int k = 1; k < points; ++k)
-            level[k] = peak.Level(shown, starts[k - 1], starts[k] - 1);
+            level[k] = ColumnPeak::Highest(shown, starts[k - 1], starts[k] - 1);
+        level[0] = peak.LevelOf(level[0], shown, 0, 0);
+        for (int k = 1; k < points; ++k)
+            level[k] = peak.LevelOf(level[k], shown, starts[k - 1], starts[k] - 1);
         // Then the points' places and pens, and the pieces from the floor at xLeft through the
         // points and down to the floor at xRight in the last point's pen. A level like the one
         // before it (most lie at the floor) has its row and pen.
