@@ -163,6 +163,7 @@ public:
     int64 AnalysedBlocks() const { return m_slices.AnalysedBlocks(); }
 
     // --- layout, box and colour scale ----------------------------------------------------------
+    // Fills the frame (on screen) and draws the box, the axes and the colour scale.
     BOOL DrawLayout(CDC* dc);
     void DrawBox(CDC* dc, const int* x, const int* y, BOOL fill);
     void DrawFreqAxis(CDC* dc, int x0, int y0, int x1, int y1, int kind);

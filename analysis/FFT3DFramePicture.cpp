@@ -80,7 +80,7 @@ BOOL CFFT3DFrame::Draw(CDC* target, CDC*)
 
 BOOL CFFT3DFrame::DrawFull(CDC* dc)
 {
-    DrawBackground(dc);
+    DrawBackground(dc, FALSE);  // DrawLayout fills the frame
     m_bPlayLineOn = 0;
     if (!DrawLayout(dc) || !AudioState().bFileLoaded || !WaterfallSource())
         return FALSE;
@@ -106,7 +106,7 @@ BOOL CFFT3DFrame::DrawLive(CDC* dc)
 BOOL CFFT3DFrame::DrawLiveTurn(CDC* dc, const float* levels)
 {
     if (m_bFullRedraw) {
-        DrawBackground(dc);
+        DrawBackground(dc, FALSE);  // DrawLayout fills the frame
         m_dLabelDepth = 0.0;
         m_bBandPrevValid = 0;
         m_nSliceNo = 0;

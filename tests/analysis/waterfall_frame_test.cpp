@@ -384,6 +384,28 @@ TEST_F(WaterfallTest, ExtremeSkewAndDepthDrawNothingOutsideTheFrame)
             }
 }
 
+// The full picture and the live picture's first pass cover every pixel of the frame (the layout
+// fills it), whatever the canvas held before.
+TEST_F(WaterfallTest, APictureCoversItsWholeFrame)
+{
+    for (int direction : {0, 1})
+        for (int runMode : {0, 1}) {
+            SCOPED_TRACE(::testing::Message() << "direction " << direction << " run mode " << runMode);
+            auto f = Frame(direction);
+            f->SetFrameRect(40, 30, 740, 530);
+            m_owner->m_nRunMode = runMode;
+            Canvas canvas(800, 600);
+            constexpr COLORREF kBefore = 0x123456;
+            canvas.dc.FillSolidRect(0, 0, 800, 600, kBefore);
+            ASSERT_TRUE(f->Draw(&canvas.dc, nullptr));
+            for (int y = 0; y < 600; ++y)
+                for (int x = 0; x < 800; ++x) {
+                    const bool inside = x >= 40 && x < 740 && y >= 30 && y < 530;
+                    ASSERT_EQ(canvas.At(x, y) != kBefore, inside) << x << "," << y;
+                }
+        }
+}
+
 TEST_F(WaterfallTest, ColourBarRowsRunFromTheMaximumDownWithLevelLinesAndWhiteAbove)
 {
     auto f = Frame(1);
