@@ -718,11 +718,33 @@ void CFFT3DFrame::DrawHorizonSpans(POINT start, const POINT* points, const COLOR
     // the pen, in no order the processor could guess.
     POINT at = start;
     const int columns = std::min<int>(int(m_rcFrame.right), int(m_horizon.size()));
+    const int left = m_rcFrame.left;
+    int* const h = m_horizon.data();
     SpanRun run(m_spans, &m_nSpans);
     for (int k = 0; k < count; ++k) {
-        WalkHorizonSpans(m_horizon, m_rcFrame, columns, at.x, at.y, points[k].x, points[k].y,
-                         colors[k], run);
-        at = points[k];
+        const POINT q = points[k];
+        // Most pieces step one column to the right inside the frame: WalkHorizonSpans's one
+        // step, written out here.
+        if (q.x - at.x == 1 && at.x >= left && q.x < columns) {
+            const int y = q.y + (q.y < 0 ? 1 : 0);
+            int& hp = h[at.x];
+            int& hq = h[q.x];
+            const bool pVisible = at.y <= hp, qVisible = y <= hq;
+            if (qVisible && pVisible) {
+                hq = y;
+                hp = at.y;
+                AppendStroke(run, at.x, at.y, q.x, y, colors[k]);
+            } else if (hq <= y && pVisible) {
+                AppendStroke(run, at.x, at.y, q.x, hq, colors[k]);
+            } else if (qVisible && hp <= at.y) {
+                const int below = hp;
+                hq = y;
+                AppendStroke(run, q.x, y, at.x, below, colors[k]);
+            }
+        } else {
+            WalkHorizonSpans(m_horizon, m_rcFrame, columns, at.x, at.y, q.x, q.y, colors[k], run);
+        }
+        at = q;
     }
     run.Finish();
 }

@@ -142,13 +142,16 @@ TEST_F(WaterfallTest, HorizonDrawsOnlyWhatLiesAboveItAndRaisesIt)
 // behind the slice before and come out again, and points share their levels.
 TEST_F(WaterfallTest, JoinedSliceLinesDrawThePixelsOfTheirPieces)
 {
+    // Raised by lift, the slices' upper parts lie above the image, at rows below 0.
     struct Case {
         int direction, xAxis, bands;
         bool steps = false;
-    } cases[] = {{1, 0, 0}, {1, 1, 3}, {0, 1, 0}, {0, 1, 3}, {1, 0, 0, true}, {0, 0, 0, true}};
+        int lift = 0;
+    } cases[] = {{1, 0, 0}, {1, 1, 3}, {0, 1, 0}, {0, 1, 3}, {1, 0, 0, true}, {0, 0, 0, true},
+                 {1, 1, 0, false, 330}, {0, 1, 0, false, 330}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "direction " << c.direction << " bands " << c.bands
-                                          << " steps " << c.steps);
+                                          << " steps " << c.steps << " lift " << c.lift);
         auto f = Frame(c.direction);
         f->SetXAxisType(c.xAxis);
         f->SetBandMode(c.bands);
@@ -169,12 +172,13 @@ TEST_F(WaterfallTest, JoinedSliceLinesDrawThePixelsOfTheirPieces)
             f->m_bBandPrevValid = 0;
             // Two slices, the second in front of and across the first.
             for (int k = 0; k < 2; ++k) {
+                const int up = c.lift;
                 if (c.direction == 0)
-                    f->DrawSliceAlongDepth(dc, levels.data(), POINT{150 + 40 * k, 250},
-                                           POINT{450 + 40 * k, 520}, 100);
+                    f->DrawSliceAlongDepth(dc, levels.data(), POINT{150 + 40 * k, 250 - up},
+                                           POINT{450 + 40 * k, 520 - up}, 100 - up);
                 else
                     f->DrawSpectrumSlice(dc, levels.data(), 100 - 30 * k, 700 - 30 * k,
-                                         500 + 20 * k, 200 + 20 * k, TRUE);
+                                         500 + 20 * k - up, 200 + 20 * k - up, TRUE);
             }
         };
         Canvas joined(800, 600);
