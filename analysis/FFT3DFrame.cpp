@@ -465,7 +465,8 @@ private:
 {
     using i64 = std::int64_t;
     const i64 dy = i64(by) - ay;
-    const i64 n = dy < 0 ? -dy : dy, sm = dy < 0 ? -1 : 1;
+    // The rows and the direction without a branch: the pieces rise and fall in no order.
+    const i64 n = std::abs(dy), sm = (dy >> 63) | 1;
     if (ax == bx) {
         if (n > 0)
             run.Add(ax, ay, ay + sm * (n - 1), color);
