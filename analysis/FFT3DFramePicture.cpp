@@ -829,21 +829,10 @@ void CFFT3DFrame::DrawColorScale(CDC* dc, int top, int bottom, double max, doubl
     m_rcColorBar = RECT{left + 2 * w, top, left + 5 * w, bottom};
     if (top == bottom)
         return;
-    // The bar's rows from top to bottom in their levels' colours, a run of rows of one colour
-    // in one fill (the colours come from a ramp of a few dozen).
-    int runStart = top;
-    COLORREF runColor = 0;
     for (int y = top; y <= bottom; ++y) {
         const double v = min + double(y - bottom) * (max - min) / double(top - bottom);
-        const COLORREF color = LevelToColor(v);
-        if (y > runStart && color != runColor) {
-            dc->FillSolidRect(left + 2 * w, runStart, 3 * w, y - runStart, runColor);
-            runStart = y;
-        }
-        runColor = color;
+        dc->FillSolidRect(left + 2 * w, y, 3 * w, 1, LevelToColor(v));
     }
-    if (top <= bottom)
-        dc->FillSolidRect(left + 2 * w, runStart, 3 * w, bottom + 1 - runStart, runColor);
     const double k = double(top - bottom) / (max - min);
     if (labels) {
         double step = 0.0, first = 0.0;

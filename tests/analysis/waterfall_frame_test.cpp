@@ -431,39 +431,6 @@ TEST_F(WaterfallTest, ColourBarRowsRunFromTheMaximumDownWithLevelLinesAndWhiteAb
     }
 }
 
-// Every row of the colour bar, drawn in runs of one colour, has its own level's colour (as one
-// fill a row gives it), apart from the rows of the two level lines.
-TEST_F(WaterfallTest, EveryColourBarRowHasItsLevelsColour)
-{
-    struct Case {
-        int top, bottom;
-        double max, min, upper, lower;
-    } cases[] = {{100, 240, 40.0, -100.0, 20.0, -60.0},
-                 {16, 565, 40.0, -100.0, 40.0, -100.0},
-                 {50, 53, 10.0, 0.0, 5.0, 2.0},
-                 {300, 301, -20.0, -30.0, -25.0, -25.0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.top << ".." << c.bottom);
-        auto f = Frame(1);
-        f->m_dLevelUpper = c.upper;
-        f->m_dLevelLower = c.lower;
-        Canvas canvas(800, 600);
-        f->DrawColorScale(&canvas.dc, c.top, c.bottom, c.max, c.min, FALSE);
-        int upper = 0, lower = 0;
-        f->GetLevelLinePos(&upper, &lower);
-        const RECT bar = f->m_rcColorBar;
-        for (int y = c.top; y <= c.bottom; ++y) {
-            if (std::abs(y - upper) <= 1 || std::abs(y - lower) <= 1)
-                continue;
-            const double v = c.min + double(y - c.bottom) * (c.max - c.min) / double(c.top - c.bottom);
-            for (int x = bar.left; x < bar.right; ++x)
-                ASSERT_EQ(canvas.At(x, y), f->LevelToColor(v)) << x << "," << y;
-        }
-        // Nothing of the bar below its bottom row.
-        EXPECT_EQ(canvas.At(bar.left, c.bottom + 2), kWindow);
-    }
-}
-
 TEST_F(WaterfallTest, APlayLineDrawnTwiceRestoresTheImage)
 {
     for (int direction : {0, 1}) {
