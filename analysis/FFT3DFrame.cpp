@@ -53,6 +53,25 @@ public:
         const double r = reference == 0.0 ? value : value / reference;
         if (!(r >= std::numeric_limits<double>::min()) || !(r <= std::numeric_limits<double>::max()))
             return float(ToDecibel(value, reference));
+        return FromLn(r, 0.0, value, reference);
+    }
+    // Of(value, reference) for a reference above zero whose natural logarithm is lnReference
+    // (std::log's): 20 log10 of value less that of the reference, without the division. It
+    // lies within 1e-12 dB of 20 log10 of the exact ratio and so of the rounded ratio Of and
+    // ToDecibel take (1e-15 dB apart), and the same 1e-8 dB either side decide.
+    float OfRatio(double value, double reference, double lnReference) const
+    {
+        if (!(value >= std::numeric_limits<double>::min()) ||
+            !(value <= std::numeric_limits<double>::max()))
+            return float(ToDecibel(value, reference));
+        return FromLn(value, lnReference, value, reference);
+    }
+
+private:
+    // The float of 20 log10(r) less lnLess as a natural logarithm, r a normal positive number;
+    // ToDecibel(value, reference) where the float is not clear.
+    [[gnu::always_inline]] float FromLn(double r, double lnLess, double value, double reference) const
+    {
         std::uint64_t bits;
         std::memcpy(&bits, &r, sizeof bits);
         const int e = int((bits >> 52) & 0x7FF) - 1023;
@@ -62,12 +81,10 @@ public:
         std::memcpy(&m, &mantissa, sizeof m);
         const double t = (m - (1.0 + (k + 0.5) / kSteps)) * m_inv[k];
         const double ln1p = t * (1.0 - t * (0.5 - t * (1.0 / 3.0 - t * 0.25)));
-        const double db = (e * kLn2 + (m_ln[k] + ln1p)) * kDbPerLn;
+        const double db = ((e * kLn2 + (m_ln[k] + ln1p)) - lnLess) * kDbPerLn;
         const float lo = float(db - 1e-8), hi = float(db + 1e-8);
         return lo == hi ? lo : float(ToDecibel(value, reference));
     }
-
-private:
     static constexpr int kStepBits = 8, kSteps = 1 << kStepBits;
     static constexpr double kLn2 = 0.69314718055994530942;
     static constexpr double kDbPerLn = 8.6858896380650365530;  // 20 / ln 10
@@ -96,7 +113,9 @@ public:
     ColumnPeak(bool decibels, double reference,
                double floor = -std::numeric_limits<double>::infinity())
         : m_db(decibels), m_ref(reference),
-          m_zeroDb(decibels ? float(ToDecibel(0.0, reference)) : 0.0f)
+          m_zeroDb(decibels ? float(ToDecibel(0.0, reference)) : 0.0f),
+          m_byRatio(decibels && reference >= 1e-200 && reference <= 1e200),
+          m_lnRef(m_byRatio ? std::log(reference) : 0.0)
     {
         if (m_db && std::isfinite(floor) && floor > double(m_zeroDb) && floor < 1000.0) {
             m_floorLevel = float(floor);
@@ -153,7 +172,8 @@ public:
             return none;
         if (double(m) < m_floorMagnitude)
             return m_floorLevel;
-        const float level = m_decibels.Of(double(m), m_ref);
+        const float level = m_byRatio ? m_decibels.OfRatio(double(m), m_ref, m_lnRef)
+                                      : m_decibels.Of(double(m), m_ref);
         if (level >= m_zeroDb)
             return level;
         for (int k = from; k <= to; ++k) {
@@ -167,6 +187,10 @@ private:
     bool m_db;
     double m_ref;
     float m_zeroDb;
+    // A reference whose logarithm is subtracted (FastDecibel::OfRatio): one by which every
+    // float's ratio is a normal number, so that the rounded ratio lies as close to the exact one.
+    bool m_byRatio;
+    double m_lnRef;
     float m_floorLevel = 0.0f;
     double m_floorMagnitude = 0.0;  // none: no positive magnitude lies below it
     const FastDecibel& m_decibels = Decibels();
