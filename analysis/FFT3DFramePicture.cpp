@@ -829,9 +829,14 @@ void CFFT3DFrame::DrawColorScale(CDC* dc, int top, int bottom, double max, doubl
     m_rcColorBar = RECT{left + 2 * w, top, left + 5 * w, bottom};
     if (top == bottom)
         return;
-    for (int y = top; y <= bottom; ++y) {
-        const double v = min + double(y - bottom) * (max - min) / double(top - bottom);
-        dc->FillSolidRect(left + 2 * w, y, 3 * w, 1, LevelToColor(v));
+    // The bar's rows, each in its level's colour, in one fill.
+    if (top < bottom) {
+        std::vector<COLORREF> colors(size_t(bottom - top) + 1);
+        for (int y = top; y <= bottom; ++y) {
+            const double v = min + double(y - bottom) * (max - min) / double(top - bottom);
+            colors[size_t(y - top)] = LevelToColor(v);
+        }
+        dc->FillRows(left + 2 * w, top, 3 * w, colors.data(), int(colors.size()));
     }
     const double k = double(top - bottom) / (max - min);
     if (labels) {

@@ -355,6 +355,10 @@ public:
     virtual void FillRect(const RECT* rc, CBrush* brush);
     virtual void FillSolidRect(const RECT* rc, COLORREF color);
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
+    // Rows y..y+rows-1 of columns x..x+width-1, row i in colors[i]: the pixels, repaints and
+    // damage of FillSolidRect(x, y + i, width, 1, colors[i]) for each row, in one call on a
+    // DC that writes pixels (else through those calls).
+    void FillRows(int x, int y, int width, const COLORREF* colors, int rows);
 
     // Text (UTF-8) placed by the alignment flags; with OPAQUE the cell is filled with the
     // background colour first. Glyphs are drawn in the text colour as a copy.

@@ -537,3 +537,28 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
     const RECT rc{x, y, x + cx, y + cy};
     FillSolidRect(&rc, color);
 }
+
+void CDC::FillRows(int x, int y, int width, const COLORREF* colors, int rows)
+{
+    if (!colors || rows <= 0)
+        return;
+    if (!WritesPixels()) {
+        for (int i = 0; i < rows; ++i)
+            FillSolidRect(x, y + i, width, 1, colors[i]);
+        return;
+    }
+    // One access to the image (and its clip) for all the rows, not one a row.
+    const RECT whole = Normalized(x, y, x + width, y + rows);
+    if (whole.right <= whole.left || whole.bottom <= whole.top)
+        return;
+    RasterAccess r(*this);
+    QImage* img = r.Image();
+    if (!img)
+        return;
+    for (int i = 0; i < rows; ++i) {
+        const RECT n = Normalized(x, y + i, x + width, y + i + 1);
+        const QRect part = r.At(ToQRect(n));
+        platform::raster::Fill(*img, part, platform::ColorRefToQRgb(colors[i]));
+        r.Changed(part);
+    }
+}

@@ -759,6 +759,52 @@ TEST(DCShapes, FillRectIsACopyWhateverTheMixMode)
     EXPECT_NE(c.at(8, 7), 0x123456u);
 }
 
+// FillRows sets the pixels and records the damage of a FillSolidRect a row, each in its own
+// colour: inside and across the image's edges, with a clip, with a negative width; on a recording
+// DC it records those fills.
+TEST(DCShapes, FillRowsDrawsWhatAFillARowDraws)
+{
+    struct Case {
+        int x, y, width, rows;
+        bool clip;
+    } cases[] = {{3, 2, 6, 20, false}, {-4, -5, 12, 30, false}, {30, 25, 20, 12, false},
+                 {5, 3, 20, 22, true},  {12, 4, -7, 9, false},  {2, 2, 0, 5, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.x << "," << k.y << " " << k.width << "x" << k.rows);
+        std::vector<COLORREF> colors;
+        for (int i = 0; i < k.rows; ++i)
+            colors.push_back(COLORREF(0x10203 * (i + 1)) & 0xFFFFFF);
+        auto draw = [&](CDC& dc, bool rows) {
+            if (k.clip) {
+                const RECT clip{7, 6, 22, 18};
+                dc.IntersectClipRect(&clip);
+            }
+            if (rows)
+                dc.FillRows(k.x, k.y, k.width, colors.data(), k.rows);
+            else
+                for (int i = 0; i < k.rows; ++i)
+                    dc.FillSolidRect(k.x, k.y + i, k.width, 1, colors[size_t(i)]);
+        };
+        Canvas one, each;
+        platform::DamageBands oneDamage, eachDamage;
+        oneDamage.Reset(QRect(0, 0, 40, 30));
+        eachDamage.Reset(QRect(0, 0, 40, 30));
+        one.dc.SetDamageRecorder(&oneDamage);
+        each.dc.SetDamageRecorder(&eachDamage);
+        draw(one.dc, true);
+        draw(each.dc, false);
+        EXPECT_EQ(one.img(), each.img());
+        std::vector<QRect> oneRects, eachRects;
+        oneDamage.AppendRects(oneRects);
+        eachDamage.AppendRects(eachRects);
+        EXPECT_EQ(oneRects, eachRects);
+        CRecordingDC recorded, recordedEach;
+        draw(recorded, true);
+        draw(recordedEach, false);
+        EXPECT_EQ(recorded.Dump(), recordedEach.Dump());
+    }
+}
+
 TEST(DCShapes, PolygonFillsByTheAlternateRuleAndCoversItsOutline)
 {
     Canvas c(40, 40, false);
