@@ -166,6 +166,8 @@ public:
     // Fills the frame (on screen) and draws the box, the axes and the colour scale.
     BOOL DrawLayout(CDC* dc);
     void DrawBox(CDC* dc, const int* x, const int* y, BOOL fill);
+    // The box's filled face (the polygon DrawBox fills) for corners x, y.
+    void BoxFace(const int* x, const int* y, POINT* face) const;
     void DrawFreqAxis(CDC* dc, int x0, int y0, int x1, int y1, int kind);
     void DrawEdgeLabels(CDC* dc, int x0, int y0, int x1, int y1, int kind);
     void DrawColorScale(CDC* dc, int top, int bottom, double max, double min, BOOL labels);

@@ -647,19 +647,27 @@ BOOL CFFT3DFrame::DrawLayout(CDC* dc)
 {
     m_rcPlot = m_rcFrame;
     m_nLabelEnd = 0;
-    if (!dc->IsPrinting())
-        dc->FillSolidRect(&m_rcFrame, m_crWindow);
+    const bool fillFrame = !dc->IsPrinting();
     int x[4], y[4], inner[4];
-    if (!CalcBoxX(x, inner) || !CalcBoxY(y))
+    const bool boxed = CalcBoxX(x, inner) && CalcBoxY(y) &&
+                       !(m_nDirection == 0 && (x[1] < x[0] || x[3] < x[1])) &&
+                       !(y[3] < y[2] || y[1] < y[0]);
+    if (!boxed) {
+        if (fillFrame)
+            dc->FillSolidRect(&m_rcFrame, m_crWindow);
         return FALSE;
-    if (m_nDirection == 0 && (x[1] < x[0] || x[3] < x[1]))
-        return FALSE;
-    if (y[3] < y[2] || y[1] < y[0])
-        return FALSE;
+    }
+    const int ix[4] = {inner[2], inner[0], inner[3], inner[1]};
+    if (fillFrame) {
+        // The frame in the window's colour but for the box's face, which DrawBox fills straight
+        // after: each pixel written once.
+        POINT face[6];
+        BoxFace(m_nDirection == 1 ? ix : x, y, face);
+        dc->FillSolidRectAround(&m_rcFrame, m_crWindow, face, 6);
+    }
     ResetHorizon();
     StoreCorners(x, y, inner);
     if (m_nDirection == 1) {
-        const int ix[4] = {inner[2], inner[0], inner[3], inner[1]};
         DrawBox(dc, ix, y, TRUE);
         DrawFreqAxis(dc, inner[0], y[3], inner[1], y[3], 2);
         DrawYAxis(dc, x[1], x[3], y[2], y[3], 0);
@@ -676,6 +684,15 @@ BOOL CFFT3DFrame::DrawLayout(CDC* dc)
     return TRUE;
 }
 
+void CFFT3DFrame::BoxFace(const int* x, const int* y, POINT* face) const
+{
+    const int a = x[0], b = x[1], c = x[2], d = x[3];
+    const int e = y[0], f = y[1], g = y[2], h = y[3];
+    const POINT up[6] = {{a, e}, {c, e}, {d, g}, {d, h}, {b, h}, {a, f}};
+    const POINT down[6] = {{a, e}, {c, e}, {c, f}, {d, h}, {b, h}, {b, g}};
+    std::copy(m_dSkew >= 0.0 ? up : down, (m_dSkew >= 0.0 ? up : down) + 6, face);
+}
+
 void CFFT3DFrame::DrawBox(CDC* dc, const int* x, const int* y, BOOL fill)
 {
     const int a = x[0], b = x[1], c = x[2], d = x[3];
@@ -686,9 +703,9 @@ void CFFT3DFrame::DrawBox(CDC* dc, const int* x, const int* y, BOOL fill)
     if (fill) {
         CBrush brush(printing ? 0xFFFFFF : m_crPlot);
         CBrush* oldBrush = dc->SelectObject(&brush);
-        const POINT up[6] = {{a, e}, {c, e}, {d, g}, {d, h}, {b, h}, {a, f}};
-        const POINT down[6] = {{a, e}, {c, e}, {c, f}, {d, h}, {b, h}, {b, g}};
-        dc->Polygon(m_dSkew >= 0.0 ? up : down, 6);
+        POINT face[6];
+        BoxFace(x, y, face);
+        dc->Polygon(face, 6);
         if (oldBrush)
             dc->SelectObject(oldBrush);
     }

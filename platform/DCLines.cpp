@@ -538,6 +538,29 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
     FillSolidRect(&rc, color);
 }
 
+void CDC::FillSolidRectAround(const RECT* rc, COLORREF color, const POINT* points, int count)
+{
+    // Under another mix the brush would mix with the colour beneath, so the fill goes first.
+    if (!rc || !WritesPixels() || !points || count < 3 || m_rop2 != R2_COPYPEN) {
+        FillSolidRect(rc, color);
+        return;
+    }
+    const RECT n = Normalized(rc->left, rc->top, rc->right, rc->bottom);
+    if (n.right <= n.left || n.bottom <= n.top)
+        return;
+    RasterAccess r(*this);
+    QImage* img = r.Image();
+    if (!img)
+        return;
+    std::vector<POINT> local(points, points + count);
+    for (POINT& p : local)
+        p = r.At(p);
+    const QRect part = r.At(ToQRect(n));
+    platform::raster::FillAroundPolygon(*img, part, local.data(), count,
+                                        platform::ColorRefToQRgb(color));
+    r.Changed(part);
+}
+
 void CDC::FillRows(int x, int y, int width, const COLORREF* colors, int rows)
 {
     if (!colors || rows <= 0)

@@ -805,6 +805,64 @@ TEST(DCShapes, FillRowsDrawsWhatAFillARowDraws)
     }
 }
 
+// A fill around a polygon, then the polygon with a brush over it, draws and records what the
+// fill of the whole rectangle and the same polygon do: a box face of either skew, one across the
+// image's and the rectangle's edges, a star (the alternate rule), one of no area, with and
+// without a pen, with a clip, under another mix, on a recording DC.
+TEST(DCShapes, FillAroundAPolygonThenThePolygonDrawsWhatAWholeFillDoes)
+{
+    struct Case {
+        std::vector<POINT> pts;
+        RECT rc;
+        bool pen, clip;
+        int rop;
+    } cases[] = {
+        {{{4, 3}, {30, 3}, {36, 12}, {36, 26}, {10, 26}, {4, 17}}, {0, 0, 40, 30}, true, false, R2_COPYPEN},
+        {{{4, 3}, {30, 3}, {30, 17}, {36, 26}, {10, 26}, {10, 12}}, {2, 1, 39, 29}, false, false, R2_COPYPEN},
+        {{{-6, -4}, {50, 5}, {33, 40}, {12, 20}}, {3, 2, 34, 27}, true, false, R2_COPYPEN},
+        {{{20, 1}, {32, 36}, {2, 13}, {38, 13}, {8, 36}}, {0, 0, 40, 30}, false, true, R2_COPYPEN},
+        {{{5, 5}, {25, 5}, {15, 5}}, {1, 1, 30, 28}, false, false, R2_COPYPEN},
+        {{{4, 3}, {30, 3}, {36, 12}, {36, 26}, {10, 26}, {4, 17}}, {0, 0, 40, 30}, true, false, R2_XORPEN},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.pts.size() << " points " << k.rc.left << ","
+                                          << k.rc.top << " rop " << k.rop);
+        auto draw = [&](CDC& dc, bool around) {
+            CPen pen(k.pen ? PS_SOLID : PS_NULL, 0, 0x0000FF);
+            CBrush brush(0x30A040);
+            dc.SelectObject(&pen);
+            dc.SelectObject(&brush);
+            dc.SetROP2(k.rop);
+            if (k.clip) {
+                const RECT clip{7, 6, 31, 24};
+                dc.IntersectClipRect(&clip);
+            }
+            if (around)
+                dc.FillSolidRectAround(&k.rc, 0x808000, k.pts.data(), int(k.pts.size()));
+            else
+                dc.FillSolidRect(&k.rc, 0x808000);
+            dc.Polygon(k.pts.data(), int(k.pts.size()));
+        };
+        Canvas one, whole;
+        platform::DamageBands oneDamage, wholeDamage;
+        oneDamage.Reset(QRect(0, 0, 40, 30));
+        wholeDamage.Reset(QRect(0, 0, 40, 30));
+        one.dc.SetDamageRecorder(&oneDamage);
+        whole.dc.SetDamageRecorder(&wholeDamage);
+        draw(one.dc, true);
+        draw(whole.dc, false);
+        EXPECT_EQ(one.img(), whole.img());
+        std::vector<QRect> oneRects, wholeRects;
+        oneDamage.AppendRects(oneRects);
+        wholeDamage.AppendRects(wholeRects);
+        EXPECT_EQ(oneRects, wholeRects);
+        CRecordingDC recorded, recordedWhole;
+        draw(recorded, true);
+        draw(recordedWhole, false);
+        EXPECT_EQ(recorded.Dump(), recordedWhole.Dump());
+    }
+}
+
 TEST(DCShapes, PolygonFillsByTheAlternateRuleAndCoversItsOutline)
 {
     Canvas c(40, 40, false);
