@@ -660,10 +660,18 @@ BOOL CFFT3DFrame::DrawLayout(CDC* dc)
     const int ix[4] = {inner[2], inner[0], inner[3], inner[1]};
     if (fillFrame) {
         // The frame in the window's colour but for the box's face, which DrawBox fills straight
-        // after: each pixel written once.
+        // after, and the colour scale's strip, which DrawColorScale fills whole: each pixel
+        // written once.
         POINT face[6];
         BoxFace(m_nDirection == 1 ? ix : x, y, face);
-        dc->FillSolidRectAround(&m_rcFrame, m_crWindow, face, 6);
+        const RECT& f = m_rcFrame;
+        const int stripLeft = std::clamp<int>(f.left + 2 * m_nCharWidth, f.left, f.right);
+        const int stripRight = std::clamp<int>(f.left + 15 * m_nCharWidth, stripLeft, f.right);
+        const RECT beside[2] = {{f.left, f.top, stripLeft, f.bottom},
+                                {stripRight, f.top, f.right, f.bottom}};
+        for (const RECT& part : beside)
+            if (part.left < part.right)
+                dc->FillSolidRectAround(&part, m_crWindow, face, 6);
     }
     ResetHorizon();
     StoreCorners(x, y, inner);
@@ -840,6 +848,7 @@ void CFFT3DFrame::DrawColorScale(CDC* dc, int top, int bottom, double max, doubl
     const int w = m_nCharWidth, h = m_nCharHeight;
     const int left = m_rcPlot.left;
     const bool printing = dc->IsPrinting();
+    // Whole: DrawLayout leaves this strip (with labels) to this fill.
     if (!printing)
         dc->FillSolidRect(left + 2 * w, m_rcPlot.top, (labels ? 13 : 3) * w,
                           m_rcPlot.bottom - m_rcPlot.top, m_crWindow);
