@@ -53,6 +53,25 @@ public:
         const double r = reference == 0.0 ? value : value / reference;
         if (!(r >= std::numeric_limits<double>::min()) || !(r <= std::numeric_limits<double>::max()))
             return float(ToDecibel(value, reference));
+        return FromLn(r, 0.0, value, reference);
+    }
+    // Of(value, reference) for a reference above zero whose natural logarithm is lnReference
+    // (std::log's): 20 log10 of value less that of the reference, without the division. It
+    // lies within 1e-12 dB of 20 log10 of the exact ratio and so of the rounded ratio Of and
+    // ToDecibel take (1e-15 dB apart), and the same 1e-8 dB either side decide.
+    float OfRatio(double value, double reference, double lnReference) const
+    {
+        if (!(value >= std::numeric_limits<double>::min()) ||
+            !(value <= std::numeric_limits<double>::max()))
+            return float(ToDecibel(value, reference));
+        return FromLn(value, lnReference, value, reference);
+    }
+
+private:
+    // The float of 20 log10(r) less lnLess as a natural logarithm, r a normal positive number;
+    // ToDecibel(value, reference) where the float is not clear.
+    [[gnu::always_inline]] float FromLn(double r, double lnLess, double value, double reference) const
+    {
         std::uint64_t bits;
         std::memcpy(&bits, &r, sizeof bits);
         const int e = int((bits >> 52) & 0x7FF) - 1023;
@@ -62,12 +81,10 @@ public:
         std::memcpy(&m, &mantissa, sizeof m);
         const double t = (m - (1.0 + (k + 0.5) / kSteps)) * m_inv[k];
         const double ln1p = t * (1.0 - t * (0.5 - t * (1.0 / 3.0 - t * 0.25)));
-        const double db = (e * kLn2 + (m_ln[k] + ln1p)) * kDbPerLn;
+        const double db = ((e * kLn2 + (m_ln[k] + ln1p)) - lnLess) * kDbPerLn;
         const float lo = float(db - 1e-8), hi = float(db + 1e-8);
         return lo == hi ? lo : float(ToDecibel(value, reference));
     }
-
-private:
     static constexpr int kStepBits = 8, kSteps = 1 << kStepBits;
     static constexpr double kLn2 = 0.69314718055994530942;
     static constexpr double kDbPerLn = 8.6858896380650365530;  // 20 / ln 10
@@ -96,7 +113,9 @@ public:
     ColumnPeak(bool decibels, double reference,
                double floor = -std::numeric_limits<double>::infinity())
         : m_db(decibels), m_ref(reference),
-          m_zeroDb(decibels ? float(ToDecibel(0.0, reference)) : 0.0f)
+          m_zeroDb(decibels ? float(ToDecibel(0.0, reference)) : 0.0f),
+          m_byRatio(decibels && reference >= 1e-200 && reference <= 1e200),
+          m_lnRef(m_byRatio ? std::log(reference) : 0.0)
     {
         if (m_db && std::isfinite(floor) && floor > double(m_zeroDb) && floor < 1000.0) {
             m_floorLevel = float(floor);
@@ -104,6 +123,11 @@ public:
         }
     }
     [[gnu::always_inline]] float Level(const float* v, int from, int to) const
+    {
+        return LevelOf(Highest(v, from, to), v, from, to);
+    }
+    // The highest of v[from..to] (NaNs passed over; -infinity when none is a number).
+    [[gnu::always_inline]] static float Highest(const float* v, int from, int to)
     {
         constexpr float none = -std::numeric_limits<float>::infinity();
         // Four running maxima; a NaN never wins a comparison, so it is passed over.
@@ -134,7 +158,12 @@ public:
             m0 = v[i] > m0 ? v[i] : m0;
         m0 = m1 > m0 ? m1 : m0;
         m2 = m3 > m2 ? m3 : m2;
-        const float m = m2 > m0 ? m2 : m0;
+        return m2 > m0 ? m2 : m0;
+    }
+    // Level's value for the run v[from..to] whose highest value is m (Highest).
+    [[gnu::always_inline]] float LevelOf(float m, const float* v, int from, int to) const
+    {
+        constexpr float none = -std::numeric_limits<float>::infinity();
         if (!m_db)
             return m;
         if (m == 0.0f)
@@ -143,7 +172,8 @@ public:
             return none;
         if (double(m) < m_floorMagnitude)
             return m_floorLevel;
-        const float level = m_decibels.Of(double(m), m_ref);
+        const float level = m_byRatio ? m_decibels.OfRatio(double(m), m_ref, m_lnRef)
+                                      : m_decibels.Of(double(m), m_ref);
         if (level >= m_zeroDb)
             return level;
         for (int k = from; k <= to; ++k) {
@@ -157,6 +187,10 @@ private:
     bool m_db;
     double m_ref;
     float m_zeroDb;
+    // A reference whose logarithm is subtracted (FastDecibel::OfRatio): one by which every
+    // float's ratio is a normal number, so that the rounded ratio lies as close to the exact one.
+    bool m_byRatio;
+    double m_lnRef;
     float m_floorLevel = 0.0f;
     double m_floorMagnitude = 0.0;  // none: no positive magnitude lies below it
     const FastDecibel& m_decibels = Decibels();
@@ -195,6 +229,7 @@ struct SlicePath {
     std::vector<float> levels;
     std::vector<POINT> points;
     std::vector<CPen*> pens;
+    std::vector<COLORREF> colors;
     void Resize(size_t n)
     {
         if (points.size() < n) {
@@ -202,6 +237,7 @@ struct SlicePath {
             levels.resize(n);
             points.resize(n);
             pens.resize(n);
+            colors.resize(n);
         }
     }
 };
@@ -372,78 +408,144 @@ void WalkHorizon(std::vector<int>& horizon, const RECT& frame, int x0, int y0, i
     *count = n + 1;
 }
 
+// The spans a path's pieces append after the first *count of spans, as AppendSpan appends
+// them, with the last span held back in the run (where the next piece may join it) and stored
+// when the next one starts or the run ends (Finish): the run's state stays in registers
+// across the hundreds of pieces of a slice instead of being read from and written to the
+// frame's storage at every piece.
+class SpanRun {
+public:
+    SpanRun(std::vector<platform::ColumnSpan>& spans, size_t* count)
+        : m_spans(spans), m_count(count)
+    {
+        Resume();
+    }
+    SpanRun(const SpanRun&) = delete;
+    SpanRun& operator=(const SpanRun&) = delete;
+    // Rows a..b of column x in color, as AppendSpan takes them.
+    [[gnu::always_inline]] void Add(int x, std::int64_t a, std::int64_t b, COLORREF color)
+    {
+        constexpr std::int64_t kFar = std::int64_t(1) << 30;
+        const int top = int(std::clamp<std::int64_t>(std::min(a, b), -1, kFar));
+        const int bottom = int(std::clamp<std::int64_t>(std::max(a, b), -1, kFar));
+        if (m_held && m_last.x == x && m_last.color == color &&
+            top <= std::int64_t(m_last.bottom) + 1 && bottom >= std::int64_t(m_last.top) - 1) {
+            m_last.top = std::min(m_last.top, top);
+            m_last.bottom = std::max(m_last.bottom, bottom);
+            return;
+        }
+        if (m_held)
+            Store();
+        m_last = platform::ColumnSpan{x, top, bottom, color};
+        m_held = true;
+    }
+    // Takes the spans up again after Finish (and whatever was appended to them since).
+    void Resume()
+    {
+        m_data = m_spans.data();
+        m_size = m_spans.size();
+        m_n = *m_count;
+        m_held = m_n > 0;
+        if (m_held)
+            m_last = m_data[--m_n];
+    }
+    // Stores the held span and hands the count back.
+    void Finish()
+    {
+        if (m_held)
+            Store();
+        m_held = false;
+        *m_count = m_n;
+    }
+
+private:
+    [[gnu::always_inline]] void Store()
+    {
+        if (m_n == m_size)
+            m_data = Grow(m_spans, m_n, &m_size);
+        m_data[m_n++] = m_last;
+    }
+    [[gnu::noinline]] static platform::ColumnSpan* Grow(std::vector<platform::ColumnSpan>& spans,
+                                                        size_t n, size_t* size)
+    {
+        spans.resize(std::max<size_t>(1024, 2 * n));
+        *size = spans.size();
+        return spans.data();
+    }
+    std::vector<platform::ColumnSpan>& m_spans;
+    size_t* m_count;
+    platform::ColumnSpan* m_data = nullptr;
+    size_t m_n = 0, m_size = 0;
+    platform::ColumnSpan m_last{0, 0, 0, 0};
+    bool m_held = false;
+};
+
 // The spans of a thin stroke from (ax, ay) to (bx, by), bx in ax's column or the next: the
 // pixels platform::raster::NeighbourColumnStroke gives, appended as AppendSpan appends them.
 // Written out: through NeighbourColumnStroke's callback, as through WalkHorizon's, a picture's
 // slices took a few per cent longer.
-[[gnu::always_inline]] inline void AppendStroke(std::vector<platform::ColumnSpan>& spans,
-                                                size_t* count, int ax, int ay, int bx, int by,
+[[gnu::always_inline]] inline void AppendStroke(SpanRun& run, int ax, int ay, int bx, int by,
                                                 COLORREF color)
 {
     using i64 = std::int64_t;
     const i64 dy = i64(by) - ay;
-    const i64 n = dy < 0 ? -dy : dy, sm = dy < 0 ? -1 : 1;
+    // The rows and the direction without a branch: the pieces rise and fall in no order.
+    const i64 n = std::abs(dy), sm = (dy >> 63) | 1;
     if (ax == bx) {
         if (n > 0)
-            AppendSpan(spans, count, ax, ay, ay + sm * (n - 1), color);
+            run.Add(ax, ay, ay + sm * (n - 1), color);
     } else if (n < 2) {
-        AppendSpan(spans, count, ax, ay, ay, color);
+        run.Add(ax, ay, ay, color);
     } else {
         const i64 k = (n + 1) / 2;
-        AppendSpan(spans, count, ax, ay, ay + sm * (k - 1), color);
-        AppendSpan(spans, count, bx, ay + sm * k, ay + sm * (n - 1), color);
+        run.Add(ax, ay, ay + sm * (k - 1), color);
+        run.Add(bx, ay + sm * k, ay + sm * (n - 1), color);
     }
 }
 
 // WalkHorizon with every piece given as the spans of its pixels (those
-// platform::raster::NeighbourColumnStroke gives for a thin stroke) in color, appended as
-// AppendSpan appends them: written out, and inlined, for the hundreds of one-column steps of a
-// slice.
-[[gnu::always_inline]] inline void WalkHorizonSpans(std::vector<int>& horizon, const RECT& frame, int x0, int y0, int x1,
-                      int y1, COLORREF color, std::vector<platform::ColumnSpan>& spans,
-                      size_t* count)
+// platform::raster::NeighbourColumnStroke gives for a thin stroke) in color, appended to run:
+// written out, and inlined, for the hundreds of one-column steps of a slice. columns is the
+// end of the frame's columns that have a horizon entry (WalkHorizon's).
+[[gnu::always_inline]] inline void WalkHorizonSpans(std::vector<int>& horizon, const RECT& frame,
+                                                    int columns, int x0, int y0, int x1, int y1,
+                                                    COLORREF color, SpanRun& run)
 {
-    auto stroke = [&](int ax, int ay, int bx, int by) {
-        AppendStroke(spans, count, ax, ay, bx, by, color);
-    };
     if (x0 == x1) {
-        WalkHorizon(horizon, frame, x0, y0, x1, y1, stroke);
+        WalkHorizon(horizon, frame, x0, y0, x1, y1,
+                    [&](int ax, int ay, int bx, int by) { AppendStroke(run, ax, ay, bx, by, color); });
         return;
     }
-    const int columns = std::min<int>(int(frame.right), int(horizon.size()));
     const int left = frame.left;
     int* const h = horizon.data();
     const int dir = x1 > x0 ? 1 : -1;
     const bool oneStep = x1 - x0 == dir;
     const double slope = oneStep ? 0.0 : double(y1 - y0) / double(x1 - x0);
+    // Between ends this far inside the int range every step's y0 + (x - x0) * slope + 0.5 lies
+    // between y0 and y1 + 1 and is a number: its SaturatedInt is its plain truncation.
+    constexpr int kNear = 1 << 29;
+    const bool plain = y0 > -kNear && y0 < kNear && y1 > -kNear && y1 < kNear;
     int xp = x0, yp = y0;
     bool pInside = xp >= left && xp < columns;
     for (int x = x0 + dir;; x += dir) {
-        const int y = oneStep ? y1 + (y1 < 0 ? 1 : 0) : SaturatedInt(y0 + (x - x0) * slope + 0.5);
+        const double v = y0 + (x - x0) * slope + 0.5;
+        const int y = oneStep ? y1 + (y1 < 0 ? 1 : 0) : plain ? int(v) : SaturatedInt(v);
         const bool qInside = x >= left && x < columns;
         if (pInside && qInside) {
             int& hp = h[xp];
             int& hq = h[x];
             const bool pVisible = yp <= hp, qVisible = y <= hq;
-            // The piece's ends (a, b), found first so that the stroke is written once.
-            int ax = xp, ay = yp, bx = x, by = y;
-            bool drawn = true;
             if (qVisible && pVisible) {
                 hq = y;
                 hp = yp;
+                AppendStroke(run, xp, yp, x, y, color);
             } else if (hq <= y && pVisible) {
-                by = hq;
+                AppendStroke(run, xp, yp, x, hq, color);
             } else if (qVisible && hp <= yp) {
-                ax = x;
-                ay = y;
-                bx = xp;
-                by = hp;
+                const int below = hp;
                 hq = y;
-            } else {
-                drawn = false;
+                AppendStroke(run, x, y, xp, below, color);
             }
-            if (drawn)
-                AppendStroke(spans, count, ax, ay, bx, by, color);
         }
         xp = x;
         yp = y;
@@ -597,6 +699,8 @@ void CFFT3DFrame::DrawHorizonPath(CDC* dc, POINT start, const POINT* points, CPe
     const CPen* last = nullptr;
     bool spans = false;
     COLORREF color = 0;
+    const int columns = std::min<int>(int(m_rcFrame.right), int(m_horizon.size()));
+    SpanRun run(m_spans, &m_nSpans);
     for (int k = 0; k < count; ++k) {
         CPen* pen = pens[k];
         if (pen != last) {
@@ -606,17 +710,68 @@ void CFFT3DFrame::DrawHorizonPath(CDC* dc, POINT start, const POINT* points, CPe
             color = spans ? pen->Color() : 0;
         }
         if (spans) {
-            WalkHorizonSpans(m_horizon, m_rcFrame, at.x, at.y, points[k].x, points[k].y, color,
-                             m_spans, &m_nSpans);
+            WalkHorizonSpans(m_horizon, m_rcFrame, columns, at.x, at.y, points[k].x, points[k].y,
+                             color, run);
         } else {
+            run.Finish();
             if (pen != *current) {
                 dc->SelectObject(pen);
                 *current = pen;
             }
             DrawHorizonSegment(dc, at.x, at.y, points[k].x, points[k].y);
+            run.Resume();
         }
         at = points[k];
     }
+    run.Finish();
+}
+
+bool CFFT3DFrame::LevelPensJoin() const
+{
+    if (!m_bJoinLines)
+        return false;
+    auto thin = [](const CPen& pen) {
+        return pen.IsCreated() && pen.Style() == PS_SOLID && pen.Width() <= 1;
+    };
+    return thin(m_penWhite) && std::all_of(std::begin(m_penLevel), std::end(m_penLevel), thin);
+}
+
+void CFFT3DFrame::DrawHorizonSpans(POINT start, const POINT* points, const COLORREF* colors,
+                                   int count)
+{
+    // DrawHorizonPath's spans, without a look at each point's pen: half a slice's points change
+    // the pen, in no order the processor could guess.
+    POINT at = start;
+    const int columns = std::min<int>(int(m_rcFrame.right), int(m_horizon.size()));
+    const int left = m_rcFrame.left;
+    int* const h = m_horizon.data();
+    SpanRun run(m_spans, &m_nSpans);
+    for (int k = 0; k < count; ++k) {
+        const POINT q = points[k];
+        // Most pieces step one column to the right inside the frame: WalkHorizonSpans's one
+        // step, written out here.
+        if (q.x - at.x == 1 && at.x >= left && q.x < columns) {
+            const int y = q.y + (q.y < 0 ? 1 : 0);
+            int& hp = h[at.x];
+            int& hq = h[q.x];
+            const bool pVisible = at.y <= hp, qVisible = y <= hq;
+            if (qVisible && pVisible) {
+                hq = y;
+                hp = at.y;
+                AppendStroke(run, at.x, at.y, q.x, y, colors[k]);
+            } else if (hq <= y && pVisible) {
+                AppendStroke(run, at.x, at.y, q.x, hq, colors[k]);
+            } else if (qVisible && hp <= at.y) {
+                const int below = hp;
+                hq = y;
+                AppendStroke(run, q.x, y, at.x, below, colors[k]);
+            }
+        } else {
+            WalkHorizonSpans(m_horizon, m_rcFrame, columns, at.x, at.y, q.x, q.y, colors[k], run);
+        }
+        at = q;
+    }
+    run.Finish();
 }
 
 void CFFT3DFrame::HorizonLine(CDC* dc, int ax, int ay, int bx, int by)
@@ -678,6 +833,64 @@ void CFFT3DFrame::PrepareAxis()
     m_axis.resize(size_t(n));
     for (int i = 0; i < n; ++i)
         m_axis[size_t(i)] = IndexToAxis(m_nFirst + i, FALSE, FALSE);
+    ++m_nAxisGeneration;
+}
+
+CFFT3DFrame::SliceBins CFFT3DFrame::SliceColumns(int count, int start, double lead)
+{
+    // BinColumns cuts each column from r = axis * scale + (start - lead) + 0.5. With every
+    // term within kRange its rounding errors stay below 1e-9, so where the r of one start lies
+    // more than kClear above zero and from every whole number, another start's r lies on the
+    // same side of each whole number as its exact value does, which is the first one's moved by
+    // the starts' difference: its columns are the first's moved by it, while none falls below 0
+    // (where truncation no longer rounds down).
+    constexpr double kRange = double(1 << 20), kClear = 1e-6;
+    BinColumnTable& t = m_binTable;
+    const double* axis = m_axis.data();
+    const bool same = t.axis == axis && t.count == count && t.generation == m_nAxisGeneration &&
+                      std::memcmp(&t.scale, &m_dXScale, sizeof(double)) == 0 &&
+                      std::memcmp(&t.lead, &lead, sizeof(double)) == 0;
+    const bool near = std::abs(double(start)) <= kRange;
+    if (same && (start == t.start || (t.shifts && near && t.low + (start - t.start) >= 0)))
+        return SliceBins{t.columns.data(), start - t.start, t.runs.data(), t.runColumns.data(),
+                         int(t.runs.size())};
+    // A table for this start; whether the values lie clear is checked again unless they did
+    // not at this scale already.
+    const bool check = !same || t.shifts;
+    t.axis = axis;
+    t.count = count;
+    t.generation = m_nAxisGeneration;
+    t.scale = m_dXScale;
+    t.lead = lead;
+    t.start = start;
+    const double offset = start - lead;
+    t.columns.resize(size_t(std::max(count, 1)));
+    int* columns = t.columns.data();
+    BinColumns(axis, count, m_dXScale, offset, columns);
+    t.runs.resize(size_t(count) + 1);
+    t.runs[0] = 0;
+    const int runs = count > 0 ? 1 + ColumnChanges(columns, 1, count, columns[0], t.runs.data() + 1) : 0;
+    t.runs.resize(size_t(runs));
+    t.runColumns.resize(size_t(runs));
+    for (int k = 0; k < runs; ++k)
+        t.runColumns[size_t(k)] = columns[t.runs[size_t(k)]];
+    bool clear = false;
+    if (check) {
+        clear = near && std::abs(lead) <= kRange && count > 0;
+        int low = kPixelLimit, high = -kPixelLimit;
+        for (int i = 0; i < count; ++i) {
+            const double p = axis[i] * m_dXScale;
+            const double r = p + offset + 0.5;
+            const double f = r - std::floor(r);
+            clear &= std::abs(p) <= kRange && r > kClear && f > kClear && f < 1.0 - kClear;
+            low = std::min(low, columns[i]);
+            high = std::max(high, columns[i]);
+        }
+        t.low = low;
+        t.high = high;
+    }
+    t.shifts = clear;
+    return SliceBins{columns, 0, t.runs.data(), t.runColumns.data(), runs};
 }
 
 int CFFT3DFrame::LevelPixel(double v, int ya, int yTop) const
@@ -707,7 +920,8 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
         u0 -= 1.0;
     }
     m_dXScale = double(front.x - back.x) / (u1 - u0);
-    m_dXOffset = back.x - u0 * m_dXScale;
+    const double lead = u0 * m_dXScale;
+    m_dXOffset = back.x - lead;
     m_dYScale = double(front.y - back.y) / (u1 - u0);
     m_dYOffset = back.y - u0 * m_dYScale;
     if (m_fYMax == m_fYMin) {
@@ -734,20 +948,25 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
         const float* shown = levels + m_nFirst;
         const double* axis = m_axis.data();
         const int count = m_nLast - m_nFirst + 1;
-        m_binX.resize(size_t(std::max(count, 1)));
-        BinColumns(axis, count, m_dXScale, m_dXOffset, m_binX.data());
-        const int* column = m_binX.data();
-        // The bins that end the runs first, without a branch per bin (whether a bin starts a
-        // new column follows no pattern the processor could guess); then the runs' levels, in
-        // a pass of their own: each is independent of the others, so the processor overlaps
-        // them, which it cannot between the drawing's steps.
+        // The bins that end the runs first (those whose column differs from the one before,
+        // the first bin's from the back point's), without a branch per bin (whether a bin
+        // starts a new column follows no pattern the processor could guess); then the runs'
+        // levels, in a pass of their own: each is independent of the others, so the processor
+        // overlaps them, which it cannot between the drawing's steps.
+        const SliceBins bins = SliceColumns(count, back.x, lead);
+        const bool firstMoves = bins.columns[0] + bins.shift != back.x;
+        const int* ends = bins.runs + (firstMoves ? 0 : 1);
+        const int* endColumns = bins.runColumns + (firstMoves ? 0 : 1);
+        const int points = bins.count - (firstMoves ? 0 : 1);
         SlicePath& path = SlicePoints();
         path.Resize(size_t(count) + 1);
-        int* ends = path.bins.data();
-        const int points = ColumnChanges(column, 0, count, back.x, ends);
         float* level = path.levels.data();
         for (int k = 0, start = 0; k < points; ++k) {
-            level[k] = peak.Level(shown, start, ends[k]);
+            level[k] = ColumnPeak::Highest(shown, start, ends[k]);
+            start = ends[k] + 1;
+        }
+        for (int k = 0, start = 0; k < points; ++k) {
+            level[k] = peak.LevelOf(level[k], shown, start, ends[k]);
             start = ends[k] + 1;
         }
         // Then the points' places and pens, and the pieces between them. A level like the one
@@ -756,6 +975,7 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
         const LevelPens pens{m_dLevelUpper, m_dLevelLower, &m_penWhite, m_penLevel};
         float before = std::numeric_limits<float>::quiet_NaN();
         CPen* pen = nullptr;
+        COLORREF color = 0;
         for (int k = 0; k < points; ++k) {
             const int bin = ends[k];
             const float m = std::clamp(level[k], m_fYMin, m_fYMax);
@@ -763,11 +983,16 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
             if (!(m == before)) {
                 before = m;
                 pen = pens.For(m);
+                color = pen->Color();
             }
-            path.points[size_t(k)] = POINT{column[bin], y};
+            path.points[size_t(k)] = POINT{endColumns[k] + bins.shift, y};
             path.pens[size_t(k)] = pen;
+            path.colors[size_t(k)] = color;
         }
-        DrawHorizonPath(dc, run, path.points.data(), path.pens.data(), points, &current);
+        if (LevelPensJoin())
+            DrawHorizonSpans(run, path.points.data(), path.colors.data(), points);
+        else
+            DrawHorizonPath(dc, run, path.points.data(), path.pens.data(), points, &current);
         if (back.x == front.x && back.x >= m_rcFrame.left && back.x < m_rcFrame.right) {
             const float m = std::clamp(peak.Level(shown, 0, count - 1), m_fYMin, m_fYMax);
             const int peakY = Round(AxisOfBin(m_nLast) * m_dYScale + m_dYOffset + (m - min) * lift);
@@ -860,7 +1085,8 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
         u0 -= 1.0;
     }
     m_dXScale = double(xRight - xLeft) / (u1 - u0);
-    m_dXOffset = xLeft - u0 * m_dXScale;
+    const double lead = u0 * m_dXScale;
+    m_dXOffset = xLeft - lead;
     if (m_fYMax == m_fYMin)
         m_fYMax += 1.0f;
     m_dYScale = double(yTop - ya) / (double(m_fYMax) - m_fYMin);
@@ -886,22 +1112,23 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
         const ColumnPeak peak(runsInDb, m_dMagnitudeRef,
                               DrawnAlikeBelow(m_fYMin, m_fYMax, m_dLevelUpper, m_dLevelLower));
         const float* shown = levels + m_nFirst;
-        const double* axis = m_axis.data();
         const int count = m_nLast - m_nFirst + 1;
-        m_binX.resize(size_t(count));
-        BinColumns(axis, count, m_dXScale, m_dXOffset, m_binX.data());
-        const int* column = m_binX.data();
+        const SliceBins bins = SliceColumns(count, xLeft, lead);
         // The points first, in passes of their own (see DrawSliceAlongDepth): the first bin,
         // then each bin that starts a new column, at the highest level of the column before it.
         SlicePath& path = SlicePoints();
         path.Resize(size_t(count) + 1);
-        int* starts = path.bins.data();
-        starts[0] = 0;
-        const int points = 1 + ColumnChanges(column, 1, count, column[0], starts + 1);
+        const int* starts = bins.runs;
+        const int points = bins.count;
+        // The runs' highest values first, then their levels: without the branches of the runs'
+        // lengths between them, the processor overlaps the levels' long chains of arithmetic.
         float* level = path.levels.data();
-        level[0] = peak.Level(shown, 0, 0);
+        level[0] = ColumnPeak::Highest(shown, 0, 0);
         for (int k = 1; k < points; ++k)
-            level[k] = peak.Level(shown, starts[k - 1], starts[k] - 1);
+            level[k] = ColumnPeak::Highest(shown, starts[k - 1], starts[k] - 1);
+        level[0] = peak.LevelOf(level[0], shown, 0, 0);
+        for (int k = 1; k < points; ++k)
+            level[k] = peak.LevelOf(level[k], shown, starts[k - 1], starts[k] - 1);
         // Then the points' places and pens, and the pieces from the floor at xLeft through the
         // points and down to the floor at xRight in the last point's pen. A level like the one
         // before it (most lie at the floor) has its row and pen.
@@ -910,19 +1137,26 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
         float before = std::numeric_limits<float>::quiet_NaN();
         int row = 0;
         CPen* pen = nullptr;
+        COLORREF color = 0;
         for (int k = 0; k < points; ++k) {
             if (!(level[k] == before)) {
                 before = level[k];
                 row = LevelRow(before, ya, yTop, m_fYMax, m_fYMin);
                 pen = pens.For(before);
+                color = pen->Color();
             }
-            path.points[size_t(k)] = POINT{column[starts[k]], row};
+            path.points[size_t(k)] = POINT{bins.runColumns[k] + bins.shift, row};
             path.pens[size_t(k)] = pen;
+            path.colors[size_t(k)] = color;
         }
         path.points[size_t(points)] = POINT{xRight, ya};
         path.pens[size_t(points)] = path.pens[size_t(points) - 1];
-        DrawHorizonPath(dc, POINT{xLeft, ya}, path.points.data(), path.pens.data(), points + 1,
-                        &current);
+        path.colors[size_t(points)] = path.colors[size_t(points) - 1];
+        if (LevelPensJoin())
+            DrawHorizonSpans(POINT{xLeft, ya}, path.points.data(), path.colors.data(), points + 1);
+        else
+            DrawHorizonPath(dc, POINT{xLeft, ya}, path.points.data(), path.pens.data(),
+                            points + 1, &current);
     }
     FlushLines(dc);
     dc->SelectObject(old);

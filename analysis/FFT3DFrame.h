@@ -103,6 +103,11 @@ public:
     // pen, before and after.
     void DrawHorizonPath(CDC* dc, POINT start, const POINT* points, CPen* const* pens, int count,
                          CPen** current);
+    // DrawHorizonPath on a raster target with every pen thin and solid (LevelPensJoin), in the
+    // pens' colours.
+    void DrawHorizonSpans(POINT start, const POINT* points, const COLORREF* colors, int count);
+    // Whether the level pens (m_penWhite, m_penLevel) all draw a slice's pieces as column spans.
+    bool LevelPensJoin() const;
     // Direction 0: the slice whose frequency axis runs from back to front (levels[bin]).
     void DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, POINT front, int top);
     // Direction 1: the slice along the floor from xLeft to xRight at floor y yFloor.
@@ -158,8 +163,11 @@ public:
     int64 AnalysedBlocks() const { return m_slices.AnalysedBlocks(); }
 
     // --- layout, box and colour scale ----------------------------------------------------------
+    // Fills the frame (on screen) and draws the box, the axes and the colour scale.
     BOOL DrawLayout(CDC* dc);
     void DrawBox(CDC* dc, const int* x, const int* y, BOOL fill);
+    // The box's filled face (the polygon DrawBox fills) for corners x, y.
+    void BoxFace(const int* x, const int* y, POINT* face) const;
     void DrawFreqAxis(CDC* dc, int x0, int y0, int x1, int y1, int kind);
     void DrawEdgeLabels(CDC* dc, int x0, int y0, int x1, int y1, int kind);
     void DrawColorScale(CDC* dc, int top, int bottom, double max, double min, BOOL labels);
@@ -343,6 +351,32 @@ protected:
     bool m_bJoinLines = false;
     // The pixel column of each shown bin in the slice being drawn.
     std::vector<int> m_binX;
+    // The shown bins' pixel columns of a slice whose m_dXOffset is start - lead at the scale
+    // m_dXScale, and the bins from 1 on whose column differs from the one before them. The
+    // slices of one picture share scale and lead and differ in an integer start; their columns
+    // are those of the first one moved by the difference of the starts, wherever the values the
+    // columns are cut from lie clear of whole numbers: then the table made for the first serves
+    // every slice. columns points into the table or m_binX; each column is columns[i] + shift.
+    struct SliceBins {
+        const int* columns;
+        int shift;
+        const int* runs;     // 0, then the changes
+        const int* runColumns;  // the column (less shift) of each run's first bin
+        int count;           // of runs
+    };
+    SliceBins SliceColumns(int count, int start, double lead);
+    struct BinColumnTable {
+        const double* axis = nullptr;
+        int count = 0;
+        unsigned generation = 0;
+        double scale = 0.0, lead = 0.0;
+        int start = 0;
+        bool shifts = false;
+        int low = 0, high = 0;
+        std::vector<int> columns, runs, runColumns;
+    };
+    BinColumnTable m_binTable;
+    unsigned m_nAxisGeneration = 0;  // counts PrepareAxis's new axes
     // A live slice drawn filled lands moved by this (DrawLiveSlicesAtOnce).
     POINT m_ptSliceShift{0, 0};
     // The scrolls of the slices of a live pass, and where the later ones take each slice.

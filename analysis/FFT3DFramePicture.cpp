@@ -80,7 +80,7 @@ BOOL CFFT3DFrame::Draw(CDC* target, CDC*)
 
 BOOL CFFT3DFrame::DrawFull(CDC* dc)
 {
-    DrawBackground(dc);
+    DrawBackground(dc, FALSE);  // DrawLayout fills the frame
     m_bPlayLineOn = 0;
     if (!DrawLayout(dc) || !AudioState().bFileLoaded || !WaterfallSource())
         return FALSE;
@@ -106,7 +106,7 @@ BOOL CFFT3DFrame::DrawLive(CDC* dc)
 BOOL CFFT3DFrame::DrawLiveTurn(CDC* dc, const float* levels)
 {
     if (m_bFullRedraw) {
-        DrawBackground(dc);
+        DrawBackground(dc, FALSE);  // DrawLayout fills the frame
         m_dLabelDepth = 0.0;
         m_bBandPrevValid = 0;
         m_nSliceNo = 0;
@@ -647,19 +647,35 @@ BOOL CFFT3DFrame::DrawLayout(CDC* dc)
 {
     m_rcPlot = m_rcFrame;
     m_nLabelEnd = 0;
-    if (!dc->IsPrinting())
-        dc->FillSolidRect(&m_rcFrame, m_crWindow);
+    const bool fillFrame = !dc->IsPrinting();
     int x[4], y[4], inner[4];
-    if (!CalcBoxX(x, inner) || !CalcBoxY(y))
+    const bool boxed = CalcBoxX(x, inner) && CalcBoxY(y) &&
+                       !(m_nDirection == 0 && (x[1] < x[0] || x[3] < x[1])) &&
+                       !(y[3] < y[2] || y[1] < y[0]);
+    if (!boxed) {
+        if (fillFrame)
+            dc->FillSolidRect(&m_rcFrame, m_crWindow);
         return FALSE;
-    if (m_nDirection == 0 && (x[1] < x[0] || x[3] < x[1]))
-        return FALSE;
-    if (y[3] < y[2] || y[1] < y[0])
-        return FALSE;
+    }
+    const int ix[4] = {inner[2], inner[0], inner[3], inner[1]};
+    if (fillFrame) {
+        // The frame in the window's colour but for the box's face, which DrawBox fills straight
+        // after, and the colour scale's strip, which DrawColorScale fills whole: each pixel
+        // written once.
+        POINT face[6];
+        BoxFace(m_nDirection == 1 ? ix : x, y, face);
+        const RECT& f = m_rcFrame;
+        const int stripLeft = std::clamp<int>(f.left + 2 * m_nCharWidth, f.left, f.right);
+        const int stripRight = std::clamp<int>(f.left + 15 * m_nCharWidth, stripLeft, f.right);
+        const RECT beside[2] = {{f.left, f.top, stripLeft, f.bottom},
+                                {stripRight, f.top, f.right, f.bottom}};
+        for (const RECT& part : beside)
+            if (part.left < part.right)
+                dc->FillSolidRectAround(&part, m_crWindow, face, 6);
+    }
     ResetHorizon();
     StoreCorners(x, y, inner);
     if (m_nDirection == 1) {
-        const int ix[4] = {inner[2], inner[0], inner[3], inner[1]};
         DrawBox(dc, ix, y, TRUE);
         DrawFreqAxis(dc, inner[0], y[3], inner[1], y[3], 2);
         DrawYAxis(dc, x[1], x[3], y[2], y[3], 0);
@@ -676,6 +692,15 @@ BOOL CFFT3DFrame::DrawLayout(CDC* dc)
     return TRUE;
 }
 
+void CFFT3DFrame::BoxFace(const int* x, const int* y, POINT* face) const
+{
+    const int a = x[0], b = x[1], c = x[2], d = x[3];
+    const int e = y[0], f = y[1], g = y[2], h = y[3];
+    const POINT up[6] = {{a, e}, {c, e}, {d, g}, {d, h}, {b, h}, {a, f}};
+    const POINT down[6] = {{a, e}, {c, e}, {c, f}, {d, h}, {b, h}, {b, g}};
+    std::copy(m_dSkew >= 0.0 ? up : down, (m_dSkew >= 0.0 ? up : down) + 6, face);
+}
+
 void CFFT3DFrame::DrawBox(CDC* dc, const int* x, const int* y, BOOL fill)
 {
     const int a = x[0], b = x[1], c = x[2], d = x[3];
@@ -686,9 +711,9 @@ void CFFT3DFrame::DrawBox(CDC* dc, const int* x, const int* y, BOOL fill)
     if (fill) {
         CBrush brush(printing ? 0xFFFFFF : m_crPlot);
         CBrush* oldBrush = dc->SelectObject(&brush);
-        const POINT up[6] = {{a, e}, {c, e}, {d, g}, {d, h}, {b, h}, {a, f}};
-        const POINT down[6] = {{a, e}, {c, e}, {c, f}, {d, h}, {b, h}, {b, g}};
-        dc->Polygon(m_dSkew >= 0.0 ? up : down, 6);
+        POINT face[6];
+        BoxFace(x, y, face);
+        dc->Polygon(face, 6);
         if (oldBrush)
             dc->SelectObject(oldBrush);
     }
@@ -823,15 +848,21 @@ void CFFT3DFrame::DrawColorScale(CDC* dc, int top, int bottom, double max, doubl
     const int w = m_nCharWidth, h = m_nCharHeight;
     const int left = m_rcPlot.left;
     const bool printing = dc->IsPrinting();
+    // Whole: DrawLayout leaves this strip (with labels) to this fill.
     if (!printing)
         dc->FillSolidRect(left + 2 * w, m_rcPlot.top, (labels ? 13 : 3) * w,
                           m_rcPlot.bottom - m_rcPlot.top, m_crWindow);
     m_rcColorBar = RECT{left + 2 * w, top, left + 5 * w, bottom};
     if (top == bottom)
         return;
-    for (int y = top; y <= bottom; ++y) {
-        const double v = min + double(y - bottom) * (max - min) / double(top - bottom);
-        dc->FillSolidRect(left + 2 * w, y, 3 * w, 1, LevelToColor(v));
+    // The bar's rows, each in its level's colour, in one fill.
+    if (top < bottom) {
+        std::vector<COLORREF> colors(size_t(bottom - top) + 1);
+        for (int y = top; y <= bottom; ++y) {
+            const double v = min + double(y - bottom) * (max - min) / double(top - bottom);
+            colors[size_t(y - top)] = LevelToColor(v);
+        }
+        dc->FillRows(left + 2 * w, top, 3 * w, colors.data(), int(colors.size()));
     }
     const double k = double(top - bottom) / (max - min);
     if (labels) {

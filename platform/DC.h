@@ -377,6 +377,15 @@ public:
     virtual void FillRect(const RECT* rc, CBrush* brush);
     virtual void FillSolidRect(const RECT* rc, COLORREF color);
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
+    // Rows y..y+rows-1 of columns x..x+width-1, row i in colors[i]: the pixels, repaints and
+    // damage of FillSolidRect(x, y + i, width, 1, colors[i]) for each row, in one call on a
+    // DC that writes pixels (else through those calls).
+    void FillRows(int x, int y, int width, const COLORREF* colors, int rows);
+    // The pixels of FillSolidRect(rc, color) but for those whose centres lie inside the polygon
+    // by the alternate rule (the interior a Polygon's brush fills), left as they were for a
+    // Polygon with a brush drawn as a copy straight after; the damage of the whole rectangle. On
+    // a DC that does not write pixels or under a mix other than R2_COPYPEN, FillSolidRect(rc, color).
+    void FillSolidRectAround(const RECT* rc, COLORREF color, const POINT* points, int count);
 
     // Text (UTF-8) placed by the alignment flags; with OPAQUE the cell is filled with the
     // background colour first. Glyphs are drawn in the text colour as a copy.

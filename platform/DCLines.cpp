@@ -662,3 +662,51 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
     const RECT rc{x, y, x + cx, y + cy};
     FillSolidRect(&rc, color);
 }
+
+void CDC::FillSolidRectAround(const RECT* rc, COLORREF color, const POINT* points, int count)
+{
+    // Under another mix the brush would mix with the colour beneath, so the fill goes first.
+    if (!rc || !WritesPixels() || !points || count < 3 || m_rop2 != R2_COPYPEN) {
+        FillSolidRect(rc, color);
+        return;
+    }
+    const RECT n = Normalized(rc->left, rc->top, rc->right, rc->bottom);
+    if (n.right <= n.left || n.bottom <= n.top)
+        return;
+    RasterAccess r(*this);
+    QImage* img = r.Image();
+    if (!img)
+        return;
+    std::vector<POINT> local(points, points + count);
+    for (POINT& p : local)
+        p = r.At(p);
+    const QRect part = r.At(ToQRect(n));
+    platform::raster::FillAroundPolygon(*img, part, local.data(), count,
+                                        platform::ColorRefToQRgb(color));
+    r.Changed(part);
+}
+
+void CDC::FillRows(int x, int y, int width, const COLORREF* colors, int rows)
+{
+    if (!colors || rows <= 0)
+        return;
+    if (!WritesPixels()) {
+        for (int i = 0; i < rows; ++i)
+            FillSolidRect(x, y + i, width, 1, colors[i]);
+        return;
+    }
+    // One access to the image (and its clip) for all the rows, not one a row.
+    const RECT whole = Normalized(x, y, x + width, y + rows);
+    if (whole.right <= whole.left || whole.bottom <= whole.top)
+        return;
+    RasterAccess r(*this);
+    QImage* img = r.Image();
+    if (!img)
+        return;
+    for (int i = 0; i < rows; ++i) {
+        const RECT n = Normalized(x, y + i, x + width, y + i + 1);
+        const QRect part = r.At(ToQRect(n));
+        platform::raster::Fill(*img, part, platform::ColorRefToQRgb(colors[i]));
+        r.Changed(part);
+    }
+}

@@ -1229,6 +1229,33 @@ void FillPolygonCopy(QImage& img, const QRect& bounds, const POINT* pts, int n, 
     });
 }
 
+void FillAroundPolygon(QImage& img, const QRect& bounds, const POINT* pts, int n, std::uint32_t rgb)
+{
+    const QRect box = bounds.intersected(img.rect());
+    if (box.isEmpty())
+        return;
+    if (n < 3) {
+        Fill(img, box, rgb);
+        return;
+    }
+    const std::uint32_t v = rgb | 0xFF000000u;
+    // The runs come row by row and, in a row, from left to right, apart: the gaps before, between
+    // and after them are filled, each pixel once.
+    int y = box.top(), x = box.left();
+    auto gap = [&](int x0, int x1) {
+        if (x0 <= x1)
+            FillPixels(Row(img, y) + x0, size_t(x1 - x0 + 1), v);
+    };
+    ForEachInteriorRun(pts, n, box, [&](int ry, int x0, int x1) {
+        for (; y < ry; ++y, x = box.left())
+            gap(x, box.right());
+        gap(x, x0 - 1);
+        x = x1 + 1;
+    });
+    for (; y <= box.bottom(); ++y, x = box.left())
+        gap(x, box.right());
+}
+
 void Coverage::AddLine(POINT a, POINT b, int width)
 {
     if (m_box.isEmpty())

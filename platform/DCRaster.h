@@ -159,6 +159,9 @@ private:
 // a filled shape needs no coverage: its outline drawn afterwards takes the place of the interior
 // where both cover a pixel, and every covered pixel ends as it would with one change each.
 void FillPolygonCopy(QImage& img, const QRect& bounds, const POINT* pts, int n, std::uint32_t rgb);
+// The pixels of bounds (cut to the image) outside the polygon's interior (those FillPolygonCopy
+// leaves) in rgb.
+void FillAroundPolygon(QImage& img, const QRect& bounds, const POINT* pts, int n, std::uint32_t rgb);
 // Fills r (clipped) with rgb as a copy.
 void Fill(QImage& img, const QRect& r, std::uint32_t rgb);
 // Sets the n pixels from p to v, several pixels a store (a plain loop of pixel stores is not

@@ -142,13 +142,16 @@ TEST_F(WaterfallTest, HorizonDrawsOnlyWhatLiesAboveItAndRaisesIt)
 // behind the slice before and come out again, and points share their levels.
 TEST_F(WaterfallTest, JoinedSliceLinesDrawThePixelsOfTheirPieces)
 {
+    // Raised by lift, the slices' upper parts lie above the image, at rows below 0.
     struct Case {
         int direction, xAxis, bands;
         bool steps = false;
-    } cases[] = {{1, 0, 0}, {1, 1, 3}, {0, 1, 0}, {0, 1, 3}, {1, 0, 0, true}, {0, 0, 0, true}};
+        int lift = 0;
+    } cases[] = {{1, 0, 0}, {1, 1, 3}, {0, 1, 0}, {0, 1, 3}, {1, 0, 0, true}, {0, 0, 0, true},
+                 {1, 1, 0, false, 330}, {0, 1, 0, false, 330}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "direction " << c.direction << " bands " << c.bands
-                                          << " steps " << c.steps);
+                                          << " steps " << c.steps << " lift " << c.lift);
         auto f = Frame(c.direction);
         f->SetXAxisType(c.xAxis);
         f->SetBandMode(c.bands);
@@ -169,12 +172,13 @@ TEST_F(WaterfallTest, JoinedSliceLinesDrawThePixelsOfTheirPieces)
             f->m_bBandPrevValid = 0;
             // Two slices, the second in front of and across the first.
             for (int k = 0; k < 2; ++k) {
+                const int up = c.lift;
                 if (c.direction == 0)
-                    f->DrawSliceAlongDepth(dc, levels.data(), POINT{150 + 40 * k, 250},
-                                           POINT{450 + 40 * k, 520}, 100);
+                    f->DrawSliceAlongDepth(dc, levels.data(), POINT{150 + 40 * k, 250 - up},
+                                           POINT{450 + 40 * k, 520 - up}, 100 - up);
                 else
                     f->DrawSpectrumSlice(dc, levels.data(), 100 - 30 * k, 700 - 30 * k,
-                                         500 + 20 * k, 200 + 20 * k, TRUE);
+                                         500 + 20 * k - up, 200 + 20 * k - up, TRUE);
             }
         };
         Canvas joined(800, 600);
@@ -196,6 +200,65 @@ TEST_F(WaterfallTest, JoinedSliceLinesDrawThePixelsOfTheirPieces)
         ASSERT_GT(colours.size(), 3u);
         EXPECT_TRUE(printer.Of(DCRecord::Op::Polyline).empty());
         EXPECT_EQ(*joined.bitmap.GetImage(), *pieces.bitmap.GetImage());
+    }
+}
+
+// A picture's slices share their bins' columns, made for the first slice and moved by each
+// slice's start: the pixels are those of every slice given columns of its own (a new axis before
+// each), in both directions, on both axes, for starts either side of the first and for starts
+// that take the first bins' columns below 0, from where the curve still comes into the frame.
+class SharedColumns : public CFFT3DFrame {
+public:
+    int TableStart() const { return m_binTable.start; }
+};
+
+TEST_F(WaterfallTest, SlicesAtMovedStartsDrawAsWithColumnsOfTheirOwn)
+{
+    struct Case {
+        int direction, xAxis;
+        float low, high;
+        std::vector<int> starts;
+        bool moved;  // every slice takes the first one's columns
+    } cases[] = {
+        {1, 1, 20.0f, 11025.0f, {130, 129, 127, 126, 140, 60, 131}, true},
+        {1, 0, 100.0f, 700.0f, {130, 128, 125, 131}, true},
+        {1, 1, 20.0f, 11025.0f, {40, -37, -3, 12, -60}, false},
+        {0, 1, 20.0f, 11025.0f, {150, 155, 161, 140, 400}, true},
+        {0, 1, 20.0f, 11025.0f, {60, -45, -2, 30}, false},
+        // 300 columns for these bins: some values fall on halves, the columns are made anew.
+        {0, 0, 100.0f, 700.0f, {150, 153, 158}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "direction " << c.direction << " axis " << c.xAxis
+                                          << " first start " << c.starts[0]);
+        auto f = Frame<SharedColumns>(c.direction);
+        f->SetXAxisType(c.xAxis);
+        f->SetRange(c.low, c.high);
+        f->SetSliceBins();
+        f->PrepareAxis();
+        std::vector<float> levels(4096);
+        auto draw = [&](CDC* dc, bool own) {
+            f->ResetHorizon();
+            for (size_t k = 0; k < c.starts.size(); ++k) {
+                for (size_t i = 0; i < levels.size(); ++i)
+                    levels[i] = float(-110.0 + 150.0 * std::fabs(std::sin(double(i) * 0.013 + double(k))));
+                if (own)
+                    f->PrepareAxis();
+                const int x = c.starts[k], d = 3 * int(k);
+                if (c.direction == 0)
+                    f->DrawSliceAlongDepth(dc, levels.data(), POINT{x, 250 - d}, POINT{x + 300, 520 - d}, 100);
+                else
+                    f->DrawSpectrumSlice(dc, levels.data(), x, x + 560, 500 - d, 200 - d, TRUE);
+            }
+        };
+        Canvas shared(800, 600);
+        draw(&shared.dc, false);
+        if (c.moved) {
+            EXPECT_EQ(f->TableStart(), c.starts[0]);
+        }
+        Canvas own(800, 600);
+        draw(&own.dc, true);
+        EXPECT_EQ(*shared.bitmap.GetImage(), *own.bitmap.GetImage());
     }
 }
 
@@ -323,6 +386,28 @@ TEST_F(WaterfallTest, ExtremeSkewAndDepthDrawNothingOutsideTheFrame)
                 for (int x = left; x < left + 700; x += 7)
                     ASSERT_EQ(canvas.At(x, 405), 0x123456u) << x;
             }
+}
+
+// The full picture and the live picture's first pass cover every pixel of the frame (the layout
+// fills it), whatever the canvas held before.
+TEST_F(WaterfallTest, APictureCoversItsWholeFrame)
+{
+    for (int direction : {0, 1})
+        for (int runMode : {0, 1}) {
+            SCOPED_TRACE(::testing::Message() << "direction " << direction << " run mode " << runMode);
+            auto f = Frame(direction);
+            f->SetFrameRect(40, 30, 740, 530);
+            m_owner->m_nRunMode = runMode;
+            Canvas canvas(800, 600);
+            constexpr COLORREF kBefore = 0x123456;
+            canvas.dc.FillSolidRect(0, 0, 800, 600, kBefore);
+            ASSERT_TRUE(f->Draw(&canvas.dc, nullptr));
+            for (int y = 0; y < 600; ++y)
+                for (int x = 0; x < 800; ++x) {
+                    const bool inside = x >= 40 && x < 740 && y >= 30 && y < 530;
+                    ASSERT_EQ(canvas.At(x, y) != kBefore, inside) << x << "," << y;
+                }
+        }
 }
 
 TEST_F(WaterfallTest, ColourBarRowsRunFromTheMaximumDownWithLevelLinesAndWhiteAbove)

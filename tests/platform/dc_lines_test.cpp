@@ -953,6 +953,110 @@ TEST(DCShapes, FillRectIsACopyWhateverTheMixMode)
     EXPECT_NE(c.at(8, 7), 0x123456u);
 }
 
+// FillRows sets the pixels and records the damage of a FillSolidRect a row, each in its own
+// colour: inside and across the image's edges, with a clip, with a negative width; on a recording
+// DC it records those fills.
+TEST(DCShapes, FillRowsDrawsWhatAFillARowDraws)
+{
+    struct Case {
+        int x, y, width, rows;
+        bool clip;
+    } cases[] = {{3, 2, 6, 20, false}, {-4, -5, 12, 30, false}, {30, 25, 20, 12, false},
+                 {5, 3, 20, 22, true},  {12, 4, -7, 9, false},  {2, 2, 0, 5, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.x << "," << k.y << " " << k.width << "x" << k.rows);
+        std::vector<COLORREF> colors;
+        for (int i = 0; i < k.rows; ++i)
+            colors.push_back(COLORREF(0x10203 * (i + 1)) & 0xFFFFFF);
+        auto draw = [&](CDC& dc, bool rows) {
+            if (k.clip) {
+                const RECT clip{7, 6, 22, 18};
+                dc.IntersectClipRect(&clip);
+            }
+            if (rows)
+                dc.FillRows(k.x, k.y, k.width, colors.data(), k.rows);
+            else
+                for (int i = 0; i < k.rows; ++i)
+                    dc.FillSolidRect(k.x, k.y + i, k.width, 1, colors[size_t(i)]);
+        };
+        Canvas one, each;
+        platform::DamageBands oneDamage, eachDamage;
+        oneDamage.Reset(QRect(0, 0, 40, 30));
+        eachDamage.Reset(QRect(0, 0, 40, 30));
+        one.dc.SetDamageRecorder(&oneDamage);
+        each.dc.SetDamageRecorder(&eachDamage);
+        draw(one.dc, true);
+        draw(each.dc, false);
+        EXPECT_EQ(one.img(), each.img());
+        std::vector<QRect> oneRects, eachRects;
+        oneDamage.AppendRects(oneRects);
+        eachDamage.AppendRects(eachRects);
+        EXPECT_EQ(oneRects, eachRects);
+        CRecordingDC recorded, recordedEach;
+        draw(recorded, true);
+        draw(recordedEach, false);
+        EXPECT_EQ(recorded.Dump(), recordedEach.Dump());
+    }
+}
+
+// A fill around a polygon, then the polygon with a brush over it, draws and records what the
+// fill of the whole rectangle and the same polygon do: a box face of either skew, one across the
+// image's and the rectangle's edges, a star (the alternate rule), one of no area, with and
+// without a pen, with a clip, under another mix, on a recording DC.
+TEST(DCShapes, FillAroundAPolygonThenThePolygonDrawsWhatAWholeFillDoes)
+{
+    struct Case {
+        std::vector<POINT> pts;
+        RECT rc;
+        bool pen, clip;
+        int rop;
+    } cases[] = {
+        {{{4, 3}, {30, 3}, {36, 12}, {36, 26}, {10, 26}, {4, 17}}, {0, 0, 40, 30}, true, false, R2_COPYPEN},
+        {{{4, 3}, {30, 3}, {30, 17}, {36, 26}, {10, 26}, {10, 12}}, {2, 1, 39, 29}, false, false, R2_COPYPEN},
+        {{{-6, -4}, {50, 5}, {33, 40}, {12, 20}}, {3, 2, 34, 27}, true, false, R2_COPYPEN},
+        {{{20, 1}, {32, 36}, {2, 13}, {38, 13}, {8, 36}}, {0, 0, 40, 30}, false, true, R2_COPYPEN},
+        {{{5, 5}, {25, 5}, {15, 5}}, {1, 1, 30, 28}, false, false, R2_COPYPEN},
+        {{{4, 3}, {30, 3}, {36, 12}, {36, 26}, {10, 26}, {4, 17}}, {0, 0, 40, 30}, true, false, R2_XORPEN},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.pts.size() << " points " << k.rc.left << ","
+                                          << k.rc.top << " rop " << k.rop);
+        auto draw = [&](CDC& dc, bool around) {
+            CPen pen(k.pen ? PS_SOLID : PS_NULL, 0, 0x0000FF);
+            CBrush brush(0x30A040);
+            dc.SelectObject(&pen);
+            dc.SelectObject(&brush);
+            dc.SetROP2(k.rop);
+            if (k.clip) {
+                const RECT clip{7, 6, 31, 24};
+                dc.IntersectClipRect(&clip);
+            }
+            if (around)
+                dc.FillSolidRectAround(&k.rc, 0x808000, k.pts.data(), int(k.pts.size()));
+            else
+                dc.FillSolidRect(&k.rc, 0x808000);
+            dc.Polygon(k.pts.data(), int(k.pts.size()));
+        };
+        Canvas one, whole;
+        platform::DamageBands oneDamage, wholeDamage;
+        oneDamage.Reset(QRect(0, 0, 40, 30));
+        wholeDamage.Reset(QRect(0, 0, 40, 30));
+        one.dc.SetDamageRecorder(&oneDamage);
+        whole.dc.SetDamageRecorder(&wholeDamage);
+        draw(one.dc, true);
+        draw(whole.dc, false);
+        EXPECT_EQ(one.img(), whole.img());
+        std::vector<QRect> oneRects, wholeRects;
+        oneDamage.AppendRects(oneRects);
+        wholeDamage.AppendRects(wholeRects);
+        EXPECT_EQ(oneRects, wholeRects);
+        CRecordingDC recorded, recordedWhole;
+        draw(recorded, true);
+        draw(recordedWhole, false);
+        EXPECT_EQ(recorded.Dump(), recordedWhole.Dump());
+    }
+}
+
 TEST(DCShapes, PolygonFillsByTheAlternateRuleAndCoversItsOutline)
 {
     Canvas c(40, 40, false);
