@@ -953,6 +953,30 @@ TEST(DCShapes, FillRectIsACopyWhateverTheMixMode)
     EXPECT_NE(c.at(8, 7), 0x123456u);
 }
 
+// draw(dc, true) draws a shape the new way, draw(dc, false) the old way: both give the same
+// pixels and the same damage on a 40 x 30 canvas, and record the same calls on a recording DC.
+template <class Draw>
+void ExpectTheNewWayDrawsAsTheOld(const Draw& draw)
+{
+    Canvas fresh, old;
+    platform::DamageBands freshDamage, oldDamage;
+    freshDamage.Reset(QRect(0, 0, 40, 30));
+    oldDamage.Reset(QRect(0, 0, 40, 30));
+    fresh.dc.SetDamageRecorder(&freshDamage);
+    old.dc.SetDamageRecorder(&oldDamage);
+    draw(fresh.dc, true);
+    draw(old.dc, false);
+    EXPECT_EQ(fresh.img(), old.img());
+    std::vector<QRect> freshRects, oldRects;
+    freshDamage.AppendRects(freshRects);
+    oldDamage.AppendRects(oldRects);
+    EXPECT_EQ(freshRects, oldRects);
+    CRecordingDC recorded, recordedOld;
+    draw(recorded, true);
+    draw(recordedOld, false);
+    EXPECT_EQ(recorded.Dump(), recordedOld.Dump());
+}
+
 // FillRows sets the pixels and records the damage of a FillSolidRect a row, each in its own
 // colour: inside and across the image's edges, with a clip, with a negative width; on a recording
 // DC it records those fills.
@@ -979,23 +1003,7 @@ TEST(DCShapes, FillRowsDrawsWhatAFillARowDraws)
                 for (int i = 0; i < k.rows; ++i)
                     dc.FillSolidRect(k.x, k.y + i, k.width, 1, colors[size_t(i)]);
         };
-        Canvas one, each;
-        platform::DamageBands oneDamage, eachDamage;
-        oneDamage.Reset(QRect(0, 0, 40, 30));
-        eachDamage.Reset(QRect(0, 0, 40, 30));
-        one.dc.SetDamageRecorder(&oneDamage);
-        each.dc.SetDamageRecorder(&eachDamage);
-        draw(one.dc, true);
-        draw(each.dc, false);
-        EXPECT_EQ(one.img(), each.img());
-        std::vector<QRect> oneRects, eachRects;
-        oneDamage.AppendRects(oneRects);
-        eachDamage.AppendRects(eachRects);
-        EXPECT_EQ(oneRects, eachRects);
-        CRecordingDC recorded, recordedEach;
-        draw(recorded, true);
-        draw(recordedEach, false);
-        EXPECT_EQ(recorded.Dump(), recordedEach.Dump());
+        ExpectTheNewWayDrawsAsTheOld(draw);
     }
 }
 
@@ -1037,23 +1045,7 @@ TEST(DCShapes, FillAroundAPolygonThenThePolygonDrawsWhatAWholeFillDoes)
                 dc.FillSolidRect(&k.rc, 0x808000);
             dc.Polygon(k.pts.data(), int(k.pts.size()));
         };
-        Canvas one, whole;
-        platform::DamageBands oneDamage, wholeDamage;
-        oneDamage.Reset(QRect(0, 0, 40, 30));
-        wholeDamage.Reset(QRect(0, 0, 40, 30));
-        one.dc.SetDamageRecorder(&oneDamage);
-        whole.dc.SetDamageRecorder(&wholeDamage);
-        draw(one.dc, true);
-        draw(whole.dc, false);
-        EXPECT_EQ(one.img(), whole.img());
-        std::vector<QRect> oneRects, wholeRects;
-        oneDamage.AppendRects(oneRects);
-        wholeDamage.AppendRects(wholeRects);
-        EXPECT_EQ(oneRects, wholeRects);
-        CRecordingDC recorded, recordedWhole;
-        draw(recorded, true);
-        draw(recordedWhole, false);
-        EXPECT_EQ(recorded.Dump(), recordedWhole.Dump());
+        ExpectTheNewWayDrawsAsTheOld(draw);
     }
 }
 
