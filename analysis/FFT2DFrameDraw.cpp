@@ -40,9 +40,8 @@ BOOL CFFT2DFrame::DrawGraphBody(CDC* dc, bool once)
     if (!plot)
         return FALSE;
     DrawAxes(dc, IndexToFreq(m_nFirst), IndexToFreq(m_nLast));
-    // The joined curves of the log axis take the gathered box with them (DrawJoinedCurves).
+    // The spectra take the gathered box with them (DrawSpectra); overlays draw it first.
     IFrameContext* ctx = m_pContext;
-    // The spectra take the gathered box with them (DrawSpectra).
     const bool under = once && !(ctx && ctx->OverlayMode()) && m_pData;
     if (!under)
         FlushBackdrop(dc);
@@ -141,8 +140,7 @@ void CFFT2DFrame::DrawSpectra(CDC* dc)
                              p.left, p.top, p.right, p.bottom, m_crTrace3);
             DrawBandBars(dc, m_pData, rule, m_dXScale, m_dXOffset, m_dYScale, m_dYOffset, p.left,
                          p.top, p.right, p.bottom, m_crTrace);
-            FlushBackdrop(dc);  // the bars gathered with the box go out with it
-            return;  // no peak marks on bars
+            return;  // no peak marks on bars; the bars gathered with the box go out with it
         }
         auto curve = [&](const float* v, COLORREF c) {
             DrawCurve(dc, v, rule, x0, m_dXScale, m_dXOffset, m_dYScale, m_dYOffset, p.left, p.top,
@@ -195,7 +193,7 @@ bool CFFT2DFrame::SpansUnderBox(CDC* dc, const float* const* series, const COLOR
     const int last = std::min(m_nLast, count - 1);
     const double xScale = m_dXScale, xOffset = m_dXOffset;
     if (!Backdrop().Gathering(dc) || !dc->WritesPixels() || dc->GetROP2() != R2_COPYPEN || n > 3 || count <= 0 || first > last || !(xScale > 0.0 && xScale < 1.0) ||
-        !std::isfinite(xScale) || !std::isfinite(xOffset))
+        !std::isfinite(xOffset))
         return false;
     const RECT& p = m_rcPlot;
     const int rowLo = std::min(p.top, p.bottom), rowHi = std::max(p.top, p.bottom);

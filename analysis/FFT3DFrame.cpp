@@ -225,7 +225,6 @@ struct LevelPens {
 // A slice's points: the bin that places each, the level of its run of bins, its place and the
 // pen of its level; kept for the thread's next slice.
 struct SlicePath {
-    std::vector<int> bins;
     std::vector<float> levels;
     std::vector<POINT> points;
     std::vector<CPen*> pens;
@@ -233,7 +232,6 @@ struct SlicePath {
     void Resize(size_t n)
     {
         if (points.size() < n) {
-            bins.resize(n);
             levels.resize(n);
             points.resize(n);
             pens.resize(n);
@@ -503,6 +501,28 @@ private:
     }
 }
 
+// One piece of a horizon walk between neighbouring columns xp and x, both inside the frame:
+// the part of the stroke from (xp, yp) to (x, y) that the horizon h leaves visible goes to run,
+// and the horizon takes the visible ends.
+[[gnu::always_inline]] inline void HorizonStep(int* h, int xp, int yp, int x, int y, COLORREF color,
+                                               SpanRun& run)
+{
+    int& hp = h[xp];
+    int& hq = h[x];
+    const bool pVisible = yp <= hp, qVisible = y <= hq;
+    if (qVisible && pVisible) {
+        hq = y;
+        hp = yp;
+        AppendStroke(run, xp, yp, x, y, color);
+    } else if (hq <= y && pVisible) {
+        AppendStroke(run, xp, yp, x, hq, color);
+    } else if (qVisible && hp <= yp) {
+        const int below = hp;
+        hq = y;
+        AppendStroke(run, x, y, xp, below, color);
+    }
+}
+
 // WalkHorizon with every piece given as the spans of its pixels (those
 // platform::raster::NeighbourColumnStroke gives for a thin stroke) in color, appended to run:
 // written out, and inlined, for the hundreds of one-column steps of a slice. columns is the
@@ -531,22 +551,8 @@ private:
         const double v = y0 + (x - x0) * slope + 0.5;
         const int y = oneStep ? y1 + (y1 < 0 ? 1 : 0) : plain ? int(v) : SaturatedInt(v);
         const bool qInside = x >= left && x < columns;
-        if (pInside && qInside) {
-            int& hp = h[xp];
-            int& hq = h[x];
-            const bool pVisible = yp <= hp, qVisible = y <= hq;
-            if (qVisible && pVisible) {
-                hq = y;
-                hp = yp;
-                AppendStroke(run, xp, yp, x, y, color);
-            } else if (hq <= y && pVisible) {
-                AppendStroke(run, xp, yp, x, hq, color);
-            } else if (qVisible && hp <= yp) {
-                const int below = hp;
-                hq = y;
-                AppendStroke(run, x, y, xp, below, color);
-            }
-        }
+        if (pInside && qInside)
+            HorizonStep(h, xp, yp, x, y, color, run);
         xp = x;
         yp = y;
         pInside = qInside;
@@ -748,24 +754,10 @@ void CFFT3DFrame::DrawHorizonSpans(POINT start, const POINT* points, const COLOR
     SpanRun run(m_spans, &m_nSpans);
     for (int k = 0; k < count; ++k) {
         const POINT q = points[k];
-        // Most pieces step one column to the right inside the frame: WalkHorizonSpans's one
-        // step, written out here.
+        // Most pieces step one column to the right inside the frame: that step straight,
+        // without the walk's set-up.
         if (q.x - at.x == 1 && at.x >= left && q.x < columns) {
-            const int y = q.y + (q.y < 0 ? 1 : 0);
-            int& hp = h[at.x];
-            int& hq = h[q.x];
-            const bool pVisible = at.y <= hp, qVisible = y <= hq;
-            if (qVisible && pVisible) {
-                hq = y;
-                hp = at.y;
-                AppendStroke(run, at.x, at.y, q.x, y, colors[k]);
-            } else if (hq <= y && pVisible) {
-                AppendStroke(run, at.x, at.y, q.x, hq, colors[k]);
-            } else if (qVisible && hp <= at.y) {
-                const int below = hp;
-                hq = y;
-                AppendStroke(run, q.x, y, at.x, below, colors[k]);
-            }
+            HorizonStep(h, at.x, at.y, q.x, q.y + (q.y < 0 ? 1 : 0), colors[k], run);
         } else {
             WalkHorizonSpans(m_horizon, m_rcFrame, columns, at.x, at.y, q.x, q.y, colors[k], run);
         }

@@ -171,6 +171,8 @@ public:
     void DrawFreqAxis(CDC* dc, int x0, int y0, int x1, int y1, int kind);
     void DrawEdgeLabels(CDC* dc, int x0, int y0, int x1, int y1, int kind);
     void DrawColorScale(CDC* dc, int top, int bottom, double max, double min, BOOL labels);
+    // The strip DrawColorScale fills (on screen): the bar and, with labels, their texts.
+    RECT ColorScaleStrip(BOOL labels) const;
     void GetLevelLinePos(int* upper, int* lower) const;
     // mode 0 moved, 1 pressed, 2 released; TRUE while a level line is being dragged.
     BOOL TrackColorScale(CDC* dc, POINT point, int mode);
@@ -356,7 +358,7 @@ protected:
     // slices of one picture share scale and lead and differ in an integer start; their columns
     // are those of the first one moved by the difference of the starts, wherever the values the
     // columns are cut from lie clear of whole numbers: then the table made for the first serves
-    // every slice. columns points into the table or m_binX; each column is columns[i] + shift.
+    // every slice. columns points into the table; each column is columns[i] + shift.
     struct SliceBins {
         const int* columns;
         int shift;

@@ -665,8 +665,9 @@ BOOL CFFT3DFrame::DrawLayout(CDC* dc)
         POINT face[6];
         BoxFace(m_nDirection == 1 ? ix : x, y, face);
         const RECT& f = m_rcFrame;
-        const int stripLeft = std::clamp<int>(f.left + 2 * m_nCharWidth, f.left, f.right);
-        const int stripRight = std::clamp<int>(f.left + 15 * m_nCharWidth, stripLeft, f.right);
+        const RECT strip = ColorScaleStrip(TRUE);
+        const int stripLeft = std::clamp<int>(strip.left, f.left, f.right);
+        const int stripRight = std::clamp<int>(strip.right, stripLeft, f.right);
         const RECT beside[2] = {{f.left, f.top, stripLeft, f.bottom},
                                 {stripRight, f.top, f.right, f.bottom}};
         for (const RECT& part : beside)
@@ -836,6 +837,13 @@ void CFFT3DFrame::DrawEdgeLabels(CDC* dc, int x0, int y0, int x1, int y1, int ki
 
 // --- colour scale and level lines ------------------------------------------------------------------
 
+RECT CFFT3DFrame::ColorScaleStrip(BOOL labels) const
+{
+    const int w = m_nCharWidth;
+    const int left = m_rcPlot.left + 2 * w;
+    return RECT{left, m_rcPlot.top, left + (labels ? 13 : 3) * w, m_rcPlot.bottom};
+}
+
 void CFFT3DFrame::DrawColorScale(CDC* dc, int top, int bottom, double max, double min,
                                  BOOL labels)
 {
@@ -849,9 +857,10 @@ void CFFT3DFrame::DrawColorScale(CDC* dc, int top, int bottom, double max, doubl
     const int left = m_rcPlot.left;
     const bool printing = dc->IsPrinting();
     // Whole: DrawLayout leaves this strip (with labels) to this fill.
-    if (!printing)
-        dc->FillSolidRect(left + 2 * w, m_rcPlot.top, (labels ? 13 : 3) * w,
-                          m_rcPlot.bottom - m_rcPlot.top, m_crWindow);
+    if (!printing) {
+        const RECT strip = ColorScaleStrip(labels);
+        dc->FillSolidRect(&strip, m_crWindow);
+    }
     m_rcColorBar = RECT{left + 2 * w, top, left + 5 * w, bottom};
     if (top == bottom)
         return;

@@ -484,6 +484,37 @@ inline void StoreDown(uchar* q, qsizetype bpl, i64 n, std::uint32_t v)
         *reinterpret_cast<std::uint32_t*>(q) = v;
 }
 
+#if defined(__SSE2__)
+// Rows from..to of four neighbouring columns starting at base: a row's pixel of lane k in colour
+// where lane k's run los[k]..his[k] covers the row, as it was elsewhere; the rows allLo..allHi,
+// which every lane covers, stored whole.
+[[gnu::always_inline]] inline void StoreFourColumns(uchar* base, qsizetype bpl, __m128i los, __m128i his, __m128i colour,
+                             i64 from, i64 to, i64 allLo, i64 allHi)
+{
+    auto masked = [&](i64 y0, i64 y1) {
+        uchar* p = base + y0 * bpl;
+        for (i64 y = y0; y <= y1; ++y, p += bpl) {
+            const __m128i row = _mm_set1_epi32(std::int32_t(y));
+            // The lanes whose run leaves row y out keep their pixel.
+            const __m128i out = _mm_or_si128(_mm_cmpgt_epi32(los, row), _mm_cmpgt_epi32(row, his));
+            __m128i* q = reinterpret_cast<__m128i*>(p);
+            _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(out, _mm_loadu_si128(q)),
+                                             _mm_andnot_si128(out, colour)));
+        }
+    };
+    const i64 a = std::max(allLo, from), b = std::min(allHi, to);
+    if (a > b) {
+        masked(from, to);
+        return;
+    }
+    masked(from, a - 1);
+    uchar* p = base + a * bpl;
+    for (i64 y = a; y <= b; ++y, p += bpl)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), colour);
+    masked(b + 1, to);
+}
+#endif
+
 // The shapes under curves and the curves' runs over them, a band of rows at a time: column x's
 // run of curve r is rows[x * runs + r] (members lo and hi, none where lo > hi, inside the
 // image), curves first..last hold every run, and writeShapes(c0, c1, y0, y1) writes the shapes'
@@ -495,7 +526,7 @@ inline void StoreDown(uchar* q, qsizetype bpl, i64 n, std::uint32_t v)
 // when the curves are drawn one after the other; the runs need not be cut into pieces that
 // cover no pixel twice, nor the pieces sorted by band.
 template <class Rows, class Shapes>
-bool WriteRunsUnderShapes(QImage& img, const Rows* rows, int runs, const std::uint32_t* rgb, i64 first,
+void WriteRunsUnderShapes(QImage& img, const Rows* rows, int runs, const std::uint32_t* rgb, i64 first,
                           i64 last, const QRect& shapesIn, Shapes&& writeShapes)
 {
     const i64 w = img.width();
@@ -626,35 +657,13 @@ bool WriteRunsUnderShapes(QImage& img, const Rows* rows, int runs, const std::ui
                 const i64 from = std::max<i64>(l.top, y0), to = std::min<i64>(l.bottom, y1);
                 if (from > to)
                     continue;
-                const __m128i los = _mm_load_si128(reinterpret_cast<const __m128i*>(l.lo));
-                const __m128i his = _mm_load_si128(reinterpret_cast<const __m128i*>(l.hi));
-                const __m128i colour = _mm_set1_epi32(std::int32_t(l.v));
-                auto blend = [&](i64 a, i64 b) {
-                    uchar* p = base + a * bpl;
-                    for (i64 y = a; y <= b; ++y, p += bpl) {
-                        const __m128i row = _mm_set1_epi32(std::int32_t(y));
-                        // The lanes whose run leaves row y out keep their pixel.
-                        const __m128i out = _mm_or_si128(_mm_cmpgt_epi32(los, row), _mm_cmpgt_epi32(row, his));
-                        __m128i* q = reinterpret_cast<__m128i*>(p);
-                        _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(out, _mm_loadu_si128(q)),
-                                                         _mm_andnot_si128(out, colour)));
-                    }
-                };
-                const i64 a = std::max<i64>(l.allLo, from), b = std::min<i64>(l.allHi, to);
-                if (a > b) {
-                    blend(from, to);
-                    continue;
-                }
-                blend(from, a - 1);
-                uchar* p = base + a * bpl;
-                for (i64 y = a; y <= b; ++y, p += bpl)
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), colour);
-                blend(b + 1, to);
+                StoreFourColumns(base, bpl, _mm_load_si128(reinterpret_cast<const __m128i*>(l.lo)),
+                                 _mm_load_si128(reinterpret_cast<const __m128i*>(l.hi)),
+                                 _mm_set1_epi32(std::int32_t(l.v)), from, to, l.allLo, l.allHi);
             }
 #endif
         }
     }
-    return true;
 }
 
 // The rows of each column that one polyline covers, as DrawLine steps its segments (each
@@ -805,8 +814,10 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
             }
         }
     };
-    if (under)
-        return WriteRunsUnderShapes(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapes);
+    if (under) {
+        WriteRunsUnderShapes(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapes);
+        return true;
+    }
     // The pieces of a tile of columns, written a band of rows at a time: straight down every
     // column, a tall column's stores each reach a page of their own (a row of a full-HD image is
     // about two pages), which cost more time than their count; a band of a tile touches few.
@@ -984,31 +995,9 @@ void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottom
                     write(x0 + i + k, lo[k], hi[k]);
             continue;
         }
-        if (allLo > allHi) {  // no row that all four cover
-            allLo = groupHi + 1;
-            allHi = groupHi;
-        }
-        const __m128i los = _mm_load_si128(reinterpret_cast<const __m128i*>(lo));
-        const __m128i his = _mm_load_si128(reinterpret_cast<const __m128i*>(hi));
-        uchar* const base = bits + (x0 + i) * 4;
-        auto masked = [&](i64 y0, i64 y1) {
-            uchar* p = base + y0 * bpl;
-            for (i64 y = y0; y <= y1; ++y, p += bpl) {
-                const __m128i row = _mm_set1_epi32(std::int32_t(y));
-                // The lanes whose span leaves row y out.
-                const __m128i out =
-                    _mm_or_si128(_mm_cmpgt_epi32(los, row), _mm_cmpgt_epi32(row, his));
-                __m128i* q = reinterpret_cast<__m128i*>(p);
-                const __m128i old = _mm_loadu_si128(q);
-                _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(out, old),
-                                                 _mm_andnot_si128(out, colour)));
-            }
-        };
-        masked(groupLo, allLo - 1);
-        uchar* p = base + allLo * bpl;
-        for (i64 y = allLo; y <= allHi; ++y, p += bpl)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), colour);
-        masked(allHi + 1, groupHi);
+        StoreFourColumns(bits + (x0 + i) * 4, bpl, _mm_load_si128(reinterpret_cast<const __m128i*>(lo)),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(hi)), colour, groupLo, groupHi,
+                         allLo, allHi);
     }
 #endif
     for (; i < to; ++i)

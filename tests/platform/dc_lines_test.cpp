@@ -26,6 +26,32 @@ using testsupport::Canvas;
 using testsupport::FillBox;
 using testsupport::Prepare;
 
+// What draw(mem, at) leaves on a window's surface of w + 30 by h + 20 pixels filled with
+// before, mem drawing in place through the part of it at at = (17, 9), w by h.
+template <class Draw>
+QImage DrawnInPlace(int w, int h, COLORREF before, Draw&& draw)
+{
+    auto surface = std::make_shared<platform::ScreenSurface>();
+    surface->Resize(QSize(w + 30, h + 20), 1.0);
+    CDC window;
+    window.CreateWindowDC(surface);
+    window.FillSolidRect(0, 0, w + 30, h + 20, before);
+    const RECT part{17, 9, 17 + w, 9 + h};
+    CBitmap inPlace;
+    CDC mem;
+    mem.CreateCompatibleDC(&window);
+    if (!inPlace.CreateSurfacePart(&window, part)) {
+        ADD_FAILURE() << "no part of the surface";
+        return QImage();
+    }
+    CBitmap* old = mem.SelectObject(&inPlace);
+    draw(mem, POINT{part.left, part.top});
+    mem.SelectObject(old);
+    inPlace.DeleteObject();
+    platform::DrawLocker lock(surface->DrawLock());
+    return surface->Image().copy();
+}
+
 TEST(DCLine, LeavesOutTheEndPixelAndChainedJointsOnce)
 {
     struct Case {
@@ -472,38 +498,25 @@ TEST(DCLine, OverlappingCurvesWrittenOnceGiveThePixelsOfTheCurvesDrawnInTurn)
             QImage truth;
             QImage got;
             for (int way = 0; way < 2; ++way) {
-                auto surface = std::make_shared<platform::ScreenSurface>();
-                surface->Resize(QSize(cs.width + 30, cs.height + 20), 1.0);
-                CDC window;
-                window.CreateWindowDC(surface);
-                window.FillSolidRect(0, 0, cs.width + 30, cs.height + 20, before);
-                const RECT part{17, 9, 17 + cs.width, 9 + cs.height};
-                CBitmap inPlace;
-                CDC mem;
-                mem.CreateCompatibleDC(&window);
-                ASSERT_TRUE(inPlace.CreateSurfacePart(&window, part));
-                CBitmap* old = mem.SelectObject(&inPlace);
-                if (clipped)
-                    mem.IntersectClipRect(&clip);
-                std::vector<POINT> moved = points;
-                for (POINT& q : moved) {
-                    q.x += part.left;
-                    q.y += part.top;
-                }
-                if (way == 0) {
-                    const POINT* m = moved.data();
-                    for (int k = 0; k < cs.curves; m += counts[size_t(k)], ++k) {
-                        mem.SelectObject(pointers[size_t(k)]);
-                        mem.Polyline(m, counts[size_t(k)]);
+                (way == 0 ? truth : got) = DrawnInPlace(cs.width, cs.height, before, [&](CDC& mem, POINT at) {
+                    if (clipped)
+                        mem.IntersectClipRect(&clip);
+                    std::vector<POINT> moved = points;
+                    for (POINT& q : moved) {
+                        q.x += at.x;
+                        q.y += at.y;
                     }
-                } else {
-                    EXPECT_TRUE(mem.PolylineRuns(moved.data(), counts.data(), pointers.data(),
-                                                 cs.curves, true));
-                }
-                mem.SelectObject(old);
-                inPlace.DeleteObject();
-                platform::DrawLocker lock(surface->DrawLock());
-                (way == 0 ? truth : got) = surface->Image().copy();
+                    if (way == 0) {
+                        const POINT* m = moved.data();
+                        for (int k = 0; k < cs.curves; m += counts[size_t(k)], ++k) {
+                            mem.SelectObject(pointers[size_t(k)]);
+                            mem.Polyline(m, counts[size_t(k)]);
+                        }
+                    } else {
+                        EXPECT_TRUE(mem.PolylineRuns(moved.data(), counts.data(), pointers.data(),
+                                                     cs.curves, true));
+                    }
+                });
             }
             EXPECT_FALSE(truth.isNull());
             EXPECT_TRUE(got == truth);
@@ -681,22 +694,7 @@ TEST(DCLine, ABoxUnderCurvesIsTheBoxItsLinesAndTheCurvesDrawnInTurn)
                     (pass == 0 ? truth : got) = c.img().copy();
                     continue;
                 }
-                auto surface = std::make_shared<platform::ScreenSurface>();
-                surface->Resize(QSize(cs.width + 30, cs.height + 20), 1.0);
-                CDC window;
-                window.CreateWindowDC(surface);
-                window.FillSolidRect(0, 0, cs.width + 30, cs.height + 20, RGB(1, 2, 3));
-                const RECT part{17, 9, 17 + cs.width, 9 + cs.height};
-                CBitmap inPlace;
-                CDC mem;
-                mem.CreateCompatibleDC(&window);
-                ASSERT_TRUE(inPlace.CreateSurfacePart(&window, part));
-                CBitmap* old = mem.SelectObject(&inPlace);
-                draw(mem, POINT{part.left, part.top});
-                mem.SelectObject(old);
-                inPlace.DeleteObject();
-                platform::DrawLocker lock(surface->DrawLock());
-                (pass == 0 ? truth : got) = surface->Image().copy();
+                (pass == 0 ? truth : got) = DrawnInPlace(cs.width, cs.height, RGB(1, 2, 3), draw);
             }
             EXPECT_FALSE(truth.isNull());
             EXPECT_TRUE(got == truth);
