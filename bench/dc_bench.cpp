@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -71,6 +72,40 @@ void BM_ColumnSpansAfterFill(benchmark::State& s)
     }
 }
 BENCHMARK(BM_ColumnSpansAfterFill)->Arg(0)->Arg(1);
+
+// A noisy curve over a pane's box (the phase of a transfer function between two unrelated
+// channels, about 1.3 values a column) as its column spans: each column from the row it is
+// entered at through its value to halfway over to the next one's, so that most are tall and
+// four neighbours often lie apart. After the box's fill, as in a pass; the fill alone with 0.
+void BM_ColumnSpansNoisyAfterFill(benchmark::State& s)
+{
+    View v;
+    const int columns = 1540, top = 20, rows = 385;
+    std::vector<int> tops(columns), bottoms(columns);
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return top + int((seed >> 8) % std::uint32_t(rows));
+    };
+    int y = next(), inTop = y, inBottom = y;
+    for (int i = 0; i < columns; ++i) {
+        const int n = next(), half = y + (n - y) / 2;
+        tops[size_t(i)] = std::min({inTop, y, half});
+        bottoms[size_t(i)] = std::max({inBottom, y, half});
+        inTop = std::min(half, n);
+        inBottom = std::max(half, n);
+        y = n;
+    }
+    CPen pen(PS_SOLID, 0, 0x00FF00);
+    v.dc.SelectObject(&pen);
+    const RECT box{40, top, 40 + columns, top + rows};
+    for (auto _ : s) {
+        v.dc.FillSolidRect(&box, 0x000000);
+        if (s.range(0))
+            v.dc.ColumnSpans(40, tops.data(), bottoms.data(), columns);
+    }
+}
+BENCHMARK(BM_ColumnSpansNoisyAfterFill)->Arg(0)->Arg(1);
 
 void BM_XorCrossHair(benchmark::State& s)
 {

@@ -946,9 +946,9 @@ void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottom
         if (tops[i] > bottoms[i])
             *hi = -1;
     };
-    // A span straight down its column: a curve's spans join their neighbours' rows, so the rows
-    // a column touches are still at hand for the next; a band of rows across a batch of spans,
-    // which visits every span in every band, cost more than it saved.
+    // A span straight down its column: a curve's short spans join their neighbours' rows, so the
+    // rows a column touches are still at hand for the next; for them a band of rows across a
+    // batch of spans, which visits every span in every band, cost more than it saved.
     auto write = [&](i64 x, i64 lo, i64 hi) {
         StoreDown(bits + lo * bpl + x * 4, bpl, hi - lo + 1, v);
     };
@@ -958,50 +958,98 @@ void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottom
         if (lo <= hi)
             write(x0 + i, lo, hi);
     };
-    i64 i = from;
+    // Columns begin..end - 1 as they come (short spans).
+    auto near = [&](i64 begin, i64 end) {
+        i64 i = begin;
 #if defined(__SSE2__)
-    // Four neighbouring columns a row at a time where their spans overlap: one store of four
-    // pixels takes the place of up to four a row apart from each other. The rows that every
-    // span of the four covers are stored whole, the others through the mask of the spans that
-    // cover them (the pixels of the rest are stored as they were). Spans that lie apart (a
-    // curve that jumps from column to column) would store many rows for few pixels: they are
-    // written one by one.
-    constexpr int kGroup = 4;
-    const __m128i colour = _mm_set1_epi32(int(v));
-    for (; i + kGroup <= to; i += kGroup) {
-        alignas(16) std::int32_t lo[kGroup], hi[kGroup];
-        i64 groupLo = h, groupHi = -1, allLo = 0, allHi = h - 1, pixels = 0;
-        for (int k = 0; k < kGroup; ++k) {
-            i64 a, b;
-            rows(i + k, &a, &b);
-            if (a > b) {
-                a = h;  // no row of the image lies in a..b
-                b = -1;
-            } else {
-                pixels += b - a + 1;
+        // Four neighbouring columns a row at a time where their spans overlap: one store of four
+        // pixels takes the place of up to four a row apart from each other. The rows that every
+        // span of the four covers are stored whole, the others through the mask of the spans that
+        // cover them (the pixels of the rest are stored as they were). Spans that lie apart (a
+        // curve that jumps from column to column) would store many rows for few pixels: they are
+        // written one by one.
+        constexpr int kGroup = 4;
+        const __m128i colour = _mm_set1_epi32(int(v));
+        for (; i + kGroup <= end; i += kGroup) {
+            alignas(16) std::int32_t lo[kGroup], hi[kGroup];
+            i64 groupLo = h, groupHi = -1, allLo = 0, allHi = h - 1, pixels = 0;
+            for (int k = 0; k < kGroup; ++k) {
+                i64 a, b;
+                rows(i + k, &a, &b);
+                if (a > b) {
+                    a = h;  // no row of the image lies in a..b
+                    b = -1;
+                } else {
+                    pixels += b - a + 1;
+                }
+                lo[k] = std::int32_t(a);
+                hi[k] = std::int32_t(b);
+                groupLo = std::min(groupLo, a);
+                groupHi = std::max(groupHi, b);
+                allLo = std::max(allLo, a);
+                allHi = std::min(allHi, b);
             }
-            lo[k] = std::int32_t(a);
-            hi[k] = std::int32_t(b);
-            groupLo = std::min(groupLo, a);
-            groupHi = std::max(groupHi, b);
-            allLo = std::max(allLo, a);
-            allHi = std::min(allHi, b);
+            if (groupLo > groupHi)
+                continue;
+            if (2 * (groupHi - groupLo + 1) > pixels) {
+                for (int k = 0; k < kGroup; ++k)
+                    if (lo[k] <= hi[k])
+                        write(x0 + i + k, lo[k], hi[k]);
+                continue;
+            }
+            StoreFourColumns(bits + (x0 + i) * 4, bpl, _mm_load_si128(reinterpret_cast<const __m128i*>(lo)),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(hi)), colour, groupLo, groupHi,
+                             allLo, allHi);
         }
-        if (groupLo > groupHi)
-            continue;
-        if (2 * (groupHi - groupLo + 1) > pixels) {
-            for (int k = 0; k < kGroup; ++k)
-                if (lo[k] <= hi[k])
-                    write(x0 + i + k, lo[k], hi[k]);
-            continue;
-        }
-        StoreFourColumns(bits + (x0 + i) * 4, bpl, _mm_load_si128(reinterpret_cast<const __m128i*>(lo)),
-                         _mm_load_si128(reinterpret_cast<const __m128i*>(hi)), colour, groupLo, groupHi,
-                         allLo, allHi);
-    }
 #endif
-    for (; i < to; ++i)
-        column(i);
+        for (; i < end; ++i)
+            column(i);
+    };
+    // Tiles of columns whose spans are tall (a noisy curve, which goes up and down most of the
+    // box from one column to the next) go out a band of rows at a time across all of them, from
+    // the bottom up, each column's rows of the band in turn: straight down such a column, its
+    // stores reach more rows than the cache keeps apart (rows a view's width apart share few of
+    // its sets) and the next column finds them gone, and the rows a fill just wrote from the top
+    // down are still in the cache from the bottom up. Short spans keep their neighbours' rows at
+    // hand either way and go out as above. The same pixels in the one colour, in another order.
+    constexpr i64 kTile = 64, kBand = 32, kTall = 48;
+    thread_local std::vector<i64> tall;  // the first columns of the tall tiles
+    tall.clear();
+    i64 top = h, bottom = -1;  // the rows of the tall tiles
+    for (i64 t = from; t < to; t += kTile) {
+        const i64 end = std::min(to, t + kTile);
+        i64 tileTop = h, tileBottom = -1, pixels = 0;
+        for (i64 k = t; k < end; ++k) {
+            i64 lo, hi;
+            rows(k, &lo, &hi);
+            if (lo > hi)
+                continue;
+            pixels += hi - lo + 1;
+            tileTop = std::min(tileTop, lo);
+            tileBottom = std::max(tileBottom, hi);
+        }
+        if (pixels < kTall * (end - t)) {
+            near(t, end);
+            continue;
+        }
+        tall.push_back(t);
+        top = std::min(top, tileTop);
+        bottom = std::max(bottom, tileBottom);
+    }
+    for (i64 last = bottom; last >= top && !tall.empty(); last -= kBand) {
+        const i64 band = std::max(top, last - kBand + 1);
+        for (const i64 t : tall) {
+            const i64 end = std::min(to, t + kTile);
+            for (i64 k = t; k < end; ++k) {
+                i64 lo, hi;
+                rows(k, &lo, &hi);
+                lo = std::max(lo, band);
+                hi = std::min(hi, last);
+                if (lo <= hi)
+                    write(x0 + k, lo, hi);
+            }
+        }
+    }
 }
 
 void DrawColumnSpans(QImage& img, const ColumnSpan* spans, int count, POINT origin)

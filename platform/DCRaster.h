@@ -90,7 +90,7 @@ void DrawPolylinesCopy(QImage& img, const POINT* pts, const int* counts,
 // Vertical spans of one colour as copies: column firstX + i gets rows tops[i]..bottoms[i] (none
 // where tops[i] > bottoms[i]), all moved by -origin first. A curve of column extremes drawn this
 // way needs no walk along its segments; neighbouring spans that overlap are written a few
-// columns at a time.
+// columns at a time, and tiles of tall spans (a noisy curve) a band of rows at a time.
 void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottoms, int columns,
                      std::uint32_t rgb, POINT origin);
 

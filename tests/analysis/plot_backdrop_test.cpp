@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <sstream>
 
@@ -504,6 +506,87 @@ TEST_F(PlotBackdropTest, AnalysesTakenBetweenPassesAreSlicesOfTheNextPass)
         set.NewSpectraToTake();
         ASSERT_TRUE(set.DrawNow(nullptr, &m_view, graph, m_format, -1));
         EXPECT_EQ(slices(), 5);
+        TearDown();
+    }
+}
+
+// The transfer function between two unrelated channels (noise in both) on a linear axis: gain
+// and phase go up and down most of their boxes from one column to the next, drawn as tall
+// column spans. Pass after pass, in the single, side-by-side and stacked layouts, the live
+// picture (a kept backdrop put back under the pass before's curves) is the one a fresh surface
+// shows, and each pass's plot boxes hold the pixels the drawing made before tall spans were
+// written a band of rows at a time (their FNV-1a hashes, taken then).
+TEST_F(PlotBackdropTest, NoisyTransferPanesShowTheirPicturesPassAfterPass)
+{
+    constexpr int W = 1200, H = 700;
+    const RECT graph{0, 0, W, H};
+    struct TransferCase {
+        int frameMode;
+        std::uint64_t boxes[3];  // passes 0, 1 and 4
+    };
+    const TransferCase cases[] = {
+        {0, {0xf80edf9c73e73f19ull, 0x907b4ec3d9a143d9ull, 0x01f320a67e861a59ull}},
+        {1, {0xe9d0555795ee9979ull, 0x45ca6898baa7b5b9ull, 0xbb2a010a39cb7ff9ull}},
+        {2, {0x2cd8fc9261baaefbull, 0x29c383a7fed0567bull, 0xf92e82f971fb1d7bull}},
+    };
+    for (const TransferCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "frame mode " << c.frameMode);
+        for (Screen* s : {&m_live, &m_fresh}) {
+            s->set = std::make_unique<CFrameSet>();
+            s->set->SetOwner(&m_format, nullptr, nullptr);
+            ASSERT_TRUE(s->set->Init());
+            s->set->SetDrawOwner(&s->owner);
+            CFrameSet& set = *s->set;
+            set.m_nFrameMode = c.frameMode;
+            set.m_nChMode = 2;
+            set.m_nFrameKind[0] = FRAME_TRANS;
+            set.m_nFrameKind[1] = FRAME_WAVE;
+            set.XDsp = 0;  // linear: more bins than columns
+            set.UpdateAnalysisFlags();
+            set.m_nRunMode = 1;
+            set.m_nBlockLen = 4096;
+            set.m_nBlockFirst = 0;
+            set.m_nBlockLast = 4095;
+            set.SetupFrames(0);
+        }
+        m_live.Surface(nullptr, W, H);
+        std::uint32_t seed = 7;
+        int hashed = 0;
+        for (int n = 0; n < 5; ++n) {
+            float block[2][4096];
+            for (int ch = 0; ch < 2; ++ch)
+                for (float& v : block[ch]) {
+                    seed = seed * 1664525u + 1013904223u;
+                    v = float(int(seed >> 16) - 32768) * 0.3f;
+                }
+            for (Screen* s : {&m_live, &m_fresh}) {
+                CFrameSet& set = *s->set;
+                for (int ch = 0; ch < 2; ++ch)
+                    std::copy(block[ch], block[ch] + 4096, set.m_pBlock[ch]);
+                set.m_llAnalysisPos = int64(n) * 4096;
+                for (int ch = 0; ch < 2; ++ch)
+                    EXPECT_GT(set.CalcSpectrum(ch), 0);
+                set.UpdateTransFunc();
+            }
+            ComparePass("a noisy transfer function", graph);
+            if (n != 0 && n != 1 && n != 4)
+                continue;
+            // The plot boxes of both transfer frames.
+            const QImage live = m_live.Image();
+            std::uint64_t hash = 1469598103934665603ull;
+            for (int ch = 0; ch < 2; ++ch) {
+                const RECT& p = m_live.set->m_pFrames[ch][FRAME_TRANS]->m_rcPlot;
+                ASSERT_LT(p.left, p.right);
+                for (int y = p.top; y <= p.bottom; ++y)
+                    for (int x = p.left; x <= p.right; ++x) {
+                        hash ^= live.pixel(x, y) & 0xFFFFFFu;
+                        hash *= 1099511628211ull;
+                    }
+            }
+            EXPECT_EQ(hash, c.boxes[hashed++]) << "pass " << n;
+        }
+        EXPECT_TRUE(m_live.set->m_pFrames[0][FRAME_TRANS]->Backdrop().Reused());
+        EXPECT_TRUE(m_live.set->m_pFrames[1][FRAME_TRANS]->Backdrop().Reused());
         TearDown();
     }
 }

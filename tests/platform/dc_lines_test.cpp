@@ -361,19 +361,29 @@ TEST(DCLine, ColumnSpansWrittenAFewColumnsAtATimeSetThePixelsAWriterOfOnePixelSe
     // Runs of neighbouring spans that overlap (written a row at a time across columns), lie
     // apart, are empty or upside down among the others, reach far past the image, one pixel
     // long; counts that are no multiple of a group, and the whole placed so that the image cuts
-    // it at each edge in turn. The pixels around the spans keep their pattern.
+    // it at each edge in turn. On a tall image, a noisy curve's tall spans (written a band of
+    // rows at a time across tiles of columns, from the bottom up) over several tiles and bands,
+    // alone and with tiles of short spans between them. The pixels around the spans keep their
+    // pattern.
     unsigned seed = 11;
     auto next = [&](int n) {
         seed = seed * 1103515245u + 12345u;
         return int((seed >> 8) % unsigned(n));
     };
-    const int w = 37, h = 29;
     struct Placement {
         int x, originX, originY;
     } placements[] = {{0, 0, 0}, {-5, 0, 0}, {20, 0, 0}, {3, 0, -8}, {3, 0, 9}, {3, -4, 3},
-                      {1, 6, 0}, {-40, 0, 0}, {40, 0, 0}};
-    for (int columns : {1, 2, 3, 4, 5, 7, 8, 9, 13, 36, 41}) {
-        for (int kind = 0; kind < 4; ++kind) {
+                      {1, 6, 0}, {-40, 0, 0}, {40, 0, 0}, {-70, 0, 0}, {3, 0, 100}};
+    struct Size {
+        int w, h;
+        std::vector<int> columns;
+        int kinds;
+    } const sizes[] = {{37, 29, {1, 2, 3, 4, 5, 7, 8, 9, 13, 36, 41}, 4},
+                       {300, 230, {63, 64, 65, 150, 200, 290}, 7}};
+    for (const Size& size : sizes)
+    for (int columns : size.columns) {
+        const int w = size.w, h = size.h;
+        for (int kind = 0; kind < size.kinds; ++kind) {
             std::vector<int> tops(static_cast<size_t>(columns)), bottoms(static_cast<size_t>(columns));
             for (int i = 0; i < columns; ++i) {
                 int t = 0, b = 0;
@@ -394,9 +404,21 @@ TEST(DCLine, ColumnSpansWrittenAFewColumnsAtATimeSetThePixelsAWriterOfOnePixelSe
                         std::swap(t, b);
                     break;
                 }
-                default:  // the whole height and more
+                case 3:  // the whole height and more
                     t = -3 - next(3);
                     b = h + next(3);
+                    break;
+                case 4:  // a noisy curve: up and down most of the height from column to column
+                case 5: {  // and in every other tile of 64 columns a quiet one
+                    const bool quiet = kind == 5 && (i / 64) % 2 == 1;
+                    const int a = quiet ? h / 2 + next(5) : next(h), c = quiet ? h / 2 + next(5) : next(h);
+                    t = std::min(a, c);
+                    b = std::max(a, c);
+                    break;
+                }
+                default:  // tall spans that reach past the top and the bottom, some empty
+                    t = next(9) == 0 ? 50 : -20 + next(h / 2);
+                    b = t == 50 ? 40 : t + h / 2 + next(h);
                     break;
                 }
                 tops[size_t(i)] = t;
@@ -427,6 +449,8 @@ TEST(DCLine, ColumnSpansWrittenAFewColumnsAtATimeSetThePixelsAWriterOfOnePixelSe
                             y = -h;  // the rows far above the image skipped
                     }
                 }
+                if (written == single)
+                    continue;
                 for (int y = 0; y < h; ++y)
                     for (int x = 0; x < w; ++x)
                         ASSERT_EQ(written.pixel(x, y), single.pixel(x, y)) << "at " << x << "," << y;
