@@ -12,6 +12,9 @@
 #define MARVOLET_DB_X86 1
 #include <immintrin.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace spectrum {
 
@@ -304,22 +307,59 @@ void AccumulateTransfer(const float* xr, const float* xi, const float* yr, const
                         float* phase, double reference)
 {
     const float fk = float(averages);
-    for (int i = 0; i < m; ++i) {
+    // H's quotient, 0 where there is no input power.
+    auto quotient = [&](int i, float* hr, float* hi) {
+        *hr = 0.0f;
+        *hi = 0.0f;
+        if (inputPower[i] != 0.0f) {
+            *hr = crossRe[i] / inputPower[i];
+            *hi = crossIm[i] / inputPower[i];
+        }
+    };
+    // The averages and |H| (into gain) first, then the angles and the levels each in a loop of
+    // their own: the library's arc tangent per bin, and the levels four at a time where the
+    // processor can (LevelsInDecibels, the floats of one ToDecibel call each). Each value is
+    // worked out by the same operations in the same order as bin by bin: the same floats.
+    int i = 0;
+#if defined(__SSE2__)
+    // Four bins at a time: the packed operations round as the single ones do.
+    const __m128 k = _mm_set1_ps(fk), zero = _mm_setzero_ps();
+    for (; i + 4 <= m; i += 4) {
+        const __m128 a = _mm_loadu_ps(xr + i), b = _mm_loadu_ps(xi + i);
+        const __m128 c = _mm_loadu_ps(yr + i), d = _mm_loadu_ps(yi + i);
+        const __m128 power = _mm_add_ps(_mm_mul_ps(c, c), _mm_mul_ps(d, d));
+        const __m128 cRe = _mm_add_ps(_mm_mul_ps(a, c), _mm_mul_ps(b, d));
+        const __m128 cIm = _mm_sub_ps(_mm_mul_ps(b, c), _mm_mul_ps(a, d));
+        __m128 p = _mm_loadu_ps(inputPower + i), re = _mm_loadu_ps(crossRe + i), im = _mm_loadu_ps(crossIm + i);
+        p = _mm_add_ps(p, _mm_div_ps(_mm_sub_ps(power, p), k));
+        re = _mm_add_ps(re, _mm_div_ps(_mm_sub_ps(cRe, re), k));
+        im = _mm_add_ps(im, _mm_div_ps(_mm_sub_ps(cIm, im), k));
+        _mm_storeu_ps(inputPower + i, p);
+        _mm_storeu_ps(crossRe + i, re);
+        _mm_storeu_ps(crossIm + i, im);
+        // Lanes without input power give 0 (their quotients, whatever they are, are dropped).
+        const __m128 some = _mm_cmpneq_ps(p, zero);
+        const __m128 hr = _mm_and_ps(some, _mm_div_ps(re, p)), hi = _mm_and_ps(some, _mm_div_ps(im, p));
+        _mm_storeu_ps(gain + i, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(hr, hr), _mm_mul_ps(hi, hi))));
+    }
+#endif
+    for (; i < m; ++i) {
         const float power = yr[i] * yr[i] + yi[i] * yi[i];
         const float cRe = xr[i] * yr[i] + xi[i] * yi[i];
         const float cIm = xi[i] * yr[i] - xr[i] * yi[i];
         inputPower[i] += (power - inputPower[i]) / fk;
         crossRe[i] += (cRe - crossRe[i]) / fk;
         crossIm[i] += (cIm - crossIm[i]) / fk;
-        float hr = 0.0f;
-        float hi = 0.0f;
-        if (inputPower[i] != 0.0f) {
-            hr = crossRe[i] / inputPower[i];
-            hi = crossIm[i] / inputPower[i];
-        }
-        phase[i] = float(double(std::atan2(hi, hr)) * 180.0 / 3.14159265358979);
-        gain[i] = float(ToDecibel(std::sqrt(hr * hr + hi * hi), reference));
+        float hr, hi;
+        quotient(i, &hr, &hi);
+        gain[i] = std::sqrt(hr * hr + hi * hi);
     }
+    for (int j = 0; j < m; ++j) {
+        float hr, hi;
+        quotient(j, &hr, &hi);
+        phase[j] = float(double(std::atan2(hi, hr)) * 180.0 / 3.14159265358979);
+    }
+    LevelsInDecibels(gain, m, reference, gain);
 }
 
 }  // namespace spectrum

@@ -283,6 +283,73 @@ bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
+TEST(PowerMath, TransferFunctionBlocksGiveTheFloatsOfTheBinByBinWay)
+{
+    // The bin-by-bin way (each bin's averages, quotient, angle and level in turn) is the truth:
+    // block after block of noisy spectra with bins of no input (H is 0), tiny, huge and negative
+    // values, over counts that are no multiple of four, with growing and bounded weights, the
+    // levels taken four at a time and one by one. Every float is the same, bit for bit.
+    auto reference = [](const float* xr, const float* xi, const float* yr, const float* yi, int m,
+                        int averages, float* inputPower, float* crossRe, float* crossIm,
+                        float* gain, float* phase, double ref) {
+        const float fk = float(averages);
+        for (int i = 0; i < m; ++i) {
+            const float power = yr[i] * yr[i] + yi[i] * yi[i];
+            const float cRe = xr[i] * yr[i] + xi[i] * yi[i];
+            const float cIm = xi[i] * yr[i] - xr[i] * yi[i];
+            inputPower[i] += (power - inputPower[i]) / fk;
+            crossRe[i] += (cRe - crossRe[i]) / fk;
+            crossIm[i] += (cIm - crossIm[i]) / fk;
+            float hr = 0.0f, hi = 0.0f;
+            if (inputPower[i] != 0.0f) {
+                hr = crossRe[i] / inputPower[i];
+                hi = crossIm[i] / inputPower[i];
+            }
+            phase[i] = float(double(std::atan2(hi, hr)) * 180.0 / 3.14159265358979);
+            gain[i] = float(ToDecibel(std::sqrt(hr * hr + hi * hi), ref));
+        }
+    };
+    std::uint32_t seed = 3;
+    auto value = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        const int pick = int(seed >> 28);
+        const float v = float(int(seed >> 8 & 0xFFFFF) - 0x80000) / 4096.0f;
+        return pick == 0 ? 0.0f : pick == 1 ? v * 1e-20f : pick == 2 ? v * 1e15f : v;
+    };
+    for (const bool scalar : {false, true}) {
+        spectrum::ForceScalarLevels(scalar);
+        for (const int m : {1, 3, 4, 5, 17, 1025}) {
+            std::vector<float> in[4], mine[5], theirs[5];
+            for (auto& v : mine)
+                v.assign(size_t(m), 0.0f);
+            for (auto& v : theirs)
+                v.assign(size_t(m), 0.0f);
+            for (int block = 1; block <= 6; ++block) {
+                SCOPED_TRACE(testing::Message() << m << " bins, block " << block << ", scalar " << scalar);
+                for (auto& v : in) {
+                    v.resize(size_t(m));
+                    for (float& x : v)
+                        x = value();
+                }
+                if (block == 3)
+                    std::fill(in[2].begin(), in[2].end(), 0.0f);  // half of the input gone
+                const int averages = block == 5 ? 2 : block;
+                const double ref = block == 4 ? 0.0 : 0.7;
+                spectrum::AccumulateTransfer(in[0].data(), in[1].data(), in[2].data(), in[3].data(), m,
+                                             averages, mine[0].data(), mine[1].data(), mine[2].data(),
+                                             mine[3].data(), mine[4].data(), ref);
+                reference(in[0].data(), in[1].data(), in[2].data(), in[3].data(), m, averages,
+                          theirs[0].data(), theirs[1].data(), theirs[2].data(), theirs[3].data(),
+                          theirs[4].data(), ref);
+                for (int k = 0; k < 5; ++k)
+                    ASSERT_EQ(std::memcmp(mine[k].data(), theirs[k].data(), sizeof(float) * size_t(m)), 0)
+                        << "result " << k;
+            }
+        }
+    }
+    spectrum::ForceScalarLevels(false);
+}
+
 TEST(PowerMath, LevelsInDecibelsAreTheFloatsOfOneToDecibelCallEach)
 {
     // Every exponent of float with many mantissas, values right around 1 (levels near 0 dB,
