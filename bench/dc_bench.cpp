@@ -107,6 +107,29 @@ void BM_ColumnSpansNoisyAfterFill(benchmark::State& s)
 }
 BENCHMARK(BM_ColumnSpansNoisyAfterFill)->Arg(0)->Arg(1);
 
+// The damage the same noisy curve's spans leave in the bands of a recorder over its box.
+void BM_DamageOfNoisyColumnSpans(benchmark::State& s)
+{
+    const int columns = 1540, top = 20, rows = 385;
+    std::vector<int> tops(columns), bottoms(columns);
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < columns; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const int a = top + int((seed >> 8) % std::uint32_t(rows));
+        seed = seed * 1664525u + 1013904223u;
+        const int b = top + int((seed >> 8) % std::uint32_t(rows));
+        tops[size_t(i)] = std::min(a, b);
+        bottoms[size_t(i)] = std::max(a, b);
+    }
+    platform::DamageBands damage;
+    for (auto _ : s) {
+        damage.Reset(QRect(40, top, columns, rows));
+        damage.AddColumns(40, tops.data(), bottoms.data(), columns);
+        benchmark::DoNotOptimize(damage);
+    }
+}
+BENCHMARK(BM_DamageOfNoisyColumnSpans);
+
 void BM_XorCrossHair(benchmark::State& s)
 {
     View v;

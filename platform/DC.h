@@ -71,6 +71,7 @@ private:
     void AddRows(int top, int bottom, int left, int right);  // inside the area, inclusive
     QRect m_area;
     std::vector<int> m_left, m_right;  // per band; left > right when the band is clean
+    std::vector<int> m_firstColumn, m_lastColumn;  // AddColumns' ends of each band
 };
 
 }  // namespace platform

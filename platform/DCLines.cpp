@@ -96,12 +96,36 @@ void DamageBands::AddColumns(int x, const int* tops, const int* bottoms, int col
         return;
     const std::int64_t from = std::max<std::int64_t>(0, std::int64_t(m_area.left()) - x);
     const std::int64_t to = std::min<std::int64_t>(columns, std::int64_t(m_area.right()) - x + 1);
-    for (std::int64_t i = from; i < to; ++i) {
-        const int t = std::max(tops[i], m_area.top());
-        const int b = std::min(bottoms[i], m_area.bottom());
-        if (t <= b)
-            AddRows(t, b, int(x + i), int(x + i));
-    }
+    // The columns come from left to right: a band's leftmost column is the first span that
+    // reaches it, its rightmost the last. So the spans are read from the left until every band
+    // has its first column, and from the right until every band has its last: a noisy curve,
+    // whose tall spans reach all bands within a few columns, is read a few columns each way.
+    const int bands = int(m_left.size());
+    auto ends = [&](std::vector<int>& column, std::int64_t begin, std::int64_t end, std::int64_t step) {
+        column.assign(size_t(bands), INT_MIN);  // none yet
+        int found = 0;
+        for (std::int64_t i = begin; i != end && found < bands; i += step) {
+            const int t = std::max(tops[i], m_area.top());
+            const int b = std::min(bottoms[i], m_area.bottom());
+            if (t > b)
+                continue;
+            const int last = (b - m_area.top()) / kBandRows;
+            for (int k = (t - m_area.top()) / kBandRows; k <= last; ++k)
+                if (column[size_t(k)] == INT_MIN) {
+                    column[size_t(k)] = int(x + i);
+                    ++found;
+                }
+        }
+    };
+    if (from >= to)
+        return;
+    ends(m_firstColumn, from, to, 1);
+    ends(m_lastColumn, to - 1, from - 1, -1);
+    for (int k = 0; k < bands; ++k)
+        if (m_firstColumn[size_t(k)] != INT_MIN) {
+            m_left[size_t(k)] = std::min(m_left[size_t(k)], m_firstColumn[size_t(k)]);
+            m_right[size_t(k)] = std::max(m_right[size_t(k)], m_lastColumn[size_t(k)]);
+        }
 }
 
 void DamageBands::AddLines(const POINT* points, int count, int penWidth)

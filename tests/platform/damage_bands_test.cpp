@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QRegion>
+#include <climits>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <gtest/gtest.h>
@@ -84,6 +86,63 @@ TEST(DamageBands, PrimitivesAddTheBandsAndColumnsTheyReach)
         mem.SetDamageRecorder(nullptr);
         mem.SelectObject(static_cast<CBitmap*>(nullptr));
     }
+}
+
+// Column spans add to each band the columns of the first and the last span that reach it, as
+// adding each span's column as a rectangle of its own does: noisy tall spans, quiet short ones,
+// empty and upside-down ones, spans far past the area, and runs that start left of the area or
+// end right of it, onto a recorder that holds damage already.
+TEST(DamageBands, ColumnSpansAddWhatEachSpanAddedAsARectangleAdds)
+{
+    const QRect area(50, 40, 300, 203);
+    std::uint32_t seed = 5;
+    auto next = [&](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % std::uint32_t(n));
+    };
+    for (int kind = 0; kind < 4; ++kind)
+        for (const int x : {20, 50, 120, 340}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " at " << x);
+            const int columns = 1 + next(330);
+            std::vector<int> tops(static_cast<size_t>(columns)), bottoms(static_cast<size_t>(columns));
+            for (int i = 0; i < columns; ++i) {
+                int t = 0, b = 0;
+                switch (kind) {
+                case 0:  // noisy: up and down the whole box
+                    t = 30 + next(230);
+                    b = 30 + next(230);
+                    if (t > b)
+                        std::swap(t, b);
+                    break;
+                case 1:  // a quiet curve in a few bands
+                    t = 120 + next(6) + i / 40;
+                    b = t + next(4);
+                    break;
+                case 2:  // empty, upside down, far past the area
+                    t = next(3) == 0 ? INT_MIN / 2 : 40 + next(200);
+                    b = next(3) == 0 ? INT_MAX / 2 : t - 1 + next(3);
+                    break;
+                default:  // few spans, the rest empty
+                    t = next(20) == 0 ? 40 + next(200) : 9;
+                    b = t == 9 ? 8 : t + next(30);
+                    break;
+                }
+                tops[size_t(i)] = t;
+                bottoms[size_t(i)] = b;
+            }
+            platform::DamageBands spans, one;
+            spans.Reset(area);
+            one.Reset(area);
+            for (platform::DamageBands* d : {&spans, &one}) {
+                d->Add(QRect(200, 100, 3, 40));  // damage from before
+                d->Add(QRect(60, 200, 2, 2));
+            }
+            spans.AddColumns(x, tops.data(), bottoms.data(), columns);
+            for (int i = 0; i < columns; ++i)
+                if (tops[size_t(i)] <= bottoms[size_t(i)])
+                    one.Add(QRect(QPoint(x + i, tops[size_t(i)]), QPoint(x + i, bottoms[size_t(i)])));
+            EXPECT_EQ(Bands(spans), Bands(one));
+        }
 }
 
 // A part's write mark stays while nothing writes there: writes beside it, reads and repaints
