@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#define MARVOLET_RASTER_AVX512 1
+#include <immintrin.h>
+#endif
 
 namespace platform::raster {
 namespace {
@@ -928,6 +932,47 @@ bool DrawBoxUnderCurves(QImage& img, const BoxUnder& under, const POINT* pts, co
     return DrawForwardPolylinesCopyOnce(img, pts, counts, rgb, runs, origin, &under, spans, spanCount);
 }
 
+namespace {
+
+bool g_spansWithoutAvx512 = false;
+
+#if MARVOLET_RASTER_AVX512
+// The code below is compiled for AVX-512 whatever the rest of the file is built for; it runs
+// only where the processor has it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+#endif
+
+// Rows y0..y1 of sixteen neighbouring columns from base (column k at base + 4 k): a row's pixel
+// of lane k in v where lo[k] <= row <= hi[k], the others left as they are; one masked store a
+// row, which reads nothing.
+void StoreSixteenColumns(uchar* base, qsizetype bpl, const std::int32_t* lo, const std::int32_t* hi, i64 y0, i64 y1,
+                         std::uint32_t v)
+{
+    const __m512i los = _mm512_loadu_si512(lo), his = _mm512_loadu_si512(hi);
+    const __m512i colour = _mm512_set1_epi32(int(v));
+    uchar* p = base + y0 * bpl;
+    for (i64 y = y0; y <= y1; ++y, p += bpl) {
+        const __m512i row = _mm512_set1_epi32(std::int32_t(y));
+        const __mmask16 in = _mm512_cmple_epi32_mask(los, row) & _mm512_cmple_epi32_mask(row, his);
+        _mm512_mask_storeu_epi32(p, in, colour);
+    }
+}
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+}  // namespace
+
+void ForceSpansWithoutAvx512(bool without) { g_spansWithoutAvx512 = without; }
+
 void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottoms, int columns,
                      std::uint32_t rgb, POINT origin)
 {
@@ -1036,6 +1081,32 @@ void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottom
         top = std::min(top, tileTop);
         bottom = std::max(bottom, tileBottom);
     }
+#if MARVOLET_RASTER_AVX512
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    if (avx512 && !g_spansWithoutAvx512 && !tall.empty()) {
+        // The tall tiles' rows, sixteen columns at a time (the columns past the last empty).
+        thread_local std::vector<std::int32_t> los, his;
+        los.assign(tall.size() * kTile, std::int32_t(h));
+        his.assign(tall.size() * kTile, -1);
+        for (size_t n = 0; n < tall.size(); ++n)
+            for (i64 k = tall[n]; k < std::min(to, tall[n] + kTile); ++k) {
+                i64 lo, hi;
+                rows(k, &lo, &hi);
+                if (lo <= hi) {
+                    los[n * kTile + size_t(k - tall[n])] = std::int32_t(lo);
+                    his[n * kTile + size_t(k - tall[n])] = std::int32_t(hi);
+                }
+            }
+        for (i64 last = bottom; last >= top; last -= kBand) {
+            const i64 band = std::max(top, last - kBand + 1);
+            for (size_t n = 0; n < tall.size(); ++n)
+                for (i64 g = 0; g < kTile && tall[n] + g < to; g += 16)
+                    StoreSixteenColumns(bits + (x0 + tall[n] + g) * 4, bpl, los.data() + n * kTile + g,
+                                        his.data() + n * kTile + g, band, last, v);
+        }
+        return;
+    }
+#endif
     for (i64 last = bottom; last >= top && !tall.empty(); last -= kBand) {
         const i64 band = std::max(top, last - kBand + 1);
         for (const i64 t : tall) {

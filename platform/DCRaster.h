@@ -90,9 +90,13 @@ void DrawPolylinesCopy(QImage& img, const POINT* pts, const int* counts,
 // Vertical spans of one colour as copies: column firstX + i gets rows tops[i]..bottoms[i] (none
 // where tops[i] > bottoms[i]), all moved by -origin first. A curve of column extremes drawn this
 // way needs no walk along its segments; neighbouring spans that overlap are written a few
-// columns at a time, and tiles of tall spans (a noisy curve) a band of rows at a time.
+// columns at a time, and tiles of tall spans (a noisy curve) a band of rows at a time (sixteen
+// columns a masked store where the processor has AVX-512).
 void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottoms, int columns,
                      std::uint32_t rgb, POINT origin);
+// Tests and benchmarks: true makes FillColumnSpans write tall spans without AVX-512 (sixteen
+// columns a masked store) where the processor has it.
+void ForceSpansWithoutAvx512(bool without);
 
 // Column spans in turn as copies, each clipped to the image, all moved by -origin first; a pixel
 // that several spans cover ends in the colour of the last, as when they are drawn one by one.

@@ -363,8 +363,11 @@ TEST(DCLine, ColumnSpansWrittenAFewColumnsAtATimeSetThePixelsAWriterOfOnePixelSe
     // long; counts that are no multiple of a group, and the whole placed so that the image cuts
     // it at each edge in turn. On a tall image, a noisy curve's tall spans (written a band of
     // rows at a time across tiles of columns, from the bottom up) over several tiles and bands,
-    // alone and with tiles of short spans between them. The pixels around the spans keep their
-    // pattern.
+    // alone and with tiles of short spans between them, with AVX-512 where the processor has it
+    // and without. The pixels around the spans keep their pattern.
+    struct Restore {
+        ~Restore() { platform::raster::ForceSpansWithoutAvx512(false); }
+    } restore;
     unsigned seed = 11;
     auto next = [&](int n) {
         seed = seed * 1103515245u + 12345u;
@@ -380,8 +383,10 @@ TEST(DCLine, ColumnSpansWrittenAFewColumnsAtATimeSetThePixelsAWriterOfOnePixelSe
         int kinds;
     } const sizes[] = {{37, 29, {1, 2, 3, 4, 5, 7, 8, 9, 13, 36, 41}, 4},
                        {300, 230, {63, 64, 65, 150, 200, 290}, 7}};
+    for (const bool without : {false, true})
     for (const Size& size : sizes)
     for (int columns : size.columns) {
+        platform::raster::ForceSpansWithoutAvx512(without);
         const int w = size.w, h = size.h;
         for (int kind = 0; kind < size.kinds; ++kind) {
             std::vector<int> tops(static_cast<size_t>(columns)), bottoms(static_cast<size_t>(columns));
@@ -425,7 +430,7 @@ TEST(DCLine, ColumnSpansWrittenAFewColumnsAtATimeSetThePixelsAWriterOfOnePixelSe
                 bottoms[size_t(i)] = b;
             }
             for (const Placement& at : placements) {
-                SCOPED_TRACE(testing::Message() << columns << " columns, kind " << kind << " at "
+                SCOPED_TRACE(testing::Message() << "without AVX-512 " << without << ", " << columns << " columns, kind " << kind << " at "
                                                 << at.x << " origin " << at.originX << ","
                                                 << at.originY);
                 QImage written(w, h, QImage::Format_RGB32), single(w, h, QImage::Format_RGB32);
