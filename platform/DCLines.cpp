@@ -98,13 +98,26 @@ void DamageBands::AddColumns(int x, const int* tops, const int* bottoms, int col
     const std::int64_t to = std::min<std::int64_t>(columns, std::int64_t(m_area.right()) - x + 1);
     // The columns come from left to right: a band's leftmost column is the first span that
     // reaches it, its rightmost the last. So the spans are read from the left until every band
-    // has its first column, and from the right until every band has its last: a noisy curve,
-    // whose tall spans reach all bands within a few columns, is read a few columns each way.
+    // between the highest and the lowest any of them reaches has its first column, and from
+    // the right until every such band has its last: a curve's spans join each other, and a
+    // noisy curve's tall ones reach all those bands within a few columns each way.
     const int bands = int(m_left.size());
+    int top = INT_MAX, bottom = INT_MIN;
+    for (std::int64_t i = from; i < to; ++i) {
+        const int t = std::max(tops[i], m_area.top());
+        const int b = std::min(bottoms[i], m_area.bottom());
+        if (t <= b) {
+            top = std::min(top, t);
+            bottom = std::max(bottom, b);
+        }
+    }
+    if (top > bottom)
+        return;
+    const int reached = (bottom - m_area.top()) / kBandRows - (top - m_area.top()) / kBandRows + 1;
     auto ends = [&](std::vector<int>& column, std::int64_t begin, std::int64_t end, std::int64_t step) {
         column.assign(size_t(bands), INT_MIN);  // none yet
         int found = 0;
-        for (std::int64_t i = begin; i != end && found < bands; i += step) {
+        for (std::int64_t i = begin; i != end && found < reached; i += step) {
             const int t = std::max(tops[i], m_area.top());
             const int b = std::min(bottoms[i], m_area.bottom());
             if (t > b)
@@ -117,8 +130,6 @@ void DamageBands::AddColumns(int x, const int* tops, const int* bottoms, int col
                 }
         }
     };
-    if (from >= to)
-        return;
     ends(m_firstColumn, from, to, 1);
     ends(m_lastColumn, to - 1, from - 1, -1);
     for (int k = 0; k < bands; ++k)
