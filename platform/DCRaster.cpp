@@ -1057,8 +1057,19 @@ void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottom
     // its sets) and the next column finds them gone, and the rows a fill just wrote from the top
     // down are still in the cache from the bottom up. Short spans keep their neighbours' rows at
     // hand either way and go out as above. The same pixels in the one colour, in another order.
-    constexpr i64 kTile = 64, kBand = 32, kTall = 48;
-    thread_local std::vector<i64> tall;  // the first columns of the tall tiles
+    // Sixteen columns a masked store pay off from shorter spans than the columns one by one.
+#if MARVOLET_RASTER_AVX512
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    const bool masked = avx512 && !g_spansWithoutAvx512;
+#else
+    const bool masked = false;
+#endif
+    constexpr i64 kTile = 64, kBand = 32;
+    const i64 tallFrom = masked ? 16 : 48;  // the rows a column of a tall tile has on average
+    struct Tile {
+        i64 x, top, bottom;  // its first column, the rows its spans reach
+    };
+    thread_local std::vector<Tile> tall;
     tall.clear();
     i64 top = h, bottom = -1;  // the rows of the tall tiles
     for (i64 t = from; t < to; t += kTile) {
@@ -1073,45 +1084,51 @@ void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottom
             tileTop = std::min(tileTop, lo);
             tileBottom = std::max(tileBottom, hi);
         }
-        if (pixels < kTall * (end - t)) {
+        if (pixels < tallFrom * (end - t)) {
             near(t, end);
             continue;
         }
-        tall.push_back(t);
+        tall.push_back(Tile{t, tileTop, tileBottom});
         top = std::min(top, tileTop);
         bottom = std::max(bottom, tileBottom);
     }
+    if (tall.empty())
+        return;
 #if MARVOLET_RASTER_AVX512
-    static const bool avx512 = __builtin_cpu_supports("avx512f");
-    if (avx512 && !g_spansWithoutAvx512 && !tall.empty()) {
+    if (masked) {
         // The tall tiles' rows, sixteen columns at a time (the columns past the last empty).
         thread_local std::vector<std::int32_t> los, his;
         los.assign(tall.size() * kTile, std::int32_t(h));
         his.assign(tall.size() * kTile, -1);
         for (size_t n = 0; n < tall.size(); ++n)
-            for (i64 k = tall[n]; k < std::min(to, tall[n] + kTile); ++k) {
+            for (i64 k = tall[n].x; k < std::min(to, tall[n].x + kTile); ++k) {
                 i64 lo, hi;
                 rows(k, &lo, &hi);
                 if (lo <= hi) {
-                    los[n * kTile + size_t(k - tall[n])] = std::int32_t(lo);
-                    his[n * kTile + size_t(k - tall[n])] = std::int32_t(hi);
+                    los[n * kTile + size_t(k - tall[n].x)] = std::int32_t(lo);
+                    his[n * kTile + size_t(k - tall[n].x)] = std::int32_t(hi);
                 }
             }
         for (i64 last = bottom; last >= top; last -= kBand) {
             const i64 band = std::max(top, last - kBand + 1);
-            for (size_t n = 0; n < tall.size(); ++n)
-                for (i64 g = 0; g < kTile && tall[n] + g < to; g += 16)
-                    StoreSixteenColumns(bits + (x0 + tall[n] + g) * 4, bpl, los.data() + n * kTile + g,
-                                        his.data() + n * kTile + g, band, last, v);
+            for (size_t n = 0; n < tall.size(); ++n) {
+                const Tile& tile = tall[n];
+                const i64 y0 = std::max(band, tile.top), y1 = std::min(last, tile.bottom);
+                if (y0 > y1)
+                    continue;
+                for (i64 g = 0; g < kTile && tile.x + g < to; g += 16)
+                    StoreSixteenColumns(bits + (x0 + tile.x + g) * 4, bpl, los.data() + n * kTile + g,
+                                        his.data() + n * kTile + g, y0, y1, v);
+            }
         }
         return;
     }
 #endif
-    for (i64 last = bottom; last >= top && !tall.empty(); last -= kBand) {
+    for (i64 last = bottom; last >= top; last -= kBand) {
         const i64 band = std::max(top, last - kBand + 1);
-        for (const i64 t : tall) {
-            const i64 end = std::min(to, t + kTile);
-            for (i64 k = t; k < end; ++k) {
+        for (const Tile& tile : tall) {
+            const i64 end = std::min(to, tile.x + kTile);
+            for (i64 k = tile.x; k < end; ++k) {
                 i64 lo, hi;
                 rows(k, &lo, &hi);
                 lo = std::max(lo, band);

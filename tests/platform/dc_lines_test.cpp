@@ -382,7 +382,7 @@ TEST(DCLine, ColumnSpansWrittenAFewColumnsAtATimeSetThePixelsAWriterOfOnePixelSe
         std::vector<int> columns;
         int kinds;
     } const sizes[] = {{37, 29, {1, 2, 3, 4, 5, 7, 8, 9, 13, 36, 41}, 4},
-                       {300, 230, {63, 64, 65, 150, 200, 290}, 7}};
+                       {300, 230, {63, 64, 65, 150, 200, 290}, 8}};
     for (const bool without : {false, true})
     for (const Size& size : sizes)
     for (int columns : size.columns) {
@@ -421,9 +421,13 @@ TEST(DCLine, ColumnSpansWrittenAFewColumnsAtATimeSetThePixelsAWriterOfOnePixelSe
                     b = std::max(a, c);
                     break;
                 }
-                default:  // tall spans that reach past the top and the bottom, some empty
+                case 6:  // tall spans that reach past the top and the bottom, some empty
                     t = next(9) == 0 ? 50 : -20 + next(h / 2);
                     b = t == 50 ? 40 : t + h / 2 + next(h);
+                    break;
+                default:  // spans of 20 to 40 rows here and there
+                    t = next(h - 40);
+                    b = t + 20 + next(20);
                     break;
                 }
                 tops[size_t(i)] = t;
