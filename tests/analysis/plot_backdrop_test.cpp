@@ -507,3 +507,90 @@ TEST_F(PlotBackdropTest, AnalysesTakenBetweenPassesAreSlicesOfTheNextPass)
         TearDown();
     }
 }
+
+// The wavelet layout keeps its strips, their common box and the texts beside them: pass by pass,
+// through changing data (grid lines that move with the analysis position, new limits), loud and
+// quiet blocks, writes into the strips from outside and a new size, the live picture is the one
+// a whole pass draws the still way (not in place, nothing kept) on a surface of its own, and the
+// repaint a live pass asks for covers every pixel it changed.
+TEST_F(PlotBackdropTest, WaveletLivePassesShowWhatAWholePassShows)
+{
+    constexpr int W = 1000, H = 700;
+    struct Step {
+        const char* what;
+        double loud;
+        int method;    // the levels' graph: 1 bars from zero, 0 lines
+        bool blot;     // a fill written into the strips before the pass
+        int grow;      // the surface's growth before the pass
+    };
+    static constexpr Step kSteps[] = {
+        {"the first pass", 1.0, 1, false, 0},
+        {"new data", 1.3, 1, false, 0},
+        {"new data again", 0.7, 1, false, 0},
+        {"a loud block", 9.0, 1, false, 0},
+        {"a quiet block", 0.02, 1, false, 0},
+        {"after a fill from outside", 1.0, 1, true, 0},
+        {"lines for the levels", 1.1, 0, false, 0},
+        {"lines again", 0.9, 0, false, 0},
+        {"after a resize", 1.0, 1, false, 60},
+        {"the pass after the resize", 1.2, 1, false, 0},
+    };
+    for (int chMode : {2, 0}) {
+        SCOPED_TRACE(testing::Message() << "ch mode " << chMode);
+        const LiveCase c{3, chMode, 0, 0};
+        Start(m_live, c);
+        Start(m_fresh, c);
+        int w = W, h = H;
+        m_live.Surface(&m_view, w, h);
+        int reused = 0;
+        for (int n = 0; n < int(std::size(kSteps)); ++n) {
+            const Step& step = kSteps[n];
+            SCOPED_TRACE(step.what);
+            if (step.grow) {
+                w += step.grow;
+                h += step.grow / 2;
+                m_live.surface->Resize(QSize(w, h), 1.0);
+            }
+            if (step.blot)
+                m_live.client.FillSolidRect(w / 4, h / 3, 200, 90, 0x3050F0);
+            for (Screen* s : {&m_live, &m_fresh}) {
+                CFrameSet& set = *s->set;
+                set.WaitDrawThread();
+                set.GraphMethod = step.method;  // read by every pass
+                for (int i = 0; i < 1024; ++i) {
+                    set.m_pBlock[0][i] = float(step.loud * (3000.0 * std::sin(0.3 * i + 0.7 * n) +
+                                                            (500.0 + 90.0 * n) * std::sin(0.05 * i) +
+                                                            (i % (97 + n) == 0 ? 2000.0 : 0.0)));
+                    set.m_pBlock[1][i] = float(step.loud * 1800.0 * std::cos((0.02 + 0.01 * n) * i));
+                }
+                set.m_llAnalysisPos = int64(n) * 4096 + 52 * n * n;  // the ticks move
+                for (int ch = 0; ch < 2; ++ch)
+                    set.CalcWavelet(ch);
+            }
+            const RECT graph{0, 0, w, h};
+            QApplication::processEvents();  // the repaint of the pass before
+            const QImage before = m_live.Image();
+            ASSERT_TRUE(m_live.set->DrawNow(nullptr, &m_view, graph, m_format, -1));
+            const QImage after = m_live.Image();
+            const QRegion asked = m_live.surface->PendingRepaint();
+            int missed = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (before.pixel(x, y) != after.pixel(x, y) && !asked.contains(QPoint(x, y)))
+                        ++missed;
+            EXPECT_EQ(missed, 0) << "changed pixels not repainted";
+            // The still way: a clipped window DC draws nothing in place and keeps nothing.
+            m_fresh.Surface(nullptr, w, h);
+            m_fresh.client.IntersectClipRect(0, 0, w, h);
+            ASSERT_TRUE(m_fresh.set->DrawNow(nullptr, &m_view, graph, m_format, -1));
+            EXPECT_EQ(Differences(after, m_fresh.Image()), "");
+            for (int ch = 0; ch < 2; ++ch) {
+                const CWaveFrame* f = m_live.set->m_pFrames[ch][FRAME_WAVELET];
+                reused += f->Backdrop().Reused() && f->Backdrop().MarginsKept() ? 1 : 0;
+            }
+        }
+        EXPECT_GE(reused, 6) << "the strips were seldom kept";
+        QApplication::processEvents();
+        TearDown();
+    }
+}
