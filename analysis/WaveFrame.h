@@ -103,10 +103,9 @@ public:
     // once on a raster target (CDC::BoxUnderCurves). FALSE, with nothing drawn, otherwise.
     bool FlushUnder(CDC* dc, const POINT* points, const int* counts, CPen* const* pens, int runs,
                     const CDC::SpanRun* spans = nullptr, int spanCount = 0);
-    // While the list is gathered: a rectangle from (l, t) to (r, b) with dc's thin solid pen and
-    // solid brush taken into the list, to be drawn in turn with it (in a kept backdrop only one
-    // that lies inside the box: the strips of the wavelet pane in their common box); FALSE
-    // (draw it at once) otherwise.
+    // In a pass opened with OpenOnce while the list is gathered: a rectangle from (l, t) to
+    // (r, b) with dc's thin solid pen and solid brush taken into the list, to be drawn in turn
+    // with it; FALSE (draw it at once) otherwise.
     bool Rect(CDC* dc, int l, int t, int r, int b);
     // The end of the pass on dc (after Flush, when it was not called): the parts to repaint
     // (surface coordinates) appended; FALSE when the backdrop was not used this pass (repaint

@@ -65,20 +65,12 @@ bool CPlotBackdrop::FlushUnder(CDC* dc, const POINT* points, const int* counts, 
 
 bool CPlotBackdrop::Rect(CDC* dc, int l, int t, int r, int b)
 {
-    if (!Gathering(dc) || m_ops.empty())
+    if (!Gathering(dc) || m_surface || m_ops.empty())
         return false;
     const CPen* pen = dc->GetCurrentPen();
     const CBrush* brush = dc->GetCurrentBrush();
-    const bool taken = pen && brush && pen->Style() == PS_SOLID && pen->Width() <= 1 && !brush->IsNull() &&
-                       dc->GetROP2() == R2_COPYPEN;
-    // A kept backdrop keeps the pixels of its box only: a rectangle that does not lie inside it
-    // is drawn at once, over the box only once the box is there.
-    if (m_surface && !(taken && l < r && t < b && m_plot.contains(ToQRect(RECT{l, t, r, b})))) {
-        if (ToQRect(RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)}).intersects(m_plot))
-            Flush(dc);
-        return false;
-    }
-    if (!taken)
+    if (!pen || !brush || pen->Style() != PS_SOLID || pen->Width() > 1 || brush->IsNull() ||
+        dc->GetROP2() != R2_COPYPEN)
         return false;
     Op op;
     op.box = true;

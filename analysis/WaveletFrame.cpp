@@ -121,7 +121,7 @@ void CWaveletFrame::BandStringIds(int rate, int level, UINT* first, UINT* second
 
 BOOL CWaveletFrame::Draw(CDC* target, CDC* memDC)
 {
-    return DrawBuffered(target, memDC, [this](CDC* dc) { return DrawGraph(dc); }, true);
+    return DrawBuffered(target, memDC, [this](CDC* dc) { return DrawGraph(dc); });
 }
 
 BOOL CWaveletFrame::DrawGraph(CDC* dc)
@@ -144,8 +144,6 @@ BOOL CWaveletFrame::DrawGraph(CDC* dc)
     m_rcPlot.right = m_rcFrame.right - 10 * m_nCharWidth;
     m_rcPlot.top = m_rcFrame.top + m_nCharHeight;
     m_rcPlot.bottom = m_rcFrame.bottom - 2 * m_nCharHeight;
-    if (DrawStripsKept(dc, m_rcPlot.left, m_rcPlot.top, m_rcPlot.right, m_rcPlot.bottom))
-        return TRUE;
     DrawStrips(dc, m_rcPlot.left, m_rcPlot.top, m_rcPlot.right, m_rcPlot.bottom, m_pData,
                m_pData2, 1, 1, TRUE);
     dc->SetTextAlign(TA_BOTTOM);
@@ -153,8 +151,15 @@ BOOL CWaveletFrame::DrawGraph(CDC* dc)
     return TRUE;
 }
 
-int CWaveletFrame::LayOutStrips(int left, int top, int right, int bottom)
+void CWaveletFrame::DrawStrips(CDC* dc, int left, int top, int right, int bottom, float* wave,
+                               float* coeffs, int withLimits, int withNames, BOOL fillAround)
 {
+    const bool printing = dc->IsPrinting();
+    if (right < left || bottom < top) {
+        if (fillAround && !printing)
+            dc->FillSolidRect(&m_rcFrame, m_crWindow);
+        return;
+    }
     // Levels outside 1..15 have no coefficients and no labels: they are not shown.
     const int from = std::max(m_nLevelFrom, 1);
     const int to = std::min(m_nLevelTo, kStrips - 1);
@@ -170,128 +175,6 @@ int CWaveletFrame::LayOutStrips(int left, int top, int right, int bottom)
         m_nStripTop[r] = y + 2;
     }
     m_nStripBottom[c] = bottom;
-    return c;
-}
-
-bool CWaveletFrame::StripsInOrder(int left, int right, int strips) const
-{
-    const RECT& f = m_rcFrame;
-    bool ordered = left >= f.left && right <= f.right && left < right;
-    for (int r = 0; r <= strips && ordered; ++r)
-        ordered = m_nStripTop[r] < m_nStripBottom[r] && m_nStripTop[r] >= (r == 0 ? f.top : m_nStripBottom[r - 1]) &&
-                  m_nStripBottom[r] <= f.bottom;
-    return ordered;
-}
-
-BOOL CWaveletFrame::DrawStripsKept(CDC* dc, int left, int top, int right, int bottom)
-{
-    // What DrawStrips (with its limits, names and the fill around) and the channel label draw,
-    // over the backdrop of a live pass drawn in place: the strips' common box (the window colour
-    // between them) and the strips are the backdrop, every text lies in the margins and goes
-    // there before the Flush; the grid lines, which move with the analysis position, and the
-    // curves are drawn over it afterwards. The same pixels, as nothing of the one overlaps the
-    // other.
-    CPlotBackdrop* keep = MarginKeeper();
-    if (!keep->Gathering(dc) || dc->IsPrinting() || right < left || bottom < top)
-        return FALSE;
-    const int c = LayOutStrips(left, top, right, bottom);
-    if (!StripsInOrder(left, right, c))
-        return FALSE;
-    {
-        ScopedPen pen(dc, 0, m_crWindow);
-        CBrush brush(m_crWindow);
-        CBrush* oldBrush = dc->SelectObject(&brush);
-        const bool box = keep->Box(dc, RECT{left, m_nStripTop[0], right, m_nStripBottom[c]});
-        if (oldBrush)
-            dc->SelectObject(oldBrush);
-        if (!box)
-            return FALSE;  // nothing was drawn: the pass draws the strips as a still one
-    }
-    m_rcPlot.top = m_nStripTop[0];
-    m_rcPlot.bottom = m_nStripBottom[c];
-    FillOutsidePlot(dc);  // the margins: kept with the backdrop
-    {
-        ScopedPen pen(dc, 0, m_crFrame);
-        CBrush brush(m_crPlot);
-        CBrush* oldBrush = dc->SelectObject(&brush);
-        for (int r = 0; r <= c; ++r)
-            BackdropRectangle(dc, left, m_nStripTop[r], right, m_nStripBottom[r]);
-        if (oldBrush)
-            dc->SelectObject(oldBrush);
-    }
-    std::vector<int>& grid = m_gridX;
-    grid.clear();
-    DrawTimeAxis(dc, left, right, c + 1, &grid);
-    const std::string channel = "Ch" + std::to_string(m_nChannel + 1);
-    if (!m_pData) {
-        dc->SetTextAlign(TA_BOTTOM);
-        MarginText(dc, m_rcPlot.left, m_rcPlot.top, channel);
-        FlushBackdrop(dc);
-        DrawGridLines(dc, grid, c + 1);
-        return TRUE;
-    }
-    if (m_bAutoScale) {
-        CalcStripRanges(&m_fYMax, &m_fYMin, m_fLevelMax, m_fLevelMin, m_pData, m_pData2);
-    } else {
-        std::fill(std::begin(m_fLevelMax), std::end(m_fLevelMax), float(m_dLevelMax));
-        std::fill(std::begin(m_fLevelMin), std::end(m_fLevelMin), float(m_dLevelMin));
-    }
-    DrawStripLabels(dc, left, right);
-    dc->SetTextAlign(TA_LEFT | TA_TOP);
-    MarginText(dc, right + m_nCharWidth, m_nStripTop[0], "Original");
-    MarginText(dc, right + 3 * m_nCharWidth, m_nStripTop[0] + m_nCharHeight, "Wave");
-    const int from = std::max(m_nLevelFrom, 1);
-    if (m_pData2) {
-        std::string band1, band2;
-        const int rate = int(m_wfx.nSamplesPerSec);
-        for (int r = 1; r <= c; ++r) {
-            // A label that is not in the table repeats the previous level's.
-            UINT id1 = 0, id2 = 0;
-            BandStringIds(rate, from + r - 1, &id1, &id2);
-            LoadString(id1, band1);
-            LoadString(id2, band2);
-            MarginText(dc, right + m_nCharWidth, m_nStripTop[r], band1);
-            MarginText(dc, right + 2 * m_nCharWidth, m_nStripTop[r] + m_nCharHeight, band2);
-        }
-    }
-    dc->SetTextAlign(TA_BOTTOM);
-    MarginText(dc, m_rcPlot.left, m_rcPlot.top, channel);
-    FlushBackdrop(dc);
-    DrawGridLines(dc, grid, c + 1);
-
-    DrawStrip(dc, left, m_nStripTop[0], right, m_nStripBottom[0], m_pData, m_nPoints, m_fYMax,
-              m_fYMin, 0);
-    if (m_pData2)
-        for (int r = 1; r <= c; ++r) {
-            const int k = from + r - 1;
-            const int s = m_nPoints >> k;
-            if (s >= 1)
-                DrawStrip(dc, left, m_nStripTop[r], right, m_nStripBottom[r], m_pData2 + s, s,
-                          m_fLevelMax[k - 1], m_fLevelMin[k - 1], 1);
-        }
-    dc->SetTextAlign(TA_BOTTOM);
-    return TRUE;
-}
-
-void CWaveletFrame::DrawGridLines(CDC* dc, const std::vector<int>& xs, int strips)
-{
-    ScopedPen pen(dc, 0, m_crFrame);
-    for (const int x : xs)
-        for (int r = 0; r < strips; ++r)
-            DrawLine(dc, x, m_nStripTop[r], x, m_nStripBottom[r]);
-}
-
-void CWaveletFrame::DrawStrips(CDC* dc, int left, int top, int right, int bottom, float* wave,
-                               float* coeffs, int withLimits, int withNames, BOOL fillAround)
-{
-    const bool printing = dc->IsPrinting();
-    if (right < left || bottom < top) {
-        if (fillAround && !printing)
-            dc->FillSolidRect(&m_rcFrame, m_crWindow);
-        return;
-    }
-    const int from = std::max(m_nLevelFrom, 1);
-    const int c = LayOutStrips(left, top, right, bottom);
 
     if (fillAround && !printing)
         FillAroundStrips(dc, left, right, c);
@@ -353,7 +236,11 @@ void CWaveletFrame::FillAroundStrips(CDC* dc, int left, int right, int strips)
     // columns left and right of it. Strips that do not lie in order inside the frame get the
     // whole frame filled under them.
     const RECT& f = m_rcFrame;
-    if (!StripsInOrder(left, right, strips)) {
+    bool ordered = left >= f.left && right <= f.right && left < right;
+    for (int r = 0; r <= strips && ordered; ++r)
+        ordered = m_nStripTop[r] < m_nStripBottom[r] && m_nStripTop[r] >= (r == 0 ? f.top : m_nStripBottom[r - 1]) &&
+                  m_nStripBottom[r] <= f.bottom;
+    if (!ordered) {
         dc->FillSolidRect(&f, m_crWindow);
         return;
     }
@@ -421,13 +308,13 @@ void CWaveletFrame::DrawStripLabels(CDC* dc, int left, int)
         std::snprintf(text, sizeof text, "%5.0f ", double(v));
         return std::string(text);
     };
-    MarginText(dc, left, m_nStripTop[0], limit(m_fYMax));
-    MarginText(dc, left, m_nStripBottom[0] - m_nCharHeight, limit(m_fYMin));
+    dc->TextOut(left, m_nStripTop[0], limit(m_fYMax));
+    dc->TextOut(left, m_nStripBottom[0] - m_nCharHeight, limit(m_fYMin));
     const int from = std::max(m_nLevelFrom, 1);
     for (int r = 1; r <= m_nLevelStrips; ++r) {
         const int k = from + r - 1;
-        MarginText(dc, left, m_nStripTop[r] + 2, limit(m_fLevelMax[k - 1]));
-        MarginText(dc, left, m_nStripBottom[r] - m_nCharHeight, limit(m_fLevelMin[k - 1]));
+        dc->TextOut(left, m_nStripTop[r] + 2, limit(m_fLevelMax[k - 1]));
+        dc->TextOut(left, m_nStripBottom[r] - m_nCharHeight, limit(m_fLevelMin[k - 1]));
     }
 }
 
@@ -532,7 +419,7 @@ void CWaveletFrame::DrawStrip(CDC* dc, int left, int top, int right, int bottom,
     dc->MoveTo(end.x, end.y);
 }
 
-BOOL CWaveletFrame::DrawTimeAxis(CDC* dc, int left, int right, int strips, std::vector<int>* gridX)
+BOOL CWaveletFrame::DrawTimeAxis(CDC* dc, int left, int right, int strips)
 {
     const double rate = SampleRate();
     double t0 = m_nFirst / rate;
@@ -553,22 +440,18 @@ BOOL CWaveletFrame::DrawTimeAxis(CDC* dc, int left, int right, int strips, std::
     {
         ScopedPen pen(dc, 0, dc->IsPrinting() ? 0x000000 : m_crFrame);
         const double scale = (right - left) / (t1 - t0);
-        framedraw::AxisLabels labels(dc, m_rcFrame, MarginKeeper());
+        framedraw::AxisLabels labels(dc, m_rcFrame);
         std::string label;
         framedraw::ForEachTick(t0, step, [t1](double t) { return t < t1; }, [&](double t) {
             const int x = PixelFromDouble(t * scale + left - t0 * scale, left);
             FormatTimeLabel(label, t, t0, t1, 0, step);
             if (!labels.Write(x, y, label))
                 return;
-            if (gridX) {
-                gridX->push_back(x);
-                return;
-            }
             for (int r = 0; r < strips; ++r)
                 DrawLine(dc, x, m_nStripTop[r], x, m_nStripBottom[r]);
         });
     }
     if (!ShowsClockTime())
-        MarginText(dc, (left + right) / 2, y + m_nCharHeight, "sec");
+        dc->TextOut((left + right) / 2, y + m_nCharHeight, "sec");
     return TRUE;
 }

@@ -6,8 +6,6 @@
 
 #include "analysis/WaveFrame.h"
 
-#include <vector>
-
 class CWaveletFrame : public CWaveFrame {
 public:
     ~CWaveletFrame() override = default;
@@ -38,8 +36,7 @@ public:
     void DrawStripLabels(CDC* dc, int left, int right);
     void DrawStrip(CDC* dc, int left, int top, int right, int bottom, float* values, int count,
                    float yMax, float yMin, int isLevel);
-    // With gridX, the grid lines' columns are appended there instead of drawn.
-    BOOL DrawTimeAxis(CDC* dc, int left, int right, int strips, std::vector<int>* gridX = nullptr);
+    BOOL DrawTimeAxis(CDC* dc, int left, int right, int strips);
 
     // The deepest level shown at a sample rate (0: no limit of its own).
     static int LevelLimit(int rate);
@@ -53,16 +50,6 @@ public:
     int m_nStripBottom[kStrips] = {};
 
 private:
-    // The strips' rows for the levels shown between top and bottom; their number.
-    int LayOutStrips(int left, int top, int right, int bottom);
-    // The strips lie in order inside the frame, each with rows of its own.
-    bool StripsInOrder(int left, int right, int strips) const;
-    // A live pass drawn in place over the kept backdrop (the strips' box and the strips, the
-    // margins and their texts); FALSE, with nothing drawn, when no backdrop is gathered.
-    BOOL DrawStripsKept(CDC* dc, int left, int top, int right, int bottom);
-    void DrawGridLines(CDC* dc, const std::vector<int>& xs, int strips);
     // The number of level strips of the last DrawStrips.
     int m_nLevelStrips = 0;
-    // The grid lines' columns of the pass drawn over the kept backdrop.
-    std::vector<int> m_gridX;
 };
