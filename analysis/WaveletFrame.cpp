@@ -7,7 +7,6 @@
 #include "platform/StringTable.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -25,8 +24,6 @@ void Symmetric(float hi, float lo, float* max, float* min)
     *max = m;
     *min = -m;
 }
-
-bool g_barsAsLines = false;  // DrawBarsAsLines
 
 // The runs of points of a strip's lines, kept for the thread's next strip.
 class StripLines {
@@ -74,46 +71,10 @@ public:
         }
     }
 
-    // The runs of a bar graph: the first a line of its own (the zero line), each other an
-    // upright line from row zero of a column of left..right (a bar, without its end pixel), the
-    // columns in order. On pixels the bars go as column spans in one call (the same pixels:
-    // each column's bars share their first row, so that they join into one span), after the
-    // zero line in the same pen; elsewhere, or for runs of another shape, as Draw draws them.
-    void DrawBars(CDC* dc, CPen* pen, int left, int right, int zero)
-    {
-        const platform::DCKind kind = dc->GetKind();
-        const int columns = right - left + 1;
-        bool spans = (kind == platform::DCKind::Memory || kind == platform::DCKind::Window) && columns > 0 &&
-                     !m_counts.empty() && m_counts[0] == 2 && !g_barsAsLines;
-        if (spans) {
-            m_tops.assign(size_t(columns), INT_MAX);
-            m_bottoms.assign(size_t(columns), INT_MIN);
-            for (size_t r = 1, at = 2; r < m_counts.size() && spans; ++r, at += 2) {
-                const POINT a = m_points[at], b = m_points[at + 1];
-                spans = m_counts[r] == 2 && a.x == b.x && a.y == zero && a.x >= left && a.x <= right;
-                if (!spans || b.y == a.y)
-                    continue;
-                const int top = b.y < a.y ? b.y + 1 : a.y, bottom = b.y < a.y ? a.y : b.y - 1;
-                int& t = m_tops[size_t(a.x - left)];
-                int& u = m_bottoms[size_t(a.x - left)];
-                t = std::min(t, top);
-                u = std::max(u, bottom);
-            }
-        }
-        if (!spans) {
-            Draw(dc, pen);
-            return;
-        }
-        CPen* one = pen;
-        dc->PolylineRuns(m_points.data(), m_counts.data(), &one, 1);
-        dc->ColumnSpans(left, m_tops.data(), m_bottoms.data(), columns);
-    }
-
 private:
     std::vector<POINT> m_points;
     std::vector<int> m_counts;
     std::vector<CPen*> m_pens;
-    std::vector<int> m_tops, m_bottoms;
 };
 
 StripLines& Lines()
@@ -123,8 +84,6 @@ StripLines& Lines()
 }
 
 }  // namespace
-
-void CWaveletFrame::DrawBarsAsLines(bool lines) { g_barsAsLines = lines; }
 
 void CWaveletFrame::Init(IFrameContext* context)
 {
@@ -456,7 +415,7 @@ void CWaveletFrame::DrawStrip(CDC* dc, int left, int top, int right, int bottom,
         high = low = w;
         several = false;
     }
-    lines.DrawBars(dc, stripPen, left, right, zero);
+    lines.Draw(dc, stripPen);
     dc->MoveTo(end.x, end.y);
 }
 

@@ -43,10 +43,6 @@ public:
     // The string ids of the two band labels of level (1..15) at rate.
     static void BandStringIds(int rate, int level, UINT* first, UINT* second);
 
-    // For tests: the bar graph's bars drawn as the lines they stand for (the reference way)
-    // instead of as column spans on pixels.
-    static void DrawBarsAsLines(bool lines);
-
     static constexpr int kStrips = 16;
     float m_fLevelMax[kStrips] = {};
     float m_fLevelMin[kStrips] = {};

@@ -4,7 +4,6 @@
 #include "res/Strings.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace {
@@ -194,47 +193,6 @@ TEST_F(WaveletTest, APassDrawsEveryPixelOfItsFrameWhateverWasUnderIt)
         int differ = 0;
         for (int y = int(frame.top); y < frame.bottom; ++y)
             for (int x = int(frame.left); x < frame.right; ++x)
-                differ += pictures[0].pixel(x, y) != pictures[1].pixel(x, y);
-        EXPECT_EQ(differ, 0);
-    }
-}
-
-// The bar graph on pixels draws its bars as column spans: the picture is the one the bars drawn
-// as lines give, bit for bit, for dense and sparse levels, one-signed and mixed values, values
-// at and past the limits, a shown part of the block, and frames of several widths.
-TEST_F(WaveletTest, BarsAsColumnSpansAreTheBarsAsLines)
-{
-    struct Case {
-        int n, from, to, width, first, last, autoScale, common;
-    } cases[] = {
-        {8192, 1, 13, 700, 0, 8191, 1, 0}, {2048, 1, 11, 300, 0, 2047, 1, 1}, {64, 1, 6, 640, 0, 63, 0, 0},
-        {4096, 3, 9, 1200, 0, 4095, 1, 0}, {4096, 1, 12, 500, 1000, 3000, 1, 0}, {16, 1, 4, 90, 0, 15, 0, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.n << " points, width " << c.width);
-        QImage pictures[2];
-        for (int k = 0; k < 2; ++k) {
-            auto f = Frame(c.n, 44100);
-            for (int i = 0; i < c.n; ++i) {
-                m_wave[size_t(i)] = float(3000.0 * std::sin(0.37 * i));
-                // Mixed signs, runs of one sign, zeros and a few spikes past the fixed limits.
-                const double v = 80.0 * std::sin(0.11 * i) * std::cos(0.013 * i * i);
-                m_coeffs[size_t(i)] = i % 97 == 0 ? 900.0f : i % 5 == 0 ? 0.0f : i % 13 < 4 ? float(std::fabs(v)) : float(v);
-            }
-            f->SetYRange(1.0f, -1.0f, c.autoScale);
-            f->SetCommonScale(c.common);
-            f->SetLevelRange(c.from, c.to);
-            f->SetRange(float(c.first), float(c.last));
-            f->SetFrameRect(0, 0, c.width, 700);
-            Canvas canvas(c.width, 700);
-            CWaveletFrame::DrawBarsAsLines(k == 1);
-            ASSERT_TRUE(f->Draw(&canvas.dc, nullptr));
-            pictures[k] = canvas.bitmap.GetImage()->copy();
-        }
-        CWaveletFrame::DrawBarsAsLines(false);
-        int differ = 0;
-        for (int y = 0; y < 700; ++y)
-            for (int x = 0; x < c.width; ++x)
                 differ += pictures[0].pixel(x, y) != pictures[1].pixel(x, y);
         EXPECT_EQ(differ, 0);
     }
