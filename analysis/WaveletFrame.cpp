@@ -25,7 +25,9 @@ void Symmetric(float hi, float lo, float* max, float* min)
     *min = -m;
 }
 
-// The runs of points of a strip's lines, kept for the thread's next strip.
+bool g_linesOneByOne = false;  // DrawLinesOneByOne
+
+// The runs of points of a strip's lines (or of the grid's), kept for the thread's next strip.
 class StripLines {
 public:
     void Clear()
@@ -57,7 +59,7 @@ public:
         if (m_counts.empty())
             return;
         const platform::DCKind kind = dc->GetKind();
-        if (kind == platform::DCKind::Memory || kind == platform::DCKind::Window) {
+        if ((kind == platform::DCKind::Memory || kind == platform::DCKind::Window) && !g_linesOneByOne) {
             m_pens.assign(m_counts.size(), pen);
             dc->PolylineRuns(m_points.data(), m_counts.data(), m_pens.data(), int(m_counts.size()));
             return;
@@ -84,6 +86,8 @@ StripLines& Lines()
 }
 
 }  // namespace
+
+void CWaveletFrame::DrawLinesOneByOne(bool oneByOne) { g_linesOneByOne = oneByOne; }
 
 void CWaveletFrame::Init(IFrameContext* context)
 {
@@ -442,14 +446,23 @@ BOOL CWaveletFrame::DrawTimeAxis(CDC* dc, int left, int right, int strips)
         const double scale = (right - left) / (t1 - t0);
         framedraw::AxisLabels labels(dc, m_rcFrame);
         std::string label;
+        // The grid lines go to the DC in one call after the labels (which lie outside the
+        // strips): the same pixels as each drawn after its label.
+        StripLines& grid = Lines();
+        grid.Clear();
         framedraw::ForEachTick(t0, step, [t1](double t) { return t < t1; }, [&](double t) {
             const int x = PixelFromDouble(t * scale + left - t0 * scale, left);
             FormatTimeLabel(label, t, t0, t1, 0, step);
             if (!labels.Write(x, y, label))
                 return;
-            for (int r = 0; r < strips; ++r)
-                DrawLine(dc, x, m_nStripTop[r], x, m_nStripBottom[r]);
+            for (int r = 0; r < strips; ++r) {
+                if (g_linesOneByOne)
+                    DrawLine(dc, x, m_nStripTop[r], x, m_nStripBottom[r]);
+                else
+                    grid.Line(POINT{x, m_nStripTop[r]}, POINT{x, m_nStripBottom[r]});
+            }
         });
+        grid.Draw(dc, dc->GetCurrentPen());
     }
     if (!ShowsClockTime())
         dc->TextOut((left + right) / 2, y + m_nCharHeight, "sec");

@@ -9,6 +9,11 @@
 #include <new>
 #include <vector>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define MARVOLET_WAVELET_X86 1
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // The filter tables, computed once in double precision and kept as 32-bit floats.
@@ -191,6 +196,122 @@ private:
     const float* m_taps = nullptr;
 };
 
+#if MARVOLET_WAVELET_X86
+// AnalysisOutputs' runs sixteen and eight outputs at a time, compiled for AVX2 whatever the rest
+// of the file is built for (multiplies and adds apart, as everywhere: the same bits); it runs
+// only where the processor has it. The outputs k0.. up to below k1 that it did not reach are
+// left to the caller: the first of them is returned.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+int AnalysisRunsAvx2(const float* taps, int count, int shift, const float* even, const float* odd, int k0,
+                     int k1, float* dst)
+{
+    int k = k0;
+    for (; k + 16 <= k1; k += 16) {
+        __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps();
+        for (int j = 0; j < count; ++j) {
+            const int m = j - shift;
+            const int f = m >= 0 ? m / 2 : -((1 - m) / 2);
+            const float* v = ((m - 2 * f) != 0 ? odd : even) + (k + f);
+            const __m256 t = _mm256_set1_ps(taps[j]);
+            a0 = _mm256_add_ps(a0, _mm256_mul_ps(t, _mm256_loadu_ps(v)));
+            a1 = _mm256_add_ps(a1, _mm256_mul_ps(t, _mm256_loadu_ps(v + 8)));
+        }
+        _mm256_storeu_ps(dst + k, a0);
+        _mm256_storeu_ps(dst + k + 8, a1);
+    }
+    for (; k + 8 <= k1; k += 8) {
+        __m256 a0 = _mm256_setzero_ps();
+        for (int j = 0; j < count; ++j) {
+            const int m = j - shift;
+            const int f = m >= 0 ? m / 2 : -((1 - m) / 2);
+            const float* v = ((m - 2 * f) != 0 ? odd : even) + (k + f);
+            a0 = _mm256_add_ps(a0, _mm256_mul_ps(_mm256_set1_ps(taps[j]), _mm256_loadu_ps(v)));
+        }
+        _mm256_storeu_ps(dst + k, a0);
+    }
+    return k;
+}
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+// One analysis filter's outputs dst[k] = sum over j of taps[j] * x[2k + j - shift] (indices
+// wrapping around n), k = 0..half - 1, each summed from j = 0 up in float as the one-output
+// loop does it. even and odd hold x's even and odd places (x[2i] and x[2i + 1], n even): the
+// outputs whose taps all lie inside x read them as runs, four and eight outputs at a time, each
+// lane summing its own output in the same order (sixteen at a time with AVX2); the others wrap
+// around, one at a time.
+void AnalysisOutputs(const float* taps, int count, int shift, const float* x, const float* even,
+                     const float* odd, int n, float* dst)
+{
+    const int half = n / 2;
+    auto one = [&](int k) {
+        float a = 0.0f;
+        const int base = 2 * k - shift;
+        if (base >= 0 && base + count <= n) {
+            for (int j = 0; j < count; ++j)
+                a += taps[j] * x[base + j];
+        } else {
+            int idx = Wrap(base, n);
+            for (int j = 0; j < count; ++j) {
+                a += taps[j] * x[idx];
+                if (++idx == n)
+                    idx = 0;
+            }
+        }
+        dst[k] = a;
+    };
+    // Inside: 2k - shift >= 0 and 2k - shift + count <= n.
+    const int lo = std::min(half, (std::max(shift, 0) + 1) / 2);
+    const int hi = n - count + shift >= 0 ? std::min(half, (n - count + shift) / 2 + 1) : lo;
+    int k = 0;
+    for (; k < lo; ++k)
+        one(k);
+#if MARVOLET_WAVELET_X86
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        k = AnalysisRunsAvx2(taps, count, shift, even, odd, k, hi, dst);
+
+    // x[2k + m] is even[k + m / 2] for even m, odd[k + (m - 1) / 2] for odd m (m = j - shift,
+    // halved towards minus infinity).
+    const auto source = [&](int j, int k0) {
+        const int m = j - shift;
+        const int f = m >= 0 ? m / 2 : -((1 - m) / 2);
+        return ((m - 2 * f) != 0 ? odd : even) + (k0 + f);
+    };
+    for (; k + 8 <= hi; k += 8) {
+        __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps();
+        for (int j = 0; j < count; ++j) {
+            const __m128 t = _mm_set1_ps(taps[j]);
+            const float* v = source(j, k);
+            a0 = _mm_add_ps(a0, _mm_mul_ps(t, _mm_loadu_ps(v)));
+            a1 = _mm_add_ps(a1, _mm_mul_ps(t, _mm_loadu_ps(v + 4)));
+        }
+        _mm_storeu_ps(dst + k, a0);
+        _mm_storeu_ps(dst + k + 4, a1);
+    }
+    for (; k + 4 <= hi; k += 4) {
+        __m128 a0 = _mm_setzero_ps();
+        for (int j = 0; j < count; ++j)
+            a0 = _mm_add_ps(a0, _mm_mul_ps(_mm_set1_ps(taps[j]), _mm_loadu_ps(source(j, k))));
+        _mm_storeu_ps(dst + k, a0);
+    }
+#else
+    (void)even;
+    (void)odd;
+#endif
+    for (; k < half; ++k)
+        one(k);
+}
+
 } // namespace
 
 // Lends the bank a zeroed work buffer of at least n floats for one call, unless a large enough
@@ -364,7 +485,20 @@ void CWaveletFilterBank::TransformLevel(const WaveletFilterPair* pair, int forwa
         const int lg = pair->nSynLow;
         const int half = n / 2;
 
-        if (forward) {
+        if (forward && st == 1 && (n & 1) == 0 && half >= 8) {
+            // The even and odd places apart, so that the outputs read their inputs as runs.
+            const HighPassTaps gh(g, lg);
+            if (m_split.size() < static_cast<std::size_t>(n))
+                m_split.resize(static_cast<std::size_t>(n));  // may throw bad_alloc
+            float* even = m_split.data();
+            float* odd = even + half;
+            for (int i = 0; i < half; ++i) {
+                even[i] = in[2 * i];
+                odd[i] = in[2 * i + 1];
+            }
+            AnalysisOutputs(h, lh, pair->nAnaLowShift, in, even, odd, n, s);
+            AnalysisOutputs(gh.data(), lg, pair->nAnaHighShift, in, even, odd, n, s + half);
+        } else if (forward) {
             const HighPassTaps gh(g, lg);
             const float* hi = gh.data();
             for (int k = 0; k < half; ++k) {

@@ -9,6 +9,7 @@
 #include "common/WinTypes.h"
 
 #include <functional>
+#include <vector>
 
 // One filter pair. The taps are read-only tables of 32-bit floats; the high-pass filters are
 // built from the other side's low-pass filter by reversal with alternating signs.
@@ -104,5 +105,7 @@ private:
     // Work buffer of the running transform (at least m_nScratch floats); NULL otherwise.
     float* m_pScratch = nullptr;
     int m_nScratch = 0;
+    // The even and odd places of a forward level's input, apart.
+    std::vector<float> m_split;
     WaveletFilterPair m_filters[kFilterCount];
 };

@@ -4,6 +4,7 @@
 #include "res/Strings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -193,6 +194,46 @@ TEST_F(WaveletTest, APassDrawsEveryPixelOfItsFrameWhateverWasUnderIt)
         int differ = 0;
         for (int y = int(frame.top); y < frame.bottom; ++y)
             for (int x = int(frame.left); x < frame.right; ++x)
+                differ += pictures[0].pixel(x, y) != pictures[1].pixel(x, y);
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+// On pixels the strips' lines and the grid's go to the DC in one call each: the picture is the
+// one the lines drawn one by one give, in either graph, for dense and sparse levels and frames
+// of several widths.
+TEST_F(WaveletTest, LinesInOneCallAreTheLinesOneByOne)
+{
+    struct Case {
+        int n, from, to, width, method, autoScale;
+    } cases[] = {
+        {8192, 1, 13, 700, 1, 1}, {8192, 1, 13, 700, 0, 1}, {2048, 1, 11, 300, 1, 0},
+        {64, 1, 6, 640, 0, 0},    {4096, 3, 9, 1200, 1, 1}, {16, 1, 4, 90, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.n << " points, width " << c.width << ", graph " << c.method);
+        QImage pictures[2];
+        for (int k = 0; k < 2; ++k) {
+            auto f = Frame(c.n, 44100);
+            for (int i = 0; i < c.n; ++i) {
+                m_wave[size_t(i)] = float(3000.0 * std::sin(0.37 * i));
+                const double v = 80.0 * std::sin(0.11 * i) * std::cos(0.013 * i * i);
+                m_coeffs[size_t(i)] = i % 97 == 0 ? 900.0f : i % 5 == 0 ? 0.0f : float(v);
+            }
+            f->SetYRange(1.0f, -1.0f, c.autoScale);
+            f->SetLevelRange(c.from, c.to);
+            f->SetGraphMethod(c.method);
+            f->SetFrameRect(0, 0, c.width, 700);
+            Canvas canvas(c.width, 700);
+            CWaveletFrame::DrawLinesOneByOne(k == 1);
+            const BOOL drawn = f->Draw(&canvas.dc, nullptr);
+            CWaveletFrame::DrawLinesOneByOne(false);
+            ASSERT_TRUE(drawn);
+            pictures[k] = canvas.bitmap.GetImage()->copy();
+        }
+        int differ = 0;
+        for (int y = 0; y < 700; ++y)
+            for (int x = 0; x < c.width; ++x)
                 differ += pictures[0].pixel(x, y) != pictures[1].pixel(x, y);
         EXPECT_EQ(differ, 0);
     }

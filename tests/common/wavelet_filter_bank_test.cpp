@@ -451,3 +451,36 @@ TEST(WaveletTransform, OddLevelLengthsAreDeterministic)
             EXPECT_TRUE(std::isfinite(v));
     }
 }
+
+TEST(WaveletTransform, ForwardLevelsOverTheSplitPlacesAreTheOneOutputLoopsBitForBit)
+{
+    // An input of stride 1 is filtered from its even and odd places apart, several outputs at a
+    // time; a strided one by the loop that sums one output after the other. Both give the same
+    // bits for every filter, at lengths where the wrapped outputs at the ends meet the runs
+    // inside, and through the whole pyramid.
+    CWaveletFilterBank bank;
+    for (int index = 0; index < CWaveletFilterBank::kFilterCount; ++index) {
+        const WaveletFilterPair* pair = bank.GetFilter(index);
+        for (int n : {2, 6, 8, 14, 16, 18, 22, 30, 32, 34, 40, 46, 64, 100, 128, 1000, 1024, 4096}) {
+            SCOPED_TRACE(testing::Message() << "filter " << index << " length " << n);
+            std::vector<float> x = RandomSignal(n, 31u * unsigned(n) + unsigned(index));
+            x[0] = -0.0f;
+            std::vector<float> strided(2 * std::size_t(n), 7.0f);
+            for (int i = 0; i < n; ++i)
+                strided[2 * std::size_t(i)] = x[std::size_t(i)];
+            std::vector<float> a(static_cast<std::size_t>(n)), b(2 * std::size_t(n), 7.0f);
+            bank.TransformLevel(pair, TRUE, x.data(), 1, n, a.data());
+            bank.TransformLevel(pair, TRUE, strided.data(), 2, n, b.data());
+            int differ = 0;
+            for (int i = 0; i < n; ++i)
+                differ += std::memcmp(&a[std::size_t(i)], &b[2 * std::size_t(i)], sizeof(float)) != 0;
+            EXPECT_EQ(differ, 0) << "one level";
+            bank.TransformPyramid(x.data(), 1, n, TRUE, pair, a.data());
+            bank.TransformPyramid(strided.data(), 2, n, TRUE, pair, b.data());
+            differ = 0;
+            for (int i = 0; i < n; ++i)
+                differ += std::memcmp(&a[std::size_t(i)], &b[2 * std::size_t(i)], sizeof(float)) != 0;
+            EXPECT_EQ(differ, 0) << "the pyramid";
+        }
+    }
+}
