@@ -3,6 +3,7 @@
 #include "analysis/WaveFrame.h"
 
 #include "platform/ScreenSurface.h"
+#include "platform/core/RowCopy.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -213,10 +214,10 @@ void CPlotBackdrop::Flush(CDC* dc)
         for (const QRect& r : parts) {
             const QRect in = r.intersected(m_plot);
             for (int y = in.top(); y <= in.bottom(); ++y)
-                std::memcpy(part->bits() + qsizetype(y - frame.top()) * bpl + qsizetype(in.left() - frame.left()) * 4,
-                            m_pixels.constScanLine(m_rowFrom[size_t(y - m_plot.top())]) +
-                                qsizetype(in.left() - m_plot.left()) * 4,
-                            size_t(in.width()) * 4);
+                platform::CopyWhereDiffers(
+                    part->bits() + qsizetype(y - frame.top()) * bpl + qsizetype(in.left() - frame.left()) * 4,
+                    m_pixels.constScanLine(m_rowFrom[size_t(y - m_plot.top())]) + qsizetype(in.left() - m_plot.left()) * 4,
+                    size_t(in.width()) * 4);
         }
         m_reused = true;
     } else {
