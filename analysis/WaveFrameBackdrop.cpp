@@ -213,11 +213,13 @@ void CPlotBackdrop::Flush(CDC* dc)
         const qsizetype bpl = part->bytesPerLine();
         for (const QRect& r : parts) {
             const QRect in = r.intersected(m_plot);
-            for (int y = in.top(); y <= in.bottom(); ++y)
-                platform::CopyWhereDiffers(
-                    part->bits() + qsizetype(y - frame.top()) * bpl + qsizetype(in.left() - frame.left()) * 4,
-                    m_pixels.constScanLine(m_rowFrom[size_t(y - m_plot.top())]) + qsizetype(in.left() - m_plot.left()) * 4,
-                    size_t(in.width()) * 4);
+            if (in.isEmpty())
+                continue;
+            uchar* to = part->bits() + qsizetype(in.top() - frame.top()) * bpl + qsizetype(in.left() - frame.left()) * 4;
+            for (int y = in.top(); y <= in.bottom(); ++y, to += bpl)
+                platform::CopyRowAhead(
+                    to, m_pixels.constScanLine(m_rowFrom[size_t(y - m_plot.top())]) + qsizetype(in.left() - m_plot.left()) * 4,
+                    size_t(in.width()) * 4, y < in.bottom() ? to + bpl : nullptr);
         }
         m_reused = true;
     } else {

@@ -182,7 +182,7 @@ BOOL ScreenSurface::PaintInto(QImage& target, const QPoint& offset, const QRegio
         const uchar* src = from + qsizetype(part.top()) * fromLine + qsizetype(part.left()) * 4;
         uchar* dst = to + qsizetype(part.top() + offset.y()) * toLine + qsizetype(part.left() + offset.x()) * 4;
         for (int y = 0; y < part.height(); ++y, src += fromLine, dst += toLine)
-            CopyWhereDiffers(dst, src, bytes);
+            CopyRowAhead(dst, src, bytes, y + 1 < part.height() ? dst + toLine : nullptr);
     }
     return TRUE;
 }
