@@ -11,18 +11,24 @@
 
 namespace platform {
 
-// Copies bytes from src to dst (apart); nextDst, when not null, is where the next row of the same
-// length will be copied to, whose lines are fetched for writing now. Nothing is written there.
-inline void CopyRowAhead(void* dst, const void* src, std::size_t bytes, const void* nextDst)
+// Copies bytes from src to dst (apart); nextDst, when not null, is where the next row, of
+// nextBytes, will be copied to, whose lines are fetched for writing now. Nothing is written there.
+inline void CopyRowAhead(void* dst, const void* src, std::size_t bytes, const void* nextDst, std::size_t nextBytes)
 {
     if (nextDst) {
         const auto* next = static_cast<const unsigned char*>(nextDst);
-        for (std::size_t i = 0; i < bytes; i += 64)
+        for (std::size_t i = 0; i < nextBytes; i += 64)
             __builtin_prefetch(next + i, 1, 3);
-        if (bytes > 0)
-            __builtin_prefetch(next + bytes - 1, 1, 3);
+        if (nextBytes > 0)
+            __builtin_prefetch(next + nextBytes - 1, 1, 3);
     }
     std::memcpy(dst, src, bytes);
+}
+
+// The same where the next row is as long as this one.
+inline void CopyRowAhead(void* dst, const void* src, std::size_t bytes, const void* nextDst)
+{
+    CopyRowAhead(dst, src, bytes, nextDst, bytes);
 }
 
 }  // namespace platform
