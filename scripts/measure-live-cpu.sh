@@ -3,8 +3,9 @@
 # build/marvolet under an Xvfb of its own (1600 x 1000, on a display the server picks) with a
 # throw-away home and profile, turns monitoring on through its menu (Alt+M, M, sent with
 # xdotool), lets it settle, then reads its utime + stime from /proc/<pid>/stat over a window
-# (10 s by default) and prints the share of one core. Goal: at most 10 %. It measures and ends
-# only the program and the server it started, by their ids. Not part of the tests.
+# (10 s by default) and prints the share of one core, and the X server's over the same window.
+# Goal: at most 10 %. It measures and ends only the program and the server it started, by their
+# ids. Not part of the tests.
 # The layout is the default one (both channels, the waveform over the spectrum) unless
 # --layout names another: single, side (side by side), stacked or wavelet; --panes gives the
 # kinds of the first and the second pane, each one of wave, spectrum, transfer, 3d and chart
@@ -89,7 +90,7 @@ if [ "$pulse" = 1 ]; then
   audio=(MARVOLET_AUDIO=portaudio PULSE_SERVER="$PULSE_SERVER")
 fi
 env "${audio[@]}" HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
-  DISPLAY="$display" QT_QPA_PLATFORM=xcb "$exe" 2>"$home/stderr.txt" &
+  DISPLAY="$display" QT_QPA_PLATFORM=xcb "$exe" 2>"${MARVOLET_STDERR:-$home/stderr.txt}" &
 pid=$!
 export DISPLAY="$display"
 window=""
@@ -106,6 +107,7 @@ sleep 0.5
 xdotool key m  # the menu's own window has the focus now
 sleep "$settle_s"
 ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+xvfb_ticks() { awk '{ print $14 + $15 }' "/proc/$xvfb_pid/stat"; }
 threads() { ls "/proc/$pid/task" | wc -l; }
 hz=$(getconf CLK_TCK)
 kill -0 "$pid" 2>/dev/null || { echo "the program ended early" >&2; exit 1; }
@@ -120,6 +122,7 @@ thread_ticks() {
 }
 [ "$per_thread" = 1 ] && { date +%s.%N >"$home/threads.t0"; thread_ticks >"$home/threads.before"; }
 before=$(ticks)
+xvfb_before=$(xvfb_ticks)
 if [ -n "${MARVOLET_PERF:-}" ]; then
   perf record ${MARVOLET_PERF_ARGS:--g} -o "$MARVOLET_PERF" -p "$pid" -- sleep "$window_s" 2>/dev/null >/dev/null
 else
@@ -127,6 +130,7 @@ else
 fi
 kill -0 "$pid" 2>/dev/null || { echo "the program ended early" >&2; exit 1; }
 after=$(ticks)
+xvfb_after=$(xvfb_ticks)
 [ "$per_thread" = 1 ] && { thread_ticks >"$home/threads.after"; date +%s.%N >"$home/threads.t1"; }
 if [ -n "${MARVOLET_SHOT:-}" ]; then
   import -window root "$MARVOLET_SHOT"
@@ -134,6 +138,8 @@ fi
 awk -v d=$((after - before)) -v hz="$hz" -v s="$window_s" -v t="$(threads)" \
   -v l="${layout:-default}${panes:+ $panes}" \
   'BEGIN { printf "live CPU while monitoring (%s): %.2f %% of one core (%d ticks in %d s, %d threads)\n", l, 100 * d / hz / s, d, s, t }'
+awk -v d=$((xvfb_after - xvfb_before)) -v hz="$hz" -v s="$window_s" \
+  'BEGIN { printf "  X server (the Xvfb started here): %.2f %% of one core (%d ticks)\n", 100 * d / hz / s, d }'
 if [ "$per_thread" = 1 ]; then
   # A thread that started inside the window counts from zero; one that ended is left out.
   # Over the snapshots' own window, which the reads themselves make a little longer.

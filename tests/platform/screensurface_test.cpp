@@ -490,3 +490,71 @@ TEST(ScreenSurface, APassThatDrewPartsApartCopiesThemAndNotWhatLiesBetween)
         ASSERT_EQ(window.screen, window.surface->Image());
     }
 }
+
+// The copy into a window's backing store, which holds the picture it was last given: pass after
+// pass, each changing a few pixels or many, the parts the repaint names equal the surface's and
+// the rest of the image is left as it was; a repaint of everything then shows the surface whole.
+TEST(ScreenSurface, PaintIntoGivesTheBackingStoreTheSurfaceWhereTheRepaintNamesIt)
+{
+    platform::ScreenSurface surface;
+    surface.Resize(QSize(203, 90), 1.0);
+    const QPoint at(17, 9);  // the view's place in the window
+    struct Pass {
+        const char* what;
+        std::function<void(QImage&)> change;
+        QRegion repaint;  // surface coordinates
+    };
+    const Pass passes[] = {
+        {"the first picture, shown whole",
+         [](QImage& img) {
+             for (int y = 0; y < img.height(); ++y)
+                 for (int x = 0; x < img.width(); ++x)
+                     img.setPixel(x, y, qRgb(x, y, (x * 5 + y * 3) & 255));
+         },
+         QRegion(0, 0, 203, 90)},
+        {"single pixels at the ends of rows and of 64-byte pieces",
+         [](QImage& img) {
+             for (int x : {0, 15, 16, 31, 32, 100, 201, 202})
+                 img.setPixel(x, 40, qRgb(255, 0, x));
+         },
+         QRegion(0, 32, 203, 16)},
+        {"a trace of columns, repainted in bands of rows with their columns",
+         [](QImage& img) {
+             for (int x = 20; x < 180; ++x)
+                 for (int y = 30 + (x * 7) % 25; y < 40 + (x * 11) % 30; ++y)
+                     img.setPixel(x, y, qRgb(0, 255, 0));
+         },
+         QRegion(20, 16, 160, 16) + QRegion(20, 32, 160, 16) + QRegion(20, 48, 160, 16) + QRegion(20, 64, 160, 16)},
+        {"nothing changed in the part repainted", [](QImage&) {}, QRegion(3, 3, 150, 70)},
+        {"a change outside the repaint, shown later", [](QImage& img) { img.setPixel(190, 85, qRgb(1, 2, 3)); },
+         QRegion(0, 0, 50, 50)},
+        {"everything repainted",
+         [](QImage& img) {
+             for (int y = 0; y < img.height(); y += 3)
+                 for (int x = y % 7; x < img.width(); x += 5)
+                     img.setPixel(x, y, qRgb(y, 0, 255 - x));
+         },
+         QRegion(0, 0, 203, 90)},
+    };
+    for (QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+        QImage store(240, 110, format);
+        store.fill(qRgb(9, 9, 9));
+        for (const Pass& p : passes) {
+            SCOPED_TRACE(p.what);
+            QImage before = store.copy();
+            {
+                platform::DrawLocker lock(surface.DrawLock());
+                p.change(surface.Image());
+            }
+            ASSERT_TRUE(surface.PaintInto(store, at, p.repaint));
+            const QImage& want = surface.Image();
+            for (int y = 0; y < store.height(); ++y)
+                for (int x = 0; x < store.width(); ++x) {
+                    const QPoint s(x - at.x(), y - at.y());
+                    const QRgb expected = p.repaint.contains(s) ? want.pixel(s) : before.pixel(x, y);
+                    ASSERT_EQ(store.pixel(x, y), expected) << "at " << x << "," << y;
+                }
+        }
+        EXPECT_EQ(store.copy(QRect(at, surface.Size())).convertToFormat(QImage::Format_RGB32), surface.Image());
+    }
+}
