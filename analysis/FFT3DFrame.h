@@ -38,6 +38,14 @@ public:
     // or nothing for mono); both filters of the input pair are reset and the live filter, when it
     // is on, runs over the block. Returns the bytes read.
     virtual int ReadFilteredBlock(int64 pos, float* ch0, float* ch1) = 0;
+    // ReadFilteredBlock for a reader of one channel (0: ch0, 1: ch1) only: that array as
+    // ReadFilteredBlock leaves it; the other may be left as it was (a picture shows one channel,
+    // and the other's conversion and mean cost as much).
+    virtual int ReadFilteredChannel(int64 pos, int channel, float* ch0, float* ch1)
+    {
+        (void)channel;
+        return ReadFilteredBlock(pos, ch0, ch1);
+    }
     // seconds / divisor as a block-aligned byte count.
     virtual int TimeToBytes(double seconds, int divisor) const = 0;
     // Everything of the live filter that changes what a block becomes, as text.

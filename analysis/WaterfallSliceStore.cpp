@@ -66,7 +66,7 @@ BOOL CWaterfallSliceStore::AnalyseInto(IWaterfallSource* src, int64 pos, int blo
                                        Analysis& a, float* out, int* first, int* last)
 {
     ++m_nAnalysedBlocks;
-    const int got = src->ReadFilteredBlock(pos, a.slice[0], a.slice[1]);
+    const int got = src->ReadFilteredChannel(pos, a.channel == 1 ? 1 : 0, a.slice[0], a.slice[1]);
     if (got < blockBytes || blockBytes <= 0)
         return FALSE;
     const int frames = BlockFrames(blockBytes, a);

@@ -186,6 +186,24 @@ void FromFloatLoop(int frames, int channels, const float* pCh1, const float* pCh
     }
 }
 
+// One channel (0 or 1) of stereo frames, as ToFloatLoop writes its array.
+template <int SB>
+void ChannelToFloatLoop(const BYTE* pPcm, int frames, int channel, float* pOut)
+{
+    int i = 0;
+    if constexpr (SB == 2 && kLittleEndian) {
+        for (; i + 4 <= frames; i += 4) {
+            Int4 both;  // four frames, the first channel in each lane's low half
+            std::memcpy(&both, pPcm + std::size_t(i) * 4, sizeof both);
+            const Int4 samples = channel == 0 ? Int4(Word4(both) << 16) >> 16 : both >> 16;
+            const Float4 out = __builtin_convertvector(samples, Float4) / kScale16;
+            std::memcpy(pOut + i, &out, sizeof out);
+        }
+    }
+    for (; i < frames; ++i)
+        pOut[i] = ToFloat<SB>(pPcm + std::size_t(i) * (2 * SB) + std::size_t(channel) * SB);
+}
+
 void RemoveMean(float* a, int n)
 {
     float sum = 0.0f;
@@ -234,6 +252,26 @@ int PcmToFloat(const WAVEFORMATEX& wfx, const BYTE* pPcm, int nBytes, float* pCh
         if (pCh2)
             RemoveMean(pCh2, frames);
     }
+    return frames;
+}
+
+int PcmChannelToFloat(const WAVEFORMATEX& wfx, const BYTE* pPcm, int nBytes, int channel,
+                      float* pOut, BOOL bKeepMean)
+{
+    const int sb = SampleBytes(wfx);
+    if (sb == 0 || wfx.nChannels != 2 || (channel != 0 && channel != 1) || nBytes <= 0 || !pPcm ||
+        !pOut)
+        return 0;
+    const int frames = nBytes / (2 * sb);
+    if (frames == 0)
+        return 0;
+    switch (sb) {
+    case 1: ChannelToFloatLoop<1>(pPcm, frames, channel, pOut); break;
+    case 2: ChannelToFloatLoop<2>(pPcm, frames, channel, pOut); break;
+    default: ChannelToFloatLoop<3>(pPcm, frames, channel, pOut); break;
+    }
+    if (!bKeepMean)
+        RemoveMean(pOut, frames);
     return frames;
 }
 

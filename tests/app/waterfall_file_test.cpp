@@ -246,4 +246,26 @@ TEST_F(WaterfallFileTest, APicturesKeptFileReadsTheBlocksTheAudioWindowReads)
         EXPECT_EQ(kept[0], each[0]);
         EXPECT_EQ(kept[1], each[1]);
     }
+    // A reader of one channel gets that channel's array as the block's read gives it, with the
+    // live filter off (the channel converted alone) and on, the file kept open or not.
+    for (const BOOL filter : {FALSE, TRUE}) {
+        wave.m_dlgFilter.m_bEnable = filter;
+        wave.m_dlgFilter.m_nFreq1 = 300;
+        wave.m_dlgFilter.m_nFreq2 = 3000;
+        for (int64 at : places)
+            for (int channel : {0, 1})
+                for (const bool open : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "filter " << filter << " at " << at << " channel "
+                                                    << channel << " open " << open);
+                    for (auto* v : {&each[0], &each[1], &kept[0], &kept[1]})
+                        v->assign(size_t(block), 1.0f);
+                    const int bytes = source.ReadFilteredBlock(at, each[0].data(), each[1].data());
+                    if (open)
+                        source.BeginReads();
+                    EXPECT_EQ(source.ReadFilteredChannel(at, channel, kept[0].data(), kept[1].data()), bytes);
+                    source.EndReads();
+                    EXPECT_EQ(kept[channel], each[channel]);
+                }
+    }
+    wave.m_dlgFilter.m_bEnable = FALSE;
 }
