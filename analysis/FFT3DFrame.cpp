@@ -822,9 +822,22 @@ const float* CFFT3DFrame::ShownLevels(const float* levels)
 void CFFT3DFrame::PrepareAxis()
 {
     const int n = std::max(0, m_nLast - m_nFirst + 1);
+    const AxisInputs inputs{m_nFirst, n, m_nPoints, m_nXAxis, m_wfx.nSamplesPerSec};
+    if (inputs == m_axisInputs && m_axisMade.size() == size_t(n)) {
+        // The axis made last: still in m_axis, or put back after SetSliceBins cleared it (which
+        // counts a new axis where m_axis held another); anything else is another axis.
+        if (m_axis.empty() || m_axis != m_axisMade) {
+            if (!m_axis.empty())
+                ++m_nAxisGeneration;
+            m_axis.assign(m_axisMade.begin(), m_axisMade.end());
+        }
+        return;
+    }
     m_axis.resize(size_t(n));
     for (int i = 0; i < n; ++i)
         m_axis[size_t(i)] = IndexToAxis(m_nFirst + i, FALSE, FALSE);
+    m_axisMade = m_axis;
+    m_axisInputs = inputs;
     ++m_nAxisGeneration;
 }
 
@@ -1305,5 +1318,8 @@ void CFFT3DFrame::SetSliceBins()
 {
     SetShownBins(Reference(FALSE));
     m_nLast = std::min(m_nLast, m_nPoints - 1);
+    // An axis other than the one PrepareAxis made last is a new one for the columns' table.
+    if (!m_axis.empty() && m_axis != m_axisMade)
+        ++m_nAxisGeneration;
     m_axis.clear();
 }

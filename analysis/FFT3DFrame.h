@@ -387,6 +387,16 @@ protected:
     };
     BinColumnTable m_binTable;
     unsigned m_nAxisGeneration = 0;  // counts PrepareAxis's new axes
+    // What the last axis PrepareAxis made depends on, and that axis: a picture whose shown bins,
+    // point count, sample rate and axis type are the last one's takes it again (a logarithm per
+    // shown bin saved) and keeps its columns' table, unless m_axis was changed in between.
+    struct AxisInputs {
+        int first = 0, count = -1, points = 0, xAxis = -1;
+        DWORD rate = 0;
+        bool operator==(const AxisInputs&) const = default;
+    };
+    AxisInputs m_axisInputs;
+    std::vector<double> m_axisMade;
     // A live slice drawn filled lands moved by this (DrawLiveSlicesAtOnce).
     POINT m_ptSliceShift{0, 0};
     // The scrolls of the slices of a live pass, and where the later ones take each slice.

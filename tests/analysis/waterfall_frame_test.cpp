@@ -210,6 +210,8 @@ TEST_F(WaterfallTest, JoinedSliceLinesDrawThePixelsOfTheirPieces)
 class SharedColumns : public CFFT3DFrame {
 public:
     int TableStart() const { return m_binTable.start; }
+    // The axis counts as a new one: the next slice makes its columns' table anew.
+    void NewAxis() { ++m_nAxisGeneration; }
 };
 
 TEST_F(WaterfallTest, SlicesAtMovedStartsDrawAsWithColumnsOfTheirOwn)
@@ -243,7 +245,7 @@ TEST_F(WaterfallTest, SlicesAtMovedStartsDrawAsWithColumnsOfTheirOwn)
                 for (size_t i = 0; i < levels.size(); ++i)
                     levels[i] = float(-110.0 + 150.0 * std::fabs(std::sin(double(i) * 0.013 + double(k))));
                 if (own)
-                    f->PrepareAxis();
+                    f->NewAxis();
                 const int x = c.starts[k], d = 3 * int(k);
                 if (c.direction == 0)
                     f->DrawSliceAlongDepth(dc, levels.data(), POINT{x, 250 - d}, POINT{x + 300, 520 - d}, 100);
@@ -260,6 +262,70 @@ TEST_F(WaterfallTest, SlicesAtMovedStartsDrawAsWithColumnsOfTheirOwn)
         draw(&own.dc, true);
         EXPECT_EQ(*shared.bitmap.GetImage(), *own.bitmap.GetImage());
     }
+}
+
+// A frame keeps the axis of its last picture for the next one while the shown bins, the point
+// count, the rate and the axis type stay: a picture after another, unchanged or with one of them
+// changed (or with the axis changed from outside), draws the pixels of a new frame's first.
+TEST_F(WaterfallTest, APictureAfterAnotherDrawsAsAFreshFramesFirst)
+{
+    struct Change {
+        const char* name;
+        std::function<void(CFFT3DFrame&)> apply;
+    } changes[] = {
+        {"none", [](CFFT3DFrame&) {}},
+        {"range", [](CFFT3DFrame& f) { f.SetRange(300.0f, 9000.0f); }},
+        {"axis type", [](CFFT3DFrame& f) { f.SetXAxisType(0); }},
+        {"rate", [](CFFT3DFrame& f) {
+             const WAVEFORMATEX wfx = Format(2, 16, 22050);
+             f.SetWaveFormat(&wfx);
+         }},
+        // Inner bins moved to the first one's place, and slices drawn with them: one at another
+        // scale, then one where the picture's first slice lies, so that its columns' table is
+        // made from them.
+        {"axis from outside", [](CFFT3DFrame& f) {
+             std::fill(f.m_axis.begin() + 1, f.m_axis.end() - 1, f.m_axis.front());
+             Canvas scratch(800, 600);
+             const std::vector<float> levels(4096, -20.0f);
+             for (int narrower : {10, 0}) {
+                 f.ResetHorizon();
+                 if (f.m_nDirection == 1) {
+                     f.DrawSpectrumSlice(&scratch.dc, levels.data(), f.m_nInnerX[0],
+                                         f.m_nInnerX[1] - narrower, f.m_nBoxY[3], f.m_nBoxY[2], TRUE);
+                 } else {
+                     POINT back, front;
+                     int top = 0;
+                     f.GetSlicePos(0, f.m_nSliceCount, &back, &front, &top);
+                     front.x -= narrower;
+                     f.DrawSliceAlongDepth(&scratch.dc, levels.data(), back, front, top);
+                 }
+             }
+         }},
+    };
+    for (int direction : {0, 1})
+        for (const Change& c : changes) {
+            SCOPED_TRACE(::testing::Message() << "direction " << direction << ", " << c.name);
+            auto f = Frame(direction);
+            f->SetXAxisType(1);
+            f->SetRange(20.0f, 11025.0f);
+            Canvas first(800, 600);
+            ASSERT_TRUE(f->Draw(&first.dc, nullptr));
+            c.apply(*f);
+            f->DropStore();
+            Canvas again(800, 600);
+            ASSERT_TRUE(f->Draw(&again.dc, nullptr));
+            auto fresh = Frame(direction);
+            fresh->SetXAxisType(1);
+            fresh->SetRange(20.0f, 11025.0f);
+            if (std::string(c.name) != "axis from outside")
+                c.apply(*fresh);
+            Canvas wanted(800, 600);
+            ASSERT_TRUE(fresh->Draw(&wanted.dc, nullptr));
+            EXPECT_EQ(*again.bitmap.GetImage(), *wanted.bitmap.GetImage());
+            if (std::string(c.name) != "none" && std::string(c.name) != "axis from outside") {
+                EXPECT_NE(*again.bitmap.GetImage(), *first.bitmap.GetImage());
+            }
+        }
 }
 
 bool IsLevel(COLORREF c)
