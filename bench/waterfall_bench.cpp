@@ -4,7 +4,8 @@
 // reading and converting the same blocks, the window, FFTW r2c over the same 8192 points and
 // the magnitudes. The reference leaves out the dB conversion (the picture's takes each pixel
 // column's highest magnitude) and the drawing; like the picture, it reads every block of a pass
-// through one open file.
+// through one open file. It converts both channels of each block, as the program's block
+// readers do; the picture, with the live filter off, only the one it shows.
 //
 // BM_PictureOverReference/direction/slices runs the two in pairs (one reference pass, then one
 // full picture, seven pairs after one left out as warm-up) for 100 to 1000 slices and reports
