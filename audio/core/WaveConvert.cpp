@@ -186,10 +186,14 @@ void FromFloatLoop(int frames, int channels, const float* pCh1, const float* pCh
     }
 }
 
-// One channel (0 or 1) of stereo frames, as ToFloatLoop writes its array.
-template <int SB>
-void ChannelToFloatLoop(const BYTE* pPcm, int frames, int channel, float* pOut)
+// One channel (0 or 1) of stereo frames, as ToFloatLoop writes its array. With Sum, also the
+// sum RemoveMean takes of them, in its order (one sample after the other): its additions wait
+// each for the one before, and the conversion runs in their shadow instead of in a pass of its
+// own.
+template <int SB, bool Sum>
+float ChannelToFloatLoop(const BYTE* pPcm, int frames, int channel, float* pOut)
 {
+    float sum = 0.0f;
     int i = 0;
     if constexpr (SB == 2 && kLittleEndian) {
         for (; i + 4 <= frames; i += 4) {
@@ -198,10 +202,20 @@ void ChannelToFloatLoop(const BYTE* pPcm, int frames, int channel, float* pOut)
             const Int4 samples = channel == 0 ? Int4(Word4(both) << 16) >> 16 : both >> 16;
             const Float4 out = __builtin_convertvector(samples, Float4) / kScale16;
             std::memcpy(pOut + i, &out, sizeof out);
+            if constexpr (Sum) {
+                sum += out[0];
+                sum += out[1];
+                sum += out[2];
+                sum += out[3];
+            }
         }
     }
-    for (; i < frames; ++i)
+    for (; i < frames; ++i) {
         pOut[i] = ToFloat<SB>(pPcm + std::size_t(i) * (2 * SB) + std::size_t(channel) * SB);
+        if constexpr (Sum)
+            sum += pOut[i];
+    }
+    return sum;
 }
 
 void RemoveMean(float* a, int n)
@@ -265,13 +279,24 @@ int PcmChannelToFloat(const WAVEFORMATEX& wfx, const BYTE* pPcm, int nBytes, int
     const int frames = nBytes / (2 * sb);
     if (frames == 0)
         return 0;
-    switch (sb) {
-    case 1: ChannelToFloatLoop<1>(pPcm, frames, channel, pOut); break;
-    case 2: ChannelToFloatLoop<2>(pPcm, frames, channel, pOut); break;
-    default: ChannelToFloatLoop<3>(pPcm, frames, channel, pOut); break;
+    if (bKeepMean) {
+        switch (sb) {
+        case 1: ChannelToFloatLoop<1, false>(pPcm, frames, channel, pOut); break;
+        case 2: ChannelToFloatLoop<2, false>(pPcm, frames, channel, pOut); break;
+        default: ChannelToFloatLoop<3, false>(pPcm, frames, channel, pOut); break;
+        }
+        return frames;
     }
-    if (!bKeepMean)
-        RemoveMean(pOut, frames);
+    // RemoveMean's arithmetic, its sum taken while converting.
+    float sum = 0.0f;
+    switch (sb) {
+    case 1: sum = ChannelToFloatLoop<1, true>(pPcm, frames, channel, pOut); break;
+    case 2: sum = ChannelToFloatLoop<2, true>(pPcm, frames, channel, pOut); break;
+    default: sum = ChannelToFloatLoop<3, true>(pPcm, frames, channel, pOut); break;
+    }
+    const float mean = sum / float(frames);
+    for (int i = 0; i < frames; ++i)
+        pOut[i] -= mean;
     return frames;
 }
 
