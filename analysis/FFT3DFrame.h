@@ -40,7 +40,8 @@ public:
     virtual int ReadFilteredBlock(int64 pos, float* ch0, float* ch1) = 0;
     // ReadFilteredBlock for a reader of one channel (0: ch0, 1: ch1) only: that array as
     // ReadFilteredBlock leaves it; the other may be left as it was (a picture shows one channel,
-    // and the other's conversion and mean cost as much).
+    // and the other's conversion and mean cost as much). Either writes at most one float per
+    // byte of the block into each array.
     virtual int ReadFilteredChannel(int64 pos, int channel, float* ch0, float* ch1)
     {
         (void)channel;

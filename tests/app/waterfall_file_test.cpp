@@ -6,6 +6,8 @@
 #include "app/QuorvelView.h"
 #include "app/WaterfallFileSource.h"
 #include "audio/core/WaveFile.h"
+#include "common/FFTEngine.h"
+#include "common/LevelHelpers.h"
 #include "tests/support/ScriptedSeams.h"
 #include "tests/support/WaveWriter.h"
 #include "platform/AudioSim.h"
@@ -214,6 +216,19 @@ TEST_F(WaterfallFileTest, EveryKeptSliceIsItsOwnBlockAndTheBufferKeepsTheLastAna
     }
     EXPECT_EQ(shared, 20);
     EXPECT_NE(byPosition[0].begin()->second, byPosition[0].rbegin()->second);
+    // Each kept slice is its block read on its own (both channels, through a source of its own
+    // that opens the file for it), transformed and taken to dB: the picture reads its channel
+    // straight into the slice's row.
+    CWaterfallFileSource own(&wave, nullptr);
+    const int block = own.BlockBytes();
+    for (const auto& [position, slice] : byPosition[1]) {
+        std::vector<float> ch[2] = {std::vector<float>(FRAME_STORE_FLOATS), std::vector<float>(FRAME_STORE_FLOATS)};
+        ASSERT_EQ(own.ReadFilteredBlock(position, ch[0].data(), ch[1].data()), block) << position;
+        CFFTEngine fft;
+        fft.MagnitudeSpectrum(ch[0].data(), block / 4, set.WinFunc, set.Zero);
+        ToDecibelRange(ch[0].data(), f.m_nFirst, f.m_nLast, f.m_dDBRef[0]);
+        EXPECT_EQ(std::vector<float>(ch[0].begin() + f.m_nFirst, ch[0].begin() + f.m_nLast + 1), slice) << position;
+    }
     EXPECT_TRUE(m_boxes.Log().empty());
 }
 
