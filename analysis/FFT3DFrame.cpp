@@ -223,16 +223,19 @@ struct LevelPens {
 };
 
 // A slice's points: the bin that places each, the level of its run of bins, its place and the
-// pen of its level; kept for the thread's next slice.
+// pen of its level (and the rows and pens' places found for them); kept for the thread's next slice.
 struct SlicePath {
     std::vector<float> levels;
     std::vector<POINT> points;
     std::vector<CPen*> pens;
     std::vector<COLORREF> colors;
+    std::vector<int> rows, places;  // LevelRowsAndPens's
     void Resize(size_t n)
     {
         if (points.size() < n) {
             levels.resize(n);
+            rows.resize(n);
+            places.resize(n);
             points.resize(n);
             pens.resize(n);
             colors.resize(n);
@@ -309,6 +312,69 @@ inline int LevelRow(double v, int ya, int yTop, float yMax, float yMin)
         max += 1.0;
     const int y = Round(ya + (v - min) * (yTop - ya) / (max - min));
     return std::clamp(y, std::min(yTop, ya), std::max(yTop, ya));
+}
+
+// A level's pen among LevelPens' for the places LevelRowsAndPens gives: 0..63 the ramp's, 64
+// the white one.
+constexpr int kWhitePlace = 64;
+
+// The place of LevelPens{upper, lower}.For(v)'s pen (kWhitePlace for the white one).
+inline int LevelPenPlace(float v, double upper, double lower)
+{
+    if (v > upper)
+        return kWhitePlace;
+    return SaturateToInt(RampPosition(v, upper, lower, 63.0), 0, 63, 0);
+}
+
+// rows[k] = LevelRow(levels[k], ya, yTop, yMax, yMin) and places[k] = LevelPenPlace(levels[k],
+// upper, lower) for the n levels of a slice's points, two at a time: the same arithmetic in
+// the same order, lane by lane, without a branch (a slice's levels follow no pattern, and each
+// point's two divisions overlap with the next point's).
+void LevelRowsAndPens(const float* levels, int n, int ya, int yTop, float yMax, float yMin,
+                      double upper, double lower, int* rows, int* places)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    double max = yMax, min = yMin;
+    if (max == min)
+        max += 1.0;
+    const double limit = double(kPixelLimit);
+    // RampPosition gives NaN (place 0) for a span of zero or not finite; the arithmetic does
+    // too, or a place of 0: below the upper bound v - lower is at most the span, so a span of
+    // zero gives at most zero, an infinite one 0.5 or NaN.
+    const double span = upper - lower;
+    const __m128d vMin = _mm_set1_pd(min), vRows = _mm_set1_pd(double(yTop - ya));
+    const __m128d vScale = _mm_set1_pd(max - min), vYa = _mm_set1_pd(double(ya));
+    const __m128d half = _mm_set1_pd(0.5);
+    // PixelFromDouble's clamp, then LevelRow's: both before the truncation, which keeps
+    // between whole-numbered bounds what it does outside them.
+    const __m128d pixLo = _mm_set1_pd(-limit), pixHi = _mm_set1_pd(limit);
+    const __m128d rowLo = _mm_set1_pd(double(std::min(yTop, ya)));
+    const __m128d rowHi = _mm_set1_pd(double(std::max(yTop, ya)));
+    const __m128d vUpper = _mm_set1_pd(upper), vLower = _mm_set1_pd(lower);
+    const __m128d steps = _mm_set1_pd(63.0), vSpan = _mm_set1_pd(span);
+    const __m128d zero = _mm_setzero_pd(), white = _mm_set1_pd(double(kWhitePlace));
+    for (; k + 2 <= n; k += 2) {
+        const __m128d v = _mm_cvtps_pd(
+            _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + k))));
+        __m128d y = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(v, vMin), vRows), vScale);
+        y = _mm_add_pd(_mm_add_pd(vYa, y), half);
+        y = _mm_and_pd(y, _mm_cmpord_pd(y, y));  // NaN: 0
+        y = _mm_min_pd(_mm_max_pd(y, pixLo), pixHi);
+        y = _mm_min_pd(_mm_max_pd(y, rowLo), rowHi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(rows + k), _mm_cvttpd_epi32(y));
+        __m128d p = _mm_add_pd(_mm_div_pd(_mm_mul_pd(_mm_sub_pd(v, vLower), steps), vSpan), half);
+        p = _mm_and_pd(p, _mm_cmpord_pd(p, p));  // NaN: 0
+        p = _mm_min_pd(_mm_max_pd(p, zero), steps);
+        const __m128d above = _mm_cmpgt_pd(v, vUpper);
+        p = _mm_or_pd(_mm_and_pd(above, white), _mm_andnot_pd(above, p));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(places + k), _mm_cvttpd_epi32(p));
+    }
+#endif
+    for (; k < n; ++k) {
+        rows[k] = LevelRow(levels[k], ya, yTop, yMax, yMin);
+        places[k] = LevelPenPlace(levels[k], upper, lower);
+    }
 }
 
 // SaturateToInt(v), inline for the horizon's steps.
@@ -1138,21 +1204,21 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
         // points and down to the floor at xRight in the last point's pen. A level like the one
         // before it (most lie at the floor) has its row and pen.
         PenForLevel(m_fYMin);
-        const LevelPens pens{m_dLevelUpper, m_dLevelLower, &m_penWhite, m_penLevel};
-        float before = std::numeric_limits<float>::quiet_NaN();
-        int row = 0;
-        CPen* pen = nullptr;
-        COLORREF color = 0;
+        CPen* penAt[kWhitePlace + 1];
+        COLORREF colorAt[kWhitePlace + 1];
+        for (int i = 0; i < kWhitePlace; ++i)
+            penAt[i] = &m_penLevel[i];
+        penAt[kWhitePlace] = &m_penWhite;
+        for (int i = 0; i <= kWhitePlace; ++i)
+            colorAt[i] = penAt[i]->Color();
+        int* rows = path.rows.data();
+        int* places = path.places.data();
+        LevelRowsAndPens(level, points, ya, yTop, m_fYMax, m_fYMin, m_dLevelUpper, m_dLevelLower,
+                         rows, places);
         for (int k = 0; k < points; ++k) {
-            if (!(level[k] == before)) {
-                before = level[k];
-                row = LevelRow(before, ya, yTop, m_fYMax, m_fYMin);
-                pen = pens.For(before);
-                color = pen->Color();
-            }
-            path.points[size_t(k)] = POINT{bins.runColumns[k] + bins.shift, row};
-            path.pens[size_t(k)] = pen;
-            path.colors[size_t(k)] = color;
+            path.points[size_t(k)] = POINT{bins.runColumns[k] + bins.shift, rows[k]};
+            path.pens[size_t(k)] = penAt[places[k]];
+            path.colors[size_t(k)] = colorAt[places[k]];
         }
         path.points[size_t(points)] = POINT{xRight, ya};
         path.pens[size_t(points)] = path.pens[size_t(points) - 1];

@@ -728,7 +728,108 @@ public:
             DrawHorizonSegment(dc, points[k - 1].x, points[k - 1].y, points[k].x, points[k].y);
         dc->SelectObject(old);
     }
+    // The same pieces, the one to points[k] in the pen PenForLevel gives levels[k].
+    void DrawPathInPens(CDC* dc, const std::vector<POINT>& points, const std::vector<float>& levels)
+    {
+        ResetHorizon();
+        CPen* old = dc->SelectObject(&m_penWhite);
+        for (size_t k = 1; k < points.size(); ++k) {
+            dc->SelectObject(PenForLevel(levels[k]));
+            DrawHorizonSegment(dc, points[k - 1].x, points[k - 1].y, points[k].x, points[k].y);
+        }
+        dc->SelectObject(old);
+    }
 };
+
+// A direction-1 slice's points take the row LevelPixel and the pen PenForLevel give the level
+// of each, one point at a time, for levels on and beside the rows' and the pens' boundaries,
+// at and beyond the scale's ends, infinite and not numbers, with level lines apart, at one level
+// (widened) and infinite.
+TEST_F(WaterfallTest, ASlicesPointsTakeTheRowAndPenOfTheirLevelAlone)
+{
+    const int ya = 498, top = 200;
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float yMax, yMin;
+        double upper, lower;
+    } cases[] = {{40.0f, -100.0f, -20.0, -80.0}, {40.0f, -100.0f, -60.0, -60.0},
+                 {40.0f, -100.0f, 35.0, -95.0},  {40.0f, -100.0f, double(inf), -80.0},
+                 {-10.0f, -10.0f, -10.0, -30.0}, {5.0f, -500.0f, 1.0, -400.0},
+                 // A row a dB and a pen a dB: every boundary a float.
+                 {198.0f, -100.0f, -17.0, -80.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "scale " << c.yMax << " " << c.yMin << " lines "
+                                          << c.upper << " " << c.lower);
+        // The values: on either side of every row's and every pen's boundary and on it, and
+        // the awkward ones.
+        double max = c.yMax, min = c.yMin;
+        if (max == min)
+            max += 1.0;
+        std::vector<float> values{std::numeric_limits<float>::quiet_NaN(), -inf, inf, 3e38f,
+                                  -3e38f, -0.0f, 0.0f, c.yMax, c.yMin, float(c.upper),
+                                  float(c.lower)};
+        auto near = [&](double v) {
+            const float f = float(v);
+            values.push_back(f);
+            values.push_back(std::nextafter(f, -inf));
+            values.push_back(std::nextafter(f, inf));
+        };
+        for (int row = top - 2; row <= ya + 2; ++row)
+            near(min + (row - 0.5 - ya) * (max - min) / double(top - ya));
+        for (int place = -1; place <= 65; ++place)
+            near(c.lower + (place - 0.5) * (c.upper - c.lower) / 63.0);
+        near(c.upper);
+        auto f = Frame<MagnitudeSlice>(1);
+        f->SetXAxisType(0);
+        f->SetYRange(c.yMax, c.yMin, 0);
+        f->m_dLevelUpper = c.upper;
+        f->m_dLevelLower = c.lower;
+        f->SetSliceBins();
+        f->PrepareAxis();
+        std::vector<float> levels(2048, 0.0f);
+        Canvas first(800, 600);
+        f->DrawOne(&first.dc, levels.data(), false, 1);
+        const std::vector<int> x = f->Columns();
+        const int bin0 = f->First();
+        // The slice's points one after another through the values (a column of one value,
+        // some of its bins not a number), as many slices as the values take.
+        const size_t columns = size_t(x.back() - x[0]);
+        ASSERT_GT(columns, 400u);
+        for (size_t from = 0; from < values.size(); from += columns / 2) {
+            SCOPED_TRACE(::testing::Message() << "from value " << from);
+            for (size_t i = 0; i < x.size(); ++i) {
+                const size_t column = size_t(x[i] - x[0]);
+                levels[size_t(bin0) + i] = i % 4 == 1 ? std::numeric_limits<float>::quiet_NaN()
+                                                      : values[(from + column) % values.size()];
+            }
+            // The first bin alone, then at each bin that starts a column the highest level
+            // (NaNs passed over) of the column before it.
+            std::vector<POINT> points{POINT{100, ya}};
+            std::vector<float> pointLevels{0.0f};
+            float high = -inf;
+            auto point = [&](int column) {
+                points.push_back(POINT{column, f->Pixel(high, ya, top)});
+                pointLevels.push_back(high);
+                high = -inf;
+            };
+            const float v0 = levels[size_t(bin0)];
+            high = v0 > high ? v0 : high;
+            point(x[0]);
+            for (size_t i = 0; i < x.size(); ++i) {
+                if (i > 0 && x[i] != x[i - 1])
+                    point(x[i]);
+                const float v = levels[size_t(bin0) + i];
+                high = v > high ? v : high;
+            }
+            points.push_back(POINT{700, ya});
+            pointLevels.push_back(pointLevels.back());
+            Canvas drawn(800, 600), truth(800, 600);
+            f->DrawOne(&drawn.dc, levels.data(), false, 1);
+            f->DrawPathInPens(&truth.dc, points, pointLevels);
+            ASSERT_EQ(*drawn.bitmap.GetImage(), *truth.bitmap.GetImage());
+        }
+    }
+}
 
 // A direction-1 slice of levels is the curve from the floor at its left end through the first
 // bin and then a point at each bin that starts a new pixel column, at the highest level of the
