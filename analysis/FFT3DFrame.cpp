@@ -67,6 +67,41 @@ public:
         return FromLn(value, lnReference, value, reference);
     }
 
+#if defined(__SSE2__)
+    // FromLn(value, lnReference, ...) for the two lanes of value (normal positive numbers),
+    // lane by lane the same arithmetic, into out; returns the lanes (bits 0 and 1) whose float
+    // was clear, the others are left to Of or OfRatio.
+    [[gnu::always_inline]] int FromLnPair(__m128d value, double lnReference, float* out) const
+    {
+        const __m128i bits = _mm_castpd_si128(value);
+        // The exponents and the steps, each in the low half of its lane.
+        const __m128i exponents = _mm_shuffle_epi32(_mm_srli_epi64(bits, 52), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128i steps = _mm_and_si128(_mm_srli_epi64(bits, 52 - kStepBits),
+                                            _mm_set1_epi64x(kSteps - 1));
+        const int k0 = _mm_cvtsi128_si32(steps), k1 = _mm_cvtsi128_si32(_mm_srli_si128(steps, 8));
+        const __m128d e = _mm_sub_pd(_mm_cvtepi32_pd(exponents), _mm_set1_pd(1023.0));
+        const __m128d kd = _mm_cvtepi32_pd(_mm_shuffle_epi32(steps, _MM_SHUFFLE(3, 1, 2, 0)));
+        const __m128i mantissaBits = _mm_or_si128(
+            _mm_and_si128(bits, _mm_set1_epi64x((std::int64_t(1) << 52) - 1)),
+            _mm_set1_epi64x(std::int64_t(1023) << 52));
+        const __m128d m = _mm_castsi128_pd(mantissaBits);
+        const __m128d one = _mm_set1_pd(1.0);
+        const __m128d c = _mm_add_pd(one, _mm_div_pd(_mm_add_pd(kd, _mm_set1_pd(0.5)),
+                                                     _mm_set1_pd(double(kSteps))));
+        const __m128d t = _mm_mul_pd(_mm_sub_pd(m, c), _mm_set_pd(m_inv[k1], m_inv[k0]));
+        __m128d ln1p = _mm_sub_pd(_mm_set1_pd(1.0 / 3.0), _mm_mul_pd(t, _mm_set1_pd(0.25)));
+        ln1p = _mm_sub_pd(_mm_set1_pd(0.5), _mm_mul_pd(t, ln1p));
+        ln1p = _mm_mul_pd(t, _mm_sub_pd(one, _mm_mul_pd(t, ln1p)));
+        const __m128d ln = _mm_add_pd(_mm_mul_pd(e, _mm_set1_pd(kLn2)),
+                                      _mm_add_pd(_mm_set_pd(m_ln[k1], m_ln[k0]), ln1p));
+        const __m128d db = _mm_mul_pd(_mm_sub_pd(ln, _mm_set1_pd(lnReference)), _mm_set1_pd(kDbPerLn));
+        const __m128 lo = _mm_cvtpd_ps(_mm_sub_pd(db, _mm_set1_pd(1e-8)));
+        const __m128 hi = _mm_cvtpd_ps(_mm_add_pd(db, _mm_set1_pd(1e-8)));
+        _mm_storel_pi(reinterpret_cast<__m64*>(out), lo);
+        return _mm_movemask_ps(_mm_cmpeq_ps(lo, hi)) & 3;
+    }
+#endif
+
 private:
     // The float of 20 log10(r) less lnLess as a natural logarithm, r a normal positive number;
     // ToDecibel(value, reference) where the float is not clear.
@@ -181,6 +216,56 @@ public:
                 return m_zeroDb;
         }
         return level;
+    }
+
+    // level[k] = LevelOf(level[k], v, from, to) for the n points of a slice, where run(k, &from,
+    // &to) gives point k's run of bins: two points at a time where both take the logarithm
+    // or lie below the floor (the logarithm taken for either, the floor's level kept for a
+    // point below it), the others, and a pair whose logarithm is not clear or lies below
+    // zero's level, point by point.
+    template <class Run>
+    [[gnu::always_inline]] void LevelsOf(float* level, int n, const float* v, Run&& run) const
+    {
+        int k = 0;
+#if defined(__SSE2__)
+        if (m_db && m_byRatio) {
+            const __m128d zero = _mm_setzero_pd(), floor = _mm_set1_pd(m_floorMagnitude);
+            const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+            const __m128 zeroDb = _mm_set1_ps(m_zeroDb), floorLevel = _mm_set1_ps(m_floorLevel);
+            for (; k + 2 <= n; k += 2) {
+                const __m128d m = _mm_cvtps_pd(_mm_castsi128_ps(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(level + k))));
+                const __m128d positive = _mm_cmpgt_pd(m, zero);
+                const int below = _mm_movemask_pd(_mm_and_pd(positive, _mm_cmplt_pd(m, floor)));
+                const int logs = _mm_movemask_pd(_mm_and_pd(
+                    positive, _mm_and_pd(_mm_cmpnlt_pd(m, floor), _mm_cmple_pd(m, largest))));
+                alignas(16) float out[4];
+                if ((below | logs) == 3 &&
+                    (m_decibels.FromLnPair(m, m_lnRef, out) | below) == 3) {
+                    // The lanes below the floor (whose logarithm may well have been clear)
+                    // take the floor's level; the others must lie at or above zero's.
+                    __m128 l = _mm_load_ps(out);
+                    const __m128 lowMask = _mm_castsi128_ps(_mm_set_epi32(
+                        0, 0, (below & 2) ? -1 : 0, (below & 1) ? -1 : 0));
+                    l = _mm_or_ps(_mm_and_ps(lowMask, floorLevel), _mm_andnot_ps(lowMask, l));
+                    if ((_mm_movemask_ps(_mm_cmpge_ps(l, zeroDb)) & 3) == 3) {
+                        _mm_storel_pi(reinterpret_cast<__m64*>(level + k), l);
+                        continue;
+                    }
+                }
+                for (int j = k; j < k + 2; ++j) {
+                    int from, to;
+                    run(j, &from, &to);
+                    level[j] = LevelOf(level[j], v, from, to);
+                }
+            }
+        }
+#endif
+        for (; k < n; ++k) {
+            int from, to;
+            run(k, &from, &to);
+            level[k] = LevelOf(level[k], v, from, to);
+        }
     }
 
 private:
@@ -1197,9 +1282,10 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
         level[0] = ColumnPeak::Highest(shown, 0, 0);
         for (int k = 1; k < points; ++k)
             level[k] = ColumnPeak::Highest(shown, starts[k - 1], starts[k] - 1);
-        level[0] = peak.LevelOf(level[0], shown, 0, 0);
-        for (int k = 1; k < points; ++k)
-            level[k] = peak.LevelOf(level[k], shown, starts[k - 1], starts[k] - 1);
+        peak.LevelsOf(level, points, shown, [starts](int k, int* from, int* to) {
+            *from = k > 0 ? starts[k - 1] : 0;
+            *to = k > 0 ? starts[k] - 1 : 0;
+        });
         // Then the points' places and pens, and the pieces from the floor at xLeft through the
         // points and down to the floor at xRight in the last point's pen. A level like the one
         // before it (most lie at the floor) has its row and pen.

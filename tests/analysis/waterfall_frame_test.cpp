@@ -955,6 +955,94 @@ TEST_F(WaterfallTest, ASliceColumnIsDrawnAtTheHighestLevelOfItsBins)
     }
 }
 
+// Direction-1 slices of magnitudes take each column's highest magnitude to dB as ToDecibel does,
+// whatever its neighbours: magnitudes whose dB lie on and beside the rows' and pens' boundaries
+// (a row and a pen a dB), at and beside the floor below which all draw alike, through every
+// exponent and mantissa step, zeros, with tiny magnitudes below zero's level, negatives, NaNs,
+// infinities, denormals; next to each other in every order; with a reference of 1, another and
+// one too small to be divided out.
+TEST_F(WaterfallTest, SlicesOfMagnitudesTakeEachColumnToDecibelsAsToDecibelDoes)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        double reference;
+        float bottom;
+        double upper, lower;
+    } cases[] = {{1.0, -100.0f, -17.0, -80.0}, {1e-3, -100.0f, -17.0, -80.0},
+                 {1.0, -300.0f, -17.0, -280.0}, {1e-250, -100.0f, -17.0, -80.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "reference " << c.reference << " bottom " << c.bottom);
+        std::vector<float> values{0.0f, -0.0f, nan, -1.0f, inf, std::numeric_limits<float>::max(),
+                                  std::numeric_limits<float>::min(), 1e-45f, 1e-38f, 1e-30f};
+        auto near = [&](double magnitude) {
+            const float f = float(magnitude);
+            values.push_back(f);
+            values.push_back(std::nextafter(f, -inf));
+            values.push_back(std::nextafter(f, inf));
+        };
+        const double ref = c.reference == 0.0 ? 1.0 : c.reference;
+        for (double db = c.bottom - 3.5; db <= 200.0; db += 1.0)
+            near(ref * std::pow(10.0, db / 20.0));
+        for (double floor : {-101.0, -102.0, -281.0, -282.0})
+            near(ref * std::pow(10.0, floor / 20.0));
+        for (int e : {-40, -7, 0, 9})
+            for (int step = 0; step < 256; step += 15)
+                near(std::ldexp(1.0 + step / 256.0, e));
+        auto f = Frame<MagnitudeSlice>(1);
+        f->m_dDBRef[0] = c.reference;
+        f->SetXAxisType(0);
+        f->SetYRange(198.0f, c.bottom, 0);
+        f->m_dLevelUpper = c.upper;
+        f->m_dLevelLower = c.lower;
+        f->SetSliceBins();
+        f->PrepareAxis();
+        std::vector<float> magnitudes(2048, 0.0f);
+        Canvas first(800, 600);
+        f->DrawOne(&first.dc, magnitudes.data(), false, 1);
+        const std::vector<int> x = f->Columns();
+        const int bin0 = f->First();
+        const size_t columns = size_t(x.back() - x[0]);
+        ASSERT_GT(columns, 400u);
+        // A column's first bin holds its value; the others a smaller one, a zero, a NaN or a
+        // negative, so that the highest decides (and a zero beside a tiny magnitude wins).
+        for (size_t from = 0; from < values.size(); from += columns / 3) {
+            SCOPED_TRACE(::testing::Message() << "from value " << from);
+            for (size_t i = 0; i < x.size(); ++i) {
+                const size_t column = size_t(x[i] - x[0]);
+                const float v = values[(from + column) % values.size()];
+                const bool head = i == 0 || x[i] != x[i - 1];
+                const float others[] = {v * 0.5f, 0.0f, nan, -2.0f};
+                magnitudes[size_t(bin0) + i] = head ? v : others[(i + column) % 4];
+            }
+            // The truth: each point's run of bins at the highest of their levels in dB.
+            std::vector<float> levels(magnitudes.size(), -1000.0f);
+            auto fill = [&](size_t a, size_t b) {
+                float level = -inf;
+                for (size_t i = a; i <= b; ++i) {
+                    const float v = magnitudes[size_t(bin0) + i];
+                    if (v >= 0.0f)
+                        level = std::max(level, float(ToDecibel(double(v), c.reference)));
+                }
+                for (size_t i = a; i <= b; ++i)
+                    levels[size_t(bin0) + i] = level;
+            };
+            ASSERT_NE(x[0], x[1]);
+            size_t runFrom = 0;
+            for (size_t i = 1; i < x.size(); ++i)
+                if (x[i] != x[i - 1]) {
+                    fill(runFrom, i - 1);
+                    runFrom = i;
+                }
+            fill(runFrom, x.size() - 1);
+            Canvas drawn(800, 600), truth(800, 600);
+            f->DrawOne(&drawn.dc, magnitudes.data(), true, 1);
+            f->DrawOne(&truth.dc, levels.data(), false, 1);
+            ASSERT_EQ(*drawn.bitmap.GetImage(), *truth.bitmap.GetImage());
+        }
+    }
+}
+
 // Every point of a slice takes its level's pen as PenForLevel gives it: above the upper level
 // line white, between the lines the ramp's pen of its place, below the lower line the lowest, and
 // with the two lines at one level the pens of the lines moved apart by one on either side.
