@@ -561,7 +561,9 @@ void WalkHorizon(std::vector<int>& horizon, const RECT& frame, int x0, int y0, i
 // them, with the last span held back in the run (where the next piece may join it) and stored
 // when the next one starts or the run ends (Finish): the run's state stays in registers
 // across the hundreds of pieces of a slice instead of being read from and written to the
-// frame's storage at every piece.
+// frame's storage at every piece. The held span is kept as four numbers and stored field by
+// field: kept as one span on the stack, each store of it read back in one piece what was
+// written in four, which the processor cannot forward (a stall of a dozen cycles a span).
 class SpanRun {
 public:
     SpanRun(std::vector<platform::ColumnSpan>& spans, size_t* count)
@@ -577,15 +579,18 @@ public:
         constexpr std::int64_t kFar = std::int64_t(1) << 30;
         const int top = int(std::clamp<std::int64_t>(std::min(a, b), -1, kFar));
         const int bottom = int(std::clamp<std::int64_t>(std::max(a, b), -1, kFar));
-        if (m_held && m_last.x == x && m_last.color == color &&
-            top <= std::int64_t(m_last.bottom) + 1 && bottom >= std::int64_t(m_last.top) - 1) {
-            m_last.top = std::min(m_last.top, top);
-            m_last.bottom = std::max(m_last.bottom, bottom);
+        if (m_held && m_x == x && m_color == color && top <= std::int64_t(m_bottom) + 1 &&
+            bottom >= std::int64_t(m_top) - 1) {
+            m_top = std::min(m_top, top);
+            m_bottom = std::max(m_bottom, bottom);
             return;
         }
         if (m_held)
             Store();
-        m_last = platform::ColumnSpan{x, top, bottom, color};
+        m_x = x;
+        m_top = top;
+        m_bottom = bottom;
+        m_color = color;
         m_held = true;
     }
     // Takes the spans up again after Finish (and whatever was appended to them since).
@@ -595,8 +600,13 @@ public:
         m_size = m_spans.size();
         m_n = *m_count;
         m_held = m_n > 0;
-        if (m_held)
-            m_last = m_data[--m_n];
+        if (m_held) {
+            const platform::ColumnSpan& last = m_data[--m_n];
+            m_x = last.x;
+            m_top = last.top;
+            m_bottom = last.bottom;
+            m_color = last.color;
+        }
     }
     // Stores the held span and hands the count back.
     void Finish()
@@ -610,22 +620,28 @@ public:
 private:
     [[gnu::always_inline]] void Store()
     {
-        if (m_n == m_size)
-            m_data = Grow(m_spans, m_n, &m_size);
-        m_data[m_n++] = m_last;
+        if (m_n == m_size) {
+            m_data = Grow(m_spans, m_n);
+            m_size = m_spans.size();
+        }
+        platform::ColumnSpan& d = m_data[m_n++];
+        d.x = m_x;
+        d.top = m_top;
+        d.bottom = m_bottom;
+        d.color = m_color;
     }
     [[gnu::noinline]] static platform::ColumnSpan* Grow(std::vector<platform::ColumnSpan>& spans,
-                                                        size_t n, size_t* size)
+                                                        size_t n)
     {
         spans.resize(std::max<size_t>(1024, 2 * n));
-        *size = spans.size();
         return spans.data();
     }
     std::vector<platform::ColumnSpan>& m_spans;
     size_t* m_count;
     platform::ColumnSpan* m_data = nullptr;
     size_t m_n = 0, m_size = 0;
-    platform::ColumnSpan m_last{0, 0, 0, 0};
+    int m_x = 0, m_top = 0, m_bottom = 0;
+    COLORREF m_color = 0;
     bool m_held = false;
 };
 
