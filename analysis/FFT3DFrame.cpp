@@ -69,9 +69,9 @@ public:
 
 #if defined(__SSE2__)
     // FromLn(value, lnReference, ...) for the two lanes of value (normal positive numbers),
-    // lane by lane the same arithmetic, into out; returns the lanes (bits 0 and 1) whose float
-    // was clear, the others are left to Of or OfRatio.
-    [[gnu::always_inline]] int FromLnPair(__m128d value, double lnReference, float* out) const
+    // lane by lane the same arithmetic, into the low lanes of out; returns the lanes (bits 0 and
+    // 1) whose float was clear, the others are left to Of or OfRatio.
+    [[gnu::always_inline]] int FromLnPair(__m128d value, double lnReference, __m128& out) const
     {
         const __m128i bits = _mm_castpd_si128(value);
         // The exponents and the steps, each in the low half of its lane.
@@ -97,7 +97,7 @@ public:
         const __m128d db = _mm_mul_pd(_mm_sub_pd(ln, _mm_set1_pd(lnReference)), _mm_set1_pd(kDbPerLn));
         const __m128 lo = _mm_cvtpd_ps(_mm_sub_pd(db, _mm_set1_pd(1e-8)));
         const __m128 hi = _mm_cvtpd_ps(_mm_add_pd(db, _mm_set1_pd(1e-8)));
-        _mm_storel_pi(reinterpret_cast<__m64*>(out), lo);
+        out = lo;
         return _mm_movemask_ps(_mm_cmpeq_ps(lo, hi)) & 3;
     }
 #endif
@@ -236,17 +236,19 @@ public:
                 const __m128d m = _mm_cvtps_pd(_mm_castsi128_ps(
                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(level + k))));
                 const __m128d positive = _mm_cmpgt_pd(m, zero);
-                const int below = _mm_movemask_pd(_mm_and_pd(positive, _mm_cmplt_pd(m, floor)));
+                const __m128d belowLanes = _mm_and_pd(positive, _mm_cmplt_pd(m, floor));
+                const int below = _mm_movemask_pd(belowLanes);
                 const int logs = _mm_movemask_pd(_mm_and_pd(
                     positive, _mm_and_pd(_mm_cmpnlt_pd(m, floor), _mm_cmple_pd(m, largest))));
-                alignas(16) float out[4];
+                // In registers throughout: a store of the pair's two floats read back as four
+                // cannot be forwarded.
+                __m128 l;
                 if ((below | logs) == 3 &&
-                    (m_decibels.FromLnPair(m, m_lnRef, out) | below) == 3) {
+                    (m_decibels.FromLnPair(m, m_lnRef, l) | below) == 3) {
                     // The lanes below the floor (whose logarithm may well have been clear)
                     // take the floor's level; the others must lie at or above zero's.
-                    __m128 l = _mm_load_ps(out);
-                    const __m128 lowMask = _mm_castsi128_ps(_mm_set_epi32(
-                        0, 0, (below & 2) ? -1 : 0, (below & 1) ? -1 : 0));
+                    const __m128 lowMask = _mm_castsi128_ps(
+                        _mm_shuffle_epi32(_mm_castpd_si128(belowLanes), _MM_SHUFFLE(3, 3, 2, 0)));
                     l = _mm_or_ps(_mm_and_ps(lowMask, floorLevel), _mm_andnot_ps(lowMask, l));
                     if ((_mm_movemask_ps(_mm_cmpge_ps(l, zeroDb)) & 3) == 3) {
                         _mm_storel_pi(reinterpret_cast<__m64*>(level + k), l);
