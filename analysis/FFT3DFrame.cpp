@@ -161,39 +161,50 @@ public:
     {
         return LevelOf(Highest(v, from, to), v, from, to);
     }
-    // The highest of v[from..to] (NaNs passed over; -infinity when none is a number).
+    // The highest of v[from..to] (NaNs passed over; -infinity when none is a number). Of zeros
+    // of either sign, either: both give the same row, pen and dB.
     [[gnu::always_inline]] static float Highest(const float* v, int from, int to)
     {
         constexpr float none = -std::numeric_limits<float>::infinity();
-        // Four running maxima; a NaN never wins a comparison, so it is passed over.
+        if (to < from)
+            return none;
+        // A NaN never wins a comparison, so it is passed over.
+        if (to - from < 3) {
+            // One to three bins, without a branch on how many (most runs of a slice's lower
+            // bins are this short, and their lengths follow no pattern): the last bin stands
+            // in for those the run lacks.
+            const float a = v[from], b = v[std::min(from + 1, to)], c = v[std::min(from + 2, to)];
+            float m = none;
+            m = a > m ? a : m;
+            m = b > m ? b : m;
+            return c > m ? c : m;
+        }
+#if defined(__SSE2__)
+        // Blocks of four from the first bin, and the last four bins, which take the rest
+        // (a bin taken twice changes no maximum). maxps(a, b) is a > b ? a : b, lane by lane,
+        // so the running maxima are never NaN.
+        __m128 m = _mm_max_ps(_mm_loadu_ps(v + to - 3), _mm_set1_ps(none));
+        for (int i = from; i + 3 < to; i += 4)
+            m = _mm_max_ps(_mm_loadu_ps(v + i), m);
+        m = _mm_max_ps(_mm_movehl_ps(m, m), m);
+        m = _mm_max_ss(_mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1)), m);
+        return _mm_cvtss_f32(m);
+#else
+        // Four running maxima.
         float m0 = none, m1 = none, m2 = none, m3 = none;
         int i = from;
-#if defined(__SSE2__)
-        if (i + 3 <= to) {
-            // maxps(a, b) is a > b ? a : b, lane by lane.
-            __m128 m = _mm_set1_ps(none);
-            for (; i + 3 <= to; i += 4)
-                m = _mm_max_ps(_mm_loadu_ps(v + i), m);
-            alignas(16) float lanes[4];
-            _mm_store_ps(lanes, m);
-            m0 = lanes[0];
-            m1 = lanes[1];
-            m2 = lanes[2];
-            m3 = lanes[3];
-        }
-#else
         for (; i + 3 <= to; i += 4) {
             m0 = v[i] > m0 ? v[i] : m0;
             m1 = v[i + 1] > m1 ? v[i + 1] : m1;
             m2 = v[i + 2] > m2 ? v[i + 2] : m2;
             m3 = v[i + 3] > m3 ? v[i + 3] : m3;
         }
-#endif
         for (; i <= to; ++i)
             m0 = v[i] > m0 ? v[i] : m0;
         m0 = m1 > m0 ? m1 : m0;
         m2 = m3 > m2 ? m3 : m2;
         return m2 > m0 ? m2 : m0;
+#endif
     }
     // Level's value for the run v[from..to] whose highest value is m (Highest).
     [[gnu::always_inline]] float LevelOf(float m, const float* v, int from, int to) const
