@@ -67,6 +67,41 @@ public:
         return FromLn(value, lnReference, value, reference);
     }
 
+#if defined(__SSE2__)
+    // FromLn(value, lnReference, ...) for the two lanes of value (normal positive numbers),
+    // lane by lane the same arithmetic, into the low lanes of out; returns the lanes (bits 0 and
+    // 1) whose float was clear, the others are left to Of or OfRatio.
+    [[gnu::always_inline]] int FromLnPair(__m128d value, double lnReference, __m128& out) const
+    {
+        const __m128i bits = _mm_castpd_si128(value);
+        // The exponents and the steps, each in the low half of its lane.
+        const __m128i exponents = _mm_shuffle_epi32(_mm_srli_epi64(bits, 52), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128i steps = _mm_and_si128(_mm_srli_epi64(bits, 52 - kStepBits),
+                                            _mm_set1_epi64x(kSteps - 1));
+        const int k0 = _mm_cvtsi128_si32(steps), k1 = _mm_cvtsi128_si32(_mm_srli_si128(steps, 8));
+        const __m128d e = _mm_sub_pd(_mm_cvtepi32_pd(exponents), _mm_set1_pd(1023.0));
+        const __m128d kd = _mm_cvtepi32_pd(_mm_shuffle_epi32(steps, _MM_SHUFFLE(3, 1, 2, 0)));
+        const __m128i mantissaBits = _mm_or_si128(
+            _mm_and_si128(bits, _mm_set1_epi64x((std::int64_t(1) << 52) - 1)),
+            _mm_set1_epi64x(std::int64_t(1023) << 52));
+        const __m128d m = _mm_castsi128_pd(mantissaBits);
+        const __m128d one = _mm_set1_pd(1.0);
+        const __m128d c = _mm_add_pd(one, _mm_div_pd(_mm_add_pd(kd, _mm_set1_pd(0.5)),
+                                                     _mm_set1_pd(double(kSteps))));
+        const __m128d t = _mm_mul_pd(_mm_sub_pd(m, c), _mm_set_pd(m_inv[k1], m_inv[k0]));
+        __m128d ln1p = _mm_sub_pd(_mm_set1_pd(1.0 / 3.0), _mm_mul_pd(t, _mm_set1_pd(0.25)));
+        ln1p = _mm_sub_pd(_mm_set1_pd(0.5), _mm_mul_pd(t, ln1p));
+        ln1p = _mm_mul_pd(t, _mm_sub_pd(one, _mm_mul_pd(t, ln1p)));
+        const __m128d ln = _mm_add_pd(_mm_mul_pd(e, _mm_set1_pd(kLn2)),
+                                      _mm_add_pd(_mm_set_pd(m_ln[k1], m_ln[k0]), ln1p));
+        const __m128d db = _mm_mul_pd(_mm_sub_pd(ln, _mm_set1_pd(lnReference)), _mm_set1_pd(kDbPerLn));
+        const __m128 lo = _mm_cvtpd_ps(_mm_sub_pd(db, _mm_set1_pd(1e-8)));
+        const __m128 hi = _mm_cvtpd_ps(_mm_add_pd(db, _mm_set1_pd(1e-8)));
+        out = lo;
+        return _mm_movemask_ps(_mm_cmpeq_ps(lo, hi)) & 3;
+    }
+#endif
+
 private:
     // The float of 20 log10(r) less lnLess as a natural logarithm, r a normal positive number;
     // ToDecibel(value, reference) where the float is not clear.
@@ -126,39 +161,50 @@ public:
     {
         return LevelOf(Highest(v, from, to), v, from, to);
     }
-    // The highest of v[from..to] (NaNs passed over; -infinity when none is a number).
+    // The highest of v[from..to] (NaNs passed over; -infinity when none is a number). Of zeros
+    // of either sign, either: both give the same row, pen and dB.
     [[gnu::always_inline]] static float Highest(const float* v, int from, int to)
     {
         constexpr float none = -std::numeric_limits<float>::infinity();
-        // Four running maxima; a NaN never wins a comparison, so it is passed over.
+        if (to < from)
+            return none;
+        // A NaN never wins a comparison, so it is passed over.
+        if (to - from < 3) {
+            // One to three bins, without a branch on how many (most runs of a slice's lower
+            // bins are this short, and their lengths follow no pattern): the last bin stands
+            // in for those the run lacks.
+            const float a = v[from], b = v[std::min(from + 1, to)], c = v[std::min(from + 2, to)];
+            float m = none;
+            m = a > m ? a : m;
+            m = b > m ? b : m;
+            return c > m ? c : m;
+        }
+#if defined(__SSE2__)
+        // Blocks of four from the first bin, and the last four bins, which take the rest
+        // (a bin taken twice changes no maximum). maxps(a, b) is a > b ? a : b, lane by lane,
+        // so the running maxima are never NaN.
+        __m128 m = _mm_max_ps(_mm_loadu_ps(v + to - 3), _mm_set1_ps(none));
+        for (int i = from; i + 3 < to; i += 4)
+            m = _mm_max_ps(_mm_loadu_ps(v + i), m);
+        m = _mm_max_ps(_mm_movehl_ps(m, m), m);
+        m = _mm_max_ss(_mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1)), m);
+        return _mm_cvtss_f32(m);
+#else
+        // Four running maxima.
         float m0 = none, m1 = none, m2 = none, m3 = none;
         int i = from;
-#if defined(__SSE2__)
-        if (i + 3 <= to) {
-            // maxps(a, b) is a > b ? a : b, lane by lane.
-            __m128 m = _mm_set1_ps(none);
-            for (; i + 3 <= to; i += 4)
-                m = _mm_max_ps(_mm_loadu_ps(v + i), m);
-            alignas(16) float lanes[4];
-            _mm_store_ps(lanes, m);
-            m0 = lanes[0];
-            m1 = lanes[1];
-            m2 = lanes[2];
-            m3 = lanes[3];
-        }
-#else
         for (; i + 3 <= to; i += 4) {
             m0 = v[i] > m0 ? v[i] : m0;
             m1 = v[i + 1] > m1 ? v[i + 1] : m1;
             m2 = v[i + 2] > m2 ? v[i + 2] : m2;
             m3 = v[i + 3] > m3 ? v[i + 3] : m3;
         }
-#endif
         for (; i <= to; ++i)
             m0 = v[i] > m0 ? v[i] : m0;
         m0 = m1 > m0 ? m1 : m0;
         m2 = m3 > m2 ? m3 : m2;
         return m2 > m0 ? m2 : m0;
+#endif
     }
     // Level's value for the run v[from..to] whose highest value is m (Highest).
     [[gnu::always_inline]] float LevelOf(float m, const float* v, int from, int to) const
@@ -181,6 +227,58 @@ public:
                 return m_zeroDb;
         }
         return level;
+    }
+
+    // level[k] = LevelOf(level[k], v, from, to) for the n points of a slice, where run(k, &from,
+    // &to) gives point k's run of bins: two points at a time where both take the logarithm
+    // or lie below the floor (the logarithm taken for either, the floor's level kept for a
+    // point below it), the others, and a pair whose logarithm is not clear or lies below
+    // zero's level, point by point.
+    template <class Run>
+    [[gnu::always_inline]] void LevelsOf(float* level, int n, const float* v, Run&& run) const
+    {
+        int k = 0;
+#if defined(__SSE2__)
+        if (m_db && m_byRatio) {
+            const __m128d zero = _mm_setzero_pd(), floor = _mm_set1_pd(m_floorMagnitude);
+            const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+            const __m128 zeroDb = _mm_set1_ps(m_zeroDb), floorLevel = _mm_set1_ps(m_floorLevel);
+            for (; k + 2 <= n; k += 2) {
+                const __m128d m = _mm_cvtps_pd(_mm_castsi128_ps(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(level + k))));
+                const __m128d positive = _mm_cmpgt_pd(m, zero);
+                const __m128d belowLanes = _mm_and_pd(positive, _mm_cmplt_pd(m, floor));
+                const int below = _mm_movemask_pd(belowLanes);
+                const int logs = _mm_movemask_pd(_mm_and_pd(
+                    positive, _mm_and_pd(_mm_cmpnlt_pd(m, floor), _mm_cmple_pd(m, largest))));
+                // In registers throughout: a store of the pair's two floats read back as four
+                // cannot be forwarded.
+                __m128 l;
+                if ((below | logs) == 3 &&
+                    (m_decibels.FromLnPair(m, m_lnRef, l) | below) == 3) {
+                    // The lanes below the floor (whose logarithm may well have been clear)
+                    // take the floor's level; the others must lie at or above zero's.
+                    const __m128 lowMask = _mm_castsi128_ps(
+                        _mm_shuffle_epi32(_mm_castpd_si128(belowLanes), _MM_SHUFFLE(3, 3, 2, 0)));
+                    l = _mm_or_ps(_mm_and_ps(lowMask, floorLevel), _mm_andnot_ps(lowMask, l));
+                    if ((_mm_movemask_ps(_mm_cmpge_ps(l, zeroDb)) & 3) == 3) {
+                        _mm_storel_pi(reinterpret_cast<__m64*>(level + k), l);
+                        continue;
+                    }
+                }
+                for (int j = k; j < k + 2; ++j) {
+                    int from, to;
+                    run(j, &from, &to);
+                    level[j] = LevelOf(level[j], v, from, to);
+                }
+            }
+        }
+#endif
+        for (; k < n; ++k) {
+            int from, to;
+            run(k, &from, &to);
+            level[k] = LevelOf(level[k], v, from, to);
+        }
     }
 
 private:
@@ -223,16 +321,19 @@ struct LevelPens {
 };
 
 // A slice's points: the bin that places each, the level of its run of bins, its place and the
-// pen of its level; kept for the thread's next slice.
+// pen of its level (and the rows and pens' places found for them); kept for the thread's next slice.
 struct SlicePath {
     std::vector<float> levels;
     std::vector<POINT> points;
     std::vector<CPen*> pens;
     std::vector<COLORREF> colors;
+    std::vector<int> rows, places;  // LevelRowsAndPens's
     void Resize(size_t n)
     {
         if (points.size() < n) {
             levels.resize(n);
+            rows.resize(n);
+            places.resize(n);
             points.resize(n);
             pens.resize(n);
             colors.resize(n);
@@ -309,6 +410,69 @@ inline int LevelRow(double v, int ya, int yTop, float yMax, float yMin)
         max += 1.0;
     const int y = Round(ya + (v - min) * (yTop - ya) / (max - min));
     return std::clamp(y, std::min(yTop, ya), std::max(yTop, ya));
+}
+
+// A level's pen among LevelPens' for the places LevelRowsAndPens gives: 0..63 the ramp's, 64
+// the white one.
+constexpr int kWhitePlace = 64;
+
+// The place of LevelPens{upper, lower}.For(v)'s pen (kWhitePlace for the white one).
+inline int LevelPenPlace(float v, double upper, double lower)
+{
+    if (v > upper)
+        return kWhitePlace;
+    return SaturateToInt(RampPosition(v, upper, lower, 63.0), 0, 63, 0);
+}
+
+// rows[k] = LevelRow(levels[k], ya, yTop, yMax, yMin) and places[k] = LevelPenPlace(levels[k],
+// upper, lower) for the n levels of a slice's points, two at a time: the same arithmetic in
+// the same order, lane by lane, without a branch (a slice's levels follow no pattern, and each
+// point's two divisions overlap with the next point's).
+void LevelRowsAndPens(const float* levels, int n, int ya, int yTop, float yMax, float yMin,
+                      double upper, double lower, int* rows, int* places)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    double max = yMax, min = yMin;
+    if (max == min)
+        max += 1.0;
+    const double limit = double(kPixelLimit);
+    // RampPosition gives NaN (place 0) for a span of zero or not finite; the arithmetic does
+    // too, or a place of 0: below the upper bound v - lower is at most the span, so a span of
+    // zero gives at most zero, an infinite one 0.5 or NaN.
+    const double span = upper - lower;
+    const __m128d vMin = _mm_set1_pd(min), vRows = _mm_set1_pd(double(yTop - ya));
+    const __m128d vScale = _mm_set1_pd(max - min), vYa = _mm_set1_pd(double(ya));
+    const __m128d half = _mm_set1_pd(0.5);
+    // PixelFromDouble's clamp, then LevelRow's: both before the truncation, which keeps
+    // between whole-numbered bounds what it does outside them.
+    const __m128d pixLo = _mm_set1_pd(-limit), pixHi = _mm_set1_pd(limit);
+    const __m128d rowLo = _mm_set1_pd(double(std::min(yTop, ya)));
+    const __m128d rowHi = _mm_set1_pd(double(std::max(yTop, ya)));
+    const __m128d vUpper = _mm_set1_pd(upper), vLower = _mm_set1_pd(lower);
+    const __m128d steps = _mm_set1_pd(63.0), vSpan = _mm_set1_pd(span);
+    const __m128d zero = _mm_setzero_pd(), white = _mm_set1_pd(double(kWhitePlace));
+    for (; k + 2 <= n; k += 2) {
+        const __m128d v = _mm_cvtps_pd(
+            _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + k))));
+        __m128d y = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(v, vMin), vRows), vScale);
+        y = _mm_add_pd(_mm_add_pd(vYa, y), half);
+        y = _mm_and_pd(y, _mm_cmpord_pd(y, y));  // NaN: 0
+        y = _mm_min_pd(_mm_max_pd(y, pixLo), pixHi);
+        y = _mm_min_pd(_mm_max_pd(y, rowLo), rowHi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(rows + k), _mm_cvttpd_epi32(y));
+        __m128d p = _mm_add_pd(_mm_div_pd(_mm_mul_pd(_mm_sub_pd(v, vLower), steps), vSpan), half);
+        p = _mm_and_pd(p, _mm_cmpord_pd(p, p));  // NaN: 0
+        p = _mm_min_pd(_mm_max_pd(p, zero), steps);
+        const __m128d above = _mm_cmpgt_pd(v, vUpper);
+        p = _mm_or_pd(_mm_and_pd(above, white), _mm_andnot_pd(above, p));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(places + k), _mm_cvttpd_epi32(p));
+    }
+#endif
+    for (; k < n; ++k) {
+        rows[k] = LevelRow(levels[k], ya, yTop, yMax, yMin);
+        places[k] = LevelPenPlace(levels[k], upper, lower);
+    }
 }
 
 // SaturateToInt(v), inline for the horizon's steps.
@@ -410,7 +574,9 @@ void WalkHorizon(std::vector<int>& horizon, const RECT& frame, int x0, int y0, i
 // them, with the last span held back in the run (where the next piece may join it) and stored
 // when the next one starts or the run ends (Finish): the run's state stays in registers
 // across the hundreds of pieces of a slice instead of being read from and written to the
-// frame's storage at every piece.
+// frame's storage at every piece. The held span is kept as four numbers and stored field by
+// field: kept as one span on the stack, each store of it read back in one piece what was
+// written in four, which the processor cannot forward (a stall of a dozen cycles a span).
 class SpanRun {
 public:
     SpanRun(std::vector<platform::ColumnSpan>& spans, size_t* count)
@@ -426,15 +592,18 @@ public:
         constexpr std::int64_t kFar = std::int64_t(1) << 30;
         const int top = int(std::clamp<std::int64_t>(std::min(a, b), -1, kFar));
         const int bottom = int(std::clamp<std::int64_t>(std::max(a, b), -1, kFar));
-        if (m_held && m_last.x == x && m_last.color == color &&
-            top <= std::int64_t(m_last.bottom) + 1 && bottom >= std::int64_t(m_last.top) - 1) {
-            m_last.top = std::min(m_last.top, top);
-            m_last.bottom = std::max(m_last.bottom, bottom);
+        if (m_held && m_x == x && m_color == color && top <= std::int64_t(m_bottom) + 1 &&
+            bottom >= std::int64_t(m_top) - 1) {
+            m_top = std::min(m_top, top);
+            m_bottom = std::max(m_bottom, bottom);
             return;
         }
         if (m_held)
             Store();
-        m_last = platform::ColumnSpan{x, top, bottom, color};
+        m_x = x;
+        m_top = top;
+        m_bottom = bottom;
+        m_color = color;
         m_held = true;
     }
     // Takes the spans up again after Finish (and whatever was appended to them since).
@@ -444,8 +613,13 @@ public:
         m_size = m_spans.size();
         m_n = *m_count;
         m_held = m_n > 0;
-        if (m_held)
-            m_last = m_data[--m_n];
+        if (m_held) {
+            const platform::ColumnSpan& last = m_data[--m_n];
+            m_x = last.x;
+            m_top = last.top;
+            m_bottom = last.bottom;
+            m_color = last.color;
+        }
     }
     // Stores the held span and hands the count back.
     void Finish()
@@ -459,22 +633,28 @@ public:
 private:
     [[gnu::always_inline]] void Store()
     {
-        if (m_n == m_size)
-            m_data = Grow(m_spans, m_n, &m_size);
-        m_data[m_n++] = m_last;
+        if (m_n == m_size) {
+            m_data = Grow(m_spans, m_n);
+            m_size = m_spans.size();
+        }
+        platform::ColumnSpan& d = m_data[m_n++];
+        d.x = m_x;
+        d.top = m_top;
+        d.bottom = m_bottom;
+        d.color = m_color;
     }
     [[gnu::noinline]] static platform::ColumnSpan* Grow(std::vector<platform::ColumnSpan>& spans,
-                                                        size_t n, size_t* size)
+                                                        size_t n)
     {
         spans.resize(std::max<size_t>(1024, 2 * n));
-        *size = spans.size();
         return spans.data();
     }
     std::vector<platform::ColumnSpan>& m_spans;
     size_t* m_count;
     platform::ColumnSpan* m_data = nullptr;
     size_t m_n = 0, m_size = 0;
-    platform::ColumnSpan m_last{0, 0, 0, 0};
+    int m_x = 0, m_top = 0, m_bottom = 0;
+    COLORREF m_color = 0;
     bool m_held = false;
 };
 
@@ -822,9 +1002,22 @@ const float* CFFT3DFrame::ShownLevels(const float* levels)
 void CFFT3DFrame::PrepareAxis()
 {
     const int n = std::max(0, m_nLast - m_nFirst + 1);
+    const AxisInputs inputs{m_nFirst, n, m_nPoints, m_nXAxis, m_wfx.nSamplesPerSec};
+    if (inputs == m_axisInputs && m_axisMade.size() == size_t(n)) {
+        // The axis made last: still in m_axis, or put back after SetSliceBins cleared it (which
+        // counts a new axis where m_axis held another); anything else is another axis.
+        if (m_axis.empty() || m_axis != m_axisMade) {
+            if (!m_axis.empty())
+                ++m_nAxisGeneration;
+            m_axis.assign(m_axisMade.begin(), m_axisMade.end());
+        }
+        return;
+    }
     m_axis.resize(size_t(n));
     for (int i = 0; i < n; ++i)
         m_axis[size_t(i)] = IndexToAxis(m_nFirst + i, FALSE, FALSE);
+    m_axisMade = m_axis;
+    m_axisInputs = inputs;
     ++m_nAxisGeneration;
 }
 
@@ -1118,28 +1311,29 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
         level[0] = ColumnPeak::Highest(shown, 0, 0);
         for (int k = 1; k < points; ++k)
             level[k] = ColumnPeak::Highest(shown, starts[k - 1], starts[k] - 1);
-        level[0] = peak.LevelOf(level[0], shown, 0, 0);
-        for (int k = 1; k < points; ++k)
-            level[k] = peak.LevelOf(level[k], shown, starts[k - 1], starts[k] - 1);
+        peak.LevelsOf(level, points, shown, [starts](int k, int* from, int* to) {
+            *from = k > 0 ? starts[k - 1] : 0;
+            *to = k > 0 ? starts[k] - 1 : 0;
+        });
         // Then the points' places and pens, and the pieces from the floor at xLeft through the
         // points and down to the floor at xRight in the last point's pen. A level like the one
         // before it (most lie at the floor) has its row and pen.
         PenForLevel(m_fYMin);
-        const LevelPens pens{m_dLevelUpper, m_dLevelLower, &m_penWhite, m_penLevel};
-        float before = std::numeric_limits<float>::quiet_NaN();
-        int row = 0;
-        CPen* pen = nullptr;
-        COLORREF color = 0;
+        CPen* penAt[kWhitePlace + 1];
+        COLORREF colorAt[kWhitePlace + 1];
+        for (int i = 0; i < kWhitePlace; ++i)
+            penAt[i] = &m_penLevel[i];
+        penAt[kWhitePlace] = &m_penWhite;
+        for (int i = 0; i <= kWhitePlace; ++i)
+            colorAt[i] = penAt[i]->Color();
+        int* rows = path.rows.data();
+        int* places = path.places.data();
+        LevelRowsAndPens(level, points, ya, yTop, m_fYMax, m_fYMin, m_dLevelUpper, m_dLevelLower,
+                         rows, places);
         for (int k = 0; k < points; ++k) {
-            if (!(level[k] == before)) {
-                before = level[k];
-                row = LevelRow(before, ya, yTop, m_fYMax, m_fYMin);
-                pen = pens.For(before);
-                color = pen->Color();
-            }
-            path.points[size_t(k)] = POINT{bins.runColumns[k] + bins.shift, row};
-            path.pens[size_t(k)] = pen;
-            path.colors[size_t(k)] = color;
+            path.points[size_t(k)] = POINT{bins.runColumns[k] + bins.shift, rows[k]};
+            path.pens[size_t(k)] = penAt[places[k]];
+            path.colors[size_t(k)] = colorAt[places[k]];
         }
         path.points[size_t(points)] = POINT{xRight, ya};
         path.pens[size_t(points)] = path.pens[size_t(points) - 1];
@@ -1305,5 +1499,8 @@ void CFFT3DFrame::SetSliceBins()
 {
     SetShownBins(Reference(FALSE));
     m_nLast = std::min(m_nLast, m_nPoints - 1);
+    // An axis other than the one PrepareAxis made last is a new one for the columns' table.
+    if (!m_axis.empty() && m_axis != m_axisMade)
+        ++m_nAxisGeneration;
     m_axis.clear();
 }

@@ -38,6 +38,15 @@ public:
     // or nothing for mono); both filters of the input pair are reset and the live filter, when it
     // is on, runs over the block. Returns the bytes read.
     virtual int ReadFilteredBlock(int64 pos, float* ch0, float* ch1) = 0;
+    // ReadFilteredBlock for a reader of one channel (0: ch0, 1: ch1) only: that array as
+    // ReadFilteredBlock leaves it; the other may be left as it was (a picture shows one channel,
+    // and the other's conversion and mean cost as much). Either writes at most one float per
+    // byte of the block into each array.
+    virtual int ReadFilteredChannel(int64 pos, int channel, float* ch0, float* ch1)
+    {
+        (void)channel;
+        return ReadFilteredBlock(pos, ch0, ch1);
+    }
     // seconds / divisor as a block-aligned byte count.
     virtual int TimeToBytes(double seconds, int divisor) const = 0;
     // Everything of the live filter that changes what a block becomes, as text.
@@ -379,6 +388,16 @@ protected:
     };
     BinColumnTable m_binTable;
     unsigned m_nAxisGeneration = 0;  // counts PrepareAxis's new axes
+    // What the last axis PrepareAxis made depends on, and that axis: a picture whose shown bins,
+    // point count, sample rate and axis type are the last one's takes it again (a logarithm per
+    // shown bin saved) and keeps its columns' table, unless m_axis was changed in between.
+    struct AxisInputs {
+        int first = 0, count = -1, points = 0, xAxis = -1;
+        DWORD rate = 0;
+        bool operator==(const AxisInputs&) const = default;
+    };
+    AxisInputs m_axisInputs;
+    std::vector<double> m_axisMade;
     // A live slice drawn filled lands moved by this (DrawLiveSlicesAtOnce).
     POINT m_ptSliceShift{0, 0};
     // The scrolls of the slices of a live pass, and where the later ones take each slice.

@@ -63,14 +63,20 @@ int CWaterfallSliceStore::BlockFrames(int blockBytes, const Analysis& a)
 }
 
 BOOL CWaterfallSliceStore::AnalyseInto(IWaterfallSource* src, int64 pos, int blockBytes,
-                                       Analysis& a, float* out, int* first, int* last)
+                                       Analysis& a, float* out, int* first, int* last,
+                                       bool readIntoOut)
 {
     ++m_nAnalysedBlocks;
-    const int got = src->ReadFilteredBlock(pos, a.slice[0], a.slice[1]);
+    const int channel = a.channel == 1 ? 1 : 0;
+    float* into[2] = {a.slice[0], a.slice[1]};
+    if (readIntoOut)
+        into[channel] = out;
+    const int got = src->ReadFilteredChannel(pos, channel, into[0], into[1]);
     if (got < blockBytes || blockBytes <= 0)
         return FALSE;
     const int frames = BlockFrames(blockBytes, a);
-    std::memcpy(out, a.slice[a.channel == 1 ? 1 : 0], sizeof(float) * size_t(frames));
+    if (!readIntoOut)
+        std::memcpy(out, a.slice[channel], sizeof(float) * size_t(frames));
     a.points = a.fft->MagnitudeSpectrum(out, frames, a.window, a.zero);
     a.shownBins(a.points, first, last);
     return TRUE;
@@ -101,9 +107,10 @@ void CWaterfallSliceStore::DrawPicture(IWaterfallSource* src, const Key& key, An
     const int64 bytes = int64(n + 1) * (int64(last) + 1) * int64(sizeof(float));
     const bool keep = bytes <= kWaterfallStoreLimit && last >= 0;
     // The storage of the last picture is used again: fresh memory costs a page fault per page.
-    // Once the first block has set the row length, each kept block is analysed straight into
-    // its row; the transform's work beyond the row runs into the next row, written later, and
-    // into a tail kept at the end for the last row.
+    // Once the first block has set the row length, each kept block is read and analysed straight
+    // into its row; the block (at most one float per byte read) and the transform's work beyond
+    // the row run into the next row, written later, and into a tail kept at the end for the last
+    // row.
     int stride = 0;
     bool strideHolds = true;
     size_t need = 0;              // floats the analysis writes
@@ -118,7 +125,7 @@ void CWaterfallSliceStore::DrawPicture(IWaterfallSource* src, const Key& key, An
     };
     auto analyse = [&](int64 at, bool kept, const float** levels) {
         float* row = kept ? rowFor() : nullptr;
-        if (!AnalyseInto(src, at, b, a, row ? row : a.spectrum, &first, &last))
+        if (!AnalyseInto(src, at, b, a, row ? row : a.spectrum, &first, &last, row != nullptr))
             return false;
         lastRow = row;
         *levels = row ? row : a.spectrum;
@@ -130,7 +137,7 @@ void CWaterfallSliceStore::DrawPicture(IWaterfallSource* src, const Key& key, An
         }
         if (stride == 0) {
             stride = last + 1;
-            need = size_t(std::max({BlockFrames(b, a), a.points, stride}));
+            need = size_t(std::max({BlockFrames(b, a), a.points, stride, b}));
             m_positions.reserve(size_t(n + 1));
         }
         if (!row) {

@@ -67,9 +67,11 @@ public:
     BOOL AnalyseBlock(IWaterfallSource* src, int64 pos, int blockBytes, Analysis& analysis,
                       int* first, int* last);
 
-    // As AnalyseBlock, into out, which holds max(frames, points) floats.
+    // As AnalyseBlock, into out, which holds max(frames, points) floats; with readIntoOut the
+    // block's channel is read straight into out (instead of into its slice buffer and copied),
+    // which then holds max(blockBytes, points) floats.
     BOOL AnalyseInto(IWaterfallSource* src, int64 pos, int blockBytes, Analysis& analysis,
-                     float* out, int* first, int* last);
+                     float* out, int* first, int* last, bool readIntoOut = false);
     static int BlockFrames(int blockBytes, const Analysis& analysis);
 
     // Forgets the kept slices (a file opened, a recording ended); their storage is kept for the

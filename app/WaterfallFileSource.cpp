@@ -26,7 +26,7 @@ int CWaterfallFileSource::BlockBytes() const
     return m_wave->m_nBuf[CWaveWnd::kBufBlockFrames] * int(m_wave->m_wfx.nBlockAlign);
 }
 
-int CWaterfallFileSource::ReadFilteredBlock(int64 pos, float* ch0, float* ch1)
+int CWaterfallFileSource::ReadBytes(int64 pos)
 {
     // The block reader fills a block that runs past the data's end with silence and counts it
     // as whole; a slice of that silence would stand out as a step at the end of the picture,
@@ -35,13 +35,33 @@ int CWaterfallFileSource::ReadFilteredBlock(int64 pos, float* ch0, float* ch1)
     const int block = m_file.IsOpen() ? ReadWaveBlock(m_file, m_wave->m_llDataOffset, m_wave->m_llDataLength, pos,
                                                       BlockBytes(), m_wave->m_pBlockBuf, CWaveWnd::kBlockBufBytes)
                                       : m_wave->ReadBlock(m_wave->m_strFile, pos);
-    const int bytes = int(std::min<int64>(block, left));
+    return int(std::min<int64>(block, left));
+}
+
+int CWaterfallFileSource::ReadFilteredBlock(int64 pos, float* ch0, float* ch1)
+{
+    const int bytes = ReadBytes(pos);
     const int frames =
         bytes > 0 ? PcmToFloat(m_wave->m_wfx, m_wave->m_pBlockBuf, bytes, ch0, ch1, FALSE) : 0;
     // Each block from a reset state, through the same live filter as every other picture.
     m_wave->m_iirLive[0].Reset();
     m_wave->m_iirLive[1].Reset();
     m_wave->DigitalFilter(frames, ch0, ch1);
+    return bytes;
+}
+
+int CWaterfallFileSource::ReadFilteredChannel(int64 pos, int channel, float* ch0, float* ch1)
+{
+    // With the live filter off, each channel's conversion and mean are its own: the other's are
+    // left out. The filters are reset as ReadFilteredBlock resets them; with the filter on, both
+    // run, so that both keep the state they have after a block.
+    if (m_wave->m_wfx.nChannels != 2 || (channel != 0 && channel != 1) || m_wave->m_dlgFilter.m_bEnable)
+        return ReadFilteredBlock(pos, ch0, ch1);
+    const int bytes = ReadBytes(pos);
+    if (bytes > 0)
+        PcmChannelToFloat(m_wave->m_wfx, m_wave->m_pBlockBuf, bytes, channel, channel == 1 ? ch1 : ch0, FALSE);
+    m_wave->m_iirLive[0].Reset();
+    m_wave->m_iirLive[1].Reset();
     return bytes;
 }
 

@@ -19,6 +19,9 @@ public:
     int64 DataLength() const override;
     int BlockBytes() const override;
     int ReadFilteredBlock(int64 pos, float* ch0, float* ch1) override;
+    // With the live filter off, a stereo file's one channel is converted and its mean removed
+    // alone.
+    int ReadFilteredChannel(int64 pos, int channel, float* ch0, float* ch1) override;
     int TimeToBytes(double seconds, int divisor) const override;
     std::string FilterKey() const override;
     // The file's path, data offset, data length and modification time: another file, or the
@@ -31,6 +34,9 @@ public:
     void EndReads() override;
 
 private:
+    // The block at pos into the audio window's block buffer; the bytes of it that hold data.
+    int ReadBytes(int64 pos);
+
     CWaveWnd* m_wave;
     CRawFile m_file;
     std::function<int(double, int)> m_timeToBytes;

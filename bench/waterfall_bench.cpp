@@ -4,7 +4,8 @@
 // reading and converting the same blocks, the window, FFTW r2c over the same 8192 points and
 // the magnitudes. The reference leaves out the dB conversion (the picture's takes each pixel
 // column's highest magnitude) and the drawing; like the picture, it reads every block of a pass
-// through one open file.
+// through one open file. Like the picture with the live filter off, it converts only the channel
+// shown (the first).
 //
 // BM_PictureOverReference/direction/slices runs the two in pairs (one reference pass, then one
 // full picture, seven pairs after one left out as warm-up) for 100 to 1000 slices and reports
@@ -131,7 +132,7 @@ public:
     Reference()
         : m_in(fftwf_alloc_real(kPoints)), m_out(fftwf_alloc_complex(kPoints / 2 + 1)),
           m_plan(fftwf_plan_dft_r2c_1d(kPoints, m_in, m_out, FFTW_ESTIMATE)),
-          m_window(kFrames), m_ch0(kFrames), m_ch1(kFrames), m_mag(kPoints / 2)
+          m_window(kFrames), m_ch0(kFrames), m_mag(kPoints / 2)
     {
         // The Hanning weights the program's engine uses, counted from the centre.
         const int h = kFrames / 2;
@@ -174,7 +175,7 @@ public:
             ++reads;
             if (bytes < block)
                 continue;
-            PcmToFloat(wave.m_wfx, wave.m_pBlockBuf, bytes, m_ch0.data(), m_ch1.data(), FALSE);
+            PcmChannelToFloat(wave.m_wfx, wave.m_pBlockBuf, bytes, 0, m_ch0.data(), FALSE);
             const int s = (kPoints - kFrames) / 2;
             std::fill(m_in, m_in + s, 0.0f);
             for (int k = 0; k < kFrames; ++k)
@@ -193,7 +194,7 @@ private:
     float* m_in;
     fftwf_complex* m_out;
     fftwf_plan m_plan;
-    std::vector<float> m_window, m_ch0, m_ch1, m_mag;
+    std::vector<float> m_window, m_ch0, m_mag;
 };
 
 void BM_ReferenceAnalysis(benchmark::State& state)

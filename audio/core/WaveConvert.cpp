@@ -186,6 +186,38 @@ void FromFloatLoop(int frames, int channels, const float* pCh1, const float* pCh
     }
 }
 
+// One channel (0 or 1) of stereo frames, as ToFloatLoop writes its array. With Sum, also the
+// sum RemoveMean takes of them, in its order (one sample after the other): its additions wait
+// each for the one before, and the conversion runs in their shadow instead of in a pass of its
+// own.
+template <int SB, bool Sum>
+float ChannelToFloatLoop(const BYTE* pPcm, int frames, int channel, float* pOut)
+{
+    float sum = 0.0f;
+    int i = 0;
+    if constexpr (SB == 2 && kLittleEndian) {
+        for (; i + 4 <= frames; i += 4) {
+            Int4 both;  // four frames, the first channel in each lane's low half
+            std::memcpy(&both, pPcm + std::size_t(i) * 4, sizeof both);
+            const Int4 samples = channel == 0 ? Int4(Word4(both) << 16) >> 16 : both >> 16;
+            const Float4 out = __builtin_convertvector(samples, Float4) / kScale16;
+            std::memcpy(pOut + i, &out, sizeof out);
+            if constexpr (Sum) {
+                sum += out[0];
+                sum += out[1];
+                sum += out[2];
+                sum += out[3];
+            }
+        }
+    }
+    for (; i < frames; ++i) {
+        pOut[i] = ToFloat<SB>(pPcm + std::size_t(i) * (2 * SB) + std::size_t(channel) * SB);
+        if constexpr (Sum)
+            sum += pOut[i];
+    }
+    return sum;
+}
+
 void RemoveMean(float* a, int n)
 {
     float sum = 0.0f;
@@ -234,6 +266,37 @@ int PcmToFloat(const WAVEFORMATEX& wfx, const BYTE* pPcm, int nBytes, float* pCh
         if (pCh2)
             RemoveMean(pCh2, frames);
     }
+    return frames;
+}
+
+int PcmChannelToFloat(const WAVEFORMATEX& wfx, const BYTE* pPcm, int nBytes, int channel,
+                      float* pOut, BOOL bKeepMean)
+{
+    const int sb = SampleBytes(wfx);
+    if (sb == 0 || wfx.nChannels != 2 || (channel != 0 && channel != 1) || nBytes <= 0 || !pPcm ||
+        !pOut)
+        return 0;
+    const int frames = nBytes / (2 * sb);
+    if (frames == 0)
+        return 0;
+    if (bKeepMean) {
+        switch (sb) {
+        case 1: ChannelToFloatLoop<1, false>(pPcm, frames, channel, pOut); break;
+        case 2: ChannelToFloatLoop<2, false>(pPcm, frames, channel, pOut); break;
+        default: ChannelToFloatLoop<3, false>(pPcm, frames, channel, pOut); break;
+        }
+        return frames;
+    }
+    // RemoveMean's arithmetic, its sum taken while converting.
+    float sum = 0.0f;
+    switch (sb) {
+    case 1: sum = ChannelToFloatLoop<1, true>(pPcm, frames, channel, pOut); break;
+    case 2: sum = ChannelToFloatLoop<2, true>(pPcm, frames, channel, pOut); break;
+    default: sum = ChannelToFloatLoop<3, true>(pPcm, frames, channel, pOut); break;
+    }
+    const float mean = sum / float(frames);
+    for (int i = 0; i < frames; ++i)
+        pOut[i] -= mean;
     return frames;
 }
 

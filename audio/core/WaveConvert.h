@@ -18,6 +18,13 @@ void Pack24(int value, BYTE* p);
 int PcmToFloat(const WAVEFORMATEX& wfx, const BYTE* pPcm, int nBytes, float* pCh1, float* pCh2,
                BOOL bKeepMean);
 
+// The array PcmToFloat writes for one channel (0: pCh1, 1: pCh2) of a stereo block, the other
+// channel left out: the same values, with the mean of that array removed unless bKeepMean. Any
+// format PcmToFloat does not convert, any channel count but 2 or any other channel converts
+// nothing and returns 0.
+int PcmChannelToFloat(const WAVEFORMATEX& wfx, const BYTE* pPcm, int nBytes, int channel,
+                      float* pOut, BOOL bKeepMean);
+
 // Floats to interleaved PCM; returns the bytes written (frames x frame size). Mono reads only
 // pCh1. Values are truncated toward zero after scaling and saturate at the ends of the range
 // (0..255, -32768..32767, -8388608..8388607); NaN gives the silence code.

@@ -210,6 +210,8 @@ TEST_F(WaterfallTest, JoinedSliceLinesDrawThePixelsOfTheirPieces)
 class SharedColumns : public CFFT3DFrame {
 public:
     int TableStart() const { return m_binTable.start; }
+    // The axis counts as a new one: the next slice makes its columns' table anew.
+    void NewAxis() { ++m_nAxisGeneration; }
 };
 
 TEST_F(WaterfallTest, SlicesAtMovedStartsDrawAsWithColumnsOfTheirOwn)
@@ -243,7 +245,7 @@ TEST_F(WaterfallTest, SlicesAtMovedStartsDrawAsWithColumnsOfTheirOwn)
                 for (size_t i = 0; i < levels.size(); ++i)
                     levels[i] = float(-110.0 + 150.0 * std::fabs(std::sin(double(i) * 0.013 + double(k))));
                 if (own)
-                    f->PrepareAxis();
+                    f->NewAxis();
                 const int x = c.starts[k], d = 3 * int(k);
                 if (c.direction == 0)
                     f->DrawSliceAlongDepth(dc, levels.data(), POINT{x, 250 - d}, POINT{x + 300, 520 - d}, 100);
@@ -260,6 +262,70 @@ TEST_F(WaterfallTest, SlicesAtMovedStartsDrawAsWithColumnsOfTheirOwn)
         draw(&own.dc, true);
         EXPECT_EQ(*shared.bitmap.GetImage(), *own.bitmap.GetImage());
     }
+}
+
+// A frame keeps the axis of its last picture for the next one while the shown bins, the point
+// count, the rate and the axis type stay: a picture after another, unchanged or with one of them
+// changed (or with the axis changed from outside), draws the pixels of a new frame's first.
+TEST_F(WaterfallTest, APictureAfterAnotherDrawsAsAFreshFramesFirst)
+{
+    struct Change {
+        const char* name;
+        std::function<void(CFFT3DFrame&)> apply;
+    } changes[] = {
+        {"none", [](CFFT3DFrame&) {}},
+        {"range", [](CFFT3DFrame& f) { f.SetRange(300.0f, 9000.0f); }},
+        {"axis type", [](CFFT3DFrame& f) { f.SetXAxisType(0); }},
+        {"rate", [](CFFT3DFrame& f) {
+             const WAVEFORMATEX wfx = Format(2, 16, 22050);
+             f.SetWaveFormat(&wfx);
+         }},
+        // Inner bins moved to the first one's place, and slices drawn with them: one at another
+        // scale, then one where the picture's first slice lies, so that its columns' table is
+        // made from them.
+        {"axis from outside", [](CFFT3DFrame& f) {
+             std::fill(f.m_axis.begin() + 1, f.m_axis.end() - 1, f.m_axis.front());
+             Canvas scratch(800, 600);
+             const std::vector<float> levels(4096, -20.0f);
+             for (int narrower : {10, 0}) {
+                 f.ResetHorizon();
+                 if (f.m_nDirection == 1) {
+                     f.DrawSpectrumSlice(&scratch.dc, levels.data(), f.m_nInnerX[0],
+                                         f.m_nInnerX[1] - narrower, f.m_nBoxY[3], f.m_nBoxY[2], TRUE);
+                 } else {
+                     POINT back, front;
+                     int top = 0;
+                     f.GetSlicePos(0, f.m_nSliceCount, &back, &front, &top);
+                     front.x -= narrower;
+                     f.DrawSliceAlongDepth(&scratch.dc, levels.data(), back, front, top);
+                 }
+             }
+         }},
+    };
+    for (int direction : {0, 1})
+        for (const Change& c : changes) {
+            SCOPED_TRACE(::testing::Message() << "direction " << direction << ", " << c.name);
+            auto f = Frame(direction);
+            f->SetXAxisType(1);
+            f->SetRange(20.0f, 11025.0f);
+            Canvas first(800, 600);
+            ASSERT_TRUE(f->Draw(&first.dc, nullptr));
+            c.apply(*f);
+            f->DropStore();
+            Canvas again(800, 600);
+            ASSERT_TRUE(f->Draw(&again.dc, nullptr));
+            auto fresh = Frame(direction);
+            fresh->SetXAxisType(1);
+            fresh->SetRange(20.0f, 11025.0f);
+            if (std::string(c.name) != "axis from outside")
+                c.apply(*fresh);
+            Canvas wanted(800, 600);
+            ASSERT_TRUE(fresh->Draw(&wanted.dc, nullptr));
+            EXPECT_EQ(*again.bitmap.GetImage(), *wanted.bitmap.GetImage());
+            if (std::string(c.name) != "none" && std::string(c.name) != "axis from outside") {
+                EXPECT_NE(*again.bitmap.GetImage(), *first.bitmap.GetImage());
+            }
+        }
 }
 
 bool IsLevel(COLORREF c)
@@ -662,7 +728,108 @@ public:
             DrawHorizonSegment(dc, points[k - 1].x, points[k - 1].y, points[k].x, points[k].y);
         dc->SelectObject(old);
     }
+    // The same pieces, the one to points[k] in the pen PenForLevel gives levels[k].
+    void DrawPathInPens(CDC* dc, const std::vector<POINT>& points, const std::vector<float>& levels)
+    {
+        ResetHorizon();
+        CPen* old = dc->SelectObject(&m_penWhite);
+        for (size_t k = 1; k < points.size(); ++k) {
+            dc->SelectObject(PenForLevel(levels[k]));
+            DrawHorizonSegment(dc, points[k - 1].x, points[k - 1].y, points[k].x, points[k].y);
+        }
+        dc->SelectObject(old);
+    }
 };
+
+// A direction-1 slice's points take the row LevelPixel and the pen PenForLevel give the level
+// of each, one point at a time, for levels on and beside the rows' and the pens' boundaries,
+// at and beyond the scale's ends, infinite and not numbers, with level lines apart, at one level
+// (widened) and infinite.
+TEST_F(WaterfallTest, ASlicesPointsTakeTheRowAndPenOfTheirLevelAlone)
+{
+    const int ya = 498, top = 200;
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float yMax, yMin;
+        double upper, lower;
+    } cases[] = {{40.0f, -100.0f, -20.0, -80.0}, {40.0f, -100.0f, -60.0, -60.0},
+                 {40.0f, -100.0f, 35.0, -95.0},  {40.0f, -100.0f, double(inf), -80.0},
+                 {-10.0f, -10.0f, -10.0, -30.0}, {5.0f, -500.0f, 1.0, -400.0},
+                 // A row a dB and a pen a dB: every boundary a float.
+                 {198.0f, -100.0f, -17.0, -80.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "scale " << c.yMax << " " << c.yMin << " lines "
+                                          << c.upper << " " << c.lower);
+        // The values: on either side of every row's and every pen's boundary and on it, and
+        // the awkward ones.
+        double max = c.yMax, min = c.yMin;
+        if (max == min)
+            max += 1.0;
+        std::vector<float> values{std::numeric_limits<float>::quiet_NaN(), -inf, inf, 3e38f,
+                                  -3e38f, -0.0f, 0.0f, c.yMax, c.yMin, float(c.upper),
+                                  float(c.lower)};
+        auto near = [&](double v) {
+            const float f = float(v);
+            values.push_back(f);
+            values.push_back(std::nextafter(f, -inf));
+            values.push_back(std::nextafter(f, inf));
+        };
+        for (int row = top - 2; row <= ya + 2; ++row)
+            near(min + (row - 0.5 - ya) * (max - min) / double(top - ya));
+        for (int place = -1; place <= 65; ++place)
+            near(c.lower + (place - 0.5) * (c.upper - c.lower) / 63.0);
+        near(c.upper);
+        auto f = Frame<MagnitudeSlice>(1);
+        f->SetXAxisType(0);
+        f->SetYRange(c.yMax, c.yMin, 0);
+        f->m_dLevelUpper = c.upper;
+        f->m_dLevelLower = c.lower;
+        f->SetSliceBins();
+        f->PrepareAxis();
+        std::vector<float> levels(2048, 0.0f);
+        Canvas first(800, 600);
+        f->DrawOne(&first.dc, levels.data(), false, 1);
+        const std::vector<int> x = f->Columns();
+        const int bin0 = f->First();
+        // The slice's points one after another through the values (a column of one value,
+        // some of its bins not a number), as many slices as the values take.
+        const size_t columns = size_t(x.back() - x[0]);
+        ASSERT_GT(columns, 400u);
+        for (size_t from = 0; from < values.size(); from += columns / 2) {
+            SCOPED_TRACE(::testing::Message() << "from value " << from);
+            for (size_t i = 0; i < x.size(); ++i) {
+                const size_t column = size_t(x[i] - x[0]);
+                levels[size_t(bin0) + i] = i % 4 == 1 ? std::numeric_limits<float>::quiet_NaN()
+                                                      : values[(from + column) % values.size()];
+            }
+            // The first bin alone, then at each bin that starts a column the highest level
+            // (NaNs passed over) of the column before it.
+            std::vector<POINT> points{POINT{100, ya}};
+            std::vector<float> pointLevels{0.0f};
+            float high = -inf;
+            auto point = [&](int column) {
+                points.push_back(POINT{column, f->Pixel(high, ya, top)});
+                pointLevels.push_back(high);
+                high = -inf;
+            };
+            const float v0 = levels[size_t(bin0)];
+            high = v0 > high ? v0 : high;
+            point(x[0]);
+            for (size_t i = 0; i < x.size(); ++i) {
+                if (i > 0 && x[i] != x[i - 1])
+                    point(x[i]);
+                const float v = levels[size_t(bin0) + i];
+                high = v > high ? v : high;
+            }
+            points.push_back(POINT{700, ya});
+            pointLevels.push_back(pointLevels.back());
+            Canvas drawn(800, 600), truth(800, 600);
+            f->DrawOne(&drawn.dc, levels.data(), false, 1);
+            f->DrawPathInPens(&truth.dc, points, pointLevels);
+            ASSERT_EQ(*drawn.bitmap.GetImage(), *truth.bitmap.GetImage());
+        }
+    }
+}
 
 // A direction-1 slice of levels is the curve from the floor at its left end through the first
 // bin and then a point at each bin that starts a new pixel column, at the highest level of the
@@ -785,6 +952,94 @@ TEST_F(WaterfallTest, ASliceColumnIsDrawnAtTheHighestLevelOfItsBins)
         Canvas truth(800, 600);
         f->DrawOne(&truth.dc, levels.data(), false, c.direction);
         EXPECT_EQ(*drawn.bitmap.GetImage(), *truth.bitmap.GetImage());
+    }
+}
+
+// Direction-1 slices of magnitudes take each column's highest magnitude to dB as ToDecibel does,
+// whatever its neighbours: magnitudes whose dB lie on and beside the rows' and pens' boundaries
+// (a row and a pen a dB), at and beside the floor below which all draw alike, through every
+// exponent and mantissa step, zeros, with tiny magnitudes below zero's level, negatives, NaNs,
+// infinities, denormals; next to each other in every order; with a reference of 1, another and
+// one too small to be divided out.
+TEST_F(WaterfallTest, SlicesOfMagnitudesTakeEachColumnToDecibelsAsToDecibelDoes)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        double reference;
+        float bottom;
+        double upper, lower;
+    } cases[] = {{1.0, -100.0f, -17.0, -80.0}, {1e-3, -100.0f, -17.0, -80.0},
+                 {1.0, -300.0f, -17.0, -280.0}, {1e-250, -100.0f, -17.0, -80.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "reference " << c.reference << " bottom " << c.bottom);
+        std::vector<float> values{0.0f, -0.0f, nan, -1.0f, inf, std::numeric_limits<float>::max(),
+                                  std::numeric_limits<float>::min(), 1e-45f, 1e-38f, 1e-30f};
+        auto near = [&](double magnitude) {
+            const float f = float(magnitude);
+            values.push_back(f);
+            values.push_back(std::nextafter(f, -inf));
+            values.push_back(std::nextafter(f, inf));
+        };
+        const double ref = c.reference == 0.0 ? 1.0 : c.reference;
+        for (double db = c.bottom - 3.5; db <= 200.0; db += 1.0)
+            near(ref * std::pow(10.0, db / 20.0));
+        for (double floor : {-101.0, -102.0, -281.0, -282.0})
+            near(ref * std::pow(10.0, floor / 20.0));
+        for (int e : {-40, -7, 0, 9})
+            for (int step = 0; step < 256; step += 15)
+                near(std::ldexp(1.0 + step / 256.0, e));
+        auto f = Frame<MagnitudeSlice>(1);
+        f->m_dDBRef[0] = c.reference;
+        f->SetXAxisType(0);
+        f->SetYRange(198.0f, c.bottom, 0);
+        f->m_dLevelUpper = c.upper;
+        f->m_dLevelLower = c.lower;
+        f->SetSliceBins();
+        f->PrepareAxis();
+        std::vector<float> magnitudes(2048, 0.0f);
+        Canvas first(800, 600);
+        f->DrawOne(&first.dc, magnitudes.data(), false, 1);
+        const std::vector<int> x = f->Columns();
+        const int bin0 = f->First();
+        const size_t columns = size_t(x.back() - x[0]);
+        ASSERT_GT(columns, 400u);
+        // A column's first bin holds its value; the others a smaller one, a zero, a NaN or a
+        // negative, so that the highest decides (and a zero beside a tiny magnitude wins).
+        for (size_t from = 0; from < values.size(); from += columns / 3) {
+            SCOPED_TRACE(::testing::Message() << "from value " << from);
+            for (size_t i = 0; i < x.size(); ++i) {
+                const size_t column = size_t(x[i] - x[0]);
+                const float v = values[(from + column) % values.size()];
+                const bool head = i == 0 || x[i] != x[i - 1];
+                const float others[] = {v * 0.5f, 0.0f, nan, -2.0f};
+                magnitudes[size_t(bin0) + i] = head ? v : others[(i + column) % 4];
+            }
+            // The truth: each point's run of bins at the highest of their levels in dB.
+            std::vector<float> levels(magnitudes.size(), -1000.0f);
+            auto fill = [&](size_t a, size_t b) {
+                float level = -inf;
+                for (size_t i = a; i <= b; ++i) {
+                    const float v = magnitudes[size_t(bin0) + i];
+                    if (v >= 0.0f)
+                        level = std::max(level, float(ToDecibel(double(v), c.reference)));
+                }
+                for (size_t i = a; i <= b; ++i)
+                    levels[size_t(bin0) + i] = level;
+            };
+            ASSERT_NE(x[0], x[1]);
+            size_t runFrom = 0;
+            for (size_t i = 1; i < x.size(); ++i)
+                if (x[i] != x[i - 1]) {
+                    fill(runFrom, i - 1);
+                    runFrom = i;
+                }
+            fill(runFrom, x.size() - 1);
+            Canvas drawn(800, 600), truth(800, 600);
+            f->DrawOne(&drawn.dc, magnitudes.data(), true, 1);
+            f->DrawOne(&truth.dc, levels.data(), false, 1);
+            ASSERT_EQ(*drawn.bitmap.GetImage(), *truth.bitmap.GetImage());
+        }
     }
 }
 

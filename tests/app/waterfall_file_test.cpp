@@ -6,6 +6,8 @@
 #include "app/QuorvelView.h"
 #include "app/WaterfallFileSource.h"
 #include "audio/core/WaveFile.h"
+#include "common/FFTEngine.h"
+#include "common/LevelHelpers.h"
 #include "tests/support/ScriptedSeams.h"
 #include "tests/support/WaveWriter.h"
 #include "platform/AudioSim.h"
@@ -214,6 +216,19 @@ TEST_F(WaterfallFileTest, EveryKeptSliceIsItsOwnBlockAndTheBufferKeepsTheLastAna
     }
     EXPECT_EQ(shared, 20);
     EXPECT_NE(byPosition[0].begin()->second, byPosition[0].rbegin()->second);
+    // Each kept slice is its block read on its own (both channels, through a source of its own
+    // that opens the file for it), transformed and taken to dB: the picture reads its channel
+    // straight into the slice's row.
+    CWaterfallFileSource own(&wave, nullptr);
+    const int block = own.BlockBytes();
+    for (const auto& [position, slice] : byPosition[1]) {
+        std::vector<float> ch[2] = {std::vector<float>(FRAME_STORE_FLOATS), std::vector<float>(FRAME_STORE_FLOATS)};
+        ASSERT_EQ(own.ReadFilteredBlock(position, ch[0].data(), ch[1].data()), block) << position;
+        CFFTEngine fft;
+        fft.MagnitudeSpectrum(ch[0].data(), block / 4, set.WinFunc, set.Zero);
+        ToDecibelRange(ch[0].data(), f.m_nFirst, f.m_nLast, f.m_dDBRef[0]);
+        EXPECT_EQ(std::vector<float>(ch[0].begin() + f.m_nFirst, ch[0].begin() + f.m_nLast + 1), slice) << position;
+    }
     EXPECT_TRUE(m_boxes.Log().empty());
 }
 
@@ -246,4 +261,26 @@ TEST_F(WaterfallFileTest, APicturesKeptFileReadsTheBlocksTheAudioWindowReads)
         EXPECT_EQ(kept[0], each[0]);
         EXPECT_EQ(kept[1], each[1]);
     }
+    // A reader of one channel gets that channel's array as the block's read gives it, with the
+    // live filter off (the channel converted alone) and on, the file kept open or not.
+    for (const BOOL filter : {FALSE, TRUE}) {
+        wave.m_dlgFilter.m_bEnable = filter;
+        wave.m_dlgFilter.m_nFreq1 = 300;
+        wave.m_dlgFilter.m_nFreq2 = 3000;
+        for (int64 at : places)
+            for (int channel : {0, 1})
+                for (const bool open : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "filter " << filter << " at " << at << " channel "
+                                                    << channel << " open " << open);
+                    for (auto* v : {&each[0], &each[1], &kept[0], &kept[1]})
+                        v->assign(size_t(block), 1.0f);
+                    const int bytes = source.ReadFilteredBlock(at, each[0].data(), each[1].data());
+                    if (open)
+                        source.BeginReads();
+                    EXPECT_EQ(source.ReadFilteredChannel(at, channel, kept[0].data(), kept[1].data()), bytes);
+                    source.EndReads();
+                    EXPECT_EQ(kept[channel], each[channel]);
+                }
+    }
+    wave.m_dlgFilter.m_bEnable = FALSE;
 }

@@ -254,3 +254,36 @@ TEST(Conversion, MeanRemoval)
     EXPECT_EQ(u1[0], 5.0f);
     EXPECT_EQ(u2[0], 6.0f);
 }
+
+// One channel of a stereo block is the array PcmToFloat writes for it, bit for bit, in every
+// depth, with and without the mean, for lengths with every rest of the four-frame steps; the
+// other channel's array, the frames beyond the block and what no stereo block is stay untouched.
+TEST(Conversion, OneChannelOfStereoIsPcmToFloatsArray)
+{
+    std::vector<BYTE> pcm(6 * 1003);
+    std::uint32_t x = 12345u;
+    for (BYTE& b : pcm) {
+        x = x * 1664525u + 1013904223u;
+        b = BYTE(x >> 24);
+    }
+    for (int bits : {8, 16, 24})
+        for (int frames : {1003, 1002, 1001, 1000, 3})
+            for (BOOL keepMean : {TRUE, FALSE})
+                for (int channel : {0, 1}) {
+                    SCOPED_TRACE(testing::Message() << bits << " bit, " << frames << " frames, keep mean "
+                                                    << keepMean << ", channel " << channel);
+                    const WAVEFORMATEX w = Fmt(2, bits);
+                    const int bytes = frames * 2 * (bits / 8);
+                    std::vector<float> both[2] = {std::vector<float>(1004, 7.0f), std::vector<float>(1004, 7.0f)};
+                    ASSERT_EQ(PcmToFloat(w, pcm.data(), bytes, both[0].data(), both[1].data(), keepMean), frames);
+                    std::vector<float> one(1004, 7.0f);
+                    ASSERT_EQ(PcmChannelToFloat(w, pcm.data(), bytes, channel, one.data(), keepMean), frames);
+                    EXPECT_EQ(std::memcmp(one.data(), both[channel].data(), one.size() * sizeof(float)), 0);
+                }
+    float out[4] = {7.0f, 7.0f, 7.0f, 7.0f};
+    for (auto w : {Fmt(1, 16), Fmt(2, 12), Fmt(3, 16)})
+        EXPECT_EQ(PcmChannelToFloat(w, pcm.data(), 16, 0, out, FALSE), 0);
+    EXPECT_EQ(PcmChannelToFloat(Fmt(2, 16), pcm.data(), 16, 2, out, FALSE), 0);
+    EXPECT_EQ(PcmChannelToFloat(Fmt(2, 16), pcm.data(), 3, 0, out, FALSE), 0);
+    EXPECT_EQ(out[0], 7.0f);
+}
