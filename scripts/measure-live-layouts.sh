@@ -22,7 +22,7 @@ groups+=("side:3d,chart stacked:3d,chart stacked:chart,3d" "wavelet:")
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-share() { sed -n 's/.*: \([0-9.]*\) % of one core.*/\1/p' "$1"; }
+share() { sed -n 's/^live CPU.*: \([0-9.]*\) % of one core.*/\1/p' "$1"; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 run_case() {  # layout:panes, output file
   local layout=${1%%:*} panes=${1#*:}

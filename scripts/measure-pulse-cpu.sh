@@ -47,9 +47,9 @@ for r in $(seq 1 "$rounds"); do
     { echo "round $r through the server failed:" >&2; cat "$dir/pulse.$r" >&2; exit 1; }
   scripts/measure-live-cpu.sh "$window_s" >"$dir/sim.$r" 2>&1 ||
     { echo "round $r on the simulated card failed:" >&2; cat "$dir/sim.$r" >&2; exit 1; }
-  p=$(sed -n 's/.*: \([0-9.]*\) % of one core.*/\1/p' "$dir/pulse.$r")
+  p=$(sed -n 's/^live CPU.*: \([0-9.]*\) % of one core.*/\1/p' "$dir/pulse.$r")
   i=$(sed -n 's/.*input path.*: \([0-9.]*\) %.*/\1/p' "$dir/pulse.$r")
-  s=$(sed -n 's/.*: \([0-9.]*\) % of one core.*/\1/p' "$dir/sim.$r")
+  s=$(sed -n 's/^live CPU.*: \([0-9.]*\) % of one core.*/\1/p' "$dir/sim.$r")
   echo "$p $s $i" >>"$dir/rows"
   echo "round $r: through the server $p %, simulated card $s %, input path $i %"
 done
