@@ -22,7 +22,8 @@ inline void CopyRowAhead(void* dst, const void* src, std::size_t bytes, const vo
         if (nextBytes > 0)
             __builtin_prefetch(next + nextBytes - 1, 1, 3);
     }
-    std::memcpy(dst, src, bytes);
+    if (bytes > 0)  // an empty row may come with no pointers at all
+        std::memcpy(dst, src, bytes);
 }
 
 // The same where the next row is as long as this one.
