@@ -308,15 +308,25 @@ double DrawnAlikeBelow(float yMin, float yMax, double upper, double lower)
 // CFFT2DFrame::PenForLevel(v), inline for the points of a slice, with the level bounds as they
 // stand after a first call (which widens equal bounds): above the upper bound the white pen,
 // else the ramp's pen of v's place between the bounds.
+// A level's pen among LevelPens': 0..63 the ramp's, 64 the white one.
+constexpr int kWhitePlace = 64;
+
+// The place of the pen of level v: white above upper, else its place on the ramp.
+inline int LevelPenPlace(float v, double upper, double lower)
+{
+    if (v > upper)
+        return kWhitePlace;
+    return SaturateToInt(RampPosition(v, upper, lower, 63.0), 0, 63, 0);
+}
+
 struct LevelPens {
     double upper, lower;
     CPen* white;
     CPen* ramp;  // 64 pens
     CPen* For(float v) const
     {
-        if (v > upper)
-            return white;
-        return ramp + SaturateToInt(RampPosition(v, upper, lower, 63.0), 0, 63, 0);
+        const int place = LevelPenPlace(v, upper, lower);
+        return place == kWhitePlace ? white : ramp + place;
     }
 };
 
@@ -410,18 +420,6 @@ inline int LevelRow(double v, int ya, int yTop, float yMax, float yMin)
         max += 1.0;
     const int y = Round(ya + (v - min) * (yTop - ya) / (max - min));
     return std::clamp(y, std::min(yTop, ya), std::max(yTop, ya));
-}
-
-// A level's pen among LevelPens' for the places LevelRowsAndPens gives: 0..63 the ramp's, 64
-// the white one.
-constexpr int kWhitePlace = 64;
-
-// The place of LevelPens{upper, lower}.For(v)'s pen (kWhitePlace for the white one).
-inline int LevelPenPlace(float v, double upper, double lower)
-{
-    if (v > upper)
-        return kWhitePlace;
-    return SaturateToInt(RampPosition(v, upper, lower, 63.0), 0, 63, 0);
 }
 
 // rows[k] = LevelRow(levels[k], ya, yTop, yMax, yMin) and places[k] = LevelPenPlace(levels[k],

@@ -211,25 +211,17 @@ void CPlotBackdrop::Flush(CDC* dc)
         // that each pixel costs about its write, however much of the box the last pass reached.
         m_restored = m_damage;
         const qsizetype bpl = part->bytesPerLine();
-        uchar* const bits = part->bits();
-        const auto start = [&](const QRect& in) {
-            return bits + qsizetype(in.top() - frame.top()) * bpl + qsizetype(in.left() - frame.left()) * 4;
-        };
-        for (QRect& r : parts)
-            r = r.intersected(m_plot);
-        parts.erase(std::remove_if(parts.begin(), parts.end(), [](const QRect& r) { return r.isEmpty(); }),
-                    parts.end());
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            const QRect& in = parts[i];
-            // The last row of a band fetches the first row of the next.
-            const QRect* next = i + 1 < parts.size() ? &parts[i + 1] : nullptr;
-            uchar* to = start(in);
-            for (int y = in.top(); y <= in.bottom(); ++y, to += bpl)
-                platform::CopyRowAhead(
-                    to, m_pixels.constScanLine(m_rowFrom[size_t(y - m_plot.top())]) + qsizetype(in.left() - m_plot.left()) * 4,
-                    size_t(in.width()) * 4, y < in.bottom() ? to + bpl : next ? start(*next) : nullptr,
-                    y < in.bottom() ? size_t(in.width()) * 4 : next ? size_t(next->width()) * 4 : 0);
+        // The last row of a band fetches the first row of the next.
+        platform::RowCopiesAhead rows;
+        for (const QRect& r : parts) {
+            const QRect in = r.intersected(m_plot);
+            for (int y = in.top(); y <= in.bottom(); ++y)
+                rows.Copy(part->bits() + qsizetype(y - frame.top()) * bpl + qsizetype(in.left() - frame.left()) * 4,
+                          m_pixels.constScanLine(m_rowFrom[size_t(y - m_plot.top())]) +
+                              qsizetype(in.left() - m_plot.left()) * 4,
+                          size_t(in.width()) * 4);
         }
+        rows.Finish();
         m_reused = true;
     } else {
         DrawOps(dc);

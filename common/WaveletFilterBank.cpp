@@ -197,6 +197,16 @@ private:
 };
 
 #if MARVOLET_WAVELET_X86
+// Where x[2k + m] lies, x split into its even places even[i] = x[2i] and its odd places odd[i] =
+// x[2i + 1], for m = j - shift: even[k + m / 2] for even m, odd[k + (m - 1) / 2] for odd m (m
+// halved towards minus infinity).
+inline const float* SplitPlace(const float* even, const float* odd, int shift, int j, int k)
+{
+    const int m = j - shift;
+    const int f = m >= 0 ? m / 2 : -((1 - m) / 2);
+    return ((m - 2 * f) != 0 ? odd : even) + (k + f);
+}
+
 // AnalysisOutputs' runs sixteen and eight outputs at a time, compiled for AVX2 whatever the rest
 // of the file is built for (multiplies and adds apart, as everywhere: the same bits); it runs
 // only where the processor has it. The outputs k0.. up to below k1 that it did not reach are
@@ -214,9 +224,7 @@ int AnalysisRunsAvx2(const float* taps, int count, int shift, const float* even,
     for (; k + 16 <= k1; k += 16) {
         __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps();
         for (int j = 0; j < count; ++j) {
-            const int m = j - shift;
-            const int f = m >= 0 ? m / 2 : -((1 - m) / 2);
-            const float* v = ((m - 2 * f) != 0 ? odd : even) + (k + f);
+            const float* v = SplitPlace(even, odd, shift, j, k);
             const __m256 t = _mm256_set1_ps(taps[j]);
             a0 = _mm256_add_ps(a0, _mm256_mul_ps(t, _mm256_loadu_ps(v)));
             a1 = _mm256_add_ps(a1, _mm256_mul_ps(t, _mm256_loadu_ps(v + 8)));
@@ -226,12 +234,9 @@ int AnalysisRunsAvx2(const float* taps, int count, int shift, const float* even,
     }
     for (; k + 8 <= k1; k += 8) {
         __m256 a0 = _mm256_setzero_ps();
-        for (int j = 0; j < count; ++j) {
-            const int m = j - shift;
-            const int f = m >= 0 ? m / 2 : -((1 - m) / 2);
-            const float* v = ((m - 2 * f) != 0 ? odd : even) + (k + f);
-            a0 = _mm256_add_ps(a0, _mm256_mul_ps(_mm256_set1_ps(taps[j]), _mm256_loadu_ps(v)));
-        }
+        for (int j = 0; j < count; ++j)
+            a0 = _mm256_add_ps(a0, _mm256_mul_ps(_mm256_set1_ps(taps[j]),
+                                                 _mm256_loadu_ps(SplitPlace(even, odd, shift, j, k))));
         _mm256_storeu_ps(dst + k, a0);
     }
     return k;
@@ -280,13 +285,7 @@ void AnalysisOutputs(const float* taps, int count, int shift, const float* x, co
     if (avx2)
         k = AnalysisRunsAvx2(taps, count, shift, even, odd, k, hi, dst);
 
-    // x[2k + m] is even[k + m / 2] for even m, odd[k + (m - 1) / 2] for odd m (m = j - shift,
-    // halved towards minus infinity).
-    const auto source = [&](int j, int k0) {
-        const int m = j - shift;
-        const int f = m >= 0 ? m / 2 : -((1 - m) / 2);
-        return ((m - 2 * f) != 0 ? odd : even) + (k0 + f);
-    };
+    const auto source = [&](int j, int k0) { return SplitPlace(even, odd, shift, j, k0); };
     for (; k + 8 <= hi; k += 8) {
         __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps();
         for (int j = 0; j < count; ++j) {

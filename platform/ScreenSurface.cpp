@@ -177,22 +177,16 @@ BOOL ScreenSurface::PaintInto(QImage& target, const QPoint& offset, const QRegio
     uchar* const to = target.bits();
     const uchar* const from = m_image.constBits();
     const qsizetype toLine = target.bytesPerLine(), fromLine = m_image.bytesPerLine();
-    const auto start = [&](const QRect& part) {
-        return to + qsizetype(part.top() + offset.y()) * toLine + qsizetype(part.left() + offset.x()) * 4;
-    };
-    for (auto it = exposed.begin(); it != exposed.end(); ++it) {
-        const QRect& part = *it;
-        // The last row of a rectangle fetches the first row of the next.
-        const QRect* next = it + 1 != exposed.end() ? it + 1 : nullptr;
+    // The last row of a rectangle fetches the first row of the next.
+    RowCopiesAhead rows;
+    for (const QRect& part : exposed) {
         const std::size_t bytes = std::size_t(part.width()) * 4;
         const uchar* src = from + qsizetype(part.top()) * fromLine + qsizetype(part.left()) * 4;
-        uchar* dst = start(part);
-        for (int y = 0; y < part.height(); ++y, src += fromLine, dst += toLine) {
-            const bool last = y + 1 == part.height();
-            CopyRowAhead(dst, src, bytes, !last ? dst + toLine : next ? start(*next) : nullptr,
-                         !last ? bytes : next ? std::size_t(next->width()) * 4 : 0);
-        }
+        uchar* dst = to + qsizetype(part.top() + offset.y()) * toLine + qsizetype(part.left() + offset.x()) * 4;
+        for (int y = 0; y < part.height(); ++y, src += fromLine, dst += toLine)
+            rows.Copy(dst, src, bytes);
     }
+    rows.Finish();
     return TRUE;
 }
 

@@ -218,14 +218,31 @@ float ChannelToFloatLoop(const BYTE* pPcm, int frames, int channel, float* pOut)
     return sum;
 }
 
+// ChannelToFloatLoop for a sample size of sb bytes (1, 2 or 3).
+template <bool Sum>
+float ChannelToFloat(int sb, const BYTE* pPcm, int frames, int channel, float* pOut)
+{
+    switch (sb) {
+    case 1: return ChannelToFloatLoop<1, Sum>(pPcm, frames, channel, pOut);
+    case 2: return ChannelToFloatLoop<2, Sum>(pPcm, frames, channel, pOut);
+    default: return ChannelToFloatLoop<3, Sum>(pPcm, frames, channel, pOut);
+    }
+}
+
+// Takes the mean of a[0..n - 1], whose sum (one value after the other) is sum, from each.
+void SubtractMean(float* a, int n, float sum)
+{
+    const float mean = sum / float(n);
+    for (int i = 0; i < n; ++i)
+        a[i] -= mean;
+}
+
 void RemoveMean(float* a, int n)
 {
     float sum = 0.0f;
     for (int i = 0; i < n; ++i)
         sum += a[i];
-    const float mean = sum / float(n);
-    for (int i = 0; i < n; ++i)
-        a[i] -= mean;
+    SubtractMean(a, n, sum);
 }
 
 }  // namespace
@@ -279,24 +296,10 @@ int PcmChannelToFloat(const WAVEFORMATEX& wfx, const BYTE* pPcm, int nBytes, int
     const int frames = nBytes / (2 * sb);
     if (frames == 0)
         return 0;
-    if (bKeepMean) {
-        switch (sb) {
-        case 1: ChannelToFloatLoop<1, false>(pPcm, frames, channel, pOut); break;
-        case 2: ChannelToFloatLoop<2, false>(pPcm, frames, channel, pOut); break;
-        default: ChannelToFloatLoop<3, false>(pPcm, frames, channel, pOut); break;
-        }
-        return frames;
-    }
-    // RemoveMean's arithmetic, its sum taken while converting.
-    float sum = 0.0f;
-    switch (sb) {
-    case 1: sum = ChannelToFloatLoop<1, true>(pPcm, frames, channel, pOut); break;
-    case 2: sum = ChannelToFloatLoop<2, true>(pPcm, frames, channel, pOut); break;
-    default: sum = ChannelToFloatLoop<3, true>(pPcm, frames, channel, pOut); break;
-    }
-    const float mean = sum / float(frames);
-    for (int i = 0; i < frames; ++i)
-        pOut[i] -= mean;
+    if (bKeepMean)
+        ChannelToFloat<false>(sb, pPcm, frames, channel, pOut);
+    else  // RemoveMean's arithmetic, its sum taken while converting
+        SubtractMean(pOut, frames, ChannelToFloat<true>(sb, pPcm, frames, channel, pOut));
     return frames;
 }
 

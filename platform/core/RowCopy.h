@@ -32,4 +32,35 @@ inline void CopyRowAhead(void* dst, const void* src, std::size_t bytes, const vo
     CopyRowAhead(dst, src, bytes, nextDst, bytes);
 }
 
+// Rows copied one after another, each while the lines of the one after it are fetched: Copy
+// takes a row and copies the one it took before (CopyRowAhead with the new row as the next),
+// Finish copies the last. Nothing is copied before the next Copy or Finish.
+class RowCopiesAhead {
+public:
+    RowCopiesAhead() = default;
+    ~RowCopiesAhead() { Finish(); }
+    RowCopiesAhead(const RowCopiesAhead&) = delete;
+    RowCopiesAhead& operator=(const RowCopiesAhead&) = delete;
+
+    void Copy(void* dst, const void* src, std::size_t bytes)
+    {
+        if (m_dst)
+            CopyRowAhead(m_dst, m_src, m_bytes, dst, bytes);
+        m_dst = dst;
+        m_src = src;
+        m_bytes = bytes;
+    }
+    void Finish()
+    {
+        if (m_dst)
+            CopyRowAhead(m_dst, m_src, m_bytes, nullptr, 0);
+        m_dst = nullptr;
+    }
+
+private:
+    void* m_dst = nullptr;
+    const void* m_src = nullptr;
+    std::size_t m_bytes = 0;
+};
+
 }  // namespace platform

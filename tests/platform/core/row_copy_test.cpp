@@ -1,5 +1,6 @@
 // Copying a row while the next row's lines are fetched leaves the destination equal to the source,
-// whatever its length and the next row's, and writes nothing beyond the row, the next row included.
+// whatever its length and the next row's, and writes nothing beyond the row, the next row included;
+// a series of rows copied so arrives whole.
 #include "platform/core/RowCopy.h"
 
 #include <algorithm>
@@ -41,4 +42,28 @@ TEST(RowCopy, CopyRowAheadCopiesTheRowAndWritesNothingElse)
             ASSERT_EQ(dst[i], inRow ? src[i - kGuard] : 0xA5) << "byte " << i;
         }
     }
+}
+
+// Rows handed over one after another (of different lengths, some empty) all arrive by Finish,
+// each where it was sent, and nothing else is written.
+TEST(RowCopy, RowCopiesAheadCopyEveryRowTheyTakeByFinish)
+{
+    constexpr std::size_t kStride = 400;
+    const std::size_t lengths[] = {200, 0, 63, 257, 4, 300};
+    constexpr std::size_t kRows = sizeof lengths / sizeof lengths[0];
+    std::vector<std::uint8_t> src(kRows * kStride), dst(kRows * kStride, 0xA5);
+    for (std::size_t i = 0; i < src.size(); ++i)
+        src[i] = std::uint8_t(i * 29 + 7);
+    {
+        platform::RowCopiesAhead rows;
+        for (std::size_t r = 0; r < kRows; ++r)
+            rows.Copy(dst.data() + r * kStride + 16, src.data() + r * kStride, lengths[r]);
+        rows.Finish();
+        rows.Finish();  // nothing left
+    }
+    for (std::size_t r = 0; r < kRows; ++r)
+        for (std::size_t i = 0; i < kStride; ++i) {
+            const bool inRow = i >= 16 && i < 16 + lengths[r];
+            ASSERT_EQ(dst[r * kStride + i], inRow ? src[r * kStride + i - 16] : 0xA5) << "row " << r << " byte " << i;
+        }
 }
