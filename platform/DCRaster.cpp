@@ -782,6 +782,89 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
         shapesIn |= under->shapes[k].rect.intersected(img.rect());
     uchar* const bits = img.bits();
     const qsizetype bpl = img.bytesPerLine();
+    // A rectangle after the first shape that fills its inside with the first one's brush, all of
+    // it inside the first one's inside (a bar over the plot box), leaves there the colour the
+    // first one wrote, but for what a later shape writes: so neither it nor a shape between the
+    // two writes there (what they would write is covered anyway), and the first one's fill
+    // stands for them. clears[k] is shape k's inside when it is such a rectangle, and shape k's
+    // pixels inside clears[e] of the later shapes e = cutBy[cutFrom[k]..cutFrom[k + 1]) (by
+    // their left column) are left out; the first shape writes all of its own.
+    thread_local std::vector<QRect> clears;
+    thread_local std::vector<int> cutFrom, cutBy;
+    const int shapeCount = under ? under->count : 0;
+    clears.assign(size_t(shapeCount), QRect());
+    cutFrom.assign(size_t(shapeCount) + 1, 0);
+    cutBy.clear();
+    if (shapeCount > 1) {
+        // Plain comparisons: QRect's intersects and contains are calls into Qt.
+        const BoxShape& base = under->shapes[0];
+        const QRect& b = base.rect;
+        const int bl = b.left() + 1, bt = b.top() + 1, br = b.right() - 1, bb = b.bottom() - 1;
+        bool any = false;
+        for (int k = 1; k < shapeCount && bl <= br && bt <= bb; ++k) {
+            const BoxShape& shape = under->shapes[k];
+            const QRect& o = shape.rect;
+            const int l = o.left() + 1, t = o.top() + 1, r = o.right() - 1, m = o.bottom() - 1;
+            if (l <= r && t <= m && (shape.brush | 0xFF000000u) == (base.brush | 0xFF000000u) && l >= bl &&
+                r <= br && t >= bt && m <= bb) {
+                clears[size_t(k)] = QRect(QPoint(l, t), QPoint(r, m));
+                any = true;
+            }
+        }
+        for (int k = 1; k < shapeCount && any; ++k) {
+            cutFrom[size_t(k)] = int(cutBy.size());
+            const QRect& o = under->shapes[k].rect;
+            for (int e = k + 1; e < shapeCount; ++e) {
+                const QRect& c = clears[size_t(e)];
+                if (!c.isEmpty() && c.left() <= o.right() && o.left() <= c.right() && c.top() <= o.bottom() &&
+                    o.top() <= c.bottom())
+                    cutBy.push_back(e);
+            }
+            std::sort(cutBy.begin() + cutFrom[size_t(k)], cutBy.end(),
+                      [](int a, int b) { return clears[size_t(a)].left() < clears[size_t(b)].left(); });
+        }
+        for (int k = any ? shapeCount : 1; k <= shapeCount; ++k)
+            cutFrom[size_t(k)] = int(cutBy.size());
+    }
+    const QRect* const clearsOf = clears.data();
+    const int* const cutsFrom = cutFrom.data();
+    const int* const cuts = cutBy.data();
+    // Row y's pixels x0..x1 in v of a shape whose later clearing shapes are cuts[c0..c1), but
+    // for those they clear.
+    auto put = [&](int c0, int c1, i64 y, i64 x0, i64 x1, std::uint32_t v) {
+        std::uint32_t* row = reinterpret_cast<std::uint32_t*>(bits + y * bpl);
+        for (int c = c0; c < c1 && x0 <= x1; ++c) {
+            const QRect& e = clearsOf[cuts[c]];
+            if (y < e.top() || y > e.bottom() || e.right() < x0)
+                continue;
+            if (e.left() > x1)
+                break;
+            if (e.left() > x0)
+                FillPixels(row + x0, size_t(e.left() - x0), v);
+            x0 = std::max<i64>(x0, i64(e.right()) + 1);
+        }
+        if (x0 <= x1)
+            FillPixels(row + x0, size_t(x1 - x0 + 1), v);
+    };
+    // Column x's rows t..b of shape k in v, but for those a later shape clears.
+    thread_local std::vector<std::pair<int, int>> apart;
+    auto putDown = [&](int c0, int c1, i64 x, i64 t, i64 b, std::uint32_t v) {
+        apart.clear();
+        for (int c = c0; c < c1; ++c) {
+            const QRect& e = clearsOf[cuts[c]];
+            if (e.left() <= x && x <= e.right() && e.top() <= b && e.bottom() >= t)
+                apart.emplace_back(e.top(), e.bottom());
+        }
+        std::sort(apart.begin(), apart.end());
+        for (const auto& [top, bottom] : apart) {
+            if (top > t)
+                StoreDown(bits + t * bpl + x * 4, bpl, std::min<i64>(top - 1, b) - t + 1, v);
+            t = std::max<i64>(t, i64(bottom) + 1);
+            if (t > b)
+                return;
+        }
+        StoreDown(bits + t * bpl + x * 4, bpl, b - t + 1, v);
+    };
     // The shapes in rows y0..y1 of columns c0..c1 (a band), in turn, before the curves there:
     // each as Rectangle draws it with a thin pen.
     auto writeShapes = [&](i64 c0, i64 c1, i64 y0, i64 y1) {
@@ -793,28 +876,34 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
             if (in.isEmpty())
                 continue;
             const std::uint32_t pen = shape.pen | 0xFF000000u, brush = shape.brush | 0xFF000000u;
+            const bool clear = !clearsOf[k].isEmpty();
+            const int c0 = cutsFrom[k], c1 = cutsFrom[k + 1];
             const i64 b0 = in.left(), b1 = in.right();
-            if (in.width() == 1) {  // an upright line, or a column of a shape
+            if (in.width() == 1 && !clear) {  // an upright line, or a column of a shape
                 const std::uint32_t v = b0 == o.left() || b0 == o.right() ? pen : brush;
                 const i64 t = in.top(), b = in.bottom();
                 if (v == pen || (t != o.top() && b != o.bottom())) {
-                    StoreDown(bits + t * bpl + b0 * 4, bpl, b - t + 1, v);
+                    putDown(c0, c1, b0, t, b, v);
                     continue;
                 }
             }
             for (i64 y = in.top(); y <= in.bottom(); ++y) {
-                std::uint32_t* row = reinterpret_cast<std::uint32_t*>(bits + y * bpl);
                 if (y == o.top() || y == o.bottom()) {
-                    FillPixels(row + b0, size_t(b1 - b0 + 1), pen);
+                    put(c0, c1, y, b0, b1, pen);
                     continue;
                 }
                 const i64 i0 = std::max<i64>(b0, o.left() + 1), i1 = std::min<i64>(b1, o.right() - 1);
-                if (i0 <= i1)
-                    FillPixels(row + i0, size_t(i1 - i0 + 1), brush);
-                if (b0 <= o.left() && o.left() <= b1)
-                    row[o.left()] = pen;
-                if (b0 <= o.right() && o.right() <= b1)
-                    row[o.right()] = pen;
+                if (i0 <= i1 && !clear)
+                    put(c0, c1, y, i0, i1, brush);
+                std::uint32_t* row = reinterpret_cast<std::uint32_t*>(bits + y * bpl);
+                for (const i64 x : {i64(o.left()), i64(o.right())}) {
+                    if (b0 > x || x > b1)
+                        continue;
+                    if (c0 == c1)
+                        row[x] = pen;
+                    else
+                        put(c0, c1, y, x, x, pen);
+                }
             }
         }
     };

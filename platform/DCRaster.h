@@ -131,8 +131,10 @@ struct SpanCurve {
 // The shapes, then DrawPolylinesCopyOnce's polylines (runs of them), then the span curves, every
 // pixel in the colour it has when they are drawn one after the other (curves and spans moved by
 // -origin first): each band of rows of the columns they reach is filled and its curves' runs put
-// over it, four columns a row at a time, while it lies in the cache. false, with nothing drawn,
-// when a polyline's x turns back.
+// over it, four columns a row at a time, while it lies in the cache. A later rectangle that fills
+// with the first shape's brush inside the first one's inside (a bar over the plot box) leaves the
+// first one's fill there, and what the shapes between them would write there is left out. false,
+// with nothing drawn, when a polyline's x turns back.
 bool DrawBoxUnderCurves(QImage& img, const BoxUnder& under, const POINT* pts, const int* counts,
                         const std::uint32_t* rgb, int runs, const SpanCurve* spans, int spanCount,
                         POINT origin);

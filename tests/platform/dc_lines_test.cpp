@@ -735,6 +735,139 @@ TEST(DCLine, ABoxUnderCurvesIsTheBoxItsLinesAndTheCurvesDrawnInTurn)
     }
 }
 
+TEST(DCLine, RectanglesOverTheBoxLinesUnderCurvesAreTheCallsDrawnInTurn)
+{
+    // BoxUnderCurves with rectangles after the box's lines (octave bars, several series one over
+    // the other): those that fill with the box's brush inside the box's inside leave the box's
+    // fill there instead of writing it again, and whatever came between them and the box must
+    // not show there. Against Rectangle and LineTo in turn and the curves after: bars of the
+    // box's brush over upright and level lines and over each other, an outline pixel over a
+    // later bar's inside, bars of another brush, bars that reach onto the box's outline or out of
+    // the box or the image, two pixels wide (no inside), a line after the bars, a box of another
+    // brush; boxes across several bands of rows; on a bitmap and in place on a surface part.
+    struct Bar {
+        RECT rc;
+        bool ownBrush;  // another brush than the box's
+    };
+    struct Case {
+        int width, height;
+        RECT box;
+        std::vector<Bar> bars;
+        bool lineAfter;
+        bool curve;
+    };
+    const COLORREF outline = RGB(0, 0, 0), inside = RGB(250, 250, 230), other = RGB(30, 200, 90);
+    const Case cases[] = {
+        {160, 100, {4, 3, 150, 96}, {{{10, 40, 30, 95}, false}, {{30, 20, 50, 95}, false}, {{50, 60, 80, 95}, false}}, false, true},
+        // Series one over the other at the same columns, and bars that overlap by a column.
+        {160, 100, {4, 3, 150, 96}, {{{10, 20, 40, 95}, false}, {{10, 50, 40, 95}, false}, {{12, 70, 38, 95}, false},
+                                     {{39, 30, 70, 80}, false}, {{60, 10, 90, 50}, false}}, true, true},
+        // Other brushes, onto the outline, out of the box and the image, two pixels wide.
+        {120, 80, {4, 3, 110, 76}, {{{8, 20, 30, 76}, false}, {{20, 30, 40, 70}, true}, {{35, 2, 50, 40}, false},
+                                    {{45, 40, 47, 75}, false}, {{100, 10, 130, 60}, false}, {{60, 10, 90, 60}, true},
+                                    {{70, 30, 80, 50}, false}}, true, false},
+        // A box wholly across the image; bars reaching its edges.
+        {90, 70, {0, 0, 90, 70}, {{{1, 1, 89, 69}, false}, {{2, 2, 40, 68}, false}, {{50, 5, 60, 20}, true}}, false, true},
+    };
+    unsigned seed = 5;
+    auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(n));
+    };
+    for (const Case& cs : cases) {
+        for (int boxBrush = 0; boxBrush < 2; ++boxBrush) {
+            const COLORREF boxInside = boxBrush ? other : inside;  // the bars keep their brushes
+            const RECT& b = cs.box;
+            std::vector<RECT> lines;
+            for (int y = b.top + 2; y < b.bottom - 1; y += 9)
+                lines.push_back(RECT{b.left, y, b.right - 1, y});
+            for (int x = b.left + 3; x < b.right; x += 11)
+                lines.push_back(RECT{x, b.top, x, b.bottom - 1});
+            std::vector<POINT> points;
+            int count = 0;
+            for (int x = b.left - 1; cs.curve && x < b.right + 1; ++x) {
+                const int a = b.top + 10 + next(b.bottom - b.top - 20);
+                points.push_back(POINT{x, a});
+                points.push_back(POINT{x, a + next(12)});
+                count += 2;
+            }
+            for (int way = 0; way < 2; ++way) {
+                SCOPED_TRACE(testing::Message() << "width " << cs.width << " bars " << cs.bars.size()
+                                                << " box brush " << boxBrush << " way " << way);
+                auto barBrush = [&](const Bar& bar) { return bar.ownBrush ? RGB(200, 60, 60) : inside; };
+                auto inTurn = [&](CDC& dc, POINT s) {
+                    auto at = [&](RECT r) { return RECT{r.left + s.x, r.top + s.y, r.right + s.x, r.bottom + s.y}; };
+                    auto rectangle = [&](const RECT& r, COLORREF brushColour) {
+                        CPen pen(PS_SOLID, 0, outline);
+                        CBrush brush(brushColour);
+                        CPen* oldPen = dc.SelectObject(&pen);
+                        CBrush* oldBrush = dc.SelectObject(&brush);
+                        dc.Rectangle(&r);
+                        dc.SelectObject(oldPen);
+                        dc.SelectObject(oldBrush);
+                    };
+                    auto line = [&](const RECT& l, COLORREF colour) {
+                        CPen pen(PS_SOLID, 0, colour);
+                        CPen* old = dc.SelectObject(&pen);
+                        dc.MoveTo(l.left, l.top);
+                        dc.LineTo(l.right, l.bottom);
+                        dc.SelectObject(old);
+                    };
+                    rectangle(at(b), boxInside);
+                    for (const RECT& l : lines)
+                        line(at(l), RGB(90, 90, 200));
+                    for (const Bar& bar : cs.bars)
+                        rectangle(at(bar.rc), barBrush(bar));
+                    if (cs.lineAfter)
+                        line(at(RECT{b.left + 6, b.top + 1, b.left + 6, b.bottom - 1}), RGB(250, 0, 250));
+                    if (count > 0) {
+                        std::vector<POINT> moved = points;
+                        for (POINT& q : moved)
+                            q = POINT{q.x + s.x, q.y + s.y};
+                        CPen pen(PS_SOLID, 0, RGB(0, 120, 255));
+                        CPen* pens[] = {&pen};
+                        dc.PolylineRuns(moved.data(), &count, pens, 1, true);
+                    }
+                };
+                auto atOnce = [&](CDC& dc, POINT s) {
+                    auto at = [&](RECT r) { return RECT{r.left + s.x, r.top + s.y, r.right + s.x, r.bottom + s.y}; };
+                    std::vector<CDC::BoxPart> parts{{at(b), outline, boxInside, false}};
+                    for (const RECT& l : lines)
+                        parts.push_back(CDC::BoxPart{at(l), RGB(90, 90, 200), RGB(9, 9, 9), true});
+                    for (const Bar& bar : cs.bars)
+                        parts.push_back(CDC::BoxPart{at(bar.rc), outline, barBrush(bar), false});
+                    if (cs.lineAfter)
+                        parts.push_back(CDC::BoxPart{at(RECT{b.left + 6, b.top + 1, b.left + 6, b.bottom - 1}),
+                                                     RGB(250, 0, 250), RGB(9, 9, 9), true});
+                    std::vector<POINT> moved = points;
+                    for (POINT& q : moved)
+                        q = POINT{q.x + s.x, q.y + s.y};
+                    CPen pen(PS_SOLID, 0, RGB(0, 120, 255));
+                    CPen* pens[] = {&pen};
+                    EXPECT_TRUE(dc.BoxUnderCurves(parts.data(), int(parts.size()), moved.data(), &count, pens,
+                                                  count > 0 ? 1 : 0));
+                };
+                QImage truth, got;
+                for (int pass = 0; pass < 2; ++pass) {
+                    auto draw = pass == 0 ? std::function<void(CDC&, POINT)>(inTurn)
+                                          : std::function<void(CDC&, POINT)>(atOnce);
+                    QImage& image = pass == 0 ? truth : got;
+                    if (way == 0) {
+                        Canvas c(cs.width, cs.height);
+                        c.dc.FillSolidRect(0, 0, cs.width, cs.height, RGB(1, 2, 3));
+                        draw(c.dc, POINT{0, 0});
+                        image = c.img().copy();
+                    } else {
+                        image = DrawnInPlace(cs.width, cs.height, RGB(1, 2, 3), draw);
+                    }
+                }
+                EXPECT_FALSE(truth.isNull());
+                EXPECT_TRUE(got == truth);
+            }
+        }
+    }
+}
+
 TEST(DCLine, CurvesWrittenOnceWhereTheyCrossTouchJumpOrLeaveTheImage)
 {
     // Hand-made curves (40 x 30 image) where writing each column's runs straight could go wrong:
