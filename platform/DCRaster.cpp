@@ -876,37 +876,91 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
             if (in.isEmpty())
                 continue;
             const std::uint32_t pen = shape.pen | 0xFF000000u, brush = shape.brush | 0xFF000000u;
-            const bool clear = !clearsOf[k].isEmpty();
-            const int c0 = cutsFrom[k], c1 = cutsFrom[k + 1];
             const i64 b0 = in.left(), b1 = in.right();
-            if (in.width() == 1 && !clear) {  // an upright line, or a column of a shape
+            if (in.width() == 1) {  // an upright line, or a column of a shape
                 const std::uint32_t v = b0 == o.left() || b0 == o.right() ? pen : brush;
                 const i64 t = in.top(), b = in.bottom();
                 if (v == pen || (t != o.top() && b != o.bottom())) {
-                    putDown(c0, c1, b0, t, b, v);
+                    StoreDown(bits + t * bpl + b0 * 4, bpl, b - t + 1, v);
                     continue;
                 }
             }
             for (i64 y = in.top(); y <= in.bottom(); ++y) {
+                std::uint32_t* row = reinterpret_cast<std::uint32_t*>(bits + y * bpl);
                 if (y == o.top() || y == o.bottom()) {
-                    put(c0, c1, y, b0, b1, pen);
+                    FillPixels(row + b0, size_t(b1 - b0 + 1), pen);
                     continue;
                 }
                 const i64 i0 = std::max<i64>(b0, o.left() + 1), i1 = std::min<i64>(b1, o.right() - 1);
-                if (i0 <= i1 && !clear)
-                    put(c0, c1, y, i0, i1, brush);
-                std::uint32_t* row = reinterpret_cast<std::uint32_t*>(bits + y * bpl);
-                for (const i64 x : {i64(o.left()), i64(o.right())}) {
-                    if (b0 > x || x > b1)
-                        continue;
-                    if (c0 == c1)
-                        row[x] = pen;
+                if (i0 <= i1)
+                    FillPixels(row + i0, size_t(i1 - i0 + 1), brush);
+                if (b0 <= o.left() && o.left() <= b1)
+                    row[o.left()] = pen;
+                if (b0 <= o.right() && o.right() <= b1)
+                    row[o.right()] = pen;
+            }
+        }
+    };
+    // The same with bars that leave their inside to the first shape's fill.
+    auto writeShapesCut = [&](i64 c0, i64 c1, i64 y0, i64 y1) {
+        const QRect part = QRect(QPoint(int(c0), int(y0)), QPoint(int(c1), int(y1))).intersected(img.rect());
+        for (int k = 0; k < under->count; ++k) {
+            const BoxShape& shape = under->shapes[k];
+            const QRect& o = shape.rect;
+            const QRect in = o.intersected(part);
+            if (in.isEmpty())
+                continue;
+            const std::uint32_t pen = shape.pen | 0xFF000000u, brush = shape.brush | 0xFF000000u;
+            const bool clear = !clearsOf[k].isEmpty();
+            const int c0 = cutsFrom[k], c1 = cutsFrom[k + 1];
+            const i64 b0 = in.left(), b1 = in.right();
+            const bool cut = c0 != c1;  // else every pixel of it is written as it comes
+            if (in.width() == 1 && !clear) {  // an upright line, or a column of a shape
+                const std::uint32_t v = b0 == o.left() || b0 == o.right() ? pen : brush;
+                const i64 t = in.top(), b = in.bottom();
+                if (v == pen || (t != o.top() && b != o.bottom())) {
+                    if (cut)
+                        putDown(c0, c1, b0, t, b, v);
                     else
-                        put(c0, c1, y, x, x, pen);
+                        StoreDown(bits + t * bpl + b0 * 4, bpl, b - t + 1, v);
+                    continue;
+                }
+            }
+            for (i64 y = in.top(); y <= in.bottom(); ++y) {
+                std::uint32_t* row = reinterpret_cast<std::uint32_t*>(bits + y * bpl);
+                if (y == o.top() || y == o.bottom()) {
+                    if (cut)
+                        put(c0, c1, y, b0, b1, pen);
+                    else
+                        FillPixels(row + b0, size_t(b1 - b0 + 1), pen);
+                    continue;
+                }
+                const i64 i0 = std::max<i64>(b0, o.left() + 1), i1 = std::min<i64>(b1, o.right() - 1);
+                if (i0 <= i1 && !clear) {
+                    if (cut)
+                        put(c0, c1, y, i0, i1, brush);
+                    else
+                        FillPixels(row + i0, size_t(i1 - i0 + 1), brush);
+                }
+                if (b0 <= o.left() && o.left() <= b1) {
+                    if (cut)
+                        put(c0, c1, y, o.left(), o.left(), pen);
+                    else
+                        row[o.left()] = pen;
+                }
+                if (b0 <= o.right() && o.right() <= b1) {
+                    if (cut)
+                        put(c0, c1, y, o.right(), o.right(), pen);
+                    else
+                        row[o.right()] = pen;
                 }
             }
         }
     };
+    if (under && !cutBy.empty()) {
+        WriteRunsUnderShapes(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapesCut);
+        return true;
+    }
     if (under) {
         WriteRunsUnderShapes(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapes);
         return true;
