@@ -575,11 +575,18 @@ void WalkHorizon(std::vector<int>& horizon, const RECT& frame, int x0, int y0, i
 // frame's storage at every piece. The held span is kept as four numbers and stored field by
 // field: kept as one span on the stack, each store of it read back in one piece what was
 // written in four, which the processor cannot forward (a stall of a dozen cycles a span).
+//
+// Given a target (CDC::ColumnSpanTarget), each span is written into it as it is stored, in the
+// order the spans would be drawn, and kept only where keep asks (for the DC's records).
 class SpanRun {
 public:
-    SpanRun(std::vector<platform::ColumnSpan>& spans, size_t* count)
-        : m_spans(spans), m_count(count)
+    SpanRun(std::vector<platform::ColumnSpan>& spans, size_t* count,
+            const platform::ColumnTarget* target = nullptr, bool keep = true)
+        : m_spans(spans), m_count(count), m_direct(target != nullptr), m_keep(keep || !target)
     {
+        // A copy, which the pixels written cannot change (the spans' state stays in registers).
+        if (target)
+            m_target = *target;
         Resume();
     }
     SpanRun(const SpanRun&) = delete;
@@ -631,6 +638,11 @@ public:
 private:
     [[gnu::always_inline]] void Store()
     {
+        if (m_direct) {
+            platform::raster::PutColumnSpan(m_target, m_x, m_top, m_bottom, m_color);
+            if (!m_keep)
+                return;
+        }
         if (m_n == m_size) {
             m_data = Grow(m_spans, m_n);
             m_size = m_spans.size();
@@ -649,6 +661,8 @@ private:
     }
     std::vector<platform::ColumnSpan>& m_spans;
     size_t* m_count;
+    platform::ColumnTarget m_target;
+    bool m_direct, m_keep;
     platform::ColumnSpan* m_data = nullptr;
     size_t m_n = 0, m_size = 0;
     int m_x = 0, m_top = 0, m_bottom = 0;
@@ -920,16 +934,24 @@ bool CFFT3DFrame::LevelPensJoin() const
     return thin(m_penWhite) && std::all_of(std::begin(m_penLevel), std::end(m_penLevel), thin);
 }
 
-void CFFT3DFrame::DrawHorizonSpans(POINT start, const POINT* points, const COLORREF* colors,
-                                   int count)
+void CFFT3DFrame::DrawHorizonSpans(CDC* dc, POINT start, const POINT* points,
+                                   const COLORREF* colors, int count)
 {
     // DrawHorizonPath's spans, without a look at each point's pen: half a slice's points change
-    // the pen, in no order the processor could guess.
+    // the pen, in no order the processor could guess. Where the DC lets them, the spans go
+    // straight into its image as they are made, after those kept before (drawn first): the same
+    // pixels in the same order as one ColumnSpans call for all of them, without keeping each
+    // and reading it back.
     POINT at = start;
     const int columns = std::min<int>(int(m_rcFrame.right), int(m_horizon.size()));
     const int left = m_rcFrame.left;
     int* const h = m_horizon.data();
-    SpanRun run(m_spans, &m_nSpans);
+    platform::ColumnTarget target;
+    const bool direct = dc->ColumnSpanTarget(&target);
+    if (direct)
+        FlushLines(dc);
+    const bool keep = !direct || dc->RecordsColumnSpans();
+    SpanRun run(m_spans, &m_nSpans, direct ? &target : nullptr, keep);
     for (int k = 0; k < count; ++k) {
         const POINT q = points[k];
         // Most pieces step one column to the right inside the frame: that step straight,
@@ -942,6 +964,10 @@ void CFFT3DFrame::DrawHorizonSpans(POINT start, const POINT* points, const COLOR
         at = q;
     }
     run.Finish();
+    if (direct) {
+        m_bSpansWritten = true;
+        FlushLines(dc);
+    }
 }
 
 void CFFT3DFrame::HorizonLine(CDC* dc, int ax, int ay, int bx, int by)
@@ -965,9 +991,14 @@ void CFFT3DFrame::AddSpan(int x, int64 a, int64 b, COLORREF color)
 
 void CFFT3DFrame::FlushLines(CDC* dc)
 {
-    if (m_nSpans > 0)
-        dc->ColumnSpans(m_spans.data(), int(m_nSpans));
+    if (m_nSpans > 0) {
+        if (m_bSpansWritten)
+            dc->ColumnSpansWritten(m_spans.data(), int(m_nSpans));
+        else
+            dc->ColumnSpans(m_spans.data(), int(m_nSpans));
+    }
     m_nSpans = 0;
+    m_bSpansWritten = false;
 }
 
 CFFT3DFrame::JoinedLines::JoinedLines(CFFT3DFrame& frame, CDC* dc) : m_frame(frame), m_dc(dc)
@@ -1173,7 +1204,7 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
             path.colors[size_t(k)] = color;
         }
         if (LevelPensJoin())
-            DrawHorizonSpans(run, path.points.data(), path.colors.data(), points);
+            DrawHorizonSpans(dc, run, path.points.data(), path.colors.data(), points);
         else
             DrawHorizonPath(dc, run, path.points.data(), path.pens.data(), points, &current);
         if (back.x == front.x && back.x >= m_rcFrame.left && back.x < m_rcFrame.right) {
@@ -1337,7 +1368,7 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
         path.pens[size_t(points)] = path.pens[size_t(points) - 1];
         path.colors[size_t(points)] = path.colors[size_t(points) - 1];
         if (LevelPensJoin())
-            DrawHorizonSpans(POINT{xLeft, ya}, path.points.data(), path.colors.data(), points + 1);
+            DrawHorizonSpans(dc, POINT{xLeft, ya}, path.points.data(), path.colors.data(), points + 1);
         else
             DrawHorizonPath(dc, POINT{xLeft, ya}, path.points.data(), path.pens.data(),
                             points + 1, &current);

@@ -183,6 +183,17 @@ TEST_F(WaterfallTest, JoinedSliceLinesDrawThePixelsOfTheirPieces)
         };
         Canvas joined(800, 600);
         draw(&joined.dc);
+        // A DC that records damage keeps the spans for its recorder as well: the same pixels.
+        Canvas recorded(800, 600);
+        platform::DamageBands damage;
+        damage.Reset(QRect(0, 0, 800, 600));
+        recorded.dc.SetDamageRecorder(&damage);
+        draw(&recorded.dc);
+        recorded.dc.SetDamageRecorder(nullptr);
+        std::vector<QRect> bands;
+        damage.AppendRects(bands);
+        EXPECT_FALSE(bands.empty());
+        EXPECT_EQ(*joined.bitmap.GetImage(), *recorded.bitmap.GetImage());
         MetricsDC printer(8, 16, platform::DCKind::Printer);
         draw(&printer);
         Canvas pieces(800, 600);
