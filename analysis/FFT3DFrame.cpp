@@ -597,6 +597,13 @@ public:
         constexpr std::int64_t kFar = std::int64_t(1) << 30;
         const int top = int(std::clamp<std::int64_t>(std::min(a, b), -1, kFar));
         const int bottom = int(std::clamp<std::int64_t>(std::max(a, b), -1, kFar));
+        // Written straight and kept for nobody, a span needs no joining: the spans that would
+        // have joined it are of its column and colour and come straight after it, so written
+        // one by one they set what the joined span sets.
+        if (m_direct && !m_keep) {
+            platform::raster::PutColumnSpan(m_target, x, top, bottom, color);
+            return;
+        }
         if (m_held && m_x == x && m_color == color && top <= std::int64_t(m_bottom) + 1 &&
             bottom >= std::int64_t(m_top) - 1) {
             m_top = std::min(m_top, top);
