@@ -180,12 +180,17 @@ public:
             return c > m ? c : m;
         }
 #if defined(__SSE2__)
-        // Blocks of four from the first bin, and the last four bins, which take the rest
-        // (a bin taken twice changes no maximum). maxps(a, b) is a > b ? a : b, lane by lane,
-        // so the running maxima are never NaN.
+        // The last four bins and the first four, which take a run of up to eight without a
+        // loop (whose count would follow the runs' lengths, which vary from one to the next),
+        // then blocks of four from the fifth bin, two a step (a bin taken twice changes no
+        // maximum). maxps(a, b) is a > b ? a : b, lane by lane, so the running maxima are
+        // never NaN.
         __m128 m = _mm_max_ps(_mm_loadu_ps(v + to - 3), _mm_set1_ps(none));
-        for (int i = from; i + 3 < to; i += 4)
+        m = _mm_max_ps(_mm_loadu_ps(v + from), m);
+        for (int i = from + 4; i + 3 < to; i += 8) {
             m = _mm_max_ps(_mm_loadu_ps(v + i), m);
+            m = _mm_max_ps(_mm_loadu_ps(v + std::min(i + 4, to - 3)), m);
+        }
         m = _mm_max_ps(_mm_movehl_ps(m, m), m);
         m = _mm_max_ss(_mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1)), m);
         return _mm_cvtss_f32(m);
