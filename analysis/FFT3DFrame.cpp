@@ -311,9 +311,8 @@ double DrawnAlikeBelow(float yMin, float yMax, double upper, double lower)
 }
 
 // CFFT2DFrame::PenForLevel(v), inline for the points of a slice, with the level bounds as they
-// stand after a first call (which widens equal bounds): above the upper bound the white pen,
-// else the ramp's pen of v's place between the bounds.
-// A level's pen among LevelPens': 0..63 the ramp's, 64 the white one.
+// stand after a first call (which widens equal bounds), as a place among the level pens: 0..63
+// the ramp's pen of v's place between the bounds, 64 (above the upper bound) the white one.
 constexpr int kWhitePlace = 64;
 
 // The place of the pen of level v: white above upper, else its place on the ramp.
@@ -323,17 +322,6 @@ inline int LevelPenPlace(float v, double upper, double lower)
         return kWhitePlace;
     return SaturateToInt(RampPosition(v, upper, lower, 63.0), 0, 63, 0);
 }
-
-struct LevelPens {
-    double upper, lower;
-    CPen* white;
-    CPen* ramp;  // 64 pens
-    CPen* For(float v) const
-    {
-        const int place = LevelPenPlace(v, upper, lower);
-        return place == kWhitePlace ? white : ramp + place;
-    }
-};
 
 // A slice's points: the bin that places each, the level of its run of bins, its place and the
 // pen of its level (and the rows and pens' places found for them); kept for the thread's next slice.
@@ -427,6 +415,32 @@ inline int LevelRow(double v, int ya, int yTop, float yMax, float yMin)
     return std::clamp(y, std::min(yTop, ya), std::max(yTop, ya));
 }
 
+#if defined(__SSE2__)
+// LevelPenPlace(v, upper, lower) for the two lanes of v, as the low two ints: the same
+// arithmetic in the same order, lane by lane, without a branch. RampPosition gives NaN (place 0)
+// for a span of zero or not finite; the arithmetic does too, or a place of 0: below the upper
+// bound v - lower is at most the span, so a span of zero gives at most zero, an infinite one
+// 0.5 or NaN.
+struct PenPlaceLanes {
+    __m128d upper, lower, steps, span, half, zero, white;
+    PenPlaceLanes(double u, double l)
+        : upper(_mm_set1_pd(u)), lower(_mm_set1_pd(l)), steps(_mm_set1_pd(63.0)),
+          span(_mm_set1_pd(u - l)), half(_mm_set1_pd(0.5)), zero(_mm_setzero_pd()),
+          white(_mm_set1_pd(double(kWhitePlace)))
+    {
+    }
+    [[gnu::always_inline]] __m128i Places(__m128d v) const
+    {
+        __m128d p = _mm_add_pd(_mm_div_pd(_mm_mul_pd(_mm_sub_pd(v, lower), steps), span), half);
+        p = _mm_and_pd(p, _mm_cmpord_pd(p, p));  // NaN: 0
+        p = _mm_min_pd(_mm_max_pd(p, zero), steps);
+        const __m128d above = _mm_cmpgt_pd(v, upper);
+        p = _mm_or_pd(_mm_and_pd(above, white), _mm_andnot_pd(above, p));
+        return _mm_cvttpd_epi32(p);
+    }
+};
+#endif
+
 // rows[k] = LevelRow(levels[k], ya, yTop, yMax, yMin) and places[k] = LevelPenPlace(levels[k],
 // upper, lower) for the n levels of a slice's points, two at a time: the same arithmetic in
 // the same order, lane by lane, without a branch (a slice's levels follow no pattern, and each
@@ -440,10 +454,6 @@ void LevelRowsAndPens(const float* levels, int n, int ya, int yTop, float yMax, 
     if (max == min)
         max += 1.0;
     const double limit = double(kPixelLimit);
-    // RampPosition gives NaN (place 0) for a span of zero or not finite; the arithmetic does
-    // too, or a place of 0: below the upper bound v - lower is at most the span, so a span of
-    // zero gives at most zero, an infinite one 0.5 or NaN.
-    const double span = upper - lower;
     const __m128d vMin = _mm_set1_pd(min), vRows = _mm_set1_pd(double(yTop - ya));
     const __m128d vScale = _mm_set1_pd(max - min), vYa = _mm_set1_pd(double(ya));
     const __m128d half = _mm_set1_pd(0.5);
@@ -452,9 +462,7 @@ void LevelRowsAndPens(const float* levels, int n, int ya, int yTop, float yMax, 
     const __m128d pixLo = _mm_set1_pd(-limit), pixHi = _mm_set1_pd(limit);
     const __m128d rowLo = _mm_set1_pd(double(std::min(yTop, ya)));
     const __m128d rowHi = _mm_set1_pd(double(std::max(yTop, ya)));
-    const __m128d vUpper = _mm_set1_pd(upper), vLower = _mm_set1_pd(lower);
-    const __m128d steps = _mm_set1_pd(63.0), vSpan = _mm_set1_pd(span);
-    const __m128d zero = _mm_setzero_pd(), white = _mm_set1_pd(double(kWhitePlace));
+    const PenPlaceLanes pens(upper, lower);
     for (; k + 2 <= n; k += 2) {
         const __m128d v = _mm_cvtps_pd(
             _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + k))));
@@ -464,17 +472,51 @@ void LevelRowsAndPens(const float* levels, int n, int ya, int yTop, float yMax, 
         y = _mm_min_pd(_mm_max_pd(y, pixLo), pixHi);
         y = _mm_min_pd(_mm_max_pd(y, rowLo), rowHi);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(rows + k), _mm_cvttpd_epi32(y));
-        __m128d p = _mm_add_pd(_mm_div_pd(_mm_mul_pd(_mm_sub_pd(v, vLower), steps), vSpan), half);
-        p = _mm_and_pd(p, _mm_cmpord_pd(p, p));  // NaN: 0
-        p = _mm_min_pd(_mm_max_pd(p, zero), steps);
-        const __m128d above = _mm_cmpgt_pd(v, vUpper);
-        p = _mm_or_pd(_mm_and_pd(above, white), _mm_andnot_pd(above, p));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(places + k), _mm_cvttpd_epi32(p));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(places + k), pens.Places(v));
     }
 #endif
     for (; k < n; ++k) {
         rows[k] = LevelRow(levels[k], ya, yTop, yMax, yMin);
         places[k] = LevelPenPlace(levels[k], upper, lower);
+    }
+}
+
+// For the n points of a slice along the depth (direction 0), point k at bin ends[k] of axis:
+// with m = std::clamp(levels[k], yMin, yMax), rows[k] = Round(axis[ends[k]] * yScale + yOffset
+// + (m - min) * lift) and places[k] = LevelPenPlace(m, upper, lower), two at a
+// time as LevelRowsAndPens takes them. yMin < yMax, and no level is NaN (a run's highest level
+// never is): the clamp is a maximum and a minimum (of equal values, a zero of either sign,
+// which give the same row and place).
+void DepthRowsAndPens(const float* levels, const int* ends, const double* axis, int n,
+                      float yMin, float yMax, double yScale, double yOffset, double min,
+                      double lift, double upper, double lower, int* rows, int* places)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const double limit = double(kPixelLimit);
+    const __m128d lo = _mm_set1_pd(double(yMin)), hi = _mm_set1_pd(double(yMax));
+    const __m128d scale = _mm_set1_pd(yScale), offset = _mm_set1_pd(yOffset);
+    const __m128d vMin = _mm_set1_pd(min), vLift = _mm_set1_pd(lift), half = _mm_set1_pd(0.5);
+    const __m128d pixLo = _mm_set1_pd(-limit), pixHi = _mm_set1_pd(limit);
+    const PenPlaceLanes pens(upper, lower);
+    for (; k + 2 <= n; k += 2) {
+        const __m128d v = _mm_cvtps_pd(
+            _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + k))));
+        const __m128d m = _mm_min_pd(_mm_max_pd(v, lo), hi);
+        const __m128d a = _mm_loadh_pd(_mm_load_sd(axis + ends[k]), axis + ends[k + 1]);
+        __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(a, scale), offset),
+                               _mm_mul_pd(_mm_sub_pd(m, vMin), vLift));
+        y = _mm_add_pd(y, half);
+        y = _mm_and_pd(y, _mm_cmpord_pd(y, y));  // NaN: 0
+        y = _mm_min_pd(_mm_max_pd(y, pixLo), pixHi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(rows + k), _mm_cvttpd_epi32(y));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(places + k), pens.Places(m));
+    }
+#endif
+    for (; k < n; ++k) {
+        const float m = std::clamp(levels[k], yMin, yMax);
+        rows[k] = Round(axis[ends[k]] * yScale + yOffset + (m - min) * lift);
+        places[k] = LevelPenPlace(m, upper, lower);
     }
 }
 
@@ -1191,29 +1233,28 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
             level[k] = ColumnPeak::Highest(shown, start, ends[k]);
             start = ends[k] + 1;
         }
-        for (int k = 0, start = 0; k < points; ++k) {
-            level[k] = peak.LevelOf(level[k], shown, start, ends[k]);
-            start = ends[k] + 1;
-        }
-        // Then the points' places and pens, and the pieces between them. A level like the one
-        // before it (most lie at the floor) has its pen.
+        peak.LevelsOf(level, points, shown, [ends](int k, int* from, int* to) {
+            *from = k > 0 ? ends[k - 1] + 1 : 0;
+            *to = ends[k];
+        });
+        // Then the points' places and pens, two at a time (as DrawSpectrumSlice's), and the
+        // pieces between them.
         PenForLevel(m_fYMin);
-        const LevelPens pens{m_dLevelUpper, m_dLevelLower, &m_penWhite, m_penLevel};
-        float before = std::numeric_limits<float>::quiet_NaN();
-        CPen* pen = nullptr;
-        COLORREF color = 0;
+        CPen* penAt[kWhitePlace + 1];
+        COLORREF colorAt[kWhitePlace + 1];
+        for (int i = 0; i < kWhitePlace; ++i)
+            penAt[i] = &m_penLevel[i];
+        penAt[kWhitePlace] = &m_penWhite;
+        for (int i = 0; i <= kWhitePlace; ++i)
+            colorAt[i] = penAt[i]->Color();
+        int* rows = path.rows.data();
+        int* places = path.places.data();
+        DepthRowsAndPens(level, ends, axis, points, m_fYMin, m_fYMax, m_dYScale, m_dYOffset, min,
+                         lift, m_dLevelUpper, m_dLevelLower, rows, places);
         for (int k = 0; k < points; ++k) {
-            const int bin = ends[k];
-            const float m = std::clamp(level[k], m_fYMin, m_fYMax);
-            const int y = Round(axis[bin] * m_dYScale + m_dYOffset + (m - min) * lift);
-            if (!(m == before)) {
-                before = m;
-                pen = pens.For(m);
-                color = pen->Color();
-            }
-            path.points[size_t(k)] = POINT{endColumns[k] + bins.shift, y};
-            path.pens[size_t(k)] = pen;
-            path.colors[size_t(k)] = color;
+            path.points[size_t(k)] = POINT{endColumns[k] + bins.shift, rows[k]};
+            path.pens[size_t(k)] = penAt[places[k]];
+            path.colors[size_t(k)] = colorAt[places[k]];
         }
         if (LevelPensJoin())
             DrawHorizonSpans(dc, run, path.points.data(), path.colors.data(), points);
