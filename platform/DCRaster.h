@@ -123,13 +123,15 @@ void DrawColumnSpans(QImage& img, const ColumnSpan* spans, int count, POINT orig
     const i64 hi = std::min<i64>(i64(bottom) - t.dy, t.height - 1);
     if (cx < 0 || cx >= t.width || lo > hi)
         return;
-    const std::uint32_t v =
-        0xFF000000u | ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
+    // 0x00BBGGRR as 0xFFRRGGBB: the bytes reversed and moved down one (the top byte falls out).
+    const std::uint32_t v = 0xFF000000u | (__builtin_bswap32(color) >> 8);
     // Row by row down to the last (most spans of a slice are a pixel or two).
     std::uint8_t* q = t.bits + lo * t.bpl + cx * 4;
     std::uint8_t* const last = q + (hi - lo) * t.bpl;
-    for (; q <= last; q += t.bpl)
+    do {
         *reinterpret_cast<std::uint32_t*>(q) = v;
+        q += t.bpl;
+    } while (q <= last);
 }
 
 // The same pixels in the same colours as DrawPolylinesCopy, each written once: a pixel that
