@@ -665,6 +665,17 @@ public:
         m_color = color;
         m_held = true;
     }
+    // Add(x, y, y, color).
+    [[gnu::always_inline]] void AddPixel(int x, std::int64_t y, COLORREF color)
+    {
+        if (m_direct && !m_keep) {
+            constexpr std::int64_t kFar = std::int64_t(1) << 30;
+            platform::raster::PutColumnPixel(m_target, x, int(std::clamp<std::int64_t>(y, -1, kFar)),
+                                             color);
+            return;
+        }
+        Add(x, y, y, color);
+    }
     // Takes the spans up again after Finish (and whatever was appended to them since).
     void Resume()
     {
@@ -739,7 +750,7 @@ private:
         if (n > 0)
             run.Add(ax, ay, ay + sm * (n - 1), color);
     } else if (n < 2) {
-        run.Add(ax, ay, ay, color);
+        run.AddPixel(ax, ay, color);
     } else {
         const i64 k = (n + 1) / 2;
         run.Add(ax, ay, ay + sm * (k - 1), color);

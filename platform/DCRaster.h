@@ -111,6 +111,17 @@ void ForceSpansWithoutAvx512(bool without);
 // that several spans cover ends in the colour of the last, as when they are drawn one by one.
 void DrawColumnSpans(QImage& img, const ColumnSpan* spans, int count, POINT origin);
 
+// Row y of column x in color: PutColumnSpan(t, x, y, y, color), for the many spans of one pixel.
+[[gnu::always_inline]] inline void PutColumnPixel(const ColumnTarget& t, int x, int y, COLORREF color)
+{
+    using u64 = std::uint64_t;
+    const std::int64_t cx = std::int64_t(x) - t.dx, cy = std::int64_t(y) - t.dy;
+    if (u64(cx) >= u64(t.width) || u64(cy) >= u64(t.height))
+        return;
+    *reinterpret_cast<std::uint32_t*>(t.bits + cy * t.bpl + cx * 4) =
+        0xFF000000u | (__builtin_bswap32(color) >> 8);
+}
+
 // Rows top..bottom of column x in color, as DrawColumnSpans writes a span: clipped to the
 // target, straight down the column. Inline, for a drawer that writes its spans as it makes them
 // rather than keep them for one call.

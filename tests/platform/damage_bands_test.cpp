@@ -145,11 +145,12 @@ TEST(DamageBands, ColumnSpansAddWhatEachSpanAddedAsARectangleAdds)
         }
 }
 
-// Column spans written straight into a memory DC's image (ColumnSpanTarget, PutColumnSpan) and
-// then handed to ColumnSpansWritten set the pixels and record the damage that ColumnSpans sets
-// and records for them: on a bitmap and on a surface part at a moved origin with a recorder,
-// unclipped and clipped, for spans that overlap in other colours, lie upside down, reach past
-// every edge and far beyond. A window DC and another mix mode give no target.
+// Column spans written straight into a memory DC's image (ColumnSpanTarget, PutColumnSpan, and
+// PutColumnPixel for those of one pixel) and then handed to ColumnSpansWritten set the pixels and
+// record the damage that ColumnSpans sets and records for them: on a bitmap and on a surface part
+// at a moved origin with a recorder, unclipped and clipped, for spans that overlap in other
+// colours, lie upside down, reach past every edge and far beyond, and single pixels on and just
+// past every edge. A window DC and another mix mode give no target.
 TEST(DamageBands, SpansWrittenStraightSetAndRecordWhatColumnSpansDoes)
 {
     std::vector<platform::ColumnSpan> spans = {
@@ -157,6 +158,9 @@ TEST(DamageBands, SpansWrittenStraightSetAndRecordWhatColumnSpansDoes)
         {62, 70, 69, RGB(9, 9, 9)},     {29, 0, 299, RGB(50, 60, 70)},    {31, -40, 30, RGB(8, 9, 10)},
         {329, 150, 400, RGB(1, 9, 1)},  {330, 0, 299, RGB(7, 7, 7)},      {120, INT_MIN / 2, INT_MAX / 2, RGB(4, 5, 6)},
     };
+    for (const int x : {-1, 0, 29, 30, 31, 54, 55, 249, 250, 329, 330, 359, 360})
+        for (const int y : {-1, 0, 19, 20, 39, 40, 179, 180, 219, 220, 259, 260})
+            spans.push_back(platform::ColumnSpan{x, y, y, RGB(x & 0xFF, y & 0xFF, 77)});
     for (int i = 0; i < 400; ++i)
         spans.push_back(platform::ColumnSpan{40 + i % 280, 20 + (i * 37) % 190,
                                              20 + (i * 37) % 190 + i % 7, RGB(i & 0xFF, 3, 250 - i % 200)});
@@ -199,8 +203,12 @@ TEST(DamageBands, SpansWrittenStraightSetAndRecordWhatColumnSpansDoes)
                 if (straight) {
                     platform::ColumnTarget target;
                     ASSERT_TRUE(mem.ColumnSpanTarget(&target));
-                    for (const platform::ColumnSpan& s : spans)
-                        platform::raster::PutColumnSpan(target, s.x, s.top, s.bottom, s.color);
+                    for (const platform::ColumnSpan& s : spans) {
+                        if (s.top == s.bottom)
+                            platform::raster::PutColumnPixel(target, s.x, s.top, s.color);
+                        else
+                            platform::raster::PutColumnSpan(target, s.x, s.top, s.bottom, s.color);
+                    }
                     mem.ColumnSpansWritten(spans.data(), int(spans.size()));
                 } else {
                     EXPECT_TRUE(mem.ColumnSpans(spans.data(), int(spans.size())));
