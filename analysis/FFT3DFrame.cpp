@@ -180,12 +180,17 @@ public:
             return c > m ? c : m;
         }
 #if defined(__SSE2__)
-        // Blocks of four from the first bin, and the last four bins, which take the rest
-        // (a bin taken twice changes no maximum). maxps(a, b) is a > b ? a : b, lane by lane,
-        // so the running maxima are never NaN.
+        // The last four bins and the first four, which take a run of up to eight without a
+        // loop (whose count would follow the runs' lengths, which vary from one to the next),
+        // then blocks of four from the fifth bin, two a step (a bin taken twice changes no
+        // maximum). maxps(a, b) is a > b ? a : b, lane by lane, so the running maxima are
+        // never NaN.
         __m128 m = _mm_max_ps(_mm_loadu_ps(v + to - 3), _mm_set1_ps(none));
-        for (int i = from; i + 3 < to; i += 4)
+        m = _mm_max_ps(_mm_loadu_ps(v + from), m);
+        for (int i = from + 4; i + 3 < to; i += 8) {
             m = _mm_max_ps(_mm_loadu_ps(v + i), m);
+            m = _mm_max_ps(_mm_loadu_ps(v + std::min(i + 4, to - 3)), m);
+        }
         m = _mm_max_ps(_mm_movehl_ps(m, m), m);
         m = _mm_max_ss(_mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1)), m);
         return _mm_cvtss_f32(m);
@@ -306,9 +311,8 @@ double DrawnAlikeBelow(float yMin, float yMax, double upper, double lower)
 }
 
 // CFFT2DFrame::PenForLevel(v), inline for the points of a slice, with the level bounds as they
-// stand after a first call (which widens equal bounds): above the upper bound the white pen,
-// else the ramp's pen of v's place between the bounds.
-// A level's pen among LevelPens': 0..63 the ramp's, 64 the white one.
+// stand after a first call (which widens equal bounds), as a place among the level pens: 0..63
+// the ramp's pen of v's place between the bounds, 64 (above the upper bound) the white one.
 constexpr int kWhitePlace = 64;
 
 // The place of the pen of level v: white above upper, else its place on the ramp.
@@ -318,17 +322,6 @@ inline int LevelPenPlace(float v, double upper, double lower)
         return kWhitePlace;
     return SaturateToInt(RampPosition(v, upper, lower, 63.0), 0, 63, 0);
 }
-
-struct LevelPens {
-    double upper, lower;
-    CPen* white;
-    CPen* ramp;  // 64 pens
-    CPen* For(float v) const
-    {
-        const int place = LevelPenPlace(v, upper, lower);
-        return place == kWhitePlace ? white : ramp + place;
-    }
-};
 
 // A slice's points: the bin that places each, the level of its run of bins, its place and the
 // pen of its level (and the rows and pens' places found for them); kept for the thread's next slice.
@@ -422,6 +415,32 @@ inline int LevelRow(double v, int ya, int yTop, float yMax, float yMin)
     return std::clamp(y, std::min(yTop, ya), std::max(yTop, ya));
 }
 
+#if defined(__SSE2__)
+// LevelPenPlace(v, upper, lower) for the two lanes of v, as the low two ints: the same
+// arithmetic in the same order, lane by lane, without a branch. RampPosition gives NaN (place 0)
+// for a span of zero or not finite; the arithmetic does too, or a place of 0: below the upper
+// bound v - lower is at most the span, so a span of zero gives at most zero, an infinite one
+// 0.5 or NaN.
+struct PenPlaceLanes {
+    __m128d upper, lower, steps, span, half, zero, white;
+    PenPlaceLanes(double u, double l)
+        : upper(_mm_set1_pd(u)), lower(_mm_set1_pd(l)), steps(_mm_set1_pd(63.0)),
+          span(_mm_set1_pd(u - l)), half(_mm_set1_pd(0.5)), zero(_mm_setzero_pd()),
+          white(_mm_set1_pd(double(kWhitePlace)))
+    {
+    }
+    [[gnu::always_inline]] __m128i Places(__m128d v) const
+    {
+        __m128d p = _mm_add_pd(_mm_div_pd(_mm_mul_pd(_mm_sub_pd(v, lower), steps), span), half);
+        p = _mm_and_pd(p, _mm_cmpord_pd(p, p));  // NaN: 0
+        p = _mm_min_pd(_mm_max_pd(p, zero), steps);
+        const __m128d above = _mm_cmpgt_pd(v, upper);
+        p = _mm_or_pd(_mm_and_pd(above, white), _mm_andnot_pd(above, p));
+        return _mm_cvttpd_epi32(p);
+    }
+};
+#endif
+
 // rows[k] = LevelRow(levels[k], ya, yTop, yMax, yMin) and places[k] = LevelPenPlace(levels[k],
 // upper, lower) for the n levels of a slice's points, two at a time: the same arithmetic in
 // the same order, lane by lane, without a branch (a slice's levels follow no pattern, and each
@@ -435,10 +454,6 @@ void LevelRowsAndPens(const float* levels, int n, int ya, int yTop, float yMax, 
     if (max == min)
         max += 1.0;
     const double limit = double(kPixelLimit);
-    // RampPosition gives NaN (place 0) for a span of zero or not finite; the arithmetic does
-    // too, or a place of 0: below the upper bound v - lower is at most the span, so a span of
-    // zero gives at most zero, an infinite one 0.5 or NaN.
-    const double span = upper - lower;
     const __m128d vMin = _mm_set1_pd(min), vRows = _mm_set1_pd(double(yTop - ya));
     const __m128d vScale = _mm_set1_pd(max - min), vYa = _mm_set1_pd(double(ya));
     const __m128d half = _mm_set1_pd(0.5);
@@ -447,9 +462,7 @@ void LevelRowsAndPens(const float* levels, int n, int ya, int yTop, float yMax, 
     const __m128d pixLo = _mm_set1_pd(-limit), pixHi = _mm_set1_pd(limit);
     const __m128d rowLo = _mm_set1_pd(double(std::min(yTop, ya)));
     const __m128d rowHi = _mm_set1_pd(double(std::max(yTop, ya)));
-    const __m128d vUpper = _mm_set1_pd(upper), vLower = _mm_set1_pd(lower);
-    const __m128d steps = _mm_set1_pd(63.0), vSpan = _mm_set1_pd(span);
-    const __m128d zero = _mm_setzero_pd(), white = _mm_set1_pd(double(kWhitePlace));
+    const PenPlaceLanes pens(upper, lower);
     for (; k + 2 <= n; k += 2) {
         const __m128d v = _mm_cvtps_pd(
             _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + k))));
@@ -459,17 +472,51 @@ void LevelRowsAndPens(const float* levels, int n, int ya, int yTop, float yMax, 
         y = _mm_min_pd(_mm_max_pd(y, pixLo), pixHi);
         y = _mm_min_pd(_mm_max_pd(y, rowLo), rowHi);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(rows + k), _mm_cvttpd_epi32(y));
-        __m128d p = _mm_add_pd(_mm_div_pd(_mm_mul_pd(_mm_sub_pd(v, vLower), steps), vSpan), half);
-        p = _mm_and_pd(p, _mm_cmpord_pd(p, p));  // NaN: 0
-        p = _mm_min_pd(_mm_max_pd(p, zero), steps);
-        const __m128d above = _mm_cmpgt_pd(v, vUpper);
-        p = _mm_or_pd(_mm_and_pd(above, white), _mm_andnot_pd(above, p));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(places + k), _mm_cvttpd_epi32(p));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(places + k), pens.Places(v));
     }
 #endif
     for (; k < n; ++k) {
         rows[k] = LevelRow(levels[k], ya, yTop, yMax, yMin);
         places[k] = LevelPenPlace(levels[k], upper, lower);
+    }
+}
+
+// For the n points of a slice along the depth (direction 0), point k at bin ends[k] of axis:
+// with m = std::clamp(levels[k], yMin, yMax), rows[k] = Round(axis[ends[k]] * yScale + yOffset
+// + (m - min) * lift) and places[k] = LevelPenPlace(m, upper, lower), two at a
+// time as LevelRowsAndPens takes them. yMin < yMax, and no level is NaN (a run's highest level
+// never is): the clamp is a maximum and a minimum (of equal values, a zero of either sign,
+// which give the same row and place).
+void DepthRowsAndPens(const float* levels, const int* ends, const double* axis, int n,
+                      float yMin, float yMax, double yScale, double yOffset, double min,
+                      double lift, double upper, double lower, int* rows, int* places)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const double limit = double(kPixelLimit);
+    const __m128d lo = _mm_set1_pd(double(yMin)), hi = _mm_set1_pd(double(yMax));
+    const __m128d scale = _mm_set1_pd(yScale), offset = _mm_set1_pd(yOffset);
+    const __m128d vMin = _mm_set1_pd(min), vLift = _mm_set1_pd(lift), half = _mm_set1_pd(0.5);
+    const __m128d pixLo = _mm_set1_pd(-limit), pixHi = _mm_set1_pd(limit);
+    const PenPlaceLanes pens(upper, lower);
+    for (; k + 2 <= n; k += 2) {
+        const __m128d v = _mm_cvtps_pd(
+            _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + k))));
+        const __m128d m = _mm_min_pd(_mm_max_pd(v, lo), hi);
+        const __m128d a = _mm_loadh_pd(_mm_load_sd(axis + ends[k]), axis + ends[k + 1]);
+        __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(a, scale), offset),
+                               _mm_mul_pd(_mm_sub_pd(m, vMin), vLift));
+        y = _mm_add_pd(y, half);
+        y = _mm_and_pd(y, _mm_cmpord_pd(y, y));  // NaN: 0
+        y = _mm_min_pd(_mm_max_pd(y, pixLo), pixHi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(rows + k), _mm_cvttpd_epi32(y));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(places + k), pens.Places(m));
+    }
+#endif
+    for (; k < n; ++k) {
+        const float m = std::clamp(levels[k], yMin, yMax);
+        rows[k] = Round(axis[ends[k]] * yScale + yOffset + (m - min) * lift);
+        places[k] = LevelPenPlace(m, upper, lower);
     }
 }
 
@@ -575,11 +622,18 @@ void WalkHorizon(std::vector<int>& horizon, const RECT& frame, int x0, int y0, i
 // frame's storage at every piece. The held span is kept as four numbers and stored field by
 // field: kept as one span on the stack, each store of it read back in one piece what was
 // written in four, which the processor cannot forward (a stall of a dozen cycles a span).
+//
+// Given a target (CDC::ColumnSpanTarget), each span is written into it as it is stored, in the
+// order the spans would be drawn, and kept only where keep asks (for the DC's records).
 class SpanRun {
 public:
-    SpanRun(std::vector<platform::ColumnSpan>& spans, size_t* count)
-        : m_spans(spans), m_count(count)
+    SpanRun(std::vector<platform::ColumnSpan>& spans, size_t* count,
+            const platform::ColumnTarget* target = nullptr, bool keep = true)
+        : m_spans(spans), m_count(count), m_direct(target != nullptr), m_keep(keep || !target)
     {
+        // A copy, which the pixels written cannot change (the spans' state stays in registers).
+        if (target)
+            m_target = *target;
         Resume();
     }
     SpanRun(const SpanRun&) = delete;
@@ -590,6 +644,13 @@ public:
         constexpr std::int64_t kFar = std::int64_t(1) << 30;
         const int top = int(std::clamp<std::int64_t>(std::min(a, b), -1, kFar));
         const int bottom = int(std::clamp<std::int64_t>(std::max(a, b), -1, kFar));
+        // Written straight and kept for nobody, a span needs no joining: the spans that would
+        // have joined it are of its column and colour and come straight after it, so written
+        // one by one they set what the joined span sets.
+        if (m_direct && !m_keep) {
+            platform::raster::PutColumnSpan(m_target, x, top, bottom, color);
+            return;
+        }
         if (m_held && m_x == x && m_color == color && top <= std::int64_t(m_bottom) + 1 &&
             bottom >= std::int64_t(m_top) - 1) {
             m_top = std::min(m_top, top);
@@ -603,6 +664,17 @@ public:
         m_bottom = bottom;
         m_color = color;
         m_held = true;
+    }
+    // Add(x, y, y, color).
+    [[gnu::always_inline]] void AddPixel(int x, std::int64_t y, COLORREF color)
+    {
+        if (m_direct && !m_keep) {
+            constexpr std::int64_t kFar = std::int64_t(1) << 30;
+            platform::raster::PutColumnPixel(m_target, x, int(std::clamp<std::int64_t>(y, -1, kFar)),
+                                             color);
+            return;
+        }
+        Add(x, y, y, color);
     }
     // Takes the spans up again after Finish (and whatever was appended to them since).
     void Resume()
@@ -631,6 +703,11 @@ public:
 private:
     [[gnu::always_inline]] void Store()
     {
+        if (m_direct) {
+            platform::raster::PutColumnSpan(m_target, m_x, m_top, m_bottom, m_color);
+            if (!m_keep)
+                return;
+        }
         if (m_n == m_size) {
             m_data = Grow(m_spans, m_n);
             m_size = m_spans.size();
@@ -649,6 +726,8 @@ private:
     }
     std::vector<platform::ColumnSpan>& m_spans;
     size_t* m_count;
+    platform::ColumnTarget m_target;
+    bool m_direct, m_keep;
     platform::ColumnSpan* m_data = nullptr;
     size_t m_n = 0, m_size = 0;
     int m_x = 0, m_top = 0, m_bottom = 0;
@@ -671,7 +750,7 @@ private:
         if (n > 0)
             run.Add(ax, ay, ay + sm * (n - 1), color);
     } else if (n < 2) {
-        run.Add(ax, ay, ay, color);
+        run.AddPixel(ax, ay, color);
     } else {
         const i64 k = (n + 1) / 2;
         run.Add(ax, ay, ay + sm * (k - 1), color);
@@ -920,16 +999,24 @@ bool CFFT3DFrame::LevelPensJoin() const
     return thin(m_penWhite) && std::all_of(std::begin(m_penLevel), std::end(m_penLevel), thin);
 }
 
-void CFFT3DFrame::DrawHorizonSpans(POINT start, const POINT* points, const COLORREF* colors,
-                                   int count)
+void CFFT3DFrame::DrawHorizonSpans(CDC* dc, POINT start, const POINT* points,
+                                   const COLORREF* colors, int count)
 {
     // DrawHorizonPath's spans, without a look at each point's pen: half a slice's points change
-    // the pen, in no order the processor could guess.
+    // the pen, in no order the processor could guess. Where the DC lets them, the spans go
+    // straight into its image as they are made, after those kept before (drawn first): the same
+    // pixels in the same order as one ColumnSpans call for all of them, without keeping each
+    // and reading it back.
     POINT at = start;
     const int columns = std::min<int>(int(m_rcFrame.right), int(m_horizon.size()));
     const int left = m_rcFrame.left;
     int* const h = m_horizon.data();
-    SpanRun run(m_spans, &m_nSpans);
+    platform::ColumnTarget target;
+    const bool direct = dc->ColumnSpanTarget(&target);
+    if (direct)
+        FlushLines(dc);
+    const bool keep = !direct || dc->RecordsColumnSpans();
+    SpanRun run(m_spans, &m_nSpans, direct ? &target : nullptr, keep);
     for (int k = 0; k < count; ++k) {
         const POINT q = points[k];
         // Most pieces step one column to the right inside the frame: that step straight,
@@ -942,6 +1029,10 @@ void CFFT3DFrame::DrawHorizonSpans(POINT start, const POINT* points, const COLOR
         at = q;
     }
     run.Finish();
+    if (direct) {
+        m_bSpansWritten = true;
+        FlushLines(dc);
+    }
 }
 
 void CFFT3DFrame::HorizonLine(CDC* dc, int ax, int ay, int bx, int by)
@@ -965,9 +1056,14 @@ void CFFT3DFrame::AddSpan(int x, int64 a, int64 b, COLORREF color)
 
 void CFFT3DFrame::FlushLines(CDC* dc)
 {
-    if (m_nSpans > 0)
-        dc->ColumnSpans(m_spans.data(), int(m_nSpans));
+    if (m_nSpans > 0) {
+        if (m_bSpansWritten)
+            dc->ColumnSpansWritten(m_spans.data(), int(m_nSpans));
+        else
+            dc->ColumnSpans(m_spans.data(), int(m_nSpans));
+    }
     m_nSpans = 0;
+    m_bSpansWritten = false;
 }
 
 CFFT3DFrame::JoinedLines::JoinedLines(CFFT3DFrame& frame, CDC* dc) : m_frame(frame), m_dc(dc)
@@ -1148,32 +1244,31 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
             level[k] = ColumnPeak::Highest(shown, start, ends[k]);
             start = ends[k] + 1;
         }
-        for (int k = 0, start = 0; k < points; ++k) {
-            level[k] = peak.LevelOf(level[k], shown, start, ends[k]);
-            start = ends[k] + 1;
-        }
-        // Then the points' places and pens, and the pieces between them. A level like the one
-        // before it (most lie at the floor) has its pen.
+        peak.LevelsOf(level, points, shown, [ends](int k, int* from, int* to) {
+            *from = k > 0 ? ends[k - 1] + 1 : 0;
+            *to = ends[k];
+        });
+        // Then the points' places and pens, two at a time (as DrawSpectrumSlice's), and the
+        // pieces between them.
         PenForLevel(m_fYMin);
-        const LevelPens pens{m_dLevelUpper, m_dLevelLower, &m_penWhite, m_penLevel};
-        float before = std::numeric_limits<float>::quiet_NaN();
-        CPen* pen = nullptr;
-        COLORREF color = 0;
+        CPen* penAt[kWhitePlace + 1];
+        COLORREF colorAt[kWhitePlace + 1];
+        for (int i = 0; i < kWhitePlace; ++i)
+            penAt[i] = &m_penLevel[i];
+        penAt[kWhitePlace] = &m_penWhite;
+        for (int i = 0; i <= kWhitePlace; ++i)
+            colorAt[i] = penAt[i]->Color();
+        int* rows = path.rows.data();
+        int* places = path.places.data();
+        DepthRowsAndPens(level, ends, axis, points, m_fYMin, m_fYMax, m_dYScale, m_dYOffset, min,
+                         lift, m_dLevelUpper, m_dLevelLower, rows, places);
         for (int k = 0; k < points; ++k) {
-            const int bin = ends[k];
-            const float m = std::clamp(level[k], m_fYMin, m_fYMax);
-            const int y = Round(axis[bin] * m_dYScale + m_dYOffset + (m - min) * lift);
-            if (!(m == before)) {
-                before = m;
-                pen = pens.For(m);
-                color = pen->Color();
-            }
-            path.points[size_t(k)] = POINT{endColumns[k] + bins.shift, y};
-            path.pens[size_t(k)] = pen;
-            path.colors[size_t(k)] = color;
+            path.points[size_t(k)] = POINT{endColumns[k] + bins.shift, rows[k]};
+            path.pens[size_t(k)] = penAt[places[k]];
+            path.colors[size_t(k)] = colorAt[places[k]];
         }
         if (LevelPensJoin())
-            DrawHorizonSpans(run, path.points.data(), path.colors.data(), points);
+            DrawHorizonSpans(dc, run, path.points.data(), path.colors.data(), points);
         else
             DrawHorizonPath(dc, run, path.points.data(), path.pens.data(), points, &current);
         if (back.x == front.x && back.x >= m_rcFrame.left && back.x < m_rcFrame.right) {
@@ -1337,7 +1432,7 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
         path.pens[size_t(points)] = path.pens[size_t(points) - 1];
         path.colors[size_t(points)] = path.colors[size_t(points) - 1];
         if (LevelPensJoin())
-            DrawHorizonSpans(POINT{xLeft, ya}, path.points.data(), path.colors.data(), points + 1);
+            DrawHorizonSpans(dc, POINT{xLeft, ya}, path.points.data(), path.colors.data(), points + 1);
         else
             DrawHorizonPath(dc, POINT{xLeft, ya}, path.points.data(), path.pens.data(),
                             points + 1, &current);

@@ -113,8 +113,10 @@ public:
     void DrawHorizonPath(CDC* dc, POINT start, const POINT* points, CPen* const* pens, int count,
                          CPen** current);
     // DrawHorizonPath on a raster target with every pen thin and solid (LevelPensJoin), in the
-    // pens' colours.
-    void DrawHorizonSpans(POINT start, const POINT* points, const COLORREF* colors, int count);
+    // pens' colours: the spans written straight into a memory DC's image, else kept for
+    // FlushLines.
+    void DrawHorizonSpans(CDC* dc, POINT start, const POINT* points, const COLORREF* colors,
+                          int count);
     // Whether the level pens (m_penWhite, m_penLevel) all draw a slice's pieces as column spans.
     bool LevelPensJoin() const;
     // Direction 0: the slice whose frequency axis runs from back to front (levels[bin]).
@@ -360,6 +362,8 @@ protected:
     std::vector<platform::ColumnSpan> m_spans;
     size_t m_nSpans = 0;
     bool m_bJoinLines = false;
+    // The kept spans are already written (DrawHorizonSpans): FlushLines only records them.
+    bool m_bSpansWritten = false;
     // The pixel column of each shown bin in the slice being drawn.
     std::vector<int> m_binX;
     // The shown bins' pixel columns of a slice whose m_dXOffset is start - lead at the scale

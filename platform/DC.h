@@ -369,6 +369,15 @@ public:
     // call; any other draws each as a line with a pen of its colour. The pen selected before is
     // selected afterwards.
     BOOL ColumnSpans(const platform::ColumnSpan* spans, int count);
+    // Where column spans may be written straight (platform::raster::PutColumnSpan) in place of
+    // ColumnSpans(spans, count), for a drawer that writes each span as it makes it: a memory DC
+    // with an image, in R2_COPYPEN, its clip applied. False for any other target, which takes
+    // ColumnSpans. The target holds until the next call that draws or selects a bitmap. Spans
+    // written so are then given to ColumnSpansWritten (where RecordsColumnSpans), which records
+    // them as ColumnSpans records what it draws.
+    bool ColumnSpanTarget(platform::ColumnTarget* target);
+    bool RecordsColumnSpans() const { return m_damage != nullptr; }
+    void ColumnSpansWritten(const platform::ColumnSpan* spans, int count);
     // Brush fill (alternate rule) plus pen outline, each covered pixel changed once.
     virtual BOOL Polygon(const POINT* points, int count);
     // Outline with the pen, interior with the brush, covering columns l..r-1 and rows t..b-1.

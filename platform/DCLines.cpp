@@ -474,6 +474,31 @@ BOOL CDC::BoxUnderCurves(const BoxPart* parts, int partCount, const POINT* point
     return TRUE;
 }
 
+bool CDC::ColumnSpanTarget(platform::ColumnTarget* target)
+{
+    if (m_kind != DCKind::Memory || !IsRaster() || m_rop2 != R2_COPYPEN)
+        return false;
+    RasterAccess r(*this);
+    QImage* img = r.Image();
+    if (!img)
+        return false;
+    // The image (or its part inside the clip) as ColumnSpans' DrawColumnSpans sees it.
+    target->bits = img->bits();
+    target->bpl = img->bytesPerLine();
+    target->width = img->width();
+    target->height = img->height();
+    target->dx = r.Dx();
+    target->dy = r.Dy();
+    return true;
+}
+
+void CDC::ColumnSpansWritten(const platform::ColumnSpan* spans, int count)
+{
+    if (m_damage && m_kind == DCKind::Memory)
+        for (int i = 0; i < count; ++i)
+            m_damage->AddColumns(spans[i].x, &spans[i].top, &spans[i].bottom, 1);
+}
+
 BOOL CDC::ColumnSpans(const platform::ColumnSpan* spans, int count)
 {
     if (m_kind == DCKind::None || !spans || count <= 0)

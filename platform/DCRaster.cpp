@@ -1287,24 +1287,18 @@ void DrawColumnSpans(QImage& img, const ColumnSpan* spans, int count, POINT orig
 {
     if (img.isNull() || !spans || count <= 0)
         return;
-    const i64 w = img.width(), h = img.height();
-    uchar* const bits = img.bits();
-    const qsizetype bpl = img.bytesPerLine();
+    ColumnTarget t;
+    t.bits = img.bits();
+    t.bpl = img.bytesPerLine();
+    t.width = img.width();
+    t.height = img.height();
+    t.dx = origin.x;
+    t.dy = origin.y;
     // Each span straight down its column, in turn: the spans of a slice are short and join their
     // neighbours' rows, which stay in the cache from one span to the next; a band of rows across
     // a batch of spans visited every span in every band.
-    for (int i = 0; i < count; ++i) {
-        const ColumnSpan& s = spans[i];
-        const i64 x = i64(s.x) - origin.x;
-        const i64 lo = std::max<i64>(i64(s.top) - origin.y, 0);
-        const i64 hi = std::min<i64>(i64(s.bottom) - origin.y, h - 1);
-        if (x < 0 || x >= w || lo > hi)
-            continue;
-        const COLORREF c = s.color;
-        const std::uint32_t v =
-            0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-        StoreDown(bits + lo * bpl + x * 4, bpl, hi - lo + 1, v);
-    }
+    for (int i = 0; i < count; ++i)
+        PutColumnSpan(t, spans[i].x, spans[i].top, spans[i].bottom, spans[i].color);
 }
 
 namespace {

@@ -20,6 +20,15 @@ struct ColumnSpan {
     COLORREF color;
 };
 
+// An image's pixels as column spans are written straight into them (raster::PutColumnSpan):
+// pixel (x, y) lies at bits + (y - dy) * bpl + (x - dx) * 4 for x - dx in [0, width) and y - dy
+// in [0, height); nothing outside is written.
+struct ColumnTarget {
+    std::uint8_t* bits = nullptr;
+    std::int64_t bpl = 0, width = 0, height = 0;
+    int dx = 0, dy = 0;
+};
+
 }  // namespace platform
 
 namespace platform::raster {
@@ -101,6 +110,40 @@ void ForceSpansWithoutAvx512(bool without);
 // Column spans in turn as copies, each clipped to the image, all moved by -origin first; a pixel
 // that several spans cover ends in the colour of the last, as when they are drawn one by one.
 void DrawColumnSpans(QImage& img, const ColumnSpan* spans, int count, POINT origin);
+
+// Row y of column x in color: PutColumnSpan(t, x, y, y, color), for the many spans of one pixel.
+[[gnu::always_inline]] inline void PutColumnPixel(const ColumnTarget& t, int x, int y, COLORREF color)
+{
+    using u64 = std::uint64_t;
+    const std::int64_t cx = std::int64_t(x) - t.dx, cy = std::int64_t(y) - t.dy;
+    if (u64(cx) >= u64(t.width) || u64(cy) >= u64(t.height))
+        return;
+    *reinterpret_cast<std::uint32_t*>(t.bits + cy * t.bpl + cx * 4) =
+        0xFF000000u | (__builtin_bswap32(color) >> 8);
+}
+
+// Rows top..bottom of column x in color, as DrawColumnSpans writes a span: clipped to the
+// target, straight down the column. Inline, for a drawer that writes its spans as it makes them
+// rather than keep them for one call.
+[[gnu::always_inline]] inline void PutColumnSpan(const ColumnTarget& t, int x, int top, int bottom,
+                                                 COLORREF color)
+{
+    using i64 = std::int64_t;
+    const i64 cx = i64(x) - t.dx;
+    const i64 lo = std::max<i64>(i64(top) - t.dy, 0);
+    const i64 hi = std::min<i64>(i64(bottom) - t.dy, t.height - 1);
+    if (cx < 0 || cx >= t.width || lo > hi)
+        return;
+    // 0x00BBGGRR as 0xFFRRGGBB: the bytes reversed and moved down one (the top byte falls out).
+    const std::uint32_t v = 0xFF000000u | (__builtin_bswap32(color) >> 8);
+    // Row by row down to the last (most spans of a slice are a pixel or two).
+    std::uint8_t* q = t.bits + lo * t.bpl + cx * 4;
+    std::uint8_t* const last = q + (hi - lo) * t.bpl;
+    do {
+        *reinterpret_cast<std::uint32_t*>(q) = v;
+        q += t.bpl;
+    } while (q <= last);
+}
 
 // The same pixels in the same colours as DrawPolylinesCopy, each written once: a pixel that
 // several runs cover is given the colour of the last of them only. For polylines drawn over

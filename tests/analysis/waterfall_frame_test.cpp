@@ -183,6 +183,17 @@ TEST_F(WaterfallTest, JoinedSliceLinesDrawThePixelsOfTheirPieces)
         };
         Canvas joined(800, 600);
         draw(&joined.dc);
+        // A DC that records damage keeps the spans for its recorder as well: the same pixels.
+        Canvas recorded(800, 600);
+        platform::DamageBands damage;
+        damage.Reset(QRect(0, 0, 800, 600));
+        recorded.dc.SetDamageRecorder(&damage);
+        draw(&recorded.dc);
+        recorded.dc.SetDamageRecorder(nullptr);
+        std::vector<QRect> bands;
+        damage.AppendRects(bands);
+        EXPECT_FALSE(bands.empty());
+        EXPECT_EQ(*joined.bitmap.GetImage(), *recorded.bitmap.GetImage());
         MetricsDC printer(8, 16, platform::DCKind::Printer);
         draw(&printer);
         Canvas pieces(800, 600);
@@ -825,6 +836,99 @@ TEST_F(WaterfallTest, ASlicesPointsTakeTheRowAndPenOfTheirLevelAlone)
             pointLevels.push_back(pointLevels.back());
             Canvas drawn(800, 600), truth(800, 600);
             f->DrawOne(&drawn.dc, levels.data(), false, 1);
+            f->DrawPathInPens(&truth.dc, points, pointLevels);
+            ASSERT_EQ(*drawn.bitmap.GetImage(), *truth.bitmap.GetImage());
+        }
+    }
+}
+
+// A direction-0 slice's points take the row and the pen of their level alone: point k, at the
+// bin that starts a new pixel column (or at the first bin, where that lies off the back point's
+// column), takes the highest level of the bins since the point before (NaNs passed over), clamped
+// to the scale, at its place along the depth raised by the level; for levels on and beside every
+// point's row boundaries and every pen's boundary, at and beyond the scale's ends and infinite,
+// with level lines apart, at one level (widened) and infinite.
+class DepthSlice : public MagnitudeSlice {
+public:
+    double YScale() const { return m_dYScale; }
+    double YOffset() const { return m_dYOffset; }
+    double Axis(int i) const { return m_axis[size_t(i)]; }
+    CPen* Pen(float v) { return PenForLevel(v); }
+};
+
+TEST_F(WaterfallTest, DepthSlicePointsTakeTheRowAndPenOfTheirLevelAlone)
+{
+    const POINT back{150, 250};
+    const int top = 100;
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float yMax, yMin;
+        double upper, lower;
+    } cases[] = {{40.0f, -100.0f, -20.0, -80.0}, {40.0f, -100.0f, -60.0, -60.0},
+                 {40.0f, -100.0f, double(inf), -80.0}, {5.0f, -500.0f, 1.0, -400.0},
+                 {-10.0f, -10.0f, -10.0, -30.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "scale " << c.yMax << " " << c.yMin << " lines "
+                                          << c.upper << " " << c.lower);
+        auto f = Frame<DepthSlice>(0);
+        f->SetXAxisType(1);
+        f->SetYRange(c.yMax, c.yMin, 0);
+        f->m_dLevelUpper = c.upper;
+        f->m_dLevelLower = c.lower;
+        f->SetSliceBins();
+        f->PrepareAxis();
+        std::vector<float> levels(2048, -200.0f);
+        Canvas first(800, 600);
+        f->DrawOne(&first.dc, levels.data(), false, 0);
+        // The scale as the slice drew it (equal ends widened), and the lines as its pens have them.
+        const float yMax = f->m_fYMax, yMin = f->m_fYMin;
+        f->Pen(yMin);
+        const double upper = f->m_dLevelUpper, lower = f->m_dLevelLower;
+        const double lift = double(top - back.y) / (double(yMax) - yMin);
+        const std::vector<int> x = f->Columns();
+        const int bin0 = f->First();
+        std::vector<size_t> ends;
+        for (size_t i = 0; i < x.size(); ++i)
+            if (i == 0 ? x[0] != back.x : x[i] != x[i - 1])
+                ends.push_back(i);
+        ASSERT_GT(ends.size(), 150u);
+        auto base = [&](size_t i) { return f->Axis(int(i)) * f->YScale() + f->YOffset(); };
+        // Each point's values: beside and on its own rows' boundaries (every twelfth row), the
+        // pens' boundaries and the awkward ones, taken in turn by the points of several slices.
+        auto valuesFor = [&](size_t i, size_t turn) {
+            std::vector<float> v{-inf, inf, 3e38f, -3e38f, -0.0f, 0.0f, yMax, yMin, float(upper),
+                                 float(lower)};
+            auto near = [&](double d) {
+                const float g = float(d);
+                v.push_back(g);
+                v.push_back(std::nextafter(g, -inf));
+                v.push_back(std::nextafter(g, inf));
+            };
+            for (int row = top - 2; row <= back.y + 200; row += 12)
+                near(yMin + (row + 0.5 - base(i)) / lift);
+            for (int place = -1; place <= 65; place += 3)
+                near(lower + (place - 0.5) * (upper - lower) / 63.0);
+            return v[(turn * 7 + i) % v.size()];
+        };
+        for (size_t turn = 0; turn < 12; ++turn) {
+            SCOPED_TRACE(::testing::Message() << "turn " << turn);
+            std::fill(levels.begin(), levels.end(), -200.0f);
+            std::vector<POINT> points{back};
+            std::vector<float> pointLevels{0.0f};
+            size_t start = 0;
+            for (size_t e : ends) {
+                // The point's level at its bin; the run's other bins lower, or not numbers.
+                const float want = valuesFor(e, turn);
+                for (size_t i = start; i < e; ++i)
+                    levels[size_t(bin0) + i] = i % 2 ? std::numeric_limits<float>::quiet_NaN() : -inf;
+                levels[size_t(bin0) + e] = want;
+                const float m = std::clamp(want, yMin, yMax);
+                points.push_back(POINT{x[e], PixelFromDouble(base(e) + (m - double(yMin)) * lift, 0)});
+                pointLevels.push_back(m);
+                start = e + 1;
+            }
+            Canvas drawn(800, 600), truth(800, 600);
+            f->DrawOne(&drawn.dc, levels.data(), false, 0);
             f->DrawPathInPens(&truth.dc, points, pointLevels);
             ASSERT_EQ(*drawn.bitmap.GetImage(), *truth.bitmap.GetImage());
         }

@@ -145,6 +145,85 @@ TEST(DamageBands, ColumnSpansAddWhatEachSpanAddedAsARectangleAdds)
         }
 }
 
+// Column spans written straight into a memory DC's image (ColumnSpanTarget, PutColumnSpan, and
+// PutColumnPixel for those of one pixel) and then handed to ColumnSpansWritten set the pixels and
+// record the damage that ColumnSpans sets and records for them: on a bitmap and on a surface part
+// at a moved origin with a recorder, unclipped and clipped, for spans that overlap in other
+// colours, lie upside down, reach past every edge and far beyond, and single pixels on and just
+// past every edge. A window DC and another mix mode give no target.
+TEST(DamageBands, SpansWrittenStraightSetAndRecordWhatColumnSpansDoes)
+{
+    std::vector<platform::ColumnSpan> spans = {
+        {60, 50, 90, RGB(200, 10, 10)}, {60, 80, 140, RGB(10, 200, 10)}, {61, 45, 45, RGB(1, 2, 3)},
+        {62, 70, 69, RGB(9, 9, 9)},     {29, 0, 299, RGB(50, 60, 70)},    {31, -40, 30, RGB(8, 9, 10)},
+        {329, 150, 400, RGB(1, 9, 1)},  {330, 0, 299, RGB(7, 7, 7)},      {120, INT_MIN / 2, INT_MAX / 2, RGB(4, 5, 6)},
+    };
+    for (const int x : {-1, 0, 29, 30, 31, 54, 55, 249, 250, 329, 330, 359, 360})
+        for (const int y : {-1, 0, 19, 20, 39, 40, 179, 180, 219, 220, 259, 260})
+            spans.push_back(platform::ColumnSpan{x, y, y, RGB(x & 0xFF, y & 0xFF, 77)});
+    for (int i = 0; i < 400; ++i)
+        spans.push_back(platform::ColumnSpan{40 + i % 280, 20 + (i * 37) % 190,
+                                             20 + (i * 37) % 190 + i % 7, RGB(i & 0xFF, 3, 250 - i % 200)});
+    platform::ScreenSurface surface;
+    surface.Resize(QSize(400, 300), 1.0);
+    CDC window;
+    window.CreateWindowDC(std::shared_ptr<platform::ScreenSurface>(&surface, [](auto*) {}));
+    platform::ColumnTarget none;
+    EXPECT_FALSE(window.ColumnSpanTarget(&none));
+    for (int onPart = 0; onPart < 2; ++onPart)
+        for (int clipped = 0; clipped < 2; ++clipped) {
+            SCOPED_TRACE(testing::Message() << "on a part " << onPart << " clipped " << clipped);
+            QImage got[2];
+            std::vector<QRect> bands[2];
+            for (int straight = 0; straight < 2; ++straight) {
+                {
+                    platform::DrawLocker lock(surface.DrawLock());
+                    surface.Image().fill(0xFF808080u);
+                }
+                CBitmap bitmap;
+                CDC mem;
+                mem.CreateCompatibleDC(&window);
+                if (onPart)
+                    ASSERT_TRUE(bitmap.CreateSurfacePart(&window, RECT{30, 20, 330, 220}));
+                else
+                    bitmap.CreateCompatibleBitmap(&mem, 360, 260);
+                mem.SelectObject(&bitmap);
+                platform::DamageBands damage;
+                damage.Reset(QRect(30, 20, 300, 200));
+                if (onPart)
+                    mem.SetDamageRecorder(&damage);
+                if (clipped) {
+                    const RECT clip{55, 40, 250, 180};
+                    mem.IntersectClipRect(&clip);
+                }
+                mem.SetROP2(R2_NOT);
+                EXPECT_FALSE(mem.ColumnSpanTarget(&none));
+                mem.SetROP2(R2_COPYPEN);
+                EXPECT_EQ(mem.RecordsColumnSpans(), onPart == 1);
+                if (straight) {
+                    platform::ColumnTarget target;
+                    ASSERT_TRUE(mem.ColumnSpanTarget(&target));
+                    for (const platform::ColumnSpan& s : spans) {
+                        if (s.top == s.bottom)
+                            platform::raster::PutColumnPixel(target, s.x, s.top, s.color);
+                        else
+                            platform::raster::PutColumnSpan(target, s.x, s.top, s.bottom, s.color);
+                    }
+                    mem.ColumnSpansWritten(spans.data(), int(spans.size()));
+                } else {
+                    EXPECT_TRUE(mem.ColumnSpans(spans.data(), int(spans.size())));
+                }
+                got[straight] = bitmap.GetImage()->copy();
+                bands[straight] = Bands(damage);
+                mem.SetDamageRecorder(nullptr);
+                mem.SelectObject(static_cast<CBitmap*>(nullptr));
+            }
+            EXPECT_TRUE(got[0] == got[1]);
+            EXPECT_EQ(bands[0], bands[1]);
+            EXPECT_EQ(bands[0].empty(), onPart == 0);
+        }
+}
+
 // A part's write mark stays while nothing writes there: writes beside it, reads and repaints
 // leave it; a window DC's write into it, a surface part made over it and a resize change it.
 TEST(ScreenSurface, AWriteMarkChangesWithEveryWriteThatReachesItsPart)
