@@ -1423,13 +1423,23 @@ void Coverage::Apply(QImage& img, std::uint32_t penRgb, std::uint32_t brushRgb, 
 
 void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t v)
 {
+    // A piece of sixteen pixels that holds v already is left alone: a pane drawn again over
+    // the same background mostly writes what is there, and a store to a line that another
+    // thread has read since (the copy to the screen) takes the line back from that core's
+    // cache, where a load shares it.
 #if defined(__SSE2__)
     const __m128i q = _mm_set1_epi32(int(v));
     for (; n >= 16; n -= 16, p += 16) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), q);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), q);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), q);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 12), q);
+        __m128i* const s = reinterpret_cast<__m128i*>(p);
+        const __m128i same = _mm_and_si128(
+            _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(s), q), _mm_cmpeq_epi32(_mm_loadu_si128(s + 1), q)),
+            _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(s + 2), q), _mm_cmpeq_epi32(_mm_loadu_si128(s + 3), q)));
+        if (_mm_movemask_epi8(same) == 0xFFFF)
+            continue;
+        _mm_storeu_si128(s, q);
+        _mm_storeu_si128(s + 1, q);
+        _mm_storeu_si128(s + 2, q);
+        _mm_storeu_si128(s + 3, q);
     }
     for (; n >= 4; n -= 4, p += 4)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), q);
