@@ -150,6 +150,13 @@ public:
     {
         Of(strip).parts.push_back(CDC::BoxPart{RECT{x, top, x, bottom}, pen, pen, true});
     }
+    // A level line of the current strip from (left, y) up to (right, y), right left out, in
+    // colour: drawn with the strip's box and grid, after them, before its curves.
+    void Level(int left, int right, int y, COLORREF colour)
+    {
+        if (left != right)
+            m_strip[m_at].parts.push_back(CDC::BoxPart{RECT{left, y, right, y}, colour, colour, true});
+    }
     StripLines& Lines() { return m_strip[m_at].lines; }
     // A thin solid pen of colour that lives until the batch is drawn.
     CPen* Pen(COLORREF colour)
@@ -559,7 +566,12 @@ void CWaveletFrame::DrawStrip(CDC* dc, int left, int top, int right, int bottom,
         return;
     const double xScale = (right - left) / D;
     const int zero = py(0.0f);
-    lines.Line(POINT{left, zero}, POINT{right, zero});
+    // In a batch the zero line goes with the box and the grid (it is drawn over them and under
+    // the bars either way).
+    if (batched)
+        batch.Level(left, right, zero, colour);
+    else
+        lines.Line(POINT{left, zero}, POINT{right, zero});
     // In a batch the bars are column spans: column x's bars from the zero row to high and to
     // low (each without its end row) cover one run of rows, for they share the zero row.
     const int spans = batched ? batch.Spans(left, right - left + 1, colour) : 0;
