@@ -263,10 +263,11 @@ BENCHMARK(BM_BitBltView);
 // A pass's background fill over the last pass's picture: 1000 rows of 1450 pixels in a
 // 1600 x 1000 image that holds the fill's colour but for a pixel in every seventh row (the
 // sparse bars of the wavelet strips), while another thread copies the whole image after every
-// fill (the copy to the screen). FillPixels against a plain fill of vector stores over the
-// same rows, in turn, each pair after a copy; the counters are the medians of the pairs (the
+// fill (the copy to the screen). FillPixelsAhead, given the row after next as raster::Fill
+// gives it, against a plain fill of vector stores over the same rows, in turn, each pair after
+// a copy; the counters are the medians of the pairs (the
 // first pair left out as warm-up): fill_us, plain_us and ratio.
-void PlainFill(std::uint32_t* p, std::size_t n, std::uint32_t v)
+void PlainFill(std::uint32_t* p, std::size_t n, std::uint32_t v, const std::uint32_t*)
 {
 #if defined(__SSE2__)
     const __m128i q = _mm_set1_epi32(int(v));
@@ -303,12 +304,12 @@ void BM_FillOverTheLastPassWhileTheImageIsCopied(benchmark::State& state)
         cv.wait(l, [&] { return !copyAsked; });
     };
     int pass = 0;
-    auto fill = [&](void (*f)(std::uint32_t*, std::size_t, std::uint32_t)) {
+    auto fill = [&](void (*f)(std::uint32_t*, std::size_t, std::uint32_t, const std::uint32_t*)) {
         ++pass;
         const auto t0 = std::chrono::steady_clock::now();
         for (int y = 0; y < kH; ++y) {
             std::uint32_t* row = image.data() + size_t(y) * kW;
-            f(row + kLeft, kWidth, kColour);
+            f(row + kLeft, kWidth, kColour, image.data() + size_t(std::min(y + 2, kH - 1)) * kW + kLeft);
             if (y % 7 == 0)  // this pass's bar, which the next fill clears
                 row[kLeft + (pass * 37 + y) % kWidth] = kBar;
         }
@@ -318,7 +319,7 @@ void BM_FillOverTheLastPassWhileTheImageIsCopied(benchmark::State& state)
     };
     std::vector<double> fills, plains, ratios;
     for (auto _ : state) {
-        const double a = fill(platform::raster::FillPixels);
+        const double a = fill(platform::raster::FillPixelsAhead);
         const double b = fill(PlainFill);
         state.SetIterationTime(a + b);
         fills.push_back(a);
