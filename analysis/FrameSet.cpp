@@ -209,6 +209,7 @@ void CFrameSet::WaitDrawThread()
 {
     ReleaseHeldPass();
     m_drawThread.Wait();
+    CalcOwedWavelet();
 }
 
 void CFrameSet::HoldPassesUntilWaited(BOOL bHold)

@@ -188,6 +188,13 @@ public:
     // open); nothing without a waveform pane.
     void PrefaultWaveWindow();
     void CalcWavelet(int ch);
+    // The wavelet levels of the channel's current block put off until something reads them: a
+    // live analysis that no picture shows is then replaced unread by the next one. The block
+    // is kept as it is now; the levels are computed from it by CalcOwedWavelet, which
+    // WaitDrawThread (and so every pass, and every change to what a pass reads) and TakeSpectra
+    // (when it would read the store) run first. A CalcWavelet of the channel cancels them.
+    void PutOffWavelet(int ch);
+    void CalcOwedWavelet();
 
     // --- spectrum analysis ---------------------------------------------------------------------
     int CalcSpectrum(int ch);
@@ -383,6 +390,12 @@ public:
     CFFT3DFrame m_fft3DFrame[2];
     CFFTMapFrame m_fftMapFrame[2];
     CWaveletFrame m_waveletFrame[2];
+    // PutOffWavelet's blocks, by channel.
+    struct OwedWavelet {
+        bool owed = false;
+        int wavelet = 0;
+        std::vector<float> block;
+    } m_owedWavelet[2];
     CTransFrame m_transFrame[2];
     // 10. a repaint asked for and not yet done
     int m_bRepaintPending = 0;

@@ -172,6 +172,9 @@ void CFrameSet::Draw(CDC* dc, CDC* memDC, int selector)
 
 void CFrameSet::TakeSpectra()
 {
+    // The store is read below only for a spectrum, its points, or the peak hold's check.
+    if (m_bNeedSpectrum == 1 || m_nSpecPoints != 0 || (bHoldFlag && !bHoldAllFlag && m_fHoldCheckValue != 0.0f))
+        CalcOwedWavelet();
     // 1. The spectra in dB, once per computation however often they are drawn.
     if (m_bSpecInDB == 0 && m_bNeedSpectrum == 1 && YDsp == 1) {
         m_bSpecInDB = 1;

@@ -94,6 +94,30 @@ void CFrameSet::CalcWavelet(int ch)
 {
     if (ch < 0 || ch > 1 || !m_pBlock[ch] || !m_pSpectrum[ch] || m_nBlockLen <= 0)
         return;
+    m_owedWavelet[ch].owed = false;  // these levels replace them
     m_wavelet.Transform(m_pBlock[ch], m_nBlockLen, 1, Wavelet, m_pSpectrum[ch]);
     m_bPeakLevelsKept[ch] = 0;
+}
+
+void CFrameSet::PutOffWavelet(int ch)
+{
+    if (ch < 0 || ch > 1 || !m_pBlock[ch] || !m_pSpectrum[ch] || m_nBlockLen <= 0)
+        return;
+    OwedWavelet& owed = m_owedWavelet[ch];
+    owed.block.assign(m_pBlock[ch], m_pBlock[ch] + m_nBlockLen);
+    owed.wavelet = Wavelet;
+    owed.owed = true;
+    m_bPeakLevelsKept[ch] = 0;
+}
+
+void CFrameSet::CalcOwedWavelet()
+{
+    for (int ch = 0; ch < 2; ++ch) {
+        OwedWavelet& owed = m_owedWavelet[ch];
+        if (!owed.owed)
+            continue;
+        owed.owed = false;
+        if (m_pSpectrum[ch])
+            m_wavelet.Transform(owed.block.data(), int(owed.block.size()), 1, owed.wavelet, m_pSpectrum[ch]);
+    }
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using framedraw::LastBox;
@@ -27,19 +28,43 @@ void Symmetric(float hi, float lo, float* max, float* min)
 
 bool g_linesOneByOne = false;  // DrawLinesOneByOne
 
-// The runs of points of a strip's lines (or of the grid's), kept for the thread's next strip.
+// The runs of points of a strip's lines (or of the grid's), kept for the thread's next strip,
+// each run with its pen.
 class StripLines {
 public:
     void Clear()
     {
         m_points.clear();
         m_counts.clear();
+        m_pens.clear();
+        m_joined = false;
+        m_runStart = 0;
+    }
+    // The runs that come until the next Clear go into one polyline with pen: each run's first
+    // point joins the end of the one before (Start is Add, but for a point the line is at).
+    void Join(CPen* pen)
+    {
+        m_joined = true;
+        m_pen = pen;
+        m_runStart = m_counts.size();
+    }
+    void SetPen(CPen* pen)
+    {
+        m_joined = false;
+        m_pen = pen;
     }
     // A new run from p.
     void Start(POINT p)
     {
+        if (m_joined && m_counts.size() > m_runStart) {
+            const POINT& end = m_points.back();
+            if (end.x != p.x || end.y != p.y)
+                Add(p);
+            return;
+        }
         m_points.push_back(p);
         m_counts.push_back(1);
+        m_pens.push_back(m_pen);
     }
     // The run goes on to p.
     void Add(POINT p)
@@ -52,15 +77,14 @@ public:
         Start(a);
         Add(b);
     }
-    // The runs in pen (the DC's), as a move to each run's first point and lines through the
+    // The runs, each in its pen, as a move to each run's first point and lines through the
     // others draw them: on pixels in one call, on a printer or a picture as those lines.
-    void Draw(CDC* dc, CPen* pen)
+    void Draw(CDC* dc)
     {
         if (m_counts.empty())
             return;
         const platform::DCKind kind = dc->GetKind();
         if ((kind == platform::DCKind::Memory || kind == platform::DCKind::Window) && !g_linesOneByOne) {
-            m_pens.assign(m_counts.size(), pen);
             dc->PolylineRuns(m_points.data(), m_counts.data(), m_pens.data(), int(m_counts.size()));
             return;
         }
@@ -72,17 +96,135 @@ public:
             p += n;
         }
     }
+    const POINT* Points() const { return m_points.data(); }
+    const int* Counts() const { return m_counts.data(); }
+    CPen* const* Pens() const { return m_pens.data(); }
+    int Runs() const { return int(m_counts.size()); }
 
 private:
     std::vector<POINT> m_points;
     std::vector<int> m_counts;
     std::vector<CPen*> m_pens;
+    CPen* m_pen = nullptr;
+    bool m_joined = false;
+    std::size_t m_runStart = 0;  // the first run a joined polyline may go on from
 };
 
 StripLines& Lines()
 {
     thread_local StripLines lines;
     return lines;
+}
+
+// A pass of the strips on pixels, gathered for one call a strip (CDC::BoxUnderCurves): its box
+// and grid lines, then its curves over them (the polylines, then the bars as column spans),
+// every pixel as the calls one after the other would leave it, each band of rows written while
+// it lies in the cache. The strips' pixels lie apart (a curve reaches the row below its box,
+// the next strip begins rows further down), so strip after strip is the same picture as all
+// boxes, then all grid lines, then all curves. Kept for the thread's next pass.
+class StripBatch {
+public:
+    static constexpr int kStrips = CWaveletFrame::kStrips;
+    void Open(int strips)
+    {
+        m_open = true;
+        m_strips = std::clamp(strips, 0, kStrips);
+        for (Strip& strip : m_strip) {
+            strip.parts.clear();
+            strip.lines.Clear();
+            strip.tops.clear();
+            strip.bottoms.clear();
+            strip.spans.clear();
+        }
+        m_at = 0;
+        m_pensUsed = 0;
+    }
+    bool IsOpen() const { return m_open; }
+    // The strip that Lines and Spans gather for.
+    void At(int strip) { m_at = std::clamp(strip, 0, kStrips - 1); }
+    void Box(int strip, const RECT& rc, COLORREF pen, COLORREF brush)
+    {
+        Of(strip).parts.push_back(CDC::BoxPart{rc, pen, brush, false});
+    }
+    void Upright(int strip, int x, int top, int bottom, COLORREF pen)
+    {
+        Of(strip).parts.push_back(CDC::BoxPart{RECT{x, top, x, bottom}, pen, pen, true});
+    }
+    // A level line of the current strip from (left, y) up to (right, y), right left out, in
+    // colour: drawn with the strip's box and grid, after them, before its curves.
+    void Level(int left, int right, int y, COLORREF colour)
+    {
+        if (left != right)
+            m_strip[m_at].parts.push_back(CDC::BoxPart{RECT{left, y, right, y}, colour, colour, true});
+    }
+    StripLines& Lines() { return m_strip[m_at].lines; }
+    // A thin solid pen of colour that lives until the batch is drawn.
+    CPen* Pen(COLORREF colour)
+    {
+        for (std::size_t i = 0; i < m_pensUsed; ++i)
+            if (m_pens[i]->Color() == colour)
+                return m_pens[i].get();
+        if (m_pensUsed == m_pens.size())
+            m_pens.push_back(std::make_unique<CPen>());
+        CPen* pen = m_pens[m_pensUsed++].get();
+        pen->DeleteObject();
+        pen->CreatePen(PS_SOLID, 0, colour);
+        return pen;
+    }
+    // Column spans from x on: column x + i covers rows tops[i]..bottoms[i] (filled in through
+    // Top and Bottom), none until they are set.
+    int Spans(int x, int columns, COLORREF colour)
+    {
+        Strip& strip = m_strip[m_at];
+        const int at = int(strip.tops.size());
+        strip.tops.resize(strip.tops.size() + std::size_t(columns), 1);
+        strip.bottoms.resize(strip.bottoms.size() + std::size_t(columns), 0);
+        strip.spans.push_back(Span{x, at, columns, colour});
+        return at;
+    }
+    int& Top(int at) { return m_strip[m_at].tops[std::size_t(at)]; }
+    int& Bottom(int at) { return m_strip[m_at].bottoms[std::size_t(at)]; }
+    // Everything gathered, a call a strip; the batch is closed.
+    void Draw(CDC* dc)
+    {
+        m_open = false;
+        for (int r = 0; r < m_strips; ++r) {
+            Strip& strip = m_strip[r];
+            m_runs.clear();
+            for (const Span& sp : strip.spans)
+                m_runs.push_back(CDC::SpanRun{sp.x, strip.tops.data() + sp.at, strip.bottoms.data() + sp.at,
+                                              sp.columns, sp.colour});
+            dc->BoxUnderCurves(strip.parts.data(), int(strip.parts.size()), strip.lines.Points(),
+                               strip.lines.Counts(), strip.lines.Pens(), strip.lines.Runs(), m_runs.data(),
+                               int(m_runs.size()));
+        }
+    }
+
+private:
+    struct Span {
+        int x, at, columns;
+        COLORREF colour;
+    };
+    struct Strip {
+        std::vector<CDC::BoxPart> parts;
+        StripLines lines;
+        std::vector<int> tops, bottoms;
+        std::vector<Span> spans;
+    };
+    Strip& Of(int strip) { return m_strip[std::clamp(strip, 0, kStrips - 1)]; }
+    bool m_open = false;
+    int m_strips = 0;
+    int m_at = 0;
+    Strip m_strip[kStrips];
+    std::vector<CDC::SpanRun> m_runs;
+    std::vector<std::unique_ptr<CPen>> m_pens;
+    std::size_t m_pensUsed = 0;
+};
+
+StripBatch& Batch()
+{
+    thread_local StripBatch batch;
+    return batch;
 }
 
 }  // namespace
@@ -182,7 +324,23 @@ void CWaveletFrame::DrawStrips(CDC* dc, int left, int top, int right, int bottom
 
     if (fillAround && !printing)
         FillAroundStrips(dc, left, right, c);
-    {
+    // On pixels the boxes, the grid and the curves go to the DC in one call when the strips are
+    // done (the texts lie beside and below them); elsewhere each is drawn as it comes.
+    StripBatch& batch = Batch();
+    struct DrawAtEnd {
+        CDC* dc;
+        StripBatch& batch;
+        ~DrawAtEnd()
+        {
+            if (batch.IsOpen())
+                batch.Draw(dc);
+        }
+    } drawAtEnd{dc, batch};
+    if (!printing && !g_linesOneByOne && dc->WritesPixels()) {
+        batch.Open(c + 1);
+        for (int r = 0; r <= c; ++r)
+            batch.Box(r, RECT{left, m_nStripTop[r], right, m_nStripBottom[r]}, m_crFrame, m_crPlot);
+    } else {
         ScopedPen pen(dc, 0, printing ? 0x000000 : m_crFrame);
         CBrush brush(printing ? 0xFFFFFF : m_crPlot);
         CBrush* oldBrush = dc->SelectObject(&brush);
@@ -204,6 +362,7 @@ void CWaveletFrame::DrawStrips(CDC* dc, int left, int top, int right, int bottom
     if (withLimits)
         DrawStripLabels(dc, left, right);
 
+    batch.At(0);
     DrawStrip(dc, left, m_nStripTop[0], right, m_nStripBottom[0], wave, m_nPoints, m_fYMax,
               m_fYMin, 0);
     dc->SetTextAlign(TA_LEFT | TA_TOP);
@@ -218,6 +377,7 @@ void CWaveletFrame::DrawStrips(CDC* dc, int left, int top, int right, int bottom
     for (int r = 1; r <= c; ++r) {
         const int k = from + r - 1;
         const int s = m_nPoints >> k;
+        batch.At(r);
         if (s >= 1)
             DrawStrip(dc, left, m_nStripTop[r], right, m_nStripBottom[r], coeffs + s, s,
                       m_fLevelMax[k - 1], m_fLevelMin[k - 1], 1);
@@ -329,6 +489,7 @@ void CWaveletFrame::DrawStrip(CDC* dc, int left, int top, int right, int bottom,
     const COLORREF colour = printing ? (isLevel ? 0xFF0000 : 0x0000FF)
                                      : (isLevel ? m_crTrace : m_crTrace2);
     ScopedPen pen(dc, 0, colour);
+    StripBatch& batch = Batch();
     double yScale = 0.0, yOffset = 0.0;
     MapRange(yMin, yMax, bottom, top, &yScale, &yOffset);
     if (!isLevel) {
@@ -348,12 +509,22 @@ void CWaveletFrame::DrawStrip(CDC* dc, int left, int top, int right, int bottom,
 
     // The strip's lines go to the DC in one call, a run of points for each piece that the lines
     // one after another would draw from a move (each line without its end point).
-    StripLines& lines = Lines();
-    lines.Clear();
-    CPen* const stripPen = dc->GetCurrentPen();
+    // In a batch the pieces of a curve go into one polyline (each piece begins in the column
+    // the one before ended in, inside the rows that column's piece covers: the same pixels).
+    const bool batched = batch.IsOpen();
+    StripLines& lines = batched ? batch.Lines() : Lines();
+    CPen* const stripPen = batched ? batch.Pen(colour) : dc->GetCurrentPen();
+    if (!batched)
+        lines.Clear();
+    lines.SetPen(stripPen);
     if (!isLevel || m_nGraphMethod != 1) {
         if (D <= 1.0) {
-            DrawLine(dc, left, py(v[0]), right, py(v[0]));
+            if (batched) {
+                lines.Line(POINT{left, py(v[0])}, POINT{right, py(v[0])});
+                dc->MoveTo(right, py(v[0]));
+            } else {
+                DrawLine(dc, left, py(v[0]), right, py(v[0]));
+            }
             return;
         }
         const double xScale = (right - left) / D;
@@ -362,6 +533,8 @@ void CWaveletFrame::DrawStrip(CDC* dc, int left, int top, int right, int bottom,
             m_dXOffset = left;
         }
         auto px = [&](double i) { return PixelFromDouble(i * xScale + left, left); };
+        if (batched)
+            lines.Join(stripPen);
         POINT at0{left, py(v[0])};  // where the last piece ended
         int columnX = left;
         float high = v[0], low = v[0];
@@ -382,7 +555,9 @@ void CWaveletFrame::DrawStrip(CDC* dc, int left, int top, int right, int bottom,
         }
         lines.Start(at0);
         lines.Add(POINT{right, at0.y});
-        lines.Draw(dc, stripPen);
+        lines.SetPen(stripPen);
+        if (!batched)
+            lines.Draw(dc);
         dc->MoveTo(right, at0.y);
         return;
     }
@@ -391,7 +566,33 @@ void CWaveletFrame::DrawStrip(CDC* dc, int left, int top, int right, int bottom,
         return;
     const double xScale = (right - left) / D;
     const int zero = py(0.0f);
-    lines.Line(POINT{left, zero}, POINT{right, zero});
+    // In a batch the zero line goes with the box and the grid (it is drawn over them and under
+    // the bars either way).
+    if (batched)
+        batch.Level(left, right, zero, colour);
+    else
+        lines.Line(POINT{left, zero}, POINT{right, zero});
+    // In a batch the bars are column spans: column x's bars from the zero row to high and to
+    // low (each without its end row) cover one run of rows, for they share the zero row.
+    const int spans = batched ? batch.Spans(left, right - left + 1, colour) : 0;
+    auto bar = [&](int x, int y) {
+        if (!batched || x < left) {
+            lines.Line(POINT{x, zero}, POINT{x, y});
+            return;
+        }
+        if (y == zero)
+            return;
+        int& t = batch.Top(spans + x - left);
+        int& b = batch.Bottom(spans + x - left);
+        const int lo = y < zero ? y + 1 : zero, hi = y < zero ? zero : y - 1;
+        if (t > b) {
+            t = lo;
+            b = hi;
+        } else {
+            t = std::min(t, lo);
+            b = std::max(b, hi);
+        }
+    };
     int columnX = left;
     float high = v[0], low = v[0];
     bool several = false;
@@ -407,19 +608,20 @@ void CWaveletFrame::DrawStrip(CDC* dc, int left, int top, int right, int bottom,
         }
         if (x <= right) {
             if (several) {
-                lines.Line(POINT{x, zero}, POINT{x, py(high)});
+                bar(x, py(high));
                 end = POINT{x, py(low)};
-                lines.Line(POINT{x, zero}, end);
+                bar(x, end.y);
             } else {
                 end = POINT{x, py(w)};
-                lines.Line(POINT{x, zero}, end);
+                bar(x, end.y);
             }
         }
         columnX = x;
         high = low = w;
         several = false;
     }
-    lines.Draw(dc, stripPen);
+    if (!batched)
+        lines.Draw(dc);
     dc->MoveTo(end.x, end.y);
 }
 
@@ -448,21 +650,25 @@ BOOL CWaveletFrame::DrawTimeAxis(CDC* dc, int left, int right, int strips)
         std::string label;
         // The grid lines go to the DC in one call after the labels (which lie outside the
         // strips): the same pixels as each drawn after its label.
+        StripBatch& batch = Batch();
         StripLines& grid = Lines();
         grid.Clear();
+        grid.SetPen(dc->GetCurrentPen());
         framedraw::ForEachTick(t0, step, [t1](double t) { return t < t1; }, [&](double t) {
             const int x = PixelFromDouble(t * scale + left - t0 * scale, left);
             FormatTimeLabel(label, t, t0, t1, 0, step);
             if (!labels.Write(x, y, label))
                 return;
             for (int r = 0; r < strips; ++r) {
-                if (g_linesOneByOne)
+                if (batch.IsOpen())
+                    batch.Upright(r, x, m_nStripTop[r], m_nStripBottom[r], m_crFrame);
+                else if (g_linesOneByOne)
                     DrawLine(dc, x, m_nStripTop[r], x, m_nStripBottom[r]);
                 else
                     grid.Line(POINT{x, m_nStripTop[r]}, POINT{x, m_nStripBottom[r]});
             }
         });
-        grid.Draw(dc, dc->GetCurrentPen());
+        grid.Draw(dc);
     }
     if (!ShowsClockTime())
         dc->TextOut((left + right) / 2, y + m_nCharHeight, "sec");

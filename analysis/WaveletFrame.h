@@ -43,8 +43,8 @@ public:
     // The string ids of the two band labels of level (1..15) at rate.
     static void BandStringIds(int rate, int level, UINT* first, UINT* second);
 
-    // For tests: the strips' and the grid's lines drawn one by one, each grid line after its
-    // label (the reference way), instead of in one call on pixels.
+    // For tests: the strips' boxes, then the grid's and the strips' lines drawn one by one,
+    // each grid line after its label (the reference way), instead of a call a strip on pixels.
     static void DrawLinesOneByOne(bool oneByOne);
 
     static constexpr int kStrips = 16;

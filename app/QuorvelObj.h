@@ -580,8 +580,9 @@ private:
     void ForwardPointer(PointerEvent event, UINT flags, POINT point);
     void InstallPointerHandling();
     void RemovePointerHandling();
-    // The analyses the panes need, on the current blocks (pump and analyse-and-draw).
-    void RunAnalyses();
+    // The analyses the panes need, on the current blocks (pump and analyse-and-draw); with live
+    // (the pump) the wavelet levels are put off until a pass reads them.
+    void RunAnalyses(bool live = false);
     // The live filter over both blocks (it changes them only while it is on).
     void LiveFilter(float* ch1, float* ch2, int frames);
     void FreeFloatBuffers();

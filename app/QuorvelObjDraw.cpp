@@ -51,7 +51,7 @@ void CQuorvelObj::DrawPassEnded()
 
 // --- the pump -----------------------------------------------------------------------------------
 
-void CQuorvelObj::RunAnalyses()
+void CQuorvelObj::RunAnalyses(bool live)
 {
     ++m_nAnalyses;
     const bool stereo = m_frames.m_wfx.nChannels == 2;
@@ -63,9 +63,14 @@ void CQuorvelObj::RunAnalyses()
     if (m_frames.m_bNeedTransFunc)
         m_frames.UpdateTransFunc();
     if (m_frames.m_bNeedWavelet == 1) {
-        m_frames.CalcWavelet(0);
-        if (stereo)
-            m_frames.CalcWavelet(1);
+        // A live analysis's levels are computed when a pass (or anything else) reads them:
+        // those between two pictures are never shown.
+        for (int ch = 0; ch < (stereo ? 2 : 1); ++ch) {
+            if (live)
+                m_frames.PutOffWavelet(ch);
+            else
+                m_frames.CalcWavelet(ch);
+        }
     }
 }
 
@@ -100,7 +105,7 @@ int CQuorvelObj::OnIdle()
             m_frames.m_bRedraw)
             m_frames.LoadWaveWindow(0);
     }
-    RunAnalyses();
+    RunAnalyses(true);
     m_frames.NewSpectraToTake();
     if (!LivePassDue()) {
         // The screen shows no more pictures than it refreshes: this analysis goes into the

@@ -1,14 +1,24 @@
 // Cost of the raster DC's primitives on a view-sized bitmap (1600 x 800).
 #include "bench/BenchMain.h"
+#include "bench/PairedTiming.h"
 #include "platform/DC.h"
+#include "platform/DCRaster.h"
 
 #include <QGuiApplication>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -249,6 +259,89 @@ void BM_BitBltView(benchmark::State& s)
         dst.dc.BitBlt(0, 0, 1600, 800, &src.dc, 0, 0, SRCCOPY);
 }
 BENCHMARK(BM_BitBltView);
+
+// A pass's background fill over the last pass's picture: 1000 rows of 1450 pixels in a
+// 1600 x 1000 image that holds the fill's colour but for a pixel in every seventh row (the
+// sparse bars of the wavelet strips), while another thread copies the whole image after every
+// fill (the copy to the screen). FillPixelsAhead, given the row after next as raster::Fill
+// gives it, against a plain fill of vector stores over the same rows, in turn, each pair after
+// a copy; the counters are the medians of the pairs (the
+// first pair left out as warm-up): fill_us, plain_us and ratio.
+void PlainFill(std::uint32_t* p, std::size_t n, std::uint32_t v, const std::uint32_t*)
+{
+#if defined(__SSE2__)
+    const __m128i q = _mm_set1_epi32(int(v));
+    for (; n >= 4; n -= 4, p += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), q);
+#endif
+    for (; n > 0; --n)
+        *p++ = v;
+}
+
+void BM_FillOverTheLastPassWhileTheImageIsCopied(benchmark::State& state)
+{
+    constexpr int kW = 1600, kH = 1000, kLeft = 64, kWidth = 1450;
+    constexpr std::uint32_t kColour = 0xFF000000u, kBar = 0xFF00FF00u;
+    std::vector<std::uint32_t> image(size_t(kW) * kH, kColour), screen(image.size());
+    std::mutex m;
+    std::condition_variable cv;
+    bool copyAsked = false, stop = false;
+    std::thread copier([&] {
+        std::unique_lock<std::mutex> l(m);
+        for (;;) {
+            cv.wait(l, [&] { return copyAsked || stop; });
+            if (stop)
+                return;
+            std::memcpy(screen.data(), image.data(), image.size() * sizeof(std::uint32_t));
+            copyAsked = false;
+            cv.notify_all();
+        }
+    });
+    auto copy = [&] {
+        std::unique_lock<std::mutex> l(m);
+        copyAsked = true;
+        cv.notify_all();
+        cv.wait(l, [&] { return !copyAsked; });
+    };
+    int pass = 0;
+    auto fill = [&](void (*f)(std::uint32_t*, std::size_t, std::uint32_t, const std::uint32_t*)) {
+        ++pass;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int y = 0; y < kH; ++y) {
+            std::uint32_t* row = image.data() + size_t(y) * kW;
+            f(row + kLeft, kWidth, kColour, image.data() + size_t(std::min(y + 2, kH - 1)) * kW + kLeft);
+            if (y % 7 == 0)  // this pass's bar, which the next fill clears
+                row[kLeft + (pass * 37 + y) % kWidth] = kBar;
+        }
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        copy();
+        return s;
+    };
+    std::vector<double> fills, plains, ratios;
+    for (auto _ : state) {
+        const double a = fill(platform::raster::FillPixelsAhead);
+        const double b = fill(PlainFill);
+        state.SetIterationTime(a + b);
+        fills.push_back(a);
+        plains.push_back(b);
+        ratios.push_back(a / b);
+    }
+    {
+        std::lock_guard<std::mutex> l(m);
+        stop = true;
+        cv.notify_all();
+    }
+    copier.join();
+    if (fills.size() > 1) {
+        fills.erase(fills.begin());
+        plains.erase(plains.begin());
+        ratios.erase(ratios.begin());
+    }
+    state.counters["fill_us"] = Median(fills) * 1e6;
+    state.counters["plain_us"] = Median(plains) * 1e6;
+    state.counters["ratio"] = Median(ratios);
+}
+BENCHMARK(BM_FillOverTheLastPassWhileTheImageIsCopied)->UseManualTime()->Iterations(41)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

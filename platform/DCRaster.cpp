@@ -892,8 +892,10 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
                     continue;
                 }
                 const i64 i0 = std::max<i64>(b0, o.left() + 1), i1 = std::min<i64>(b1, o.right() - 1);
+                const i64 next = std::min<i64>(y + 2, in.bottom());
                 if (i0 <= i1)
-                    FillPixels(row + i0, size_t(i1 - i0 + 1), brush);
+                    FillPixelsAhead(row + i0, size_t(i1 - i0 + 1), brush,
+                                    reinterpret_cast<const std::uint32_t*>(bits + next * bpl) + i0);
                 if (b0 <= o.left() && o.left() <= b1)
                     row[o.left()] = pen;
                 if (b0 <= o.right() && o.right() <= b1)
@@ -1558,15 +1560,27 @@ void Coverage::Apply(QImage& img, std::uint32_t penRgb, std::uint32_t brushRgb, 
     }
 }
 
-void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t v)
+void FillPixelsAhead(std::uint32_t* p, std::size_t n, std::uint32_t v, const std::uint32_t* ahead)
 {
+    // A piece of sixteen pixels that holds v already is left alone: a pane drawn again over
+    // the same background mostly writes what is there, and a store to a line that another
+    // thread has read since (the copy to the screen) takes the line back from that core's
+    // cache, where a load shares it. The lines of the row to come are fetched meanwhile: a
+    // fill of a box starts every row on lines that are not at hand.
 #if defined(__SSE2__)
     const __m128i q = _mm_set1_epi32(int(v));
-    for (; n >= 16; n -= 16, p += 16) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), q);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), q);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), q);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 12), q);
+    for (; n >= 16; n -= 16, p += 16, ahead += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+        __m128i* const s = reinterpret_cast<__m128i*>(p);
+        const __m128i same = _mm_and_si128(
+            _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(s), q), _mm_cmpeq_epi32(_mm_loadu_si128(s + 1), q)),
+            _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(s + 2), q), _mm_cmpeq_epi32(_mm_loadu_si128(s + 3), q)));
+        if (_mm_movemask_epi8(same) == 0xFFFF)
+            continue;
+        _mm_storeu_si128(s, q);
+        _mm_storeu_si128(s + 1, q);
+        _mm_storeu_si128(s + 2, q);
+        _mm_storeu_si128(s + 3, q);
     }
     for (; n >= 4; n -= 4, p += 4)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), q);
@@ -1575,6 +1589,8 @@ void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t v)
         *p++ = v;
 }
 
+void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t v) { FillPixelsAhead(p, n, v, p); }
+
 void Fill(QImage& img, const QRect& r, std::uint32_t rgb)
 {
     const QRect c = r.intersected(img.rect());
@@ -1582,9 +1598,11 @@ void Fill(QImage& img, const QRect& r, std::uint32_t rgb)
         return;
     uchar* bits = img.bits();
     const qsizetype bpl = img.bytesPerLine();
-    for (int y = c.top(); y <= c.bottom(); ++y)
-        FillPixels(reinterpret_cast<std::uint32_t*>(bits + y * bpl) + c.left(), size_t(c.width()),
-                   rgb | 0xFF000000u);
+    for (int y = c.top(); y <= c.bottom(); ++y) {
+        const int next = std::min(y + 2, c.bottom());
+        FillPixelsAhead(reinterpret_cast<std::uint32_t*>(bits + y * bpl) + c.left(), size_t(c.width()),
+                        rgb | 0xFF000000u, reinterpret_cast<const std::uint32_t*>(bits + next * bpl) + c.left());
+    }
 }
 
 void Blit(QImage& dst, int x, int y, int width, int height, const QImage& src, int xs, int ys)

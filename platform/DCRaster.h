@@ -214,8 +214,12 @@ void FillAroundPolygon(QImage& img, const QRect& bounds, const POINT* pts, int n
 // Fills r (clipped) with rgb as a copy.
 void Fill(QImage& img, const QRect& r, std::uint32_t rgb);
 // Sets the n pixels from p to v, several pixels a store (a plain loop of pixel stores is not
-// vectorised at the build's optimisation level and made the fills the largest cost of a pass).
+// vectorised at the build's optimisation level and made the fills the largest cost of a pass);
+// pieces that hold v already are only read.
 void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t v);
+// FillPixels, fetching meanwhile the lines of the n pixels from ahead (the same place in a row
+// to come) into the cache.
+void FillPixelsAhead(std::uint32_t* p, std::size_t n, std::uint32_t v, const std::uint32_t* ahead);
 // Copies width x height pixels of src at (xs, ys) to dst at (x, y); src may be dst, or an image
 // over dst's own pixels (a copy of pixels onto themselves writes nothing).
 void Blit(QImage& dst, int x, int y, int width, int height, const QImage& src, int xs, int ys);

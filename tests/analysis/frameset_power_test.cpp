@@ -283,3 +283,63 @@ TEST_F(FrameSetTest, SpectraInDecibelsAreThoseOfTheSpectraAsTheyAreWhenTaken)
         }
     }
 }
+
+// A live analysis's wavelet levels put off until something reads the store are the levels of
+// the block as it was when they were put off, whatever happens to the block afterwards; a newer
+// analysis replaces them unread; and a turn that reads the store (a spectrum's points, the peak
+// hold's check) computes them first, one that does not leaves the store alone.
+TEST_F(FrameSetTest, PutOffWaveletLevelsAreThoseOfTheBlockAsItWas)
+{
+    constexpr int n = 256;
+    struct Case {
+        const char* name;
+        int specPoints, holdAll;
+        bool newer;           // a newer block analysed at once after the put-off one
+        bool readByTheTurn;   // TakeSpectraWithoutPass reads the store
+    };
+    const Case cases[] = {
+        {"a turn that reads nothing", 0, 1, false, false},
+        {"a turn with spectrum points", n, 1, false, true},
+        {"the peak hold's check", 0, 0, false, true},
+        {"a newer analysis", 0, 1, true, false},
+    };
+    CFrameSet& set = Started();
+    set.m_nBlockLen = n;
+    set.m_bNeedSpectrum = 0;  // the wavelet layout's
+    auto block = [](int k) {
+        std::vector<float> b(n);
+        for (int i = 0; i < n; ++i)
+            b[size_t(i)] = float(1000.0 * std::sin(0.05 * (i + 1) * (k + 1)));
+        return b;
+    };
+    auto levels = [&](const std::vector<float>& b) {
+        std::vector<float> out(n);
+        CWaveletFilterBank bank;
+        bank.Transform(b.data(), n, 1, set.Wavelet, out.data());
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set.m_nSpecPoints = c.specPoints;
+        set.bHoldFlag = 1;
+        set.bHoldAllFlag = c.holdAll;
+        set.m_fHoldCheckValue = 1.0f;
+        const std::vector<float> first = block(0), second = block(1);
+        std::copy(first.begin(), first.end(), set.m_pBlock[0]);
+        std::fill(set.m_pSpectrum[0], set.m_pSpectrum[0] + n, 7.0f);
+        set.PutOffWavelet(0);
+        // The block buffer is read into again (a read that ends early changes it as well).
+        std::copy(second.begin(), second.end(), set.m_pBlock[0]);
+        if (c.newer)
+            set.CalcWavelet(0);
+        set.TakeSpectraWithoutPass();
+        if (!c.newer) {
+            const std::vector<float> now(set.m_pSpectrum[0], set.m_pSpectrum[0] + n);
+            EXPECT_EQ(now, c.readByTheTurn ? levels(first) : std::vector<float>(n, 7.0f));
+        }
+        set.WaitDrawThread();
+        const std::vector<float> after(set.m_pSpectrum[0], set.m_pSpectrum[0] + n);
+        EXPECT_EQ(after, levels(c.newer ? second : first));
+    }
+    set.m_nSpecPoints = 0;
+}

@@ -1101,6 +1101,37 @@ TEST(DCShapes, FillsAndRectanglesOfEveryWidthAndAlignmentCoverExactlyTheirPixels
             }
 }
 
+// A fill leaves alone the pieces that hold its colour already: every pixel ends as a plain
+// loop of pixel stores leaves it, whatever the row held, wherever the fill starts and ends.
+TEST(DCShapes, FillPixelsSetsEveryPixelWhateverTheRowHeld)
+{
+    constexpr std::uint32_t v = 0xFF123456u, other = 0xFF000000u;
+    struct Case {
+        const char* name;
+        std::function<std::uint32_t(int)> held;  // the row's pixel i before the fill
+    };
+    const Case cases[] = {
+        {"the colour everywhere", [](int) { return v; }},
+        {"another colour everywhere", [](int) { return other; }},
+        {"a pixel of another colour now and then", [](int i) { return i % 23 == 5 ? other : v; }},
+        {"the colour in every other run of sixteen", [](int i) { return (i / 16) % 2 ? v : other; }},
+        {"the colour but in the last pixel", [](int i) { return i == 99 ? other : v; }},
+        {"the colour less its alpha", [](int) { return v & 0x00FFFFFFu; }},
+    };
+    for (const Case& c : cases)
+        for (int from = 0; from < 5; ++from)
+            for (int n = 0; n <= 100 - from; n += (n < 40 ? 1 : 13)) {
+                SCOPED_TRACE(::testing::Message() << c.name << ", from " << from << ", " << n << " pixels");
+                std::vector<std::uint32_t> row(100), want(100);
+                for (int i = 0; i < 100; ++i)
+                    row[size_t(i)] = want[size_t(i)] = c.held(i);
+                for (int i = from; i < from + n; ++i)
+                    want[size_t(i)] = v;
+                platform::raster::FillPixels(row.data() + from, size_t(n), v);
+                ASSERT_EQ(row, want);
+            }
+}
+
 TEST(DCShapes, FillRectIsACopyWhateverTheMixMode)
 {
     Canvas c;
