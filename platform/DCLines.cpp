@@ -69,6 +69,8 @@ void DamageBands::Reset(const QRect& area)
     const int bands = area.isEmpty() ? 0 : (area.height() + kBandRows - 1) / kBandRows;
     m_left.assign(size_t(bands), INT_MAX);
     m_right.assign(size_t(bands), INT_MIN);
+    m_top.assign(size_t(bands), INT_MAX);
+    m_bottom.assign(size_t(bands), INT_MIN);
 }
 
 void DamageBands::AddRows(int top, int bottom, int left, int right)
@@ -80,6 +82,9 @@ void DamageBands::AddRows(int top, int bottom, int left, int right)
         int& r = m_right[size_t(b)];
         l = std::min(l, left);
         r = std::max(r, right);
+        const int bandTop = m_area.top() + b * kBandRows;
+        m_top[size_t(b)] = std::min(m_top[size_t(b)], std::max(top, bandTop));
+        m_bottom[size_t(b)] = std::max(m_bottom[size_t(b)], std::min(bottom, bandTop + kBandRows - 1));
     }
 }
 
@@ -102,6 +107,15 @@ void DamageBands::AddColumns(int x, const int* tops, const int* bottoms, int col
     // the right until every such band has its last: a curve's spans join each other, and a
     // noisy curve's tall ones reach all those bands within a few columns each way.
     const int bands = int(m_left.size());
+    // The rows each band's spans reach: a span covers the first row of every band below the
+    // one it starts in down to the one it ends in, and the last row of every band from the one
+    // it starts in to the one above where it ends; in its own first and last band it reaches
+    // from its top and to its bottom. The covers are counted as differences, one per end.
+    m_topIn.assign(size_t(bands), INT_MAX);
+    m_bottomIn.assign(size_t(bands), INT_MIN);
+    m_covers.assign(size_t(bands) * 2 + 2, 0);
+    int* const coverTop = m_covers.data();              // bands + 1 differences
+    int* const coverBottom = m_covers.data() + bands + 1;  // bands + 1 differences
     int top = INT_MAX, bottom = INT_MIN;
     for (std::int64_t i = from; i < to; ++i) {
         const int t = std::max(tops[i], m_area.top());
@@ -109,6 +123,13 @@ void DamageBands::AddColumns(int x, const int* tops, const int* bottoms, int col
         if (t <= b) {
             top = std::min(top, t);
             bottom = std::max(bottom, b);
+            const int kt = (t - m_area.top()) / kBandRows, kb = (b - m_area.top()) / kBandRows;
+            m_topIn[size_t(kt)] = std::min(m_topIn[size_t(kt)], t);
+            m_bottomIn[size_t(kb)] = std::max(m_bottomIn[size_t(kb)], b);
+            ++coverTop[kt + 1];
+            --coverTop[kb + 1];
+            ++coverBottom[kt];
+            --coverBottom[kb];
         }
     }
     if (top > bottom)
@@ -132,11 +153,20 @@ void DamageBands::AddColumns(int x, const int* tops, const int* bottoms, int col
     };
     ends(m_firstColumn, from, to, 1);
     ends(m_lastColumn, to - 1, from - 1, -1);
-    for (int k = 0; k < bands; ++k)
+    int coveredTop = 0, coveredBottom = 0;
+    for (int k = 0; k < bands; ++k) {
+        coveredTop += coverTop[k];
+        coveredBottom += coverBottom[k];
         if (m_firstColumn[size_t(k)] != INT_MIN) {
             m_left[size_t(k)] = std::min(m_left[size_t(k)], m_firstColumn[size_t(k)]);
             m_right[size_t(k)] = std::max(m_right[size_t(k)], m_lastColumn[size_t(k)]);
+            const int bandTop = m_area.top() + k * kBandRows;
+            const int t = coveredTop > 0 ? bandTop : m_topIn[size_t(k)];
+            const int b = coveredBottom > 0 ? std::min(bandTop + kBandRows - 1, m_area.bottom()) : m_bottomIn[size_t(k)];
+            m_top[size_t(k)] = std::min(m_top[size_t(k)], t);
+            m_bottom[size_t(k)] = std::max(m_bottom[size_t(k)], b);
         }
+    }
 }
 
 void DamageBands::AddLines(const POINT* points, int count, int penWidth)
@@ -152,11 +182,8 @@ void DamageBands::AddLines(const POINT* points, int count, int penWidth)
 void DamageBands::AppendRects(std::vector<QRect>& out) const
 {
     for (size_t b = 0; b < m_left.size(); ++b)
-        if (m_left[b] <= m_right[b]) {
-            const int top = m_area.top() + int(b) * kBandRows;
-            out.push_back(QRect(QPoint(m_left[b], top),
-                                QPoint(m_right[b], std::min(top + kBandRows - 1, m_area.bottom()))));
-        }
+        if (m_left[b] <= m_right[b])
+            out.push_back(QRect(QPoint(m_left[b], m_top[b]), QPoint(m_right[b], m_bottom[b])));
 }
 
 }  // namespace platform
