@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QRgb>
 #include <QRect>
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,9 +76,13 @@ private:
     std::vector<int> m_left, m_right;  // per band; left > right when the band is clean
     std::vector<int> m_top, m_bottom;  // per band: the rows reached (top > bottom when clean)
     std::vector<int> m_firstColumn, m_lastColumn;  // AddColumns' ends of each band
-    // AddColumns' rows: the highest top and lowest bottom of the spans starting or ending in each
-    // band, and the differences of the counts of spans covering each band's first and last row.
-    std::vector<int> m_topIn, m_bottomIn, m_covers;
+    // AddColumns' rows of each band: the highest top and the lowest band end of the spans that
+    // start in it, the lowest bottom and the highest band start of those that end in it.
+    struct BandRows {
+        int topIn = INT_MAX, lastEnd = INT_MIN;
+        int bottomIn = INT_MIN, firstStart = INT_MAX;
+    };
+    std::vector<BandRows> m_rows;
 };
 
 }  // namespace platform

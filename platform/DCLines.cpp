@@ -110,26 +110,27 @@ void DamageBands::AddColumns(int x, const int* tops, const int* bottoms, int col
     // The rows each band's spans reach: a span covers the first row of every band below the
     // one it starts in down to the one it ends in, and the last row of every band from the one
     // it starts in to the one above where it ends; in its own first and last band it reaches
-    // from its top and to its bottom. The covers are counted as differences, one per end.
-    m_topIn.assign(size_t(bands), INT_MAX);
-    m_bottomIn.assign(size_t(bands), INT_MIN);
-    m_covers.assign(size_t(bands) * 2 + 2, 0);
-    int* const coverTop = m_covers.data();              // bands + 1 differences
-    int* const coverBottom = m_covers.data() + bands + 1;  // bands + 1 differences
+    // from its top and to its bottom. So each band keeps the highest top and the lowest band
+    // end of the spans starting in it, and the lowest bottom and the highest band start of
+    // those ending in it.
+    m_rows.assign(size_t(bands), BandRows{});
+    BandRows* const rows = m_rows.data();
+    const int areaTop = m_area.top();
     int top = INT_MAX, bottom = INT_MIN;
     for (std::int64_t i = from; i < to; ++i) {
-        const int t = std::max(tops[i], m_area.top());
+        const int t = std::max(tops[i], areaTop);
         const int b = std::min(bottoms[i], m_area.bottom());
         if (t <= b) {
             top = std::min(top, t);
             bottom = std::max(bottom, b);
-            const int kt = (t - m_area.top()) / kBandRows, kb = (b - m_area.top()) / kBandRows;
-            m_topIn[size_t(kt)] = std::min(m_topIn[size_t(kt)], t);
-            m_bottomIn[size_t(kb)] = std::max(m_bottomIn[size_t(kb)], b);
-            ++coverTop[kt + 1];
-            --coverTop[kb + 1];
-            ++coverBottom[kt];
-            --coverBottom[kb];
+            const int kt = int(unsigned(t - areaTop) / unsigned(kBandRows));
+            const int kb = int(unsigned(b - areaTop) / unsigned(kBandRows));
+            BandRows& first = rows[kt];
+            first.topIn = std::min(first.topIn, t);
+            first.lastEnd = std::max(first.lastEnd, kb);
+            BandRows& last = rows[kb];
+            last.bottomIn = std::max(last.bottomIn, b);
+            last.firstStart = std::min(last.firstStart, kt);
         }
     }
     if (top > bottom)
@@ -153,17 +154,22 @@ void DamageBands::AddColumns(int x, const int* tops, const int* bottoms, int col
     };
     ends(m_firstColumn, from, to, 1);
     ends(m_lastColumn, to - 1, from - 1, -1);
-    int coveredTop = 0, coveredBottom = 0;
+    // A band's first row is covered when a span ending in it or below starts above it; its
+    // last row when a span starting in it or above ends below it.
+    int startAbove = INT_MAX;
+    for (int k = bands - 1; k >= 0; --k) {
+        startAbove = std::min(startAbove, rows[k].firstStart);
+        rows[k].topIn = startAbove < k ? areaTop + k * kBandRows : rows[k].topIn;
+    }
+    int endBelow = INT_MIN;
     for (int k = 0; k < bands; ++k) {
-        coveredTop += coverTop[k];
-        coveredBottom += coverBottom[k];
+        endBelow = std::max(endBelow, rows[k].lastEnd);
         if (m_firstColumn[size_t(k)] != INT_MIN) {
             m_left[size_t(k)] = std::min(m_left[size_t(k)], m_firstColumn[size_t(k)]);
             m_right[size_t(k)] = std::max(m_right[size_t(k)], m_lastColumn[size_t(k)]);
-            const int bandTop = m_area.top() + k * kBandRows;
-            const int t = coveredTop > 0 ? bandTop : m_topIn[size_t(k)];
-            const int b = coveredBottom > 0 ? std::min(bandTop + kBandRows - 1, m_area.bottom()) : m_bottomIn[size_t(k)];
-            m_top[size_t(k)] = std::min(m_top[size_t(k)], t);
+            const int b = endBelow > k ? std::min(areaTop + k * kBandRows + kBandRows - 1, m_area.bottom())
+                                       : rows[k].bottomIn;
+            m_top[size_t(k)] = std::min(m_top[size_t(k)], rows[k].topIn);
             m_bottom[size_t(k)] = std::max(m_bottom[size_t(k)], b);
         }
     }
