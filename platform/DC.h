@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QRgb>
 #include <QRect>
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,8 +50,10 @@ inline QColor ColorRefToQColor(COLORREF c) { return QColor::fromRgb(ColorRefToQR
 inline COLORREF QColorToColorRef(const QColor& c) { return QRgbToColorRef(c.rgb()); }
 
 // What a memory DC drew over a part of a surface, kept as bands of kBandRows rows with the
-// columns each band's drawing reached (so that a narrow peak leaves the rest of its band out).
-// Coordinates are those of the surface; anything outside the area is not kept.
+// columns and the rows each band's drawing reached (so that a narrow peak leaves the rest of its
+// band out, and a curve that ends a few rows into a band, at the edge of a plot box, the rest of
+// the band's rows: the margin below the box). Coordinates are those of the surface; anything
+// outside the area is not kept.
 class DamageBands {
 public:
     static constexpr int kBandRows = 16;
@@ -64,14 +67,22 @@ public:
     // Lines of the given pen width went through the points, each segment in turn.
     void AddLines(const POINT* points, int count, int penWidth);
     // Each damaged band as one rectangle, top to bottom; a band reaches from its leftmost to its
-    // rightmost damaged column.
+    // rightmost damaged column and from its highest to its lowest damaged row.
     void AppendRects(std::vector<QRect>& out) const;
 
 private:
     void AddRows(int top, int bottom, int left, int right);  // inside the area, inclusive
     QRect m_area;
     std::vector<int> m_left, m_right;  // per band; left > right when the band is clean
+    std::vector<int> m_top, m_bottom;  // per band: the rows reached (top > bottom when clean)
     std::vector<int> m_firstColumn, m_lastColumn;  // AddColumns' ends of each band
+    // AddColumns' rows of each band: the highest top and the lowest band end of the spans that
+    // start in it, the lowest bottom and the highest band start of those that end in it.
+    struct BandRows {
+        int topIn = INT_MAX, lastEnd = INT_MIN;
+        int bottomIn = INT_MIN, firstStart = INT_MAX;
+    };
+    std::vector<BandRows> m_rows;
 };
 
 }  // namespace platform

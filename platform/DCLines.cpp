@@ -69,6 +69,8 @@ void DamageBands::Reset(const QRect& area)
     const int bands = area.isEmpty() ? 0 : (area.height() + kBandRows - 1) / kBandRows;
     m_left.assign(size_t(bands), INT_MAX);
     m_right.assign(size_t(bands), INT_MIN);
+    m_top.assign(size_t(bands), INT_MAX);
+    m_bottom.assign(size_t(bands), INT_MIN);
 }
 
 void DamageBands::AddRows(int top, int bottom, int left, int right)
@@ -80,6 +82,9 @@ void DamageBands::AddRows(int top, int bottom, int left, int right)
         int& r = m_right[size_t(b)];
         l = std::min(l, left);
         r = std::max(r, right);
+        const int bandTop = m_area.top() + b * kBandRows;
+        m_top[size_t(b)] = std::min(m_top[size_t(b)], std::max(top, bandTop));
+        m_bottom[size_t(b)] = std::max(m_bottom[size_t(b)], std::min(bottom, bandTop + kBandRows - 1));
     }
 }
 
@@ -102,13 +107,30 @@ void DamageBands::AddColumns(int x, const int* tops, const int* bottoms, int col
     // the right until every such band has its last: a curve's spans join each other, and a
     // noisy curve's tall ones reach all those bands within a few columns each way.
     const int bands = int(m_left.size());
+    // The rows each band's spans reach: a span covers the first row of every band below the
+    // one it starts in down to the one it ends in, and the last row of every band from the one
+    // it starts in to the one above where it ends; in its own first and last band it reaches
+    // from its top and to its bottom. So each band keeps the highest top and the lowest band
+    // end of the spans starting in it, and the lowest bottom and the highest band start of
+    // those ending in it.
+    m_rows.assign(size_t(bands), BandRows{});
+    BandRows* const rows = m_rows.data();
+    const int areaTop = m_area.top();
     int top = INT_MAX, bottom = INT_MIN;
     for (std::int64_t i = from; i < to; ++i) {
-        const int t = std::max(tops[i], m_area.top());
+        const int t = std::max(tops[i], areaTop);
         const int b = std::min(bottoms[i], m_area.bottom());
         if (t <= b) {
             top = std::min(top, t);
             bottom = std::max(bottom, b);
+            const int kt = int(unsigned(t - areaTop) / unsigned(kBandRows));
+            const int kb = int(unsigned(b - areaTop) / unsigned(kBandRows));
+            BandRows& first = rows[kt];
+            first.topIn = std::min(first.topIn, t);
+            first.lastEnd = std::max(first.lastEnd, kb);
+            BandRows& last = rows[kb];
+            last.bottomIn = std::max(last.bottomIn, b);
+            last.firstStart = std::min(last.firstStart, kt);
         }
     }
     if (top > bottom)
@@ -132,11 +154,25 @@ void DamageBands::AddColumns(int x, const int* tops, const int* bottoms, int col
     };
     ends(m_firstColumn, from, to, 1);
     ends(m_lastColumn, to - 1, from - 1, -1);
-    for (int k = 0; k < bands; ++k)
+    // A band's first row is covered when a span ending in it or below starts above it; its
+    // last row when a span starting in it or above ends below it.
+    int startAbove = INT_MAX;
+    for (int k = bands - 1; k >= 0; --k) {
+        startAbove = std::min(startAbove, rows[k].firstStart);
+        rows[k].topIn = startAbove < k ? areaTop + k * kBandRows : rows[k].topIn;
+    }
+    int endBelow = INT_MIN;
+    for (int k = 0; k < bands; ++k) {
+        endBelow = std::max(endBelow, rows[k].lastEnd);
         if (m_firstColumn[size_t(k)] != INT_MIN) {
             m_left[size_t(k)] = std::min(m_left[size_t(k)], m_firstColumn[size_t(k)]);
             m_right[size_t(k)] = std::max(m_right[size_t(k)], m_lastColumn[size_t(k)]);
+            const int b = endBelow > k ? std::min(areaTop + k * kBandRows + kBandRows - 1, m_area.bottom())
+                                       : rows[k].bottomIn;
+            m_top[size_t(k)] = std::min(m_top[size_t(k)], rows[k].topIn);
+            m_bottom[size_t(k)] = std::max(m_bottom[size_t(k)], b);
         }
+    }
 }
 
 void DamageBands::AddLines(const POINT* points, int count, int penWidth)
@@ -152,11 +188,8 @@ void DamageBands::AddLines(const POINT* points, int count, int penWidth)
 void DamageBands::AppendRects(std::vector<QRect>& out) const
 {
     for (size_t b = 0; b < m_left.size(); ++b)
-        if (m_left[b] <= m_right[b]) {
-            const int top = m_area.top() + int(b) * kBandRows;
-            out.push_back(QRect(QPoint(m_left[b], top),
-                                QPoint(m_right[b], std::min(top + kBandRows - 1, m_area.bottom()))));
-        }
+        if (m_left[b] <= m_right[b])
+            out.push_back(QRect(QPoint(m_left[b], m_top[b]), QPoint(m_right[b], m_bottom[b])));
 }
 
 }  // namespace platform

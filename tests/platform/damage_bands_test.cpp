@@ -24,8 +24,8 @@ std::vector<QRect> Bands(const platform::DamageBands& d)
 }  // namespace
 
 // Each primitive drawn on a memory DC over a surface part adds the bands it reached, with the
-// columns it reached in each; pixels outside the recorder's area are not kept, and every pixel
-// the drawing changed lies in a band.
+// columns and the rows it reached in each; pixels outside the recorder's area are not kept, and
+// every pixel the drawing changed lies in a band.
 TEST(DamageBands, PrimitivesAddTheBandsAndColumnsTheyReach)
 {
     constexpr int B = platform::DamageBands::kBandRows;
@@ -44,14 +44,21 @@ TEST(DamageBands, PrimitivesAddTheBandsAndColumnsTheyReach)
              int tops[3] = {41, 200, 230}, bottoms[3] = {50, 239, 235};
              dc.ColumnSpans(100, tops, bottoms, 3);
          },
-         {QRect(100, 40, 1, B), QRect(101, 40 + 10 * B, 1, B), QRect(101, 40 + 11 * B, 2, B),
+         {QRect(100, 41, 1, 10), QRect(101, 40 + 10 * B, 1, B), QRect(101, 40 + 11 * B, 2, B),
           QRect(101, 40 + 12 * B, 2, 200 - 12 * B)}},
-        {"a level line, clipped to the area (with the margin of its pen)",
+        {"a level line, clipped to the area (with the margin of its pen: two rows each way)",
          [](CDC& dc) { dc.MoveTo(0, 70); dc.LineTo(399, 70); },
-         {QRect(50, 40 + B, 300, B), QRect(50, 40 + 2 * B, 300, B)}},
+         {QRect(50, 68, 300, 40 + 2 * B - 68), QRect(50, 40 + 2 * B, 300, 1)}},
         {"a filled rectangle across two bands",
          [](CDC& dc) { dc.FillSolidRect(200, 40 + B - 2, 10, 4, 0x0000FF); },
-         {QRect(200, 40, 10, B), QRect(200, 40 + B, 10, B)}},
+         {QRect(200, 40 + B - 2, 10, 2), QRect(200, 40 + B, 10, 2)}},
+        {"spans that start and end inside bands and one that covers a band whole",
+         [](CDC& dc) {
+             int tops[4] = {45, 60, 90, 100}, bottoms[4] = {47, 62, 140, 101};
+             dc.ColumnSpans(150, tops, bottoms, 4);
+         },
+         {QRect(150, 45, 1, 3), QRect(151, 60, 1, 3), QRect(152, 90, 2, 40 + 4 * B - 90),
+          QRect(152, 40 + 4 * B, 1, B), QRect(152, 40 + 5 * B, 1, B), QRect(152, 40 + 6 * B, 1, 140 - 40 - 6 * B + 1)}},
         {"nothing outside the area", [](CDC& dc) { dc.FillSolidRect(0, 0, 40, 30, 0x0000FF); }, {}},
     };
     for (const Case& c : cases) {
