@@ -331,10 +331,50 @@ void CFFTMapFrame::PrepareRows(int top, int bottom)
     m_nRowsBottom = bottom;
 }
 
-void CFFTMapFrame::FillRun(CDC* dc, int x0, int ya, int x1, int yb, double level)
+void CFFTMapFrame::FillRun(CDC*, int x0, int ya, int x1, int yb, double level)
 {
     const RECT rc{std::min(x0, x1), std::min(ya, yb), std::max(x0, x1), std::max(ya, yb)};
-    dc->FillSolidRect(&rc, LevelToColor(level));
+    if (rc.right <= rc.left || rc.bottom <= rc.top)
+        return;  // a fill of nothing
+    m_runRects.push_back(rc);
+    m_runColors.push_back(LevelToColor(level));
+}
+
+void CFFTMapFrame::FlushRuns(CDC* dc)
+{
+    const size_t count = m_runRects.size();
+    bool rows = count > 1 && dc->WritesPixels();
+    int lo = 0, hi = 0;
+    if (rows) {
+        // Every run of a column spans the same columns.
+        lo = m_runRects[0].top;
+        hi = m_runRects[0].bottom;
+        for (const RECT& rc : m_runRects) {
+            lo = std::min(lo, int(rc.top));
+            hi = std::max(hi, int(rc.bottom));
+            rows = rows && rc.left == m_runRects[0].left && rc.right == m_runRects[0].right;
+        }
+    }
+    if (rows) {
+        m_rowColors.assign(size_t(hi - lo), 0);
+        m_rowSet.assign(size_t(hi - lo), 0);
+        for (size_t i = 0; i < count; ++i) {
+            const RECT& rc = m_runRects[i];
+            std::fill(m_rowColors.begin() + (rc.top - lo), m_rowColors.begin() + (rc.bottom - lo),
+                      m_runColors[i]);
+            std::fill(m_rowSet.begin() + (rc.top - lo), m_rowSet.begin() + (rc.bottom - lo), 1);
+        }
+        rows = std::find(m_rowSet.begin(), m_rowSet.end(), 0) == m_rowSet.end();
+    }
+    if (rows) {
+        const RECT& rc = m_runRects[0];
+        dc->FillRows(rc.left, lo, rc.right - rc.left, m_rowColors.data(), hi - lo);
+    } else {
+        for (size_t i = 0; i < count; ++i)
+            dc->FillSolidRect(&m_runRects[i], m_runColors[i]);
+    }
+    m_runRects.clear();
+    m_runColors.clear();
 }
 
 void CFFTMapFrame::DrawBinColumn(CDC* dc, const float* levels, int x0, int x1, int top,
@@ -359,6 +399,7 @@ void CFFTMapFrame::DrawBinColumn(CDC* dc, const float* levels, int x0, int x1, i
     }
     if (prevY != top)
         FillRun(dc, x0, prevY, x1, top, run);
+    FlushRuns(dc);
     m_bColumnDrawn = 1;
 }
 
@@ -408,6 +449,7 @@ void CFFTMapFrame::DrawBandColumn(CDC* dc, const float* levels, int x0, int x1, 
     }
     if (!closedByLast)
         FillRun(dc, x0, lowerY, x1, top, clamp(run));
+    FlushRuns(dc);
     m_bColumnDrawn = 1;
 }
 
