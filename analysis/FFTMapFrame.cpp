@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,6 @@ BOOL CFFTMapFrame::Draw(CDC* target, CDC*)
 {
     SetSliceBins();
     PrepareAxis();
-    m_nRowsCount = -1;
     const ForgetWaiting forget{*this};
     framedraw::InPlacePass inPlace(target, m_rcFrame);
     CDC* dc = inPlace.Dc();
@@ -313,8 +313,11 @@ void CFFTMapFrame::PrepareRows(int top, int bottom)
     const int count = m_nLast - m_nFirst + 1;
     if (int(m_axis.size()) != count)
         PrepareAxis();
+    // The rows hang on the axis values alone: those of the last pass are kept while its axis
+    // comes back the same (comparing it costs less than making them again).
     if (m_nRowsCount == count && m_nRowsFirst == m_nFirst && m_nRowsTop == top &&
-        m_nRowsBottom == bottom)
+        m_nRowsBottom == bottom && m_rowsAxis.size() == m_axis.size() &&
+        std::memcmp(m_rowsAxis.data(), m_axis.data(), m_axis.size() * sizeof(double)) == 0)
         return;
     double u0 = m_axis.front(), u1 = m_axis.back();
     if (u0 == u1) {
@@ -325,6 +328,7 @@ void CFFTMapFrame::PrepareRows(int top, int bottom)
     m_rows.resize(size_t(count));
     for (int j = 0; j < count; ++j)
         m_rows[size_t(j)] = Trunc(bottom + (m_axis[size_t(j)] - u0) * k + 0.5);
+    m_rowsAxis = m_axis;
     m_nRowsCount = count;
     m_nRowsFirst = m_nFirst;
     m_nRowsTop = top;

@@ -78,10 +78,11 @@ protected:
     void DrawStoredSlice(CDC* dc, const float* levels, int k, int n) override;
 
 private:
-    // The rows of the shown bins for one plot height, kept for one picture.
+    // The rows of the shown bins for one plot height, kept while the axis stays the same.
     void PrepareRows(int top, int bottom);
     int LabelY() const;
     std::vector<int> m_rows;
+    std::vector<double> m_rowsAxis;  // the axis m_rows were made from
     std::vector<RECT> m_runRects;
     std::vector<COLORREF> m_runColors, m_rowColors;
     std::vector<unsigned char> m_rowSet;
