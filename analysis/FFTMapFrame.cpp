@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,6 @@ BOOL CFFTMapFrame::Draw(CDC* target, CDC*)
 {
     SetSliceBins();
     PrepareAxis();
-    m_nRowsCount = -1;
     const ForgetWaiting forget{*this};
     framedraw::InPlacePass inPlace(target, m_rcFrame);
     CDC* dc = inPlace.Dc();
@@ -313,8 +313,11 @@ void CFFTMapFrame::PrepareRows(int top, int bottom)
     const int count = m_nLast - m_nFirst + 1;
     if (int(m_axis.size()) != count)
         PrepareAxis();
+    // The rows hang on the axis values alone: those of the last pass are kept while its axis
+    // comes back the same (comparing it costs less than making them again).
     if (m_nRowsCount == count && m_nRowsFirst == m_nFirst && m_nRowsTop == top &&
-        m_nRowsBottom == bottom)
+        m_nRowsBottom == bottom && m_rowsAxis.size() == m_axis.size() &&
+        std::memcmp(m_rowsAxis.data(), m_axis.data(), m_axis.size() * sizeof(double)) == 0)
         return;
     double u0 = m_axis.front(), u1 = m_axis.back();
     if (u0 == u1) {
@@ -325,16 +328,57 @@ void CFFTMapFrame::PrepareRows(int top, int bottom)
     m_rows.resize(size_t(count));
     for (int j = 0; j < count; ++j)
         m_rows[size_t(j)] = Trunc(bottom + (m_axis[size_t(j)] - u0) * k + 0.5);
+    m_rowsAxis = m_axis;
     m_nRowsCount = count;
     m_nRowsFirst = m_nFirst;
     m_nRowsTop = top;
     m_nRowsBottom = bottom;
 }
 
-void CFFTMapFrame::FillRun(CDC* dc, int x0, int ya, int x1, int yb, double level)
+void CFFTMapFrame::FillRun(CDC*, int x0, int ya, int x1, int yb, double level)
 {
     const RECT rc{std::min(x0, x1), std::min(ya, yb), std::max(x0, x1), std::max(ya, yb)};
-    dc->FillSolidRect(&rc, LevelToColor(level));
+    if (rc.right <= rc.left || rc.bottom <= rc.top)
+        return;  // a fill of nothing
+    m_runRects.push_back(rc);
+    m_runColors.push_back(LevelToColor(level));
+}
+
+void CFFTMapFrame::FlushRuns(CDC* dc)
+{
+    const size_t count = m_runRects.size();
+    bool rows = count > 1 && dc->WritesPixels();
+    int lo = 0, hi = 0;
+    if (rows) {
+        // Every run of a column spans the same columns.
+        lo = m_runRects[0].top;
+        hi = m_runRects[0].bottom;
+        for (const RECT& rc : m_runRects) {
+            lo = std::min(lo, int(rc.top));
+            hi = std::max(hi, int(rc.bottom));
+            rows = rows && rc.left == m_runRects[0].left && rc.right == m_runRects[0].right;
+        }
+    }
+    if (rows) {
+        m_rowColors.assign(size_t(hi - lo), 0);
+        m_rowSet.assign(size_t(hi - lo), 0);
+        for (size_t i = 0; i < count; ++i) {
+            const RECT& rc = m_runRects[i];
+            std::fill(m_rowColors.begin() + (rc.top - lo), m_rowColors.begin() + (rc.bottom - lo),
+                      m_runColors[i]);
+            std::fill(m_rowSet.begin() + (rc.top - lo), m_rowSet.begin() + (rc.bottom - lo), 1);
+        }
+        rows = std::find(m_rowSet.begin(), m_rowSet.end(), 0) == m_rowSet.end();
+    }
+    if (rows) {
+        const RECT& rc = m_runRects[0];
+        dc->FillRows(rc.left, lo, rc.right - rc.left, m_rowColors.data(), hi - lo);
+    } else {
+        for (size_t i = 0; i < count; ++i)
+            dc->FillSolidRect(&m_runRects[i], m_runColors[i]);
+    }
+    m_runRects.clear();
+    m_runColors.clear();
 }
 
 void CFFTMapFrame::DrawBinColumn(CDC* dc, const float* levels, int x0, int x1, int top,
@@ -359,6 +403,7 @@ void CFFTMapFrame::DrawBinColumn(CDC* dc, const float* levels, int x0, int x1, i
     }
     if (prevY != top)
         FillRun(dc, x0, prevY, x1, top, run);
+    FlushRuns(dc);
     m_bColumnDrawn = 1;
 }
 
@@ -408,6 +453,7 @@ void CFFTMapFrame::DrawBandColumn(CDC* dc, const float* levels, int x0, int x1, 
     }
     if (!closedByLast)
         FillRun(dc, x0, lowerY, x1, top, clamp(run));
+    FlushRuns(dc);
     m_bColumnDrawn = 1;
 }
 

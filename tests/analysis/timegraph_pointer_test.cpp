@@ -589,6 +589,84 @@ TEST_F(TimeGraphTest, BandColumnsRepeatEmptyBandsAndLeaveWhatLiesAboveAClosedBan
     }
 }
 
+// On a DC that writes pixels a column's runs go in one call: its pixels are those of the runs
+// filled one by one in their order (as a DC that records draws them, replayed), runs that turn
+// back over rows already filled included. The rows of the bins are kept from column to column:
+// after another axis of as many bins the frame draws what a fresh one draws.
+TEST_F(TimeGraphTest, AColumnsRunsInOneCallDrawThePixelsOfTheRunsFilledInTurnOnItsAxis)
+{
+    auto u = [](double hz) { return CFFT2DFrame::FreqToSemitone(hz); };
+    std::vector<double> many, manyLevels;
+    for (int j = 0; j < 500; ++j) {
+        many.push_back(std::sqrt(double(j)));
+        manyLevels.push_back(double((j * 37) % 101));
+    }
+    const struct Case {
+        const char* name;
+        bool bands;
+        std::vector<double> axis;
+        std::vector<double> levels;
+        int x0, x1;
+    } cases[] = {
+        {"rising", false, {0.0, 0.01, 1.0, 2.0, 4.0}, {10, 30, 20, 150, 40}, 10, 20},
+        {"turning back", false, {0.0, 2.0, 1.0, 3.0, 0.5, 4.0}, {10, 90, 20, 60, 70, 5}, 3, 4},
+        {"many bins a row", false, many, manyLevels, 0, 7},
+        {"bands", true, {u(100), u(120), u(600), u(650)}, {10, 30, 20, 50}, 10, 20},
+        {"a band closed by the last bin", true, {u(100), u(120), u(600)}, {10, 30, 20}, 10, 20},
+    };
+    auto differ = [](const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                n += a.pixel(x, y) != b.pixel(x, y);
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = Chart();
+        if (c.bands) {
+            f->SetXAxisType(1);
+            f->SetBandMode(1);
+        }
+        f->m_nFirst = 0;
+        f->m_nLast = int(c.axis.size()) - 1;
+        f->m_axis = c.axis;
+        const std::vector<float> levels(c.levels.begin(), c.levels.end());
+        auto draw = [&](CDC* dc) {
+            f->DrawColumnLevels(dc, levels.data(), c.x0, c.x1, 10, 210, 100.0, 0.0);
+        };
+        Canvas drawn(30, 220), replayed(30, 220);
+        drawn.dc.FillSolidRect(0, 0, 30, 220, 0x123456);
+        replayed.dc.FillSolidRect(0, 0, 30, 220, 0x123456);
+        draw(&drawn.dc);
+        MetricsDC record(8, 16);
+        draw(&record);
+        const auto fills = record.Of(DCRecord::Op::FillRect);
+        EXPECT_GT(fills.size(), 1u);
+        for (const DCRecord& r : fills)
+            replayed.dc.FillSolidRect(&r.rect, r.brushColor);
+        EXPECT_EQ(differ(*drawn.bitmap.GetImage(), *replayed.bitmap.GetImage()), 0);
+        // Another axis of as many bins, the same frame: the column of a fresh frame.
+        std::vector<double> bent = c.axis;
+        const double lo = bent.front(), span = bent.back() - bent.front();
+        for (double& v : bent)
+            v = lo + (v - lo) * (v - lo) / span;
+        f->m_axis = bent;
+        auto fresh = Chart();
+        if (c.bands) {
+            fresh->SetXAxisType(1);
+            fresh->SetBandMode(1);
+        }
+        fresh->m_nFirst = 0;
+        fresh->m_nLast = f->m_nLast;
+        fresh->m_axis = bent;
+        Canvas again(30, 220), first(30, 220);
+        f->DrawColumnLevels(&again.dc, levels.data(), c.x0, c.x1, 10, 210, 100.0, 0.0);
+        fresh->DrawColumnLevels(&first.dc, levels.data(), c.x0, c.x1, 10, 210, 100.0, 0.0);
+        EXPECT_EQ(differ(*again.bitmap.GetImage(), *first.bitmap.GetImage()), 0);
+    }
+}
+
 TEST_F(TimeGraphTest, AStationarySineGivesOneRowBandInEveryColumn)
 {
     auto f = Chart();
