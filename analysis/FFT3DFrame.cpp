@@ -818,6 +818,20 @@ private:
     }
 }
 
+// A slice's pens by place (the level pens, then the white one) and their colours.
+struct PlacePens {
+    CPen* pen[kWhitePlace + 1];
+    COLORREF color[kWhitePlace + 1];
+    PlacePens(CPen* levels, CPen* white)
+    {
+        for (int i = 0; i < kWhitePlace; ++i)
+            pen[i] = &levels[i];
+        pen[kWhitePlace] = white;
+        for (int i = 0; i <= kWhitePlace; ++i)
+            color[i] = pen[i]->Color();
+    }
+};
+
 }  // namespace
 
 IWaterfallSource* SetWaterfallSource(IWaterfallSource* source)
@@ -1251,13 +1265,9 @@ void CFFT3DFrame::DrawSliceAlongDepth(CDC* dc, const float* levels, POINT back, 
         // Then the points' places and pens, two at a time (as DrawSpectrumSlice's), and the
         // pieces between them.
         PenForLevel(m_fYMin);
-        CPen* penAt[kWhitePlace + 1];
-        COLORREF colorAt[kWhitePlace + 1];
-        for (int i = 0; i < kWhitePlace; ++i)
-            penAt[i] = &m_penLevel[i];
-        penAt[kWhitePlace] = &m_penWhite;
-        for (int i = 0; i <= kWhitePlace; ++i)
-            colorAt[i] = penAt[i]->Color();
+        const PlacePens pens(m_penLevel, &m_penWhite);
+        CPen* const* penAt = pens.pen;
+        const COLORREF* colorAt = pens.color;
         int* rows = path.rows.data();
         int* places = path.places.data();
         DepthRowsAndPens(level, ends, axis, points, m_fYMin, m_fYMax, m_dYScale, m_dYOffset, min,
@@ -1412,13 +1422,9 @@ void CFFT3DFrame::DrawSpectrumSlice(CDC* dc, const float* levels, int xLeft, int
         // points and down to the floor at xRight in the last point's pen. A level like the one
         // before it (most lie at the floor) has its row and pen.
         PenForLevel(m_fYMin);
-        CPen* penAt[kWhitePlace + 1];
-        COLORREF colorAt[kWhitePlace + 1];
-        for (int i = 0; i < kWhitePlace; ++i)
-            penAt[i] = &m_penLevel[i];
-        penAt[kWhitePlace] = &m_penWhite;
-        for (int i = 0; i <= kWhitePlace; ++i)
-            colorAt[i] = penAt[i]->Color();
+        const PlacePens pens(m_penLevel, &m_penWhite);
+        CPen* const* penAt = pens.pen;
+        const COLORREF* colorAt = pens.color;
         int* rows = path.rows.data();
         int* places = path.places.data();
         LevelRowsAndPens(level, points, ya, yTop, m_fYMax, m_fYMin, m_dLevelUpper, m_dLevelLower,
