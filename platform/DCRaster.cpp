@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -866,8 +867,11 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
         StoreDown(bits + t * bpl + x * 4, bpl, b - t + 1, v);
     };
     // The shapes in rows y0..y1 of columns c0..c1 (a band), in turn, before the curves there:
-    // each as Rectangle draws it with a thin pen.
-    auto writeShapes = [&](i64 c0, i64 c1, i64 y0, i64 y1) {
+    // each as Rectangle draws it with a thin pen. With cuts (std::true_type), bars that fill with
+    // the first shape's brush inside it leave their inside to that fill, and what they cover is
+    // left out of the shapes before them; without, every pixel of a shape is written as it comes.
+    auto writeShapesWith = [&](auto withCuts, i64 c0, i64 c1, i64 y0, i64 y1) {
+        constexpr bool kCuts = decltype(withCuts)::value;
         const QRect part = QRect(QPoint(int(c0), int(y0)), QPoint(int(c1), int(y1))).intersected(img.rect());
         for (int k = 0; k < under->count; ++k) {
             const BoxShape& shape = under->shapes[k];
@@ -876,53 +880,16 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
             if (in.isEmpty())
                 continue;
             const std::uint32_t pen = shape.pen | 0xFF000000u, brush = shape.brush | 0xFF000000u;
+            const bool clear = kCuts && !clearsOf[k].isEmpty();
+            const int s0 = kCuts ? cutsFrom[k] : 0, s1 = kCuts ? cutsFrom[k + 1] : 0;
+            const bool cut = kCuts && s0 != s1;
             const i64 b0 = in.left(), b1 = in.right();
-            if (in.width() == 1) {  // an upright line, or a column of a shape
-                const std::uint32_t v = b0 == o.left() || b0 == o.right() ? pen : brush;
-                const i64 t = in.top(), b = in.bottom();
-                if (v == pen || (t != o.top() && b != o.bottom())) {
-                    StoreDown(bits + t * bpl + b0 * 4, bpl, b - t + 1, v);
-                    continue;
-                }
-            }
-            for (i64 y = in.top(); y <= in.bottom(); ++y) {
-                std::uint32_t* row = reinterpret_cast<std::uint32_t*>(bits + y * bpl);
-                if (y == o.top() || y == o.bottom()) {
-                    FillPixels(row + b0, size_t(b1 - b0 + 1), pen);
-                    continue;
-                }
-                const i64 i0 = std::max<i64>(b0, o.left() + 1), i1 = std::min<i64>(b1, o.right() - 1);
-                const i64 next = std::min<i64>(y + 2, in.bottom());
-                if (i0 <= i1)
-                    FillPixelsAhead(row + i0, size_t(i1 - i0 + 1), brush,
-                                    reinterpret_cast<const std::uint32_t*>(bits + next * bpl) + i0);
-                if (b0 <= o.left() && o.left() <= b1)
-                    row[o.left()] = pen;
-                if (b0 <= o.right() && o.right() <= b1)
-                    row[o.right()] = pen;
-            }
-        }
-    };
-    // The same with bars that leave their inside to the first shape's fill.
-    auto writeShapesCut = [&](i64 c0, i64 c1, i64 y0, i64 y1) {
-        const QRect part = QRect(QPoint(int(c0), int(y0)), QPoint(int(c1), int(y1))).intersected(img.rect());
-        for (int k = 0; k < under->count; ++k) {
-            const BoxShape& shape = under->shapes[k];
-            const QRect& o = shape.rect;
-            const QRect in = o.intersected(part);
-            if (in.isEmpty())
-                continue;
-            const std::uint32_t pen = shape.pen | 0xFF000000u, brush = shape.brush | 0xFF000000u;
-            const bool clear = !clearsOf[k].isEmpty();
-            const int c0 = cutsFrom[k], c1 = cutsFrom[k + 1];
-            const i64 b0 = in.left(), b1 = in.right();
-            const bool cut = c0 != c1;  // else every pixel of it is written as it comes
             if (in.width() == 1 && !clear) {  // an upright line, or a column of a shape
                 const std::uint32_t v = b0 == o.left() || b0 == o.right() ? pen : brush;
                 const i64 t = in.top(), b = in.bottom();
                 if (v == pen || (t != o.top() && b != o.bottom())) {
                     if (cut)
-                        putDown(c0, c1, b0, t, b, v);
+                        putDown(s0, s1, b0, t, b, v);
                     else
                         StoreDown(bits + t * bpl + b0 * 4, bpl, b - t + 1, v);
                     continue;
@@ -932,33 +899,38 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
                 std::uint32_t* row = reinterpret_cast<std::uint32_t*>(bits + y * bpl);
                 if (y == o.top() || y == o.bottom()) {
                     if (cut)
-                        put(c0, c1, y, b0, b1, pen);
+                        put(s0, s1, y, b0, b1, pen);
                     else
                         FillPixels(row + b0, size_t(b1 - b0 + 1), pen);
                     continue;
                 }
                 const i64 i0 = std::max<i64>(b0, o.left() + 1), i1 = std::min<i64>(b1, o.right() - 1);
                 if (i0 <= i1 && !clear) {
-                    if (cut)
-                        put(c0, c1, y, i0, i1, brush);
-                    else
-                        FillPixels(row + i0, size_t(i1 - i0 + 1), brush);
+                    if (cut) {
+                        put(s0, s1, y, i0, i1, brush);
+                    } else {
+                        const i64 next = std::min<i64>(y + 2, in.bottom());
+                        FillPixelsAhead(row + i0, size_t(i1 - i0 + 1), brush,
+                                        reinterpret_cast<const std::uint32_t*>(bits + next * bpl) + i0);
+                    }
                 }
                 if (b0 <= o.left() && o.left() <= b1) {
                     if (cut)
-                        put(c0, c1, y, o.left(), o.left(), pen);
+                        put(s0, s1, y, o.left(), o.left(), pen);
                     else
                         row[o.left()] = pen;
                 }
                 if (b0 <= o.right() && o.right() <= b1) {
                     if (cut)
-                        put(c0, c1, y, o.right(), o.right(), pen);
+                        put(s0, s1, y, o.right(), o.right(), pen);
                     else
                         row[o.right()] = pen;
                 }
             }
         }
     };
+    auto writeShapes = [&](i64 c0, i64 c1, i64 y0, i64 y1) { writeShapesWith(std::false_type{}, c0, c1, y0, y1); };
+    auto writeShapesCut = [&](i64 c0, i64 c1, i64 y0, i64 y1) { writeShapesWith(std::true_type{}, c0, c1, y0, y1); };
     if (under && !cutBy.empty()) {
         WriteRunsUnderShapes(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapesCut);
         return true;
