@@ -315,8 +315,8 @@ void CFFTMapFrame::PrepareRows(int top, int bottom)
         PrepareAxis();
     // The rows hang on the axis values alone: those of the last pass are kept while its axis
     // comes back the same (comparing it costs less than making them again).
-    if (m_nRowsCount == count && m_nRowsFirst == m_nFirst && m_nRowsTop == top &&
-        m_nRowsBottom == bottom && m_rowsAxis.size() == m_axis.size() &&
+    if (m_nRowsFirst == m_nFirst && m_nRowsTop == top && m_nRowsBottom == bottom &&
+        m_rowsAxis.size() == m_axis.size() &&
         std::memcmp(m_rowsAxis.data(), m_axis.data(), m_axis.size() * sizeof(double)) == 0)
         return;
     double u0 = m_axis.front(), u1 = m_axis.back();
@@ -329,13 +329,12 @@ void CFFTMapFrame::PrepareRows(int top, int bottom)
     for (int j = 0; j < count; ++j)
         m_rows[size_t(j)] = Trunc(bottom + (m_axis[size_t(j)] - u0) * k + 0.5);
     m_rowsAxis = m_axis;
-    m_nRowsCount = count;
     m_nRowsFirst = m_nFirst;
     m_nRowsTop = top;
     m_nRowsBottom = bottom;
 }
 
-void CFFTMapFrame::FillRun(CDC*, int x0, int ya, int x1, int yb, double level)
+void CFFTMapFrame::FillRun(int x0, int ya, int x1, int yb, double level)
 {
     const RECT rc{std::min(x0, x1), std::min(ya, yb), std::max(x0, x1), std::max(ya, yb)};
     if (rc.right <= rc.left || rc.bottom <= rc.top)
@@ -394,7 +393,7 @@ void CFFTMapFrame::DrawBinColumn(CDC* dc, const float* levels, int x0, int x1, i
         const int y = m_rows[size_t(bin - m_nFirst)];
         const double v = clamp(levels[bin]);
         if (y != prevY) {
-            FillRun(dc, x0, prevY, x1, y, run);
+            FillRun(x0, prevY, x1, y, run);
             run = v;
             prevY = y;
         } else {
@@ -402,7 +401,7 @@ void CFFTMapFrame::DrawBinColumn(CDC* dc, const float* levels, int x0, int x1, i
         }
     }
     if (prevY != top)
-        FillRun(dc, x0, prevY, x1, top, run);
+        FillRun(x0, prevY, x1, top, run);
     FlushRuns(dc);
     m_bColumnDrawn = 1;
 }
@@ -433,14 +432,14 @@ void CFFTMapFrame::DrawBandColumn(CDC* dc, const float* levels, int x0, int x1, 
         closedByLast = false;
         if (u > e) {
             const double level = clamp(run);
-            FillRun(dc, x0, lowerY, x1, rowOf(e), level);
+            FillRun(x0, lowerY, x1, rowOf(e), level);
             lowerY = rowOf(e);
             // Bands without a bin of their own repeat the band below.
             for (int guard = 0; guard < kWaterfallBandSlots; ++guard) {
                 const double next = NextBandEdge(e, m_nBandMode, 1);
                 if (!(u > next) || next <= e)
                     break;
-                FillRun(dc, x0, lowerY, x1, rowOf(next), level);
+                FillRun(x0, lowerY, x1, rowOf(next), level);
                 lowerY = rowOf(next);
                 e = next;
             }
@@ -452,7 +451,7 @@ void CFFTMapFrame::DrawBandColumn(CDC* dc, const float* levels, int x0, int x1, 
         }
     }
     if (!closedByLast)
-        FillRun(dc, x0, lowerY, x1, top, clamp(run));
+        FillRun(x0, lowerY, x1, top, clamp(run));
     FlushRuns(dc);
     m_bColumnDrawn = 1;
 }

@@ -52,7 +52,7 @@ public:
     void DrawBinColumn(CDC* dc, const float* levels, int x0, int x1, int top, int bottom,
                        double max, double min);
     // A run of one colour from row ya to yb over columns x0..x1, kept for FlushRuns.
-    void FillRun(CDC* dc, int x0, int ya, int x1, int yb, double level);
+    void FillRun(int x0, int ya, int x1, int yb, double level);
     // The column's kept runs in the order they came: on a DC that writes pixels, in one call
     // row by row where together they cover their rows without a gap (a later run over an
     // earlier one, as the fills would lay them), else each as its own fill.
@@ -86,5 +86,5 @@ private:
     std::vector<RECT> m_runRects;
     std::vector<COLORREF> m_runColors, m_rowColors;
     std::vector<unsigned char> m_rowSet;
-    int m_nRowsTop = 0, m_nRowsBottom = -1, m_nRowsFirst = -1, m_nRowsCount = -1;
+    int m_nRowsTop = 0, m_nRowsBottom = -1, m_nRowsFirst = -1;
 };
