@@ -38,10 +38,7 @@ enum class DCKind {
 };
 
 // COLORREF (0x00BBGGRR) and Qt colours (0xAARRGGBB); alpha is always 0xFF.
-constexpr QRgb ColorRefToQRgb(COLORREF c)
-{
-    return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-}
+constexpr QRgb ColorRefToQRgb(COLORREF c) { return raster::OpaquePixel(c); }
 constexpr COLORREF QRgbToColorRef(QRgb c)
 {
     return ((c >> 16) & 0xFFu) | (c & 0xFF00u) | ((c & 0xFFu) << 16);

@@ -111,6 +111,9 @@ void ForceSpansWithoutAvx512(bool without);
 // that several spans cover ends in the colour of the last, as when they are drawn one by one.
 void DrawColumnSpans(QImage& img, const ColumnSpan* spans, int count, POINT origin);
 
+// A COLORREF (0x00BBGGRR) as an opaque pixel (0xFFRRGGBB), by one byte reversal.
+constexpr std::uint32_t OpaquePixel(COLORREF c) { return 0xFF000000u | (__builtin_bswap32(c) >> 8); }
+
 // Row y of column x in color: PutColumnSpan(t, x, y, y, color), for the many spans of one pixel.
 [[gnu::always_inline]] inline void PutColumnPixel(const ColumnTarget& t, int x, int y, COLORREF color)
 {
@@ -118,8 +121,7 @@ void DrawColumnSpans(QImage& img, const ColumnSpan* spans, int count, POINT orig
     const std::int64_t cx = std::int64_t(x) - t.dx, cy = std::int64_t(y) - t.dy;
     if (u64(cx) >= u64(t.width) || u64(cy) >= u64(t.height))
         return;
-    *reinterpret_cast<std::uint32_t*>(t.bits + cy * t.bpl + cx * 4) =
-        0xFF000000u | (__builtin_bswap32(color) >> 8);
+    *reinterpret_cast<std::uint32_t*>(t.bits + cy * t.bpl + cx * 4) = OpaquePixel(color);
 }
 
 // Rows top..bottom of column x in color, as DrawColumnSpans writes a span: clipped to the
@@ -135,7 +137,7 @@ void DrawColumnSpans(QImage& img, const ColumnSpan* spans, int count, POINT orig
     if (cx < 0 || cx >= t.width || lo > hi)
         return;
     // 0x00BBGGRR as 0xFFRRGGBB: the bytes reversed and moved down one (the top byte falls out).
-    const std::uint32_t v = 0xFF000000u | (__builtin_bswap32(color) >> 8);
+    const std::uint32_t v = OpaquePixel(color);
     // Row by row down to the last (most spans of a slice are a pixel or two).
     std::uint8_t* q = t.bits + lo * t.bpl + cx * 4;
     std::uint8_t* const last = q + (hi - lo) * t.bpl;
