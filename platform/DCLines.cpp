@@ -101,6 +101,13 @@ void DamageBands::AddColumns(int x, const int* tops, const int* bottoms, int col
         return;
     const std::int64_t from = std::max<std::int64_t>(0, std::int64_t(m_area.left()) - x);
     const std::int64_t to = std::min<std::int64_t>(columns, std::int64_t(m_area.right()) - x + 1);
+    if (to - from == 1) {  // one span (the 3-D picture's, one by one): its rows as they are
+        const int t = std::max(tops[from], m_area.top());
+        const int b = std::min(bottoms[from], m_area.bottom());
+        if (t <= b)
+            AddRows(t, b, int(x + from), int(x + from));
+        return;
+    }
     // The columns come from left to right: a band's leftmost column is the first span that
     // reaches it, its rightmost the last. So the spans are read from the left until every band
     // between the highest and the lowest any of them reaches has its first column, and from

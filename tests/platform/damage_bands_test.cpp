@@ -137,10 +137,11 @@ TEST(DamageBands, ColumnSpansAddWhatEachSpanAddedAsARectangleAdds)
                 tops[size_t(i)] = t;
                 bottoms[size_t(i)] = b;
             }
-            platform::DamageBands spans, one;
+            platform::DamageBands spans, one, single;
             spans.Reset(area);
             one.Reset(area);
-            for (platform::DamageBands* d : {&spans, &one}) {
+            single.Reset(area);
+            for (platform::DamageBands* d : {&spans, &one, &single}) {
                 d->Add(QRect(200, 100, 3, 40));  // damage from before
                 d->Add(QRect(60, 200, 2, 2));
             }
@@ -149,6 +150,10 @@ TEST(DamageBands, ColumnSpansAddWhatEachSpanAddedAsARectangleAdds)
                 if (tops[size_t(i)] <= bottoms[size_t(i)])
                     one.Add(QRect(QPoint(x + i, tops[size_t(i)]), QPoint(x + i, bottoms[size_t(i)])));
             EXPECT_EQ(Bands(spans), Bands(one));
+            // The same spans handed over one column a call.
+            for (int i = 0; i < columns; ++i)
+                single.AddColumns(x + i, &tops[size_t(i)], &bottoms[size_t(i)], 1);
+            EXPECT_EQ(Bands(single), Bands(one));
         }
 }
 
