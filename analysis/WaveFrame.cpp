@@ -94,6 +94,8 @@ BOOL CWaveFrame::BeginBuffer(CDC* target, CDC* memDC, bool keepBackdrop)
         // backdrop to pay: a still file's pane is drawn when something changed, mostly whole.
         if (keepBackdrop && m_pContext && m_pContext->RunMode() != 0)
             m_backdrop.Open(memDC, surface, m_rcFrame);
+        else if (keepBackdrop)
+            m_backdrop.ArmStill(surface);  // what the last such pass left there may stand
         if (m_inPlace.CreateSurfacePart(target, m_rcFrame)) {
             m_pBufferOld = memDC->SelectObject(&m_inPlace);
             if (m_pBufferOld)
@@ -102,6 +104,7 @@ BOOL CWaveFrame::BeginBuffer(CDC* target, CDC* memDC, bool keepBackdrop)
         }
         std::vector<QRect> none;
         m_backdrop.Close(memDC, none);  // not drawn in place after all
+        m_backdrop.EndStill(memDC);
         m_backdrop.Forget();
     }
     // The frame draws at its own coordinates, so the bitmap reaches from the origin to the frame's
@@ -139,6 +142,7 @@ void CWaveFrame::EndBuffer(CDC* target, CDC* memDC)
     }
     target->BitBlt(m_rcFrame.left, m_rcFrame.top, m_rcFrame.right - m_rcFrame.left,
                    m_rcFrame.bottom - m_rcFrame.top, memDC, m_rcFrame.left, m_rcFrame.top, SRCCOPY);
+    m_backdrop.EndStill(memDC);  // the copy above is the last write of the pass
     memDC->SelectObject(m_pBufferOld);
     m_pBufferOld = nullptr;
     m_inPlace.DeleteObject();  // lets go of the surface and its lock

@@ -116,7 +116,17 @@ public:
     {
         m_kept = false;
         m_marginsValid = false;
+        m_still.valid = false;
     }
+    // A pass that keeps nothing but draws on surface in place (called before its part is made,
+    // with the drawing lock held): when the last such pass gathered the same list on the same
+    // frame and nothing else wrote into the box since, FlushUnder writes the list only where
+    // that pass drew over it, and the curves wherever they reach. EndStill ends the pass, after
+    // the frame was copied to the surface and before its part lets go of the surface.
+    void ArmStill(platform::ScreenSurface* surface);
+    void EndStill(CDC* dc);
+    // What the last FlushUnder did, for tests: the list was written only where it was stale.
+    bool StillReused() const { return m_stillReused; }
     // What the last Flush did, for tests: the backdrop was put back from the kept copy.
     bool Reused() const { return m_reused; }
 
@@ -200,6 +210,25 @@ private:
     std::vector<QRect> m_marginRedraw;
     platform::DamageBands m_preDamage;  // from the margins' fill to the Flush
     std::vector<std::unique_ptr<CFont>> m_fonts;  // the margins' fonts, made once
+    // The last pass that kept nothing on a surface in place: its list, frame, surface size,
+    // the box's write mark after it, and what it drew into the box over the list.
+    struct Still {
+        bool valid = false;
+        std::vector<Op> ops;
+        RECT frame{0, 0, 0, 0};
+        QSize surfaceSize;
+        std::uint64_t mark = 0;
+        platform::DamageBands drawn;
+    } m_still;
+    // This pass's: the surface it draws on (armed), the box's write mark before its part was
+    // made, whether FlushUnder drew the list and records what follows into m_stillDrawn, and
+    // the DC's recorder of before.
+    platform::ScreenSurface* m_stillSurface = nullptr;
+    std::uint64_t m_stillMarkBefore = 0;
+    bool m_stillPass = false;
+    bool m_stillReused = false;
+    CDC* m_stillDC = nullptr;
+    platform::DamageBands m_stillDrawn;
 };
 
 class CWaveFrame {

@@ -60,8 +60,61 @@ bool CPlotBackdrop::FlushUnder(CDC* dc, const POINT* points, const int* counts, 
     m_dc = nullptr;
     m_kept = false;
     m_marginsValid = false;
-    dc->BoxUnderCurves(parts.data(), int(parts.size()), points, counts, pens, runs, spans, spanCount);
+    // On a surface in place, what the last such pass left there may stand: the list is written
+    // again only where that pass drew over it.
+    platform::DamageBands* const recorder = dc->SetDamageRecorder(nullptr);
+    const bool still = m_stillSurface && !recorder && !m_stillPass;
+    const bool reuse = still && m_still.valid && m_ops == m_still.ops &&
+                       std::memcmp(&m_frame, &m_still.frame, sizeof m_frame) == 0 &&
+                       m_stillSurface->Size() == m_still.surfaceSize && m_stillMarkBefore == m_still.mark;
+    m_still.valid = false;  // until this pass ends
+    m_stillReused = reuse;
+    thread_local std::vector<QRect> staleBands;
+    thread_local std::vector<RECT> stale;
+    staleBands.clear();
+    stale.clear();
+    if (reuse)
+        m_still.drawn.AppendRects(staleBands);
+    for (const QRect& r : staleBands)
+        stale.push_back(RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    // What the curves write, and from now on whatever the pass draws into the box.
+    if (still)
+        m_stillDrawn.Reset(ToQRect(m_ops.front().rc));
+    dc->BoxUnderCurves(parts.data(), int(parts.size()), points, counts, pens, runs, spans, spanCount,
+                       stale.data(), reuse ? int(stale.size()) : -1, still ? &m_stillDrawn : nullptr);
+    if (!still) {
+        dc->SetDamageRecorder(recorder);
+        return true;
+    }
+    dc->SetDamageRecorder(&m_stillDrawn);
+    m_stillPass = true;
+    m_stillDC = dc;
+    m_still.ops = m_ops;
+    m_still.frame = m_frame;
+    m_still.surfaceSize = m_stillSurface->Size();
     return true;
+}
+
+void CPlotBackdrop::ArmStill(platform::ScreenSurface* surface)
+{
+    m_stillSurface = surface;
+    m_stillPass = false;
+    m_stillDC = nullptr;
+    m_stillMarkBefore =
+        surface && m_still.valid && !m_still.ops.empty() ? surface->WriteMark(ToQRect(m_still.ops.front().rc)) : 0;
+}
+
+void CPlotBackdrop::EndStill(CDC* dc)
+{
+    if (m_stillPass && m_stillDC == dc && m_stillSurface) {
+        dc->SetDamageRecorder(nullptr);
+        std::swap(m_still.drawn, m_stillDrawn);
+        m_still.mark = m_stillSurface->WriteMark(ToQRect(m_still.ops.front().rc));
+        m_still.valid = true;
+    }
+    m_stillSurface = nullptr;
+    m_stillPass = false;
+    m_stillDC = nullptr;
 }
 
 bool CPlotBackdrop::Rect(CDC* dc, int l, int t, int r, int b)

@@ -8,7 +8,8 @@
 // drawing / analysis as a ratio of medians. The floor fills the frame once on a window target
 // of its own, as the pane, which draws on the window's surface in place, fills its background;
 // it leaves out what the pane draws on that fill (the plot box, grid, labels, title, curves or
-// bars and peak marks).
+// bars and peak marks). The pane's passes show two analyses in turn, so that every pass draws
+// new curves (or bars) under the same axes, as when a file is stepped through.
 #include "analysis/FFT2DFrame.h"
 #include "analysis/FrameSet.h"
 #include "bench/BenchMain.h"
@@ -37,20 +38,22 @@ constexpr int kHeight = 1080;
 constexpr int kBlock = 65536;
 constexpr double kPi = 3.14159265358979323846;
 
-std::vector<float> TestBlock()
+// Two tones over noise; another seed and tone level give the next block of a recording.
+std::vector<float> TestBlock(unsigned seed = 12345, double tone = 60.0)
 {
     std::vector<float> block(kBlock);
-    unsigned seed = 12345;
     for (int i = 0; i < kBlock; ++i) {
         seed = seed * 1103515245u + 12345u;
         const double noise = double((seed >> 8) & 0xFFFF) / 65536.0 - 0.5;
-        block[i] = float(60.0 * std::sin(2 * kPi * 1000.0 * i / 44100.0) +
+        block[i] = float(tone * std::sin(2 * kPi * 1000.0 * i / 44100.0) +
                          20.0 * std::sin(2 * kPi * 3000.0 * i / 44100.0) + noise);
     }
     return block;
 }
 
-// A window target, the memory DC and a started spectrum frame with its 32768 bins in dB.
+// A window target, the memory DC and a started spectrum frame with its 32768 bins in dB, of
+// one of two blocks in turn (Show): a pane redrawn as a file is stepped through, its axes
+// the same and its curves (and bars) new.
 struct Pane {
     QTemporaryDir dir;
     std::shared_ptr<platform::ScreenSurface> surface = std::make_shared<platform::ScreenSurface>();
@@ -58,8 +61,10 @@ struct Pane {
     CDC mem;
     CFrameSet owner;
     CFFT2DFrame frame;
-    std::vector<float> spectrum, hold, average;
+    std::vector<float> spectrum[2], hold[2], average[2];
     std::vector<PeakEntry> peaks;
+    int count = 0;
+    bool series = false;
 
     Pane(int axis, int bandMode, bool series)
     {
@@ -73,32 +78,41 @@ struct Pane {
         frame.SetReadoutFont(&owner.m_memFont);
         frame.SetWaveFormat(&owner.m_wfx);
 
-        std::vector<float> block = TestBlock();
         CFFTEngine fft;
-        const int n = fft.MagnitudeSpectrum(block.data(), kBlock, FFT_WINDOW_HANNING, FFT_ZERO_NONE);
-        spectrum.resize(size_t(n));
-        hold.resize(size_t(n));
-        average.resize(size_t(n));
-        for (int i = 0; i < n; ++i) {
-            spectrum[i] = float(20.0 * std::log10(std::max(block[i], 1e-8f) / 1e-5));
-            hold[i] = spectrum[i] + 6.0f;
-            average[i] = spectrum[i] - 3.0f;
+        for (int b = 0; b < 2; ++b) {
+            std::vector<float> block = b == 0 ? TestBlock() : TestBlock(54321, 57.0);
+            count = fft.MagnitudeSpectrum(block.data(), kBlock, FFT_WINDOW_HANNING, FFT_ZERO_NONE);
+            spectrum[b].resize(size_t(count));
+            hold[b].resize(size_t(count));
+            average[b].resize(size_t(count));
+            for (int i = 0; i < count; ++i) {
+                spectrum[b][i] = float(20.0 * std::log10(std::max(block[i], 1e-8f) / 1e-5));
+                hold[b][i] = spectrum[b][i] + 6.0f;
+                average[b][i] = spectrum[b][i] - 3.0f;
+            }
         }
+        this->series = series;
         for (int k = 0; k < 10; ++k)
             peaks.push_back(PeakEntry{743 + 1486 * k, 1.0f, 1, 0});
         frame.m_bDB = 1;
         frame.SetXAxisType(axis);
         frame.SetBandMode(bandMode);
         frame.SetFrameRect(0, 0, kWidth, kHeight);
-        frame.SetData(n, spectrum.data());
+        Show(0);
         if (series) {
-            frame.m_pData2 = hold.data();
-            frame.m_pData3 = average.data();
             frame.m_bShowPeakHold = frame.m_bShowAverage = frame.m_bAverageReady = 1;
             frame.SetPeaks(1, int(peaks.size()), peaks.data());
         }
         frame.SetYRange(120, 0, 0);
         frame.SetRange(0, 22050);
+    }
+    void Show(int b)
+    {
+        frame.SetData(count, spectrum[b].data());
+        if (series) {
+            frame.m_pData2 = hold[b].data();
+            frame.m_pData3 = average[b].data();
+        }
     }
     ~Pane() { platform::SetProfileFile(""); }
 };
@@ -141,7 +155,10 @@ void DrawPaneOverFloor(benchmark::State& s, int axis, int bandMode, bool series)
     pane.frame.Draw(&pane.target, &pane.mem);
     using Clock = std::chrono::steady_clock;
     double paneWall = 0, floorWall = 0, paneCpu = 0, floorCpu = 0;
+    int shown = 0;
     for (auto _ : s) {
+        shown ^= 1;
+        pane.Show(shown);
         const double c0 = ThreadCpuSeconds();
         const auto t0 = Clock::now();
         floor.Run();

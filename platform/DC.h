@@ -354,6 +354,10 @@ public:
     // thin pen of its colour: the same pixels. A raster target in copy mode writes each pixel
     // once when every run is thin and its x never turns back; any other draws them in turn.
     // The pen, brush and current position are those of before.
+    // With staleCount >= 0 the target holds the parts' pixels already but inside
+    // stale[0..staleCount) (top to bottom, no two sharing a row): the parts are written only
+    // there, the curves wherever they reach. Where curveDamage is given, the pixels the curves
+    // (not the parts) may have written are added to it.
     struct BoxPart {
         RECT rc;
         COLORREF pen, brush;
@@ -367,7 +371,9 @@ public:
         COLORREF colour;
     };
     BOOL BoxUnderCurves(const BoxPart* parts, int partCount, const POINT* points, const int* counts,
-                        CPen* const* pens, int runs, const SpanRun* spans = nullptr, int spanCount = 0);
+                        CPen* const* pens, int runs, const SpanRun* spans = nullptr, int spanCount = 0,
+                        const RECT* stale = nullptr, int staleCount = -1,
+                        platform::DamageBands* curveDamage = nullptr);
     // Vertical spans in the pen's colour: column x + i covers rows tops[i]..bottoms[i], both
     // ends drawn (none where tops[i] > bottoms[i]). A thin pen in copy mode on a raster target
     // writes them straight; anything else draws each as a line. The current position is kept.

@@ -143,8 +143,26 @@ void DamageBands::AddColumns(int x, const int* tops, const int* bottoms, int col
     if (top > bottom)
         return;
     const int reached = (bottom - m_area.top()) / kBandRows - (top - m_area.top()) / kBandRows + 1;
+    // A band that only a few spans far from the end reach (a peak's) would have every span on
+    // the way walk all of its bands: the bands still without a column are skipped over instead,
+    // each found once (next[k] leads to the first band from k on that has none yet).
+    thread_local std::vector<int> next;
     auto ends = [&](std::vector<int>& column, std::int64_t begin, std::int64_t end, std::int64_t step) {
         column.assign(size_t(bands), INT_MIN);  // none yet
+        next.resize(size_t(bands) + 1);
+        for (int k = 0; k <= bands; ++k)
+            next[size_t(k)] = k;
+        auto open = [&](int k) {  // the first band from k on without a column (bands when none)
+            int r = k;
+            while (next[size_t(r)] != r)
+                r = next[size_t(r)];
+            while (next[size_t(k)] != r) {
+                const int n = next[size_t(k)];
+                next[size_t(k)] = r;
+                k = n;
+            }
+            return r;
+        };
         int found = 0;
         for (std::int64_t i = begin; i != end && found < reached; i += step) {
             const int t = std::max(tops[i], m_area.top());
@@ -152,11 +170,11 @@ void DamageBands::AddColumns(int x, const int* tops, const int* bottoms, int col
             if (t > b)
                 continue;
             const int last = (b - m_area.top()) / kBandRows;
-            for (int k = (t - m_area.top()) / kBandRows; k <= last; ++k)
-                if (column[size_t(k)] == INT_MIN) {
-                    column[size_t(k)] = int(x + i);
-                    ++found;
-                }
+            for (int k = open((t - m_area.top()) / kBandRows); k <= last; k = open(k + 1)) {
+                column[size_t(k)] = int(x + i);
+                next[size_t(k)] = k + 1;
+                ++found;
+            }
         }
     };
     ends(m_firstColumn, from, to, 1);
@@ -188,8 +206,33 @@ void DamageBands::AddLines(const POINT* points, int count, int penWidth)
         return;
     if (count == 1)
         Add(LinesBox(points, 1, penWidth, m_area));
-    for (int i = 0; i + 1 < count; ++i)
-        Add(LinesBox(points + i, 2, penWidth, m_area));
+    if (count < 64) {
+        for (int i = 0; i + 1 < count; ++i)
+            Add(LinesBox(points + i, 2, penWidth, m_area));
+        return;
+    }
+    // A long polyline (a curve across the box): each segment's box taken column by column and
+    // the columns added at once, which gives the bands the boxes one by one give.
+    const int left = m_area.left(), width = m_area.width();
+    thread_local std::vector<int> tops, bottoms;
+    tops.assign(size_t(width), INT_MAX);
+    bottoms.assign(size_t(width), INT_MIN);
+    int lo = width, hi = -1;
+    for (int i = 0; i + 1 < count; ++i) {
+        const QRect box = LinesBox(points + i, 2, penWidth, m_area);
+        if (box.isEmpty())
+            continue;
+        const int t = box.top(), b = box.bottom();
+        const int x0 = box.left() - left, x1 = box.right() - left;
+        for (int x = x0; x <= x1; ++x) {
+            tops[size_t(x)] = std::min(tops[size_t(x)], t);
+            bottoms[size_t(x)] = std::max(bottoms[size_t(x)], b);
+        }
+        lo = std::min(lo, x0);
+        hi = std::max(hi, x1);
+    }
+    if (lo <= hi)  // a column no box reached has tops > bottoms: no rows
+        AddColumns(left + lo, tops.data() + lo, bottoms.data() + lo, hi - lo + 1);
 }
 
 void DamageBands::AppendRects(std::vector<QRect>& out) const
@@ -390,10 +433,11 @@ BOOL CDC::PolylineRuns(const POINT* points, const int* counts, CPen* const* pens
 }
 
 BOOL CDC::BoxUnderCurves(const BoxPart* parts, int partCount, const POINT* points, const int* counts,
-                         CPen* const* pens, int runs, const SpanRun* spans, int spanCount)
+                         CPen* const* pens, int runs, const SpanRun* spans, int spanCount, const RECT* stale,
+                         int staleCount, platform::DamageBands* curveDamage)
 {
     if (m_kind == DCKind::None || partCount < 0 || runs < 0 || spanCount < 0 || (partCount > 0 && !parts) ||
-        (runs > 0 && (!points || !counts || !pens)) || (spanCount > 0 && !spans))
+        (runs > 0 && (!points || !counts || !pens)) || (spanCount > 0 && !spans) || (staleCount > 0 && !stale))
         return FALSE;
     bool fast = IsRaster() && m_rop2 == R2_COPYPEN;
     // The parts' pixels: a rectangle's after normalising, a line's from its start up to its
@@ -456,9 +500,34 @@ BOOL CDC::BoxUnderCurves(const BoxPart* parts, int partCount, const POINT* point
             return TRUE;
         for (platform::raster::BoxShape& shape : shapes)
             shape.rect = ra.At(shape.rect);
-        const platform::raster::BoxUnder under{shapes.data(), int(shapes.size())};
+        thread_local std::vector<QRect> staleIn;
+        staleIn.clear();
+        for (int i = 0; i < staleCount; ++i) {
+            const RECT& r = stale[i];
+            if (r.left < r.right && r.top < r.bottom)
+                staleIn.push_back(ra.At(ToQRect(r)));
+        }
+        thread_local std::vector<int> columnTops, columnBottoms;
+        if (curveDamage) {
+            columnTops.resize(size_t(img->width()));
+            columnBottoms.resize(size_t(img->width()));
+        }
+        const platform::raster::BoxUnder under{shapes.data(),
+                                               int(shapes.size()),
+                                               staleIn.data(),
+                                               staleCount < 0 ? -1 : int(staleIn.size()),
+                                               curveDamage ? columnTops.data() : nullptr,
+                                               curveDamage ? columnBottoms.data() : nullptr};
         if (platform::raster::DrawBoxUnderCurves(*img, under, points, counts, rgb.data(), runs, curves.data(),
                                                  int(curves.size()), POINT{ra.Dx(), ra.Dy()})) {
+            if (curveDamage && !columnTops.empty()) {
+                if (ra.Dy() != 0)
+                    for (size_t x = 0; x < columnTops.size(); ++x) {
+                        columnTops[x] += ra.Dy();
+                        columnBottoms[x] += ra.Dy();
+                    }
+                curveDamage->AddColumns(ra.Dx(), columnTops.data(), columnBottoms.data(), int(columnTops.size()));
+            }
             for (const platform::raster::BoxShape& shape : shapes)
                 ra.Changed(shape.rect);
             for (const platform::raster::SpanCurve& c : curves)
@@ -511,6 +580,14 @@ BOOL CDC::BoxUnderCurves(const BoxPart* parts, int partCount, const POINT* point
         m_pen = oldPenState;
     }
     m_cp = cp;
+    if (curveDamage) {
+        const POINT* q = points;
+        for (int i = 0; i < runs; q += std::max(0, counts[i]), ++i)
+            curveDamage->AddLines(q, counts[i], pens[i] ? pens[i]->Width() : 1);
+        for (int i = 0; i < spanCount; ++i)
+            if (spans[i].columns > 0 && spans[i].tops && spans[i].bottoms)
+                curveDamage->AddColumns(spans[i].x, spans[i].tops, spans[i].bottoms, spans[i].columns);
+    }
     return TRUE;
 }
 

@@ -532,7 +532,8 @@ inline void StoreDown(uchar* q, qsizetype bpl, i64 n, std::uint32_t v)
 // cover no pixel twice, nor the pieces sorted by band.
 template <class Rows, class Shapes>
 void WriteRunsUnderShapes(QImage& img, const Rows* rows, int runs, const std::uint32_t* rgb, i64 first,
-                          i64 last, const QRect& shapesIn, Shapes&& writeShapes)
+                          i64 last, const QRect& shapesIn, Shapes&& writeShapes, const QRect* stale = nullptr,
+                          int staleCount = -1)
 {
     const i64 w = img.width();
     uchar* const bits = img.bits();
@@ -634,10 +635,26 @@ void WriteRunsUnderShapes(QImage& img, const Rows* rows, int runs, const std::ui
         groups.push_back(g);
     }
     constexpr i64 kBand = 32;
+    int nextStale = 0;  // the first part of stale that ends in this band or below it
     for (i64 band = top / kBand * kBand; band <= bottom; band += kBand) {
         const i64 end = band + kBand - 1;
-        if (!shapesIn.isEmpty() && band <= shapesIn.bottom() && end >= shapesIn.top())
-            writeShapes(shapesIn.left(), shapesIn.right(), band, end);
+        if (!shapesIn.isEmpty() && band <= shapesIn.bottom() && end >= shapesIn.top()) {
+            if (staleCount < 0) {
+                writeShapes(shapesIn.left(), shapesIn.right(), band, end);
+            } else {
+                // Only where the image no longer holds the shapes.
+                while (nextStale < staleCount && stale[nextStale].bottom() < band)
+                    ++nextStale;
+                for (int k = nextStale; k < staleCount && stale[k].top() <= end; ++k) {
+                    const QRect& r = stale[k];
+                    const i64 c0 = std::max<i64>(r.left(), shapesIn.left());
+                    const i64 c1 = std::min<i64>(r.right(), shapesIn.right());
+                    const i64 y0 = std::max<i64>(r.top(), band), y1 = std::min<i64>(r.bottom(), end);
+                    if (c0 <= c1 && y0 <= y1)
+                        writeShapes(c0, c1, y0, y1);
+                }
+            }
+        }
         for (const Group& g : groups) {
             if (g.bottom < band || g.top > end)
                 continue;
@@ -777,6 +794,27 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
         }
     }
     rgb = colours.data();
+    if (under && under->columnTops && under->columnBottoms) {
+        for (i64 x = 0; x < w; ++x) {
+            std::int32_t lo = 1, hi = 0;
+            if (x >= first && x <= last) {
+                const Rows* column = rows.data() + x * runs;
+                lo = INT32_MAX;
+                hi = INT32_MIN;
+                for (int r = 0; r < runs; ++r)
+                    if (column[r].lo <= column[r].hi) {
+                        lo = std::min(lo, column[r].lo);
+                        hi = std::max(hi, column[r].hi);
+                    }
+                if (lo > hi) {
+                    lo = 1;
+                    hi = 0;
+                }
+            }
+            under->columnTops[x] = lo;
+            under->columnBottoms[x] = hi;
+        }
+    }
     // The shapes' pixels inside the image.
     QRect shapesIn;
     for (int k = 0; under && k < under->count; ++k)
@@ -932,11 +970,13 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
     auto writeShapes = [&](i64 c0, i64 c1, i64 y0, i64 y1) { writeShapesWith(std::false_type{}, c0, c1, y0, y1); };
     auto writeShapesCut = [&](i64 c0, i64 c1, i64 y0, i64 y1) { writeShapesWith(std::true_type{}, c0, c1, y0, y1); };
     if (under && !cutBy.empty()) {
-        WriteRunsUnderShapes(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapesCut);
+        WriteRunsUnderShapes(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapesCut, under->stale,
+                             under->staleCount);
         return true;
     }
     if (under) {
-        WriteRunsUnderShapes(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapes);
+        WriteRunsUnderShapes(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapes, under->stale,
+                             under->staleCount);
         return true;
     }
     // The pieces of a tile of columns, written a band of rows at a time: straight down every
@@ -1044,7 +1084,7 @@ bool DrawBoxUnderCurves(QImage& img, const BoxUnder& under, const POINT* pts, co
                         POINT origin)
 {
     if (img.isNull() || runs < 0 || spanCount < 0 || (runs > 0 && (!pts || !counts || !rgb)) ||
-        (spanCount > 0 && !spans) || (under.count > 0 && !under.shapes))
+        (spanCount > 0 && !spans) || (under.count > 0 && !under.shapes) || (under.staleCount > 0 && !under.stale))
         return false;
     return DrawForwardPolylinesCopyOnce(img, pts, counts, rgb, runs, origin, &under, spans, spanCount);
 }

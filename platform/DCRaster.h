@@ -159,10 +159,18 @@ struct BoxShape {
     QRect rect;  // image coordinates, before clipping
     std::uint32_t pen = 0, brush = 0;
 };
-// Shapes drawn in turn under curves (a plot box, its grid, bars).
+// Shapes drawn in turn under curves (a plot box, its grid, bars). With staleCount >= 0 the image
+// already holds their pixels but inside stale[0..staleCount) (image coordinates, top to bottom,
+// no two sharing a row), and only there are they written: elsewhere only the curves are.
+// Where columnTops and columnBottoms are given (the image's width of entries each), they are set
+// to the first and the last row the curves cover in each column (first > last where none).
 struct BoxUnder {
     const BoxShape* shapes = nullptr;
     int count = 0;
+    const QRect* stale = nullptr;
+    int staleCount = -1;
+    int* columnTops = nullptr;
+    int* columnBottoms = nullptr;
 };
 // A curve of column spans: column x0 + i covers rows tops[i]..bottoms[i] (none where
 // tops[i] > bottoms[i]), in rgb.

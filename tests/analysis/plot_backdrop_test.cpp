@@ -118,7 +118,7 @@ protected:
         set.m_nAverageCount = c.marks;
         set.XDsp = c.logAxis;
         set.UpdateAnalysisFlags();
-        set.m_nRunMode = 1;  // monitoring
+        set.m_nRunMode = m_runMode;  // monitoring, or a file shown
         set.m_nBlockLen = 1024;
         set.m_nBlockFirst = 0;
         set.m_nBlockLast = 1023;
@@ -171,14 +171,42 @@ protected:
         return n;
     }
 
+    // How many of the spectrum panes drawn as a file is shown wrote their box only where the
+    // pass before drew over it.
+    int StillReused() const
+    {
+        int n = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            n += m_live.set->m_pFrames[ch][FRAME_FFT2D]->Backdrop().StillReused() ? 1 : 0;
+        return n;
+    }
+    // Pass after pass with changing data, then a new scale, a new grid colour, a cursor and a
+    // fill written into the boxes between passes, a surface part made over a pane, and a new
+    // size.
+    void PassesShowWhatAFreshSurfaceShows();
+
+    int m_runMode = 1;
     QWidget m_view;
     Screen m_live, m_fresh;
 };
 
-// Pass after pass with changing data, then a new scale, a new grid colour, a cursor and a fill written into the
-// boxes between passes, a surface part made over a pane, and a new size.
 TEST_F(PlotBackdropTest, LivePassesShowWhatAFreshSurfaceShows)
 {
+    m_runMode = 1;
+    PassesShowWhatAFreshSurfaceShows();
+}
+
+// A file's spectrum panes keep no copy of their box, but a pass writes the box only where the
+// pass before drew over it while the surface still holds that pass's picture.
+TEST_F(PlotBackdropTest, StillPassesShowWhatAFreshSurfaceShows)
+{
+    m_runMode = 0;
+    PassesShowWhatAFreshSurfaceShows();
+}
+
+void PlotBackdropTest::PassesShowWhatAFreshSurfaceShows()
+{
+    const bool live = m_runMode != 0;
     constexpr int W = 900, H = 560;
     const RECT graph{0, 0, W, H};
     for (const LiveCase& c : kLiveCases) {
@@ -192,8 +220,12 @@ TEST_F(PlotBackdropTest, LivePassesShowWhatAFreshSurfaceShows)
             Feed(n);
             ComparePass("changing data", graph);
         }
-        EXPECT_GT(Reused(), 0) << "no pane kept its backdrop";
-        EXPECT_GT(MarginsKept(), 0) << "no pane kept its margins";
+        if (live) {
+            EXPECT_GT(Reused(), 0) << "no pane kept its backdrop";
+            EXPECT_GT(MarginsKept(), 0) << "no pane kept its margins";
+        } else {
+            EXPECT_GT(StillReused(), 0) << "no pane wrote only the stale part of its box";
+        }
 
         for (int loud = 0; loud < 2; ++loud) {
             Feed(n++, 9.0);
@@ -254,8 +286,12 @@ TEST_F(PlotBackdropTest, LivePassesShowWhatAFreshSurfaceShows)
         ComparePass("after a resize", bigger);
         Feed(n++);
         ComparePass("the pass after the resize", bigger);
-        EXPECT_GT(Reused(), 0) << "no pane kept its backdrop after the resize";
-        EXPECT_GT(MarginsKept(), 0) << "no pane kept its margins after the resize";
+        if (live) {
+            EXPECT_GT(Reused(), 0) << "no pane kept its backdrop after the resize";
+            EXPECT_GT(MarginsKept(), 0) << "no pane kept its margins after the resize";
+        } else {
+            EXPECT_GT(StillReused(), 0) << "no pane wrote only the stale part of its box after the resize";
+        }
 
         TearDown();
     }

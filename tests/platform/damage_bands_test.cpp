@@ -157,6 +157,46 @@ TEST(DamageBands, ColumnSpansAddWhatEachSpanAddedAsARectangleAdds)
         }
 }
 
+// A long polyline (a curve across the box) adds the bands its segments add one by one: curves
+// that go forward, turn back, leave the area and come back, with thin and wide pens, onto a
+// recorder that holds damage already.
+TEST(DamageBands, ALongPolylineAddsWhatItsSegmentsAddOneByOne)
+{
+    const QRect area(50, 40, 300, 203);
+    std::uint32_t seed = 11;
+    auto next = [&](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % std::uint32_t(n));
+    };
+    for (int kind = 0; kind < 3; ++kind)
+        for (const int pen : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " pen " << pen);
+            std::vector<POINT> points;
+            for (int i = 0; i < 700; ++i) {
+                switch (kind) {
+                case 0:  // a noisy curve from left to right, several points a column
+                    points.push_back(POINT{50 + i * 300 / 700, 40 + next(203)});
+                    break;
+                case 1:  // back and forth, out of the area and in again
+                    points.push_back(POINT{next(420) - 10, next(300) - 20});
+                    break;
+                default:  // a quiet curve past the right edge
+                    points.push_back(POINT{40 + i / 2, 130 + next(5)});
+                    break;
+                }
+            }
+            platform::DamageBands whole, apart;
+            for (platform::DamageBands* d : {&whole, &apart}) {
+                d->Reset(area);
+                d->Add(QRect(200, 100, 3, 40));  // damage from before
+            }
+            whole.AddLines(points.data(), int(points.size()), pen);
+            for (size_t i = 0; i + 1 < points.size(); ++i)
+                apart.AddLines(&points[i], 2, pen);
+            EXPECT_EQ(Bands(whole), Bands(apart));
+        }
+}
+
 // Column spans written straight into a memory DC's image (ColumnSpanTarget, PutColumnSpan, and
 // PutColumnPixel for those of one pixel) and then handed to ColumnSpansWritten set the pixels and
 // record the damage that ColumnSpans sets and records for them: on a bitmap and on a surface part

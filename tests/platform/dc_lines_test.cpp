@@ -735,6 +735,51 @@ TEST(DCLine, ABoxUnderCurvesIsTheBoxItsLinesAndTheCurvesDrawnInTurn)
     }
 }
 
+TEST(DCLine, ABoxUnderCurvesWritesItsPartsOnlyWhereTheyAreStale)
+{
+    // A box and its grid drawn once, then spoiled inside some parts (a band's rows and columns,
+    // across the writer's own bands of rows or inside one, or a single row): drawn again with
+    // those parts given as stale and new curves, the picture is the one drawn afresh; a pixel
+    // spoiled outside them stays as it was.
+    unsigned seed = 3;
+    auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(n));
+    };
+    constexpr int W = 260, H = 200;
+    const RECT box{6, 5, 250, 195};
+    std::vector<CDC::BoxPart> parts{{box, RGB(0, 0, 0), RGB(250, 250, 230), false}};
+    for (int y = 20; y < 190; y += 37)
+        parts.push_back(CDC::BoxPart{RECT{box.left, y, box.right - 1, y}, RGB(90, 90, 200), 0, true});
+    for (int x = 30; x < 250; x += 53)
+        parts.push_back(CDC::BoxPart{RECT{x, box.top, x, box.bottom - 1}, RGB(90, 200, 90), 0, true});
+    std::vector<POINT> points;
+    int count = 0;
+    for (int x = box.left; x < box.right; ++x, ++count)
+        points.push_back(POINT{x, 100 + next(60) - 30});
+    CPen pen(PS_SOLID, 0, RGB(200, 20, 20));
+    CPen* pens[] = {&pen};
+    const std::vector<RECT> stale = {
+        {40, 5, 200, 21},    // the box's top rows
+        {6, 30, 250, 31},    // one row across a grid line
+        {100, 60, 120, 70},  // inside one band of the writer
+        {10, 90, 240, 110},  // across the writer's bands
+        {6, 150, 250, 195},  // to the box's bottom
+    };
+    Canvas fresh(W, H), twice(W, H);
+    fresh.dc.BoxUnderCurves(parts.data(), int(parts.size()), points.data(), &count, pens, 1);
+    twice.dc.BoxUnderCurves(parts.data(), int(parts.size()), nullptr, nullptr, nullptr, 0);
+    for (const RECT& r : stale)
+        for (int i = 0; i < 60; ++i)
+            twice.img().setPixel(r.left + next(r.right - r.left), r.top + next(r.bottom - r.top), qRgb(1, 2, 3));
+    twice.img().setPixel(150, 45, qRgb(4, 5, 6));  // outside every part, under no curve
+    ASSERT_TRUE(twice.dc.BoxUnderCurves(parts.data(), int(parts.size()), points.data(), &count, pens, 1, nullptr, 0,
+                                        stale.data(), int(stale.size())));
+    EXPECT_EQ(twice.img().pixel(150, 45), qRgb(4, 5, 6));
+    twice.img().setPixel(150, 45, fresh.img().pixel(150, 45));
+    EXPECT_TRUE(twice.img() == fresh.img());
+}
+
 TEST(DCLine, RectanglesOverTheBoxLinesUnderCurvesAreTheCallsDrawnInTurn)
 {
     // BoxUnderCurves with rectangles after the box's lines (octave bars, several series one over
