@@ -95,7 +95,7 @@ BOOL CWaveFrame::BeginBuffer(CDC* target, CDC* memDC, bool keepBackdrop)
         if (keepBackdrop && m_pContext && m_pContext->RunMode() != 0)
             m_backdrop.Open(memDC, surface, m_rcFrame);
         else if (keepBackdrop)
-            m_backdrop.ArmStill(surface);  // what the last such pass left there may stand
+            m_backdrop.ArmStill(surface, m_rcFrame);  // what the last such pass left there may stand
         if (m_inPlace.CreateSurfacePart(target, m_rcFrame)) {
             m_pBufferOld = memDC->SelectObject(&m_inPlace);
             if (m_pBufferOld)

@@ -123,7 +123,8 @@ public:
     // frame and nothing else wrote into the box since, FlushUnder writes the list only where
     // that pass drew over it, and the curves wherever they reach. EndStill ends the pass, after
     // the frame was copied to the surface and before its part lets go of the surface.
-    void ArmStill(platform::ScreenSurface* surface);
+    // Such a pass keeps its margins too, as a kept backdrop does.
+    void ArmStill(platform::ScreenSurface* surface, const RECT& frame);
     void EndStill(CDC* dc);
     // What the last FlushUnder did, for tests: the list was written only where it was stale.
     bool StillReused() const { return m_stillReused; }
@@ -225,6 +226,7 @@ private:
     // the DC's recorder of before.
     platform::ScreenSurface* m_stillSurface = nullptr;
     std::uint64_t m_stillMarkBefore = 0;
+    std::uint64_t m_stillFrameMarkBefore = 0;  // the frame's, for the margins
     bool m_stillPass = false;
     bool m_stillReused = false;
     CDC* m_stillDC = nullptr;

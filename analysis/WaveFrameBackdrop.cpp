@@ -41,6 +41,8 @@ void CPlotBackdrop::Open(CDC* dc, platform::ScreenSurface* surface, const RECT& 
 void CPlotBackdrop::OpenOnce(CDC* dc, const RECT& frame)
 {
     Open(dc, nullptr, frame);
+    if (m_stillSurface)
+        m_frameMarkBefore = m_stillFrameMarkBefore;  // read before the pass's part was made
 }
 
 bool CPlotBackdrop::FlushUnder(CDC* dc, const POINT* points, const int* counts, CPen* const* pens, int runs,
@@ -59,11 +61,17 @@ bool CPlotBackdrop::FlushUnder(CDC* dc, const POINT* points, const int* counts, 
     m_flushed = true;
     m_dc = nullptr;
     m_kept = false;
-    m_marginsValid = false;
+    // Margins kept from the last pass on a surface in place: cleared and drawn again where
+    // they changed, before anything else is drawn.
+    ResolveMargins(dc);
+    m_marginsValid = false;  // until EndStill
     // On a surface in place, what the last such pass left there may stand: the list is written
     // again only where that pass drew over it.
     platform::DamageBands* const recorder = dc->SetDamageRecorder(nullptr);
-    const bool still = m_stillSurface && !recorder && !m_stillPass;
+    platform::DamageBands* const before = m_recording ? m_oldRecorder : recorder;
+    m_recording = false;
+    m_oldRecorder = nullptr;
+    const bool still = m_stillSurface && !before && !m_stillPass;
     const bool reuse = still && m_still.valid && m_ops == m_still.ops &&
                        std::memcmp(&m_frame, &m_still.frame, sizeof m_frame) == 0 &&
                        m_stillSurface->Size() == m_still.surfaceSize && m_stillMarkBefore == m_still.mark;
@@ -75,15 +83,19 @@ bool CPlotBackdrop::FlushUnder(CDC* dc, const POINT* points, const int* counts, 
     stale.clear();
     if (reuse)
         m_still.drawn.AppendRects(staleBands);
-    for (const QRect& r : staleBands)
-        stale.push_back(RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
-    // What the curves write, and from now on whatever the pass draws into the box.
+    const QRect box = ToQRect(m_ops.front().rc);
+    for (const QRect& band : staleBands) {
+        const QRect r = band.intersected(box);
+        if (!r.isEmpty())
+            stale.push_back(RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    }
+    // What the curves write, and from now on whatever the pass draws into the frame.
     if (still)
-        m_stillDrawn.Reset(ToQRect(m_ops.front().rc));
+        m_stillDrawn.Reset(ToQRect(m_frame));
     dc->BoxUnderCurves(parts.data(), int(parts.size()), points, counts, pens, runs, spans, spanCount,
                        stale.data(), reuse ? int(stale.size()) : -1, still ? &m_stillDrawn : nullptr);
     if (!still) {
-        dc->SetDamageRecorder(recorder);
+        dc->SetDamageRecorder(before);
         return true;
     }
     dc->SetDamageRecorder(&m_stillDrawn);
@@ -95,13 +107,14 @@ bool CPlotBackdrop::FlushUnder(CDC* dc, const POINT* points, const int* counts, 
     return true;
 }
 
-void CPlotBackdrop::ArmStill(platform::ScreenSurface* surface)
+void CPlotBackdrop::ArmStill(platform::ScreenSurface* surface, const RECT& frame)
 {
     m_stillSurface = surface;
     m_stillPass = false;
     m_stillDC = nullptr;
     m_stillMarkBefore =
         surface && m_still.valid && !m_still.ops.empty() ? surface->WriteMark(ToQRect(m_still.ops.front().rc)) : 0;
+    m_stillFrameMarkBefore = surface && m_marginsValid ? surface->WriteMark(ToQRect(frame)) : 0;
 }
 
 void CPlotBackdrop::EndStill(CDC* dc)
@@ -111,6 +124,24 @@ void CPlotBackdrop::EndStill(CDC* dc)
         std::swap(m_still.drawn, m_stillDrawn);
         m_still.mark = m_stillSurface->WriteMark(ToQRect(m_still.ops.front().rc));
         m_still.valid = true;
+        // The margins as Close keeps them: this pass's list, and what it drew there after the
+        // list, which the next pass clears.
+        const std::vector<QRect> margins = MarginBands();
+        std::vector<QRect> late;
+        m_still.drawn.AppendRects(late);
+        m_lateDamage.clear();
+        for (const QRect& r : late)
+            for (const QRect& m : margins)
+                if (r.intersects(m))
+                    m_lateDamage.push_back(r.intersected(m));
+        m_keptMarginOps.swap(m_marginOps);
+        m_marginOps.clear();
+        m_keptPlot = m_plot;
+        m_keptMarginFill = m_marginFill;
+        m_keptFrame = m_frame;
+        m_keptSurfaceSize = m_stillSurface->Size();
+        m_marginsValid = m_marginsOpen && !m_marginsForeign;
+        m_keptFrameMark = m_stillSurface->WriteMark(ToQRect(m_frame));
     }
     m_stillSurface = nullptr;
     m_stillPass = false;
@@ -412,7 +443,9 @@ std::vector<QRect> CPlotBackdrop::MarginBands() const
 
 bool CPlotBackdrop::Margins(CDC* dc, COLORREF fill)
 {
-    if (!Gathering(dc) || m_ops.empty() || m_marginsOpen || !m_surface)
+    // On the surface of a kept backdrop, or of a pass that keeps none drawn in place.
+    platform::ScreenSurface* const surface = m_surface ? m_surface : m_stillSurface;
+    if (!Gathering(dc) || m_ops.empty() || m_marginsOpen || !surface)
         return false;
     m_marginsOpen = true;
     m_marginFill = fill;
@@ -421,7 +454,7 @@ bool CPlotBackdrop::Margins(CDC* dc, COLORREF fill)
     m_oldRecorder = dc->SetDamageRecorder(&m_preDamage);
     m_recording = true;
     m_marginsKept = m_marginsValid && std::memcmp(&m_frame, &m_keptFrame, sizeof m_frame) == 0 &&
-                    m_plot == m_keptPlot && m_surface->Size() == m_keptSurfaceSize && fill == m_keptMarginFill &&
+                    m_plot == m_keptPlot && surface->Size() == m_keptSurfaceSize && fill == m_keptMarginFill &&
                     m_frameMarkBefore == m_keptFrameMark;
     if (!m_marginsKept) {
         platform::DamageBands* recorder = dc->SetDamageRecorder(nullptr);

@@ -225,6 +225,7 @@ void PlotBackdropTest::PassesShowWhatAFreshSurfaceShows()
             EXPECT_GT(MarginsKept(), 0) << "no pane kept its margins";
         } else {
             EXPECT_GT(StillReused(), 0) << "no pane wrote only the stale part of its box";
+            EXPECT_GT(MarginsKept(), 0) << "no pane kept its margins";
         }
 
         for (int loud = 0; loud < 2; ++loud) {
@@ -291,6 +292,7 @@ void PlotBackdropTest::PassesShowWhatAFreshSurfaceShows()
             EXPECT_GT(MarginsKept(), 0) << "no pane kept its margins after the resize";
         } else {
             EXPECT_GT(StillReused(), 0) << "no pane wrote only the stale part of its box after the resize";
+            EXPECT_GT(MarginsKept(), 0) << "no pane kept its margins after the resize";
         }
 
         TearDown();
