@@ -1,7 +1,8 @@
 // Panes drawn on the window's surface in place keep their plot box and grid between live passes
-// and put back only what the last pass drew over them: pass by pass the picture is the one the
-// same pass draws on a fresh surface, through changes of data, scale and size and after writes
-// into the box between passes; and the repaint a pass asks for covers every pixel it changed.
+// and put back only what the last pass drew over them, and a file's spectrum panes write their box
+// only where the pass before drew over it: pass by pass the picture is the one the same pass draws
+// on a fresh surface, through changes of data, scale and size and after writes into the box
+// between passes; and the repaint a pass asks for covers every pixel it changed.
 #include "FrameSetFixture.h"
 #include "analysis/WaveFrame.h"
 #include "platform/DC.h"
@@ -184,6 +185,16 @@ protected:
     // fill written into the boxes between passes, a surface part made over a pane, and a new
     // size.
     void PassesShowWhatAFreshSurfaceShows();
+    // Some pane kept its backdrop (live) or wrote only the stale part of its box (a file shown),
+    // and some kept its margins.
+    void ExpectKept(const char* when) const
+    {
+        if (m_runMode != 0)
+            EXPECT_GT(Reused(), 0) << "no pane kept its backdrop " << when;
+        else
+            EXPECT_GT(StillReused(), 0) << "no pane wrote only the stale part of its box " << when;
+        EXPECT_GT(MarginsKept(), 0) << "no pane kept its margins " << when;
+    }
 
     int m_runMode = 1;
     QWidget m_view;
@@ -206,7 +217,6 @@ TEST_F(PlotBackdropTest, StillPassesShowWhatAFreshSurfaceShows)
 
 void PlotBackdropTest::PassesShowWhatAFreshSurfaceShows()
 {
-    const bool live = m_runMode != 0;
     constexpr int W = 900, H = 560;
     const RECT graph{0, 0, W, H};
     for (const LiveCase& c : kLiveCases) {
@@ -220,13 +230,7 @@ void PlotBackdropTest::PassesShowWhatAFreshSurfaceShows()
             Feed(n);
             ComparePass("changing data", graph);
         }
-        if (live) {
-            EXPECT_GT(Reused(), 0) << "no pane kept its backdrop";
-            EXPECT_GT(MarginsKept(), 0) << "no pane kept its margins";
-        } else {
-            EXPECT_GT(StillReused(), 0) << "no pane wrote only the stale part of its box";
-            EXPECT_GT(MarginsKept(), 0) << "no pane kept its margins";
-        }
+        ExpectKept("with changing data");
 
         for (int loud = 0; loud < 2; ++loud) {
             Feed(n++, 9.0);
@@ -287,13 +291,7 @@ void PlotBackdropTest::PassesShowWhatAFreshSurfaceShows()
         ComparePass("after a resize", bigger);
         Feed(n++);
         ComparePass("the pass after the resize", bigger);
-        if (live) {
-            EXPECT_GT(Reused(), 0) << "no pane kept its backdrop after the resize";
-            EXPECT_GT(MarginsKept(), 0) << "no pane kept its margins after the resize";
-        } else {
-            EXPECT_GT(StillReused(), 0) << "no pane wrote only the stale part of its box after the resize";
-            EXPECT_GT(MarginsKept(), 0) << "no pane kept its margins after the resize";
-        }
+        ExpectKept("after the resize");
 
         TearDown();
     }

@@ -21,6 +21,16 @@ std::vector<QRect> Bands(const platform::DamageBands& d)
     return out;
 }
 
+// Numbers 0..n-1 from a seed, the same every run.
+struct Draws {
+    std::uint32_t seed;
+    int operator()(int n)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % std::uint32_t(n));
+    }
+};
+
 }  // namespace
 
 // Each primitive drawn on a memory DC over a surface part adds the bands it reached, with the
@@ -102,11 +112,7 @@ TEST(DamageBands, PrimitivesAddTheBandsAndColumnsTheyReach)
 TEST(DamageBands, ColumnSpansAddWhatEachSpanAddedAsARectangleAdds)
 {
     const QRect area(50, 40, 300, 203);
-    std::uint32_t seed = 5;
-    auto next = [&](int n) {
-        seed = seed * 1664525u + 1013904223u;
-        return int((seed >> 8) % std::uint32_t(n));
-    };
+    Draws next{5u};
     for (int kind = 0; kind < 4; ++kind)
         for (const int x : {20, 50, 120, 340}) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << " at " << x);
@@ -163,11 +169,7 @@ TEST(DamageBands, ColumnSpansAddWhatEachSpanAddedAsARectangleAdds)
 TEST(DamageBands, ALongPolylineAddsWhatItsSegmentsAddOneByOne)
 {
     const QRect area(50, 40, 300, 203);
-    std::uint32_t seed = 11;
-    auto next = [&](int n) {
-        seed = seed * 1664525u + 1013904223u;
-        return int((seed >> 8) % std::uint32_t(n));
-    };
+    Draws next{11u};
     for (int kind = 0; kind < 3; ++kind)
         for (const int pen : {1, 3}) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << " pen " << pen);
