@@ -91,11 +91,12 @@ BOOL CWaveFrame::BeginBuffer(CDC* target, CDC* memDC, bool keepBackdrop)
         // The write mark is read before the part is made, under the lock the part then holds.
         platform::DrawLocker lock(surface->DrawLock());
         // Only the passes of a running device (input or playback) come often enough for the kept
-        // backdrop to pay: a still file's pane is drawn when something changed, mostly whole.
+        // copy of the box to pay. A still file's pane keeps none, but what its last pass left on
+        // the surface may stand (the box where no curve was, the margins).
         if (keepBackdrop && m_pContext && m_pContext->RunMode() != 0)
             m_backdrop.Open(memDC, surface, m_rcFrame);
         else if (keepBackdrop)
-            m_backdrop.ArmStill(surface, m_rcFrame);  // what the last such pass left there may stand
+            m_backdrop.ArmStill(surface, m_rcFrame);
         if (m_inPlace.CreateSurfacePart(target, m_rcFrame)) {
             m_pBufferOld = memDC->SelectObject(&m_inPlace);
             if (m_pBufferOld)
