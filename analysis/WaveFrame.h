@@ -169,6 +169,9 @@ private:
     std::vector<QRect> MarginBands() const;
     // Before the Flush draws the box: the margins made as a fresh pass would have them.
     void ResolveMargins(CDC* dc);
+    // At the end of a pass, what the next one keeps of the margins: this pass's list, box and
+    // fill, and what drawn (from the Flush on) holds of the margins; the margins' bands.
+    std::vector<QRect> KeepMargins(const platform::DamageBands& drawn);
     CDC* m_dc = nullptr;
     platform::ScreenSurface* m_surface = nullptr;
     bool m_flushed = false;

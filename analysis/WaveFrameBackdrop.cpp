@@ -71,7 +71,7 @@ bool CPlotBackdrop::FlushUnder(CDC* dc, const POINT* points, const int* counts, 
     platform::DamageBands* const before = m_recording ? m_oldRecorder : recorder;
     m_recording = false;
     m_oldRecorder = nullptr;
-    const bool still = m_stillSurface && !before && !m_stillPass;
+    const bool still = m_stillSurface && !before;
     const bool reuse = still && m_still.valid && m_ops == m_still.ops &&
                        std::memcmp(&m_frame, &m_still.frame, sizeof m_frame) == 0 &&
                        m_stillSurface->Size() == m_still.surfaceSize && m_stillMarkBefore == m_still.mark;
@@ -124,20 +124,7 @@ void CPlotBackdrop::EndStill(CDC* dc)
         std::swap(m_still.drawn, m_stillDrawn);
         m_still.mark = m_stillSurface->WriteMark(ToQRect(m_still.ops.front().rc));
         m_still.valid = true;
-        // The margins as Close keeps them: this pass's list, and what it drew there after the
-        // list, which the next pass clears.
-        const std::vector<QRect> margins = MarginBands();
-        std::vector<QRect> late;
-        m_still.drawn.AppendRects(late);
-        m_lateDamage.clear();
-        for (const QRect& r : late)
-            for (const QRect& m : margins)
-                if (r.intersects(m))
-                    m_lateDamage.push_back(r.intersected(m));
-        m_keptMarginOps.swap(m_marginOps);
-        m_marginOps.clear();
-        m_keptPlot = m_plot;
-        m_keptMarginFill = m_marginFill;
+        KeepMargins(m_still.drawn);
         m_keptFrame = m_frame;
         m_keptSurfaceSize = m_stillSurface->Size();
         m_marginsValid = m_marginsOpen && !m_marginsForeign;
@@ -364,17 +351,7 @@ bool CPlotBackdrop::Close(CDC* dc, std::vector<QRect>& repaint)
         return false;
     }
     const QRect& p = m_plot;
-    // What this pass drew into the margins after its Flush, which the next pass clears.
-    const std::vector<QRect> margins = MarginBands();
-    {
-        std::vector<QRect> late;
-        m_damage.AppendRects(late);
-        m_lateDamage.clear();
-        for (const QRect& r : late)
-            for (const QRect& m : margins)
-                if (r.intersects(m))
-                    m_lateDamage.push_back(r.intersected(m));
-    }
+    const std::vector<QRect> margins = KeepMargins(m_damage);
     if (m_marginsKept) {
         // Only what was cleared and drawn again, and what was drawn after the Flush.
         repaint.insert(repaint.end(), m_marginRedraw.begin(), m_marginRedraw.end());
@@ -382,11 +359,6 @@ bool CPlotBackdrop::Close(CDC* dc, std::vector<QRect>& repaint)
     } else {
         repaint.insert(repaint.end(), margins.begin(), margins.end());
     }
-    m_keptMarginOps.swap(m_marginOps);
-    m_marginOps.clear();
-    m_keptPlot = m_plot;
-    m_keptMarginFill = m_marginFill;
-    m_marginsValid = m_marginsOpen && !m_marginsForeign;
     if (!m_same) {
         repaint.push_back(p);
     } else {
@@ -418,6 +390,25 @@ bool CPlotBackdrop::Close(CDC* dc, std::vector<QRect>& repaint)
 }
 
 // --- the margins -------------------------------------------------------------------------------
+
+std::vector<QRect> CPlotBackdrop::KeepMargins(const platform::DamageBands& drawn)
+{
+    // What this pass drew into the margins after its Flush, which the next pass clears.
+    const std::vector<QRect> margins = MarginBands();
+    std::vector<QRect> late;
+    drawn.AppendRects(late);
+    m_lateDamage.clear();
+    for (const QRect& r : late)
+        for (const QRect& m : margins)
+            if (r.intersects(m))
+                m_lateDamage.push_back(r.intersected(m));
+    m_keptMarginOps.swap(m_marginOps);
+    m_marginOps.clear();
+    m_keptPlot = m_plot;
+    m_keptMarginFill = m_marginFill;
+    m_marginsValid = m_marginsOpen && !m_marginsForeign;
+    return margins;
+}
 
 bool CPlotBackdrop::MarginOp::Same(const MarginOp& o) const
 {
