@@ -82,6 +82,20 @@ protected:
         f->m_rcPlot = f->m_rcFrame;
         return f;
     }
+    // Frame's frame on axis xAxis with the level scale yMax..yMin and the level lines upper and
+    // lower, its slice's bins and axis made.
+    template <class F = CFFT3DFrame>
+    std::unique_ptr<F> LevelFrame(int direction, int xAxis, float yMax, float yMin, double upper, double lower)
+    {
+        auto f = Frame<F>(direction);
+        f->SetXAxisType(xAxis);
+        f->SetYRange(yMax, yMin, 0);
+        f->m_dLevelUpper = upper;
+        f->m_dLevelLower = lower;
+        f->SetSliceBins();
+        f->PrepareAxis();
+        return f;
+    }
     FakeSource source;
     FakeAudioWindow audio;
     std::vector<float> m_spectrum;

@@ -790,13 +790,7 @@ TEST_F(WaterfallTest, ASlicesPointsTakeTheRowAndPenOfTheirLevelAlone)
         for (int place = -1; place <= 65; ++place)
             near(c.lower + (place - 0.5) * (c.upper - c.lower) / 63.0);
         near(c.upper);
-        auto f = Frame<MagnitudeSlice>(1);
-        f->SetXAxisType(0);
-        f->SetYRange(c.yMax, c.yMin, 0);
-        f->m_dLevelUpper = c.upper;
-        f->m_dLevelLower = c.lower;
-        f->SetSliceBins();
-        f->PrepareAxis();
+        auto f = LevelFrame<MagnitudeSlice>(1, 0, c.yMax, c.yMin, c.upper, c.lower);
         std::vector<float> levels(2048, 0.0f);
         Canvas first(800, 600);
         f->DrawOne(&first.dc, levels.data(), false, 1);
@@ -870,13 +864,7 @@ TEST_F(WaterfallTest, DepthSlicePointsTakeTheRowAndPenOfTheirLevelAlone)
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "scale " << c.yMax << " " << c.yMin << " lines "
                                           << c.upper << " " << c.lower);
-        auto f = Frame<DepthSlice>(0);
-        f->SetXAxisType(1);
-        f->SetYRange(c.yMax, c.yMin, 0);
-        f->m_dLevelUpper = c.upper;
-        f->m_dLevelLower = c.lower;
-        f->SetSliceBins();
-        f->PrepareAxis();
+        auto f = LevelFrame<DepthSlice>(0, 1, c.yMax, c.yMin, c.upper, c.lower);
         std::vector<float> levels(2048, -200.0f);
         Canvas first(800, 600);
         f->DrawOne(&first.dc, levels.data(), false, 0);
@@ -946,13 +934,8 @@ TEST_F(WaterfallTest, ASliceHasOnePointAtTheFirstBinOfEveryColumn)
         levels[size_t(bin)] = float(-90.0 + 120.0 * std::fmod(bin * 0.6180339887, 1.0));
     for (int xAxis : {0, 1}) {
         SCOPED_TRACE(::testing::Message() << "axis " << xAxis);
-        auto f = Frame<MagnitudeSlice>(1);
-        f->SetXAxisType(xAxis);
-        f->SetYRange(40.0f, -100.0f, 0);
-        f->m_dLevelUpper = -1000.0;  // every level above the ramp: one pen
-        f->m_dLevelLower = -2000.0;
-        f->SetSliceBins();
-        f->PrepareAxis();
+        // Every level above the ramp: one pen.
+        auto f = LevelFrame<MagnitudeSlice>(1, xAxis, 40.0f, -100.0f, -1000.0, -2000.0);
         Canvas drawn(800, 600);
         f->DrawOne(&drawn.dc, levels.data(), false, 1);
         const std::vector<int> x = f->Columns();
@@ -1162,13 +1145,7 @@ TEST_F(WaterfallTest, ASlicesPointsTakeThePenOfTheirLevel)
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << "direction " << direction << " level " << c.level
                                               << " lines " << c.upper << " " << c.lower);
-            auto f = Frame<MagnitudeSlice>(direction);
-            f->SetXAxisType(1);
-            f->SetYRange(40.0f, -100.0f, 0);
-            f->m_dLevelUpper = c.upper;
-            f->m_dLevelLower = c.lower;
-            f->SetSliceBins();
-            f->PrepareAxis();
+            auto f = LevelFrame<MagnitudeSlice>(direction, 1, 40.0f, -100.0f, c.upper, c.lower);
             const std::vector<float> levels(2048, c.level);
             Canvas canvas(800, 600);
             const COLORREF blank = canvas.At(0, 0);
