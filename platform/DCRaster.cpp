@@ -520,6 +520,41 @@ inline void StoreDown(uchar* q, qsizetype bpl, i64 n, std::uint32_t v)
 }
 #endif
 
+bool g_spansWithoutAvx512 = false;
+
+#if MARVOLET_RASTER_AVX512
+// The code below is compiled for AVX-512 whatever the rest of the file is built for; it runs
+// only where the processor has it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+#endif
+
+// Rows y0..y1 of sixteen neighbouring columns from base (column k at base + 4 k): a row's pixel
+// of lane k in v where lo[k] <= row <= hi[k], the others left as they are; one masked store a
+// row, which reads nothing.
+void StoreSixteenColumns(uchar* base, qsizetype bpl, const std::int32_t* lo, const std::int32_t* hi, i64 y0, i64 y1,
+                         std::uint32_t v)
+{
+    const __m512i los = _mm512_loadu_si512(lo), his = _mm512_loadu_si512(hi);
+    const __m512i colour = _mm512_set1_epi32(int(v));
+    uchar* p = base + y0 * bpl;
+    for (i64 y = y0; y <= y1; ++y, p += bpl) {
+        const __m512i row = _mm512_set1_epi32(std::int32_t(y));
+        const __mmask16 in = _mm512_cmple_epi32_mask(los, row) & _mm512_cmple_epi32_mask(row, his);
+        _mm512_mask_storeu_epi32(p, in, colour);
+    }
+}
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
 // The shapes under curves and the curves' runs over them, a band of rows at a time: column x's
 // run of curve r is rows[x * runs + r] (members lo and hi, none where lo > hi, inside the
 // image), curves first..last hold every run, and writeShapes(c0, c1, y0, y1) writes the shapes'
@@ -530,17 +565,21 @@ inline void StoreDown(uchar* q, qsizetype bpl, i64 n, std::uint32_t v)
 // their columns in turn. Either way a pixel ends in the colour of the last curve over it, as
 // when the curves are drawn one after the other; the runs need not be cut into pieces that
 // cover no pixel twice, nor the pieces sorted by band.
-template <class Rows, class Shapes>
+// With kGroup 16 (where the processor has AVX-512) the groups are sixteen columns from a
+// multiple of sixteen (64 bytes of a row), and a row of a group's curve is one masked store,
+// which reads nothing: a noisy curve's neighbouring columns reach most of the same rows, so a
+// group of sixteen goes through few more rows than a group of four, for four times the pixels.
+template <int kGroup, class Rows, class Shapes>
 void WriteRunsUnderShapes(QImage& img, const Rows* rows, int runs, const std::uint32_t* rgb, i64 first,
                           i64 last, const QRect& shapesIn, Shapes&& writeShapes, const QRect* stale = nullptr,
                           int staleCount = -1)
 {
+    static_assert(kGroup == 4 || kGroup == 16);
     const i64 w = img.width();
     uchar* const bits = img.bits();
     const qsizetype bpl = img.bytesPerLine();
-    constexpr int kGroup = 4;
     // A curve's runs in a group of columns (empty lanes hold lo > hi).
-    struct alignas(16) Lanes {
+    struct alignas(64) Lanes {
         std::int32_t lo[kGroup], hi[kGroup];
         std::int32_t top, bottom;  // the rows it covers in any of the columns
         std::int32_t allLo, allHi;  // and in all of them (none where allLo > allHi)
@@ -559,14 +598,19 @@ void WriteRunsUnderShapes(QImage& img, const Rows* rows, int runs, const std::ui
     groups.clear();
     i64 top = shapesIn.isEmpty() ? INT_MAX : shapesIn.top();
     i64 bottom = shapesIn.isEmpty() ? -1 : shapesIn.bottom();
-    for (i64 x0 = first; x0 <= last; x0 += kGroup) {
+    for (i64 x0 = kGroup == 16 ? first / 16 * 16 : first; x0 <= last; x0 += kGroup) {
         Group g{x0, int(std::min<i64>(kGroup, w - x0)), INT32_MAX, -1, int(lanes.size()), 0, false};
         i64 pixels = 0;
         // From the last curve back to the first: while the rows the later curves cover in a
         // column are one run, an earlier curve's rows there are cut to the part that reaches out
         // of that run (all of them are drawn over again after it).
-        std::int32_t laterLo[kGroup] = {1, 1, 1, 1}, laterHi[kGroup] = {0, 0, 0, 0};
-        bool oneRun[kGroup] = {true, true, true, true};
+        std::int32_t laterLo[kGroup], laterHi[kGroup];
+        bool oneRun[kGroup];
+        for (int k = 0; k < kGroup; ++k) {
+            laterLo[k] = 1;
+            laterHi[k] = 0;
+            oneRun[k] = true;
+        }
         for (int r = runs - 1; r >= 0; --r) {
             Lanes l{};
             bool all = true;
@@ -670,18 +714,31 @@ void WriteRunsUnderShapes(QImage& img, const Rows* rows, int runs, const std::ui
                     }
                 continue;
             }
+#if MARVOLET_RASTER_AVX512
+            if constexpr (kGroup == 16) {
+                for (int c = 0; c < g.count; ++c) {
+                    const Lanes& l = ls[c];
+                    const i64 from = std::max<i64>(l.top, y0), to = std::min<i64>(l.bottom, y1);
+                    if (from <= to)
+                        StoreSixteenColumns(base, bpl, l.lo, l.hi, from, to, l.v);
+                }
+                continue;
+            }
+#endif
 #if defined(__SSE2__)
-            // Curve by curve in the order they are drawn, each over the rows it reaches in the
-            // group: where it covers all four columns a row is stored whole, elsewhere its lanes
-            // are put over the row's pixels.
-            for (int c = 0; c < g.count; ++c) {
-                const Lanes& l = ls[c];
-                const i64 from = std::max<i64>(l.top, y0), to = std::min<i64>(l.bottom, y1);
-                if (from > to)
-                    continue;
-                StoreFourColumns(base, bpl, _mm_load_si128(reinterpret_cast<const __m128i*>(l.lo)),
-                                 _mm_load_si128(reinterpret_cast<const __m128i*>(l.hi)),
-                                 _mm_set1_epi32(std::int32_t(l.v)), from, to, l.allLo, l.allHi);
+            if constexpr (kGroup == 4) {
+                // Curve by curve in the order they are drawn, each over the rows it reaches in the
+                // group: where it covers all four columns a row is stored whole, elsewhere its lanes
+                // are put over the row's pixels.
+                for (int c = 0; c < g.count; ++c) {
+                    const Lanes& l = ls[c];
+                    const i64 from = std::max<i64>(l.top, y0), to = std::min<i64>(l.bottom, y1);
+                    if (from > to)
+                        continue;
+                    StoreFourColumns(base, bpl, _mm_load_si128(reinterpret_cast<const __m128i*>(l.lo)),
+                                     _mm_load_si128(reinterpret_cast<const __m128i*>(l.hi)),
+                                     _mm_set1_epi32(std::int32_t(l.v)), from, to, l.allLo, l.allHi);
+                }
             }
 #endif
         }
@@ -969,14 +1026,25 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
     };
     auto writeShapes = [&](i64 c0, i64 c1, i64 y0, i64 y1) { writeShapesWith(std::false_type{}, c0, c1, y0, y1); };
     auto writeShapesCut = [&](i64 c0, i64 c1, i64 y0, i64 y1) { writeShapesWith(std::true_type{}, c0, c1, y0, y1); };
-    if (under && !cutBy.empty()) {
-        WriteRunsUnderShapes(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapesCut, under->stale,
-                             under->staleCount);
-        return true;
-    }
     if (under) {
-        WriteRunsUnderShapes(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapes, under->stale,
-                             under->staleCount);
+#if MARVOLET_RASTER_AVX512
+        static const bool avx512 = __builtin_cpu_supports("avx512f");
+        if (avx512 && !g_spansWithoutAvx512) {
+            if (!cutBy.empty())
+                WriteRunsUnderShapes<16>(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapesCut,
+                                         under->stale, under->staleCount);
+            else
+                WriteRunsUnderShapes<16>(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapes,
+                                         under->stale, under->staleCount);
+            return true;
+        }
+#endif
+        if (!cutBy.empty())
+            WriteRunsUnderShapes<4>(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapesCut, under->stale,
+                                    under->staleCount);
+        else
+            WriteRunsUnderShapes<4>(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapes, under->stale,
+                                    under->staleCount);
         return true;
     }
     // The pieces of a tile of columns, written a band of rows at a time: straight down every
@@ -1088,45 +1156,6 @@ bool DrawBoxUnderCurves(QImage& img, const BoxUnder& under, const POINT* pts, co
         return false;
     return DrawForwardPolylinesCopyOnce(img, pts, counts, rgb, runs, origin, &under, spans, spanCount);
 }
-
-namespace {
-
-bool g_spansWithoutAvx512 = false;
-
-#if MARVOLET_RASTER_AVX512
-// The code below is compiled for AVX-512 whatever the rest of the file is built for; it runs
-// only where the processor has it.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx512f")
-#endif
-
-// Rows y0..y1 of sixteen neighbouring columns from base (column k at base + 4 k): a row's pixel
-// of lane k in v where lo[k] <= row <= hi[k], the others left as they are; one masked store a
-// row, which reads nothing.
-void StoreSixteenColumns(uchar* base, qsizetype bpl, const std::int32_t* lo, const std::int32_t* hi, i64 y0, i64 y1,
-                         std::uint32_t v)
-{
-    const __m512i los = _mm512_loadu_si512(lo), his = _mm512_loadu_si512(hi);
-    const __m512i colour = _mm512_set1_epi32(int(v));
-    uchar* p = base + y0 * bpl;
-    for (i64 y = y0; y <= y1; ++y, p += bpl) {
-        const __m512i row = _mm512_set1_epi32(std::int32_t(y));
-        const __mmask16 in = _mm512_cmple_epi32_mask(los, row) & _mm512_cmple_epi32_mask(row, his);
-        _mm512_mask_storeu_epi32(p, in, colour);
-    }
-}
-
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
-#endif
-
-}  // namespace
 
 void ForceSpansWithoutAvx512(bool without) { g_spansWithoutAvx512 = without; }
 

@@ -356,6 +356,15 @@ TEST(DCLine, ColumnSpansDrawWhatALineOfEachSpansColourDrawsInTurn)
     }
 }
 
+// While it lives, column spans and the curves under a box are written without AVX-512 (the
+// four-column path) where without is true, as the processor allows otherwise.
+struct ColumnsWithoutAvx512 {
+    explicit ColumnsWithoutAvx512(bool without) { platform::raster::ForceSpansWithoutAvx512(without); }
+    ~ColumnsWithoutAvx512() { platform::raster::ForceSpansWithoutAvx512(false); }
+    ColumnsWithoutAvx512(const ColumnsWithoutAvx512&) = delete;
+    ColumnsWithoutAvx512& operator=(const ColumnsWithoutAvx512&) = delete;
+};
+
 TEST(DCLine, ColumnSpansWrittenAFewColumnsAtATimeSetThePixelsAWriterOfOnePixelSets)
 {
     // Runs of neighbouring spans that overlap (written a row at a time across columns), lie
@@ -365,9 +374,6 @@ TEST(DCLine, ColumnSpansWrittenAFewColumnsAtATimeSetThePixelsAWriterOfOnePixelSe
     // rows at a time across tiles of columns, from the bottom up) over several tiles and bands,
     // alone and with tiles of short spans between them, with AVX-512 where the processor has it
     // and without. The pixels around the spans keep their pattern.
-    struct Restore {
-        ~Restore() { platform::raster::ForceSpansWithoutAvx512(false); }
-    } restore;
     unsigned seed = 11;
     auto next = [&](int n) {
         seed = seed * 1103515245u + 12345u;
@@ -386,7 +392,7 @@ TEST(DCLine, ColumnSpansWrittenAFewColumnsAtATimeSetThePixelsAWriterOfOnePixelSe
     for (const bool without : {false, true})
     for (const Size& size : sizes)
     for (int columns : size.columns) {
-        platform::raster::ForceSpansWithoutAvx512(without);
+        const ColumnsWithoutAvx512 force(without);
         const int w = size.w, h = size.h;
         for (int kind = 0; kind < size.kinds; ++kind) {
             std::vector<int> tops(static_cast<size_t>(columns)), bottoms(static_cast<size_t>(columns));
@@ -614,7 +620,8 @@ TEST(DCLine, ABoxUnderCurvesIsTheBoxItsLinesAndTheCurvesDrawnInTurn)
     // across several bands of rows and tiles of columns, one or two pixels wide, reaching past
     // the image; lines of either direction on the outline and inside; curves of column extremes
     // that leave the box and the image, one that turns back and a line outside the box (both
-    // drawn in turn); on a bitmap, clipped and not, and in place on a surface part.
+    // drawn in turn); on a bitmap, clipped and not, and in place on a surface part; with
+    // AVX-512 where the processor has it and without.
     unsigned seed = 11;
     auto next = [&](int n) {
         seed = seed * 1103515245u + 12345u;
@@ -632,11 +639,14 @@ TEST(DCLine, ABoxUnderCurvesIsTheBoxItsLinesAndTheCurvesDrawnInTurn)
         {200, 110, {0, 0, 200, 110}, 4, 90, false, false}, {90, 70, {3, 3, 80, 60}, 2, 30, true, false},
         {90, 70, {3, 3, 80, 60}, 2, 30, false, true},
     };
+    for (const bool without : {false, true})
     for (const Case& cs : cases) {
+        const ColumnsWithoutAvx512 force(without);
         for (int way = 0; way < 3; ++way) {
             SCOPED_TRACE(testing::Message() << "width " << cs.width << " box " << cs.box.left << ","
                                             << cs.box.top << "," << cs.box.right << "," << cs.box.bottom
-                                            << " curves " << cs.curves << " way " << way);
+                                            << " curves " << cs.curves << " way " << way
+                                            << (without ? " without AVX-512" : ""));
             const RECT& b = cs.box;
             std::vector<RECT> lines;
             std::vector<COLORREF> colours;
@@ -740,44 +750,48 @@ TEST(DCLine, ABoxUnderCurvesWritesItsPartsOnlyWhereTheyAreStale)
     // A box and its grid drawn once, then spoiled inside some parts (a band's rows and columns,
     // across the writer's own bands of rows or inside one, or a single row): drawn again with
     // those parts given as stale and new curves, the picture is the one drawn afresh; a pixel
-    // spoiled outside them stays as it was.
-    unsigned seed = 3;
-    auto next = [&](int n) {
-        seed = seed * 1103515245u + 12345u;
-        return int((seed >> 8) % unsigned(n));
-    };
-    constexpr int W = 260, H = 200;
-    const RECT box{6, 5, 250, 195};
-    std::vector<CDC::BoxPart> parts{{box, RGB(0, 0, 0), RGB(250, 250, 230), false}};
-    for (int y = 20; y < 190; y += 37)
-        parts.push_back(CDC::BoxPart{RECT{box.left, y, box.right - 1, y}, RGB(90, 90, 200), 0, true});
-    for (int x = 30; x < 250; x += 53)
-        parts.push_back(CDC::BoxPart{RECT{x, box.top, x, box.bottom - 1}, RGB(90, 200, 90), 0, true});
-    std::vector<POINT> points;
-    int count = 0;
-    for (int x = box.left; x < box.right; ++x, ++count)
-        points.push_back(POINT{x, 100 + next(60) - 30});
-    CPen pen(PS_SOLID, 0, RGB(200, 20, 20));
-    CPen* pens[] = {&pen};
-    const std::vector<RECT> stale = {
-        {40, 5, 200, 21},    // the box's top rows
-        {6, 30, 250, 31},    // one row across a grid line
-        {100, 60, 120, 70},  // inside one band of the writer
-        {10, 90, 240, 110},  // across the writer's bands
-        {6, 150, 250, 195},  // to the box's bottom
-    };
-    Canvas fresh(W, H), twice(W, H);
-    fresh.dc.BoxUnderCurves(parts.data(), int(parts.size()), points.data(), &count, pens, 1);
-    twice.dc.BoxUnderCurves(parts.data(), int(parts.size()), nullptr, nullptr, nullptr, 0);
-    for (const RECT& r : stale)
-        for (int i = 0; i < 60; ++i)
-            twice.img().setPixel(r.left + next(r.right - r.left), r.top + next(r.bottom - r.top), qRgb(1, 2, 3));
-    twice.img().setPixel(150, 45, qRgb(4, 5, 6));  // outside every part, under no curve
-    ASSERT_TRUE(twice.dc.BoxUnderCurves(parts.data(), int(parts.size()), points.data(), &count, pens, 1, nullptr, 0,
-                                        stale.data(), int(stale.size())));
-    EXPECT_EQ(twice.img().pixel(150, 45), qRgb(4, 5, 6));
-    twice.img().setPixel(150, 45, fresh.img().pixel(150, 45));
-    EXPECT_TRUE(twice.img() == fresh.img());
+    // spoiled outside them stays as it was. With AVX-512 where the processor has it and without.
+    for (const bool without : {false, true}) {
+        SCOPED_TRACE(without ? "without AVX-512" : "as the processor allows");
+        const ColumnsWithoutAvx512 force(without);
+        unsigned seed = 3;
+        auto next = [&](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % unsigned(n));
+        };
+        constexpr int W = 260, H = 200;
+        const RECT box{6, 5, 250, 195};
+        std::vector<CDC::BoxPart> parts{{box, RGB(0, 0, 0), RGB(250, 250, 230), false}};
+        for (int y = 20; y < 190; y += 37)
+            parts.push_back(CDC::BoxPart{RECT{box.left, y, box.right - 1, y}, RGB(90, 90, 200), 0, true});
+        for (int x = 30; x < 250; x += 53)
+            parts.push_back(CDC::BoxPart{RECT{x, box.top, x, box.bottom - 1}, RGB(90, 200, 90), 0, true});
+        std::vector<POINT> points;
+        int count = 0;
+        for (int x = box.left; x < box.right; ++x, ++count)
+            points.push_back(POINT{x, 100 + next(60) - 30});
+        CPen pen(PS_SOLID, 0, RGB(200, 20, 20));
+        CPen* pens[] = {&pen};
+        const std::vector<RECT> stale = {
+            {40, 5, 200, 21},    // the box's top rows
+            {6, 30, 250, 31},    // one row across a grid line
+            {100, 60, 120, 70},  // inside one band of the writer
+            {10, 90, 240, 110},  // across the writer's bands
+            {6, 150, 250, 195},  // to the box's bottom
+        };
+        Canvas fresh(W, H), twice(W, H);
+        fresh.dc.BoxUnderCurves(parts.data(), int(parts.size()), points.data(), &count, pens, 1);
+        twice.dc.BoxUnderCurves(parts.data(), int(parts.size()), nullptr, nullptr, nullptr, 0);
+        for (const RECT& r : stale)
+            for (int i = 0; i < 60; ++i)
+                twice.img().setPixel(r.left + next(r.right - r.left), r.top + next(r.bottom - r.top), qRgb(1, 2, 3));
+        twice.img().setPixel(150, 45, qRgb(4, 5, 6));  // outside every part, under no curve
+        ASSERT_TRUE(twice.dc.BoxUnderCurves(parts.data(), int(parts.size()), points.data(), &count, pens, 1, nullptr, 0,
+                                            stale.data(), int(stale.size())));
+        EXPECT_EQ(twice.img().pixel(150, 45), qRgb(4, 5, 6));
+        twice.img().setPixel(150, 45, fresh.img().pixel(150, 45));
+        EXPECT_TRUE(twice.img() == fresh.img());
+    }
 }
 
 TEST(DCLine, RectanglesOverTheBoxLinesUnderCurvesAreTheCallsDrawnInTurn)
@@ -789,7 +803,8 @@ TEST(DCLine, RectanglesOverTheBoxLinesUnderCurvesAreTheCallsDrawnInTurn)
     // box's brush over upright and level lines and over each other, an outline pixel over a
     // later bar's inside, bars of another brush, bars that reach onto the box's outline or out of
     // the box or the image, two pixels wide (no inside), a line after the bars, a box of another
-    // brush; boxes across several bands of rows; on a bitmap and in place on a surface part.
+    // brush; boxes across several bands of rows; on a bitmap and in place on a surface part; with
+    // AVX-512 where the processor has it and without.
     struct Bar {
         RECT rc;
         bool ownBrush;  // another brush than the box's
@@ -819,7 +834,9 @@ TEST(DCLine, RectanglesOverTheBoxLinesUnderCurvesAreTheCallsDrawnInTurn)
         seed = seed * 1103515245u + 12345u;
         return int((seed >> 8) % unsigned(n));
     };
+    for (const bool without : {false, true})
     for (const Case& cs : cases) {
+        const ColumnsWithoutAvx512 force(without);
         for (int boxBrush = 0; boxBrush < 2; ++boxBrush) {
             const COLORREF boxInside = boxBrush ? other : inside;  // the bars keep their brushes
             const RECT& b = cs.box;
@@ -838,7 +855,8 @@ TEST(DCLine, RectanglesOverTheBoxLinesUnderCurvesAreTheCallsDrawnInTurn)
             }
             for (int way = 0; way < 2; ++way) {
                 SCOPED_TRACE(testing::Message() << "width " << cs.width << " bars " << cs.bars.size()
-                                                << " box brush " << boxBrush << " way " << way);
+                                                << " box brush " << boxBrush << " way " << way
+                                                << (without ? " without AVX-512" : ""));
                 auto barBrush = [&](const Bar& bar) { return bar.ownBrush ? RGB(200, 60, 60) : inside; };
                 auto inTurn = [&](CDC& dc, POINT s) {
                     auto at = [&](RECT r) { return RECT{r.left + s.x, r.top + s.y, r.right + s.x, r.bottom + s.y}; };
