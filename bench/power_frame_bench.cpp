@@ -9,7 +9,8 @@
 // of its own, as the pane, which draws on the window's surface in place, fills its background;
 // it leaves out what the pane draws on that fill (the plot box, grid, labels, title, curves or
 // bars and peak marks). The pane's passes show two analyses in turn, so that every pass draws
-// new curves (or bars) under the same axes, as when a file is stepped through.
+// new curves (or bars) under the same axes, as when a file is stepped through. The log case is
+// timed also with the curves written as a processor without AVX-512 (or AVX2) writes them.
 #include "analysis/FFT2DFrame.h"
 #include "analysis/FrameSet.h"
 #include "bench/BenchMain.h"
@@ -184,6 +185,16 @@ void DrawPaneOverFloor(benchmark::State& s, int axis, int bandMode, bool series)
 void BM_LogHoldAveragePeaksOverFloor(benchmark::State& s) { DrawPaneOverFloor(s, 1, 0, true); }
 void BM_LinearOverFloor(benchmark::State& s) { DrawPaneOverFloor(s, 0, 0, false); }
 void BM_ThirdOctaveBarsOverFloor(benchmark::State& s) { DrawPaneOverFloor(s, 1, 2, false); }
+// The log case with the curves written at most eight (AVX2) or four columns a store, as on a
+// processor without AVX-512 or AVX2.
+void LogAtMost(benchmark::State& s, int widest)
+{
+    platform::raster::LimitColumnWrites(widest);
+    DrawPaneOverFloor(s, 1, 0, true);
+    platform::raster::LimitColumnWrites(16);
+}
+void BM_LogEightColumnsOverFloor(benchmark::State& s) { LogAtMost(s, 8); }
+void BM_LogFourColumnsOverFloor(benchmark::State& s) { LogAtMost(s, 4); }
 
 void BM_MagnitudeSpectrum65536(benchmark::State& s)
 {
@@ -199,6 +210,8 @@ void BM_MagnitudeSpectrum65536(benchmark::State& s)
 BENCHMARK(BM_LogHoldAveragePeaksOverFloor)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinearOverFloor)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThirdOctaveBarsOverFloor)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogEightColumnsOverFloor)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogFourColumnsOverFloor)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MagnitudeSpectrum65536)->Unit(benchmark::kMillisecond);
 
 // Keeps the counters of every repetition and the pane's and the analysis's times, to print
@@ -244,8 +257,8 @@ int main(int argc, char** argv)
     const auto analysis = reporter.cases.find("BM_MagnitudeSpectrum65536");
     const double analysisMs =
         analysis == reporter.cases.end() ? 0.0 : RatioReporter::Median(analysis->second["ms"]);
-    for (const char* name : {"BM_LogHoldAveragePeaksOverFloor", "BM_LinearOverFloor",
-                             "BM_ThirdOctaveBarsOverFloor"}) {
+    for (const char* name : {"BM_LogHoldAveragePeaksOverFloor", "BM_LinearOverFloor", "BM_ThirdOctaveBarsOverFloor",
+                             "BM_LogEightColumnsOverFloor", "BM_LogFourColumnsOverFloor"}) {
         const auto it = reporter.cases.find(name);
         if (it == reporter.cases.end())
             continue;

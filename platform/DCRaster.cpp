@@ -520,7 +520,7 @@ inline void StoreDown(uchar* q, qsizetype bpl, i64 n, std::uint32_t v)
 }
 #endif
 
-bool g_spansWithoutAvx512 = false;
+int g_widestColumnWrite = 16;  // LimitColumnWrites
 
 #if MARVOLET_RASTER_AVX512
 // The code below is compiled for AVX-512 whatever the rest of the file is built for; it runs
@@ -550,6 +550,32 @@ void StoreSixteenColumns(uchar* base, qsizetype bpl, const std::int32_t* lo, con
 
 #if defined(__clang__)
 #pragma clang attribute pop
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC pop_options
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+// The same for eight columns with AVX2: a row's eight pixels read, the lanes' put over them and
+// stored back (AVX2's masked store is slow on some processors).
+void StoreEightColumns(uchar* base, qsizetype bpl, const std::int32_t* lo, const std::int32_t* hi, i64 y0, i64 y1,
+                       std::uint32_t v)
+{
+    const __m256i los = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo));
+    const __m256i his = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi));
+    const __m256i colour = _mm256_set1_epi32(int(v));
+    uchar* p = base + y0 * bpl;
+    for (i64 y = y0; y <= y1; ++y, p += bpl) {
+        const __m256i row = _mm256_set1_epi32(std::int32_t(y));
+        const __m256i out = _mm256_or_si256(_mm256_cmpgt_epi32(los, row), _mm256_cmpgt_epi32(row, his));
+        __m256i* q = reinterpret_cast<__m256i*>(p);
+        _mm256_storeu_si256(q, _mm256_blendv_epi8(colour, _mm256_loadu_si256(q), out));
+    }
+}
+
+#if defined(__clang__)
+#pragma clang attribute pop
 #else
 #pragma GCC pop_options
 #endif
@@ -569,12 +595,13 @@ void StoreSixteenColumns(uchar* base, qsizetype bpl, const std::int32_t* lo, con
 // multiple of sixteen (64 bytes of a row), and a row of a group's curve is one masked store,
 // which reads nothing: a noisy curve's neighbouring columns reach most of the same rows, so a
 // group of sixteen goes through few more rows than a group of four, for four times the pixels.
+// With kGroup 8 (AVX2) they are eight columns from a multiple of eight, a row one store.
 template <int kGroup, class Rows, class Shapes>
 void WriteRunsUnderShapes(QImage& img, const Rows* rows, int runs, const std::uint32_t* rgb, i64 first,
                           i64 last, const QRect& shapesIn, Shapes&& writeShapes, const QRect* stale = nullptr,
                           int staleCount = -1)
 {
-    static_assert(kGroup == 4 || kGroup == 16);
+    static_assert(kGroup == 4 || kGroup == 8 || kGroup == 16);
     const i64 w = img.width();
     uchar* const bits = img.bits();
     const qsizetype bpl = img.bytesPerLine();
@@ -598,7 +625,7 @@ void WriteRunsUnderShapes(QImage& img, const Rows* rows, int runs, const std::ui
     groups.clear();
     i64 top = shapesIn.isEmpty() ? INT_MAX : shapesIn.top();
     i64 bottom = shapesIn.isEmpty() ? -1 : shapesIn.bottom();
-    for (i64 x0 = kGroup == 16 ? first / 16 * 16 : first; x0 <= last; x0 += kGroup) {
+    for (i64 x0 = kGroup > 4 ? first / kGroup * kGroup : first; x0 <= last; x0 += kGroup) {
         Group g{x0, int(std::min<i64>(kGroup, w - x0)), INT32_MAX, -1, int(lanes.size()), 0, false};
         i64 pixels = 0;
         // From the last curve back to the first: while the rows the later curves cover in a
@@ -715,12 +742,16 @@ void WriteRunsUnderShapes(QImage& img, const Rows* rows, int runs, const std::ui
                 continue;
             }
 #if MARVOLET_RASTER_AVX512
-            if constexpr (kGroup == 16) {
+            if constexpr (kGroup > 4) {
                 for (int c = 0; c < g.count; ++c) {
                     const Lanes& l = ls[c];
                     const i64 from = std::max<i64>(l.top, y0), to = std::min<i64>(l.bottom, y1);
-                    if (from <= to)
+                    if (from > to)
+                        continue;
+                    if constexpr (kGroup == 16)
                         StoreSixteenColumns(base, bpl, l.lo, l.hi, from, to, l.v);
+                    else
+                        StoreEightColumns(base, bpl, l.lo, l.hi, from, to, l.v);
                 }
                 continue;
             }
@@ -1029,13 +1060,23 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
     if (under) {
 #if MARVOLET_RASTER_AVX512
         static const bool avx512 = __builtin_cpu_supports("avx512f");
-        if (avx512 && !g_spansWithoutAvx512) {
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx512 && g_widestColumnWrite >= 16) {
             if (!cutBy.empty())
                 WriteRunsUnderShapes<16>(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapesCut,
                                          under->stale, under->staleCount);
             else
                 WriteRunsUnderShapes<16>(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapes,
                                          under->stale, under->staleCount);
+            return true;
+        }
+        if (avx2 && g_widestColumnWrite >= 8) {
+            if (!cutBy.empty())
+                WriteRunsUnderShapes<8>(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapesCut,
+                                        under->stale, under->staleCount);
+            else
+                WriteRunsUnderShapes<8>(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapes,
+                                        under->stale, under->staleCount);
             return true;
         }
 #endif
@@ -1157,7 +1198,7 @@ bool DrawBoxUnderCurves(QImage& img, const BoxUnder& under, const POINT* pts, co
     return DrawForwardPolylinesCopyOnce(img, pts, counts, rgb, runs, origin, &under, spans, spanCount);
 }
 
-void ForceSpansWithoutAvx512(bool without) { g_spansWithoutAvx512 = without; }
+void LimitColumnWrites(int widest) { g_widestColumnWrite = widest; }
 
 void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottoms, int columns,
                      std::uint32_t rgb, POINT origin)
@@ -1246,7 +1287,7 @@ void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottom
     // Sixteen columns a masked store pay off from shorter spans than the columns one by one.
 #if MARVOLET_RASTER_AVX512
     static const bool avx512 = __builtin_cpu_supports("avx512f");
-    const bool masked = avx512 && !g_spansWithoutAvx512;
+    const bool masked = avx512 && g_widestColumnWrite >= 16;
 #else
     const bool masked = false;
 #endif

@@ -103,9 +103,10 @@ void DrawPolylinesCopy(QImage& img, const POINT* pts, const int* counts,
 // columns a masked store where the processor has AVX-512).
 void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottoms, int columns,
                      std::uint32_t rgb, POINT origin);
-// Tests and benchmarks: true makes FillColumnSpans write tall spans, and DrawBoxUnderCurves its
-// curves, without AVX-512 (sixteen columns a masked store) where the processor has it.
-void ForceSpansWithoutAvx512(bool without);
+// Tests and benchmarks: the widest column writes FillColumnSpans and DrawBoxUnderCurves may use
+// of those the processor has: 16 (AVX-512, sixteen columns a masked store; the default), 8 (AVX2,
+// eight columns a store, DrawBoxUnderCurves only) or 4.
+void LimitColumnWrites(int widest);
 
 // Column spans in turn as copies, each clipped to the image, all moved by -origin first; a pixel
 // that several spans cover ends in the colour of the last, as when they are drawn one by one.
@@ -184,8 +185,8 @@ struct SpanCurve {
 // The shapes, then DrawPolylinesCopyOnce's polylines (runs of them), then the span curves, every
 // pixel in the colour it has when they are drawn one after the other (curves and spans moved by
 // -origin first): each band of rows of the columns they reach is filled and its curves' runs put
-// over it, four columns a row at a time (sixteen, a masked store, where the processor has
-// AVX-512), while it lies in the cache. A later rectangle that fills
+// over it, four columns a row at a time (eight where the processor has AVX2, sixteen in a masked
+// store where it has AVX-512), while it lies in the cache. A later rectangle that fills
 // with the first shape's brush inside the first one's inside (a bar over the plot box) leaves the
 // first one's fill there, and what the shapes between them would write there is left out. false,
 // with nothing drawn, when a polyline's x turns back.

@@ -356,13 +356,13 @@ TEST(DCLine, ColumnSpansDrawWhatALineOfEachSpansColourDrawsInTurn)
     }
 }
 
-// While it lives, column spans and the curves under a box are written without AVX-512 (the
-// four-column path) where without is true, as the processor allows otherwise.
-struct ColumnsWithoutAvx512 {
-    explicit ColumnsWithoutAvx512(bool without) { platform::raster::ForceSpansWithoutAvx512(without); }
-    ~ColumnsWithoutAvx512() { platform::raster::ForceSpansWithoutAvx512(false); }
-    ColumnsWithoutAvx512(const ColumnsWithoutAvx512&) = delete;
-    ColumnsWithoutAvx512& operator=(const ColumnsWithoutAvx512&) = delete;
+// While it lives, column spans and the curves under a box are written at most widest columns a
+// store (16 with AVX-512, 8 with AVX2, 4), as far as the processor allows.
+struct ColumnWritesAtMost {
+    explicit ColumnWritesAtMost(int widest) { platform::raster::LimitColumnWrites(widest); }
+    ~ColumnWritesAtMost() { platform::raster::LimitColumnWrites(16); }
+    ColumnWritesAtMost(const ColumnWritesAtMost&) = delete;
+    ColumnWritesAtMost& operator=(const ColumnWritesAtMost&) = delete;
 };
 
 TEST(DCLine, ColumnSpansWrittenAFewColumnsAtATimeSetThePixelsAWriterOfOnePixelSets)
@@ -389,10 +389,10 @@ TEST(DCLine, ColumnSpansWrittenAFewColumnsAtATimeSetThePixelsAWriterOfOnePixelSe
         int kinds;
     } const sizes[] = {{37, 29, {1, 2, 3, 4, 5, 7, 8, 9, 13, 36, 41}, 4},
                        {300, 230, {63, 64, 65, 150, 200, 290}, 8}};
-    for (const bool without : {false, true})
+    for (const int widest : {16, 4})
     for (const Size& size : sizes)
     for (int columns : size.columns) {
-        const ColumnsWithoutAvx512 force(without);
+        const ColumnWritesAtMost limit(widest);
         const int w = size.w, h = size.h;
         for (int kind = 0; kind < size.kinds; ++kind) {
             std::vector<int> tops(static_cast<size_t>(columns)), bottoms(static_cast<size_t>(columns));
@@ -440,7 +440,7 @@ TEST(DCLine, ColumnSpansWrittenAFewColumnsAtATimeSetThePixelsAWriterOfOnePixelSe
                 bottoms[size_t(i)] = b;
             }
             for (const Placement& at : placements) {
-                SCOPED_TRACE(testing::Message() << "without AVX-512 " << without << ", " << columns << " columns, kind " << kind << " at "
+                SCOPED_TRACE(testing::Message() << "at most " << widest << " columns a store, " << columns << " columns, kind " << kind << " at "
                                                 << at.x << " origin " << at.originX << ","
                                                 << at.originY);
                 QImage written(w, h, QImage::Format_RGB32), single(w, h, QImage::Format_RGB32);
@@ -620,8 +620,8 @@ TEST(DCLine, ABoxUnderCurvesIsTheBoxItsLinesAndTheCurvesDrawnInTurn)
     // across several bands of rows and tiles of columns, one or two pixels wide, reaching past
     // the image; lines of either direction on the outline and inside; curves of column extremes
     // that leave the box and the image, one that turns back and a line outside the box (both
-    // drawn in turn); on a bitmap, clipped and not, and in place on a surface part; with
-    // AVX-512 where the processor has it and without.
+    // drawn in turn); on a bitmap, clipped and not, and in place on a surface part; sixteen,
+    // eight and four columns a store, as far as the processor allows.
     unsigned seed = 11;
     auto next = [&](int n) {
         seed = seed * 1103515245u + 12345u;
@@ -639,14 +639,14 @@ TEST(DCLine, ABoxUnderCurvesIsTheBoxItsLinesAndTheCurvesDrawnInTurn)
         {200, 110, {0, 0, 200, 110}, 4, 90, false, false}, {90, 70, {3, 3, 80, 60}, 2, 30, true, false},
         {90, 70, {3, 3, 80, 60}, 2, 30, false, true},
     };
-    for (const bool without : {false, true})
+    for (const int widest : {16, 8, 4})
     for (const Case& cs : cases) {
-        const ColumnsWithoutAvx512 force(without);
+        const ColumnWritesAtMost limit(widest);
         for (int way = 0; way < 3; ++way) {
             SCOPED_TRACE(testing::Message() << "width " << cs.width << " box " << cs.box.left << ","
                                             << cs.box.top << "," << cs.box.right << "," << cs.box.bottom
                                             << " curves " << cs.curves << " way " << way
-                                            << (without ? " without AVX-512" : ""));
+                                            << " at most " << widest << " columns a store");
             const RECT& b = cs.box;
             std::vector<RECT> lines;
             std::vector<COLORREF> colours;
@@ -750,10 +750,11 @@ TEST(DCLine, ABoxUnderCurvesWritesItsPartsOnlyWhereTheyAreStale)
     // A box and its grid drawn once, then spoiled inside some parts (a band's rows and columns,
     // across the writer's own bands of rows or inside one, or a single row): drawn again with
     // those parts given as stale and new curves, the picture is the one drawn afresh; a pixel
-    // spoiled outside them stays as it was. With AVX-512 where the processor has it and without.
-    for (const bool without : {false, true}) {
-        SCOPED_TRACE(without ? "without AVX-512" : "as the processor allows");
-        const ColumnsWithoutAvx512 force(without);
+    // spoiled outside them stays as it was. Sixteen, eight and four columns a store, as far as the
+    // processor allows.
+    for (const int widest : {16, 8, 4}) {
+        SCOPED_TRACE(testing::Message() << "at most " << widest << " columns a store");
+        const ColumnWritesAtMost limit(widest);
         unsigned seed = 3;
         auto next = [&](int n) {
             seed = seed * 1103515245u + 12345u;
@@ -803,8 +804,8 @@ TEST(DCLine, RectanglesOverTheBoxLinesUnderCurvesAreTheCallsDrawnInTurn)
     // box's brush over upright and level lines and over each other, an outline pixel over a
     // later bar's inside, bars of another brush, bars that reach onto the box's outline or out of
     // the box or the image, two pixels wide (no inside), a line after the bars, a box of another
-    // brush; boxes across several bands of rows; on a bitmap and in place on a surface part; with
-    // AVX-512 where the processor has it and without.
+    // brush; boxes across several bands of rows; on a bitmap and in place on a surface part;
+    // sixteen, eight and four columns a store, as far as the processor allows.
     struct Bar {
         RECT rc;
         bool ownBrush;  // another brush than the box's
@@ -834,9 +835,9 @@ TEST(DCLine, RectanglesOverTheBoxLinesUnderCurvesAreTheCallsDrawnInTurn)
         seed = seed * 1103515245u + 12345u;
         return int((seed >> 8) % unsigned(n));
     };
-    for (const bool without : {false, true})
+    for (const int widest : {16, 8, 4})
     for (const Case& cs : cases) {
-        const ColumnsWithoutAvx512 force(without);
+        const ColumnWritesAtMost limit(widest);
         for (int boxBrush = 0; boxBrush < 2; ++boxBrush) {
             const COLORREF boxInside = boxBrush ? other : inside;  // the bars keep their brushes
             const RECT& b = cs.box;
@@ -856,7 +857,7 @@ TEST(DCLine, RectanglesOverTheBoxLinesUnderCurvesAreTheCallsDrawnInTurn)
             for (int way = 0; way < 2; ++way) {
                 SCOPED_TRACE(testing::Message() << "width " << cs.width << " bars " << cs.bars.size()
                                                 << " box brush " << boxBrush << " way " << way
-                                                << (without ? " without AVX-512" : ""));
+                                                << " at most " << widest << " columns a store");
                 auto barBrush = [&](const Bar& bar) { return bar.ownBrush ? RGB(200, 60, 60) : inside; };
                 auto inTurn = [&](CDC& dc, POINT s) {
                     auto at = [&](RECT r) { return RECT{r.left + s.x, r.top + s.y, r.right + s.x, r.bottom + s.y}; };
