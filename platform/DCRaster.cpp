@@ -1058,34 +1058,29 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
     auto writeShapes = [&](i64 c0, i64 c1, i64 y0, i64 y1) { writeShapesWith(std::false_type{}, c0, c1, y0, y1); };
     auto writeShapesCut = [&](i64 c0, i64 c1, i64 y0, i64 y1) { writeShapesWith(std::true_type{}, c0, c1, y0, y1); };
     if (under) {
+        // kGroup columns a row: sixteen with AVX-512, eight with AVX2, else four.
+        auto write = [&](auto group) {
+            constexpr int kGroup = decltype(group)::value;
+            if (!cutBy.empty())
+                WriteRunsUnderShapes<kGroup>(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapesCut,
+                                             under->stale, under->staleCount);
+            else
+                WriteRunsUnderShapes<kGroup>(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapes,
+                                             under->stale, under->staleCount);
+        };
 #if MARVOLET_RASTER_AVX512
         static const bool avx512 = __builtin_cpu_supports("avx512f");
         static const bool avx2 = __builtin_cpu_supports("avx2");
         if (avx512 && g_widestColumnWrite >= 16) {
-            if (!cutBy.empty())
-                WriteRunsUnderShapes<16>(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapesCut,
-                                         under->stale, under->staleCount);
-            else
-                WriteRunsUnderShapes<16>(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapes,
-                                         under->stale, under->staleCount);
+            write(std::integral_constant<int, 16>{});
             return true;
         }
         if (avx2 && g_widestColumnWrite >= 8) {
-            if (!cutBy.empty())
-                WriteRunsUnderShapes<8>(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapesCut,
-                                        under->stale, under->staleCount);
-            else
-                WriteRunsUnderShapes<8>(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapes,
-                                        under->stale, under->staleCount);
+            write(std::integral_constant<int, 8>{});
             return true;
         }
 #endif
-        if (!cutBy.empty())
-            WriteRunsUnderShapes<4>(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapesCut, under->stale,
-                                    under->staleCount);
-        else
-            WriteRunsUnderShapes<4>(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapes, under->stale,
-                                    under->staleCount);
+        write(std::integral_constant<int, 4>{});
         return true;
     }
     // The pieces of a tile of columns, written a band of rows at a time: straight down every
