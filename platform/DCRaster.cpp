@@ -8,8 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// x86-64 with GCC or clang: the AVX2 and AVX-512 column writers below, one of which
+// ColumnWriteWidth picks.
 #if defined(__GNUC__) && defined(__x86_64__)
-#define MARVOLET_RASTER_AVX512 1
+#define MARVOLET_RASTER_WIDE 1
 #include <immintrin.h>
 #endif
 
@@ -522,7 +524,19 @@ inline void StoreDown(uchar* q, qsizetype bpl, i64 n, std::uint32_t v)
 
 int g_widestColumnWrite = 16;  // LimitColumnWrites
 
-#if MARVOLET_RASTER_AVX512
+// The widest column write the processor has (16: AVX-512's masked store of sixteen columns;
+// 8: AVX2, eight columns a store; else 4), at most LimitColumnWrites' width.
+int ColumnWriteWidth()
+{
+#if MARVOLET_RASTER_WIDE
+    static const int widest = __builtin_cpu_supports("avx512f") ? 16 : __builtin_cpu_supports("avx2") ? 8 : 4;
+#else
+    constexpr int widest = 4;
+#endif
+    return std::min(widest, g_widestColumnWrite);
+}
+
+#if MARVOLET_RASTER_WIDE
 // The code below is compiled for AVX-512 whatever the rest of the file is built for; it runs
 // only where the processor has it.
 #if defined(__clang__)
@@ -741,7 +755,7 @@ void WriteRunsUnderShapes(QImage& img, const Rows* rows, int runs, const std::ui
                     }
                 continue;
             }
-#if MARVOLET_RASTER_AVX512
+#if MARVOLET_RASTER_WIDE
             if constexpr (kGroup > 4) {
                 for (int c = 0; c < g.count; ++c) {
                     const Lanes& l = ls[c];
@@ -1068,14 +1082,13 @@ bool DrawForwardPolylinesCopyOnce(QImage& img, const POINT* pts, const int* coun
                 WriteRunsUnderShapes<kGroup>(img, rows.data(), runs, rgb, first, last, shapesIn, writeShapes,
                                              under->stale, under->staleCount);
         };
-#if MARVOLET_RASTER_AVX512
-        static const bool avx512 = __builtin_cpu_supports("avx512f");
-        static const bool avx2 = __builtin_cpu_supports("avx2");
-        if (avx512 && g_widestColumnWrite >= 16) {
+#if MARVOLET_RASTER_WIDE
+        const int width = ColumnWriteWidth();
+        if (width >= 16) {
             write(std::integral_constant<int, 16>{});
             return true;
         }
-        if (avx2 && g_widestColumnWrite >= 8) {
+        if (width >= 8) {
             write(std::integral_constant<int, 8>{});
             return true;
         }
@@ -1280,12 +1293,7 @@ void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottom
     // down are still in the cache from the bottom up. Short spans keep their neighbours' rows at
     // hand either way and go out as above. The same pixels in the one colour, in another order.
     // Sixteen columns a masked store pay off from shorter spans than the columns one by one.
-#if MARVOLET_RASTER_AVX512
-    static const bool avx512 = __builtin_cpu_supports("avx512f");
-    const bool masked = avx512 && g_widestColumnWrite >= 16;
-#else
-    const bool masked = false;
-#endif
+    const bool masked = ColumnWriteWidth() >= 16;
     constexpr i64 kTile = 64, kBand = 32;
     const i64 tallFrom = masked ? 16 : 48;  // the rows a column of a tall tile has on average
     struct Tile {
@@ -1316,7 +1324,7 @@ void FillColumnSpans(QImage& img, int firstX, const int* tops, const int* bottom
     }
     if (tall.empty())
         return;
-#if MARVOLET_RASTER_AVX512
+#if MARVOLET_RASTER_WIDE
     if (masked) {
         // The tall tiles' rows, sixteen columns at a time (the columns past the last empty).
         thread_local std::vector<std::int32_t> los, his;
